@@ -1,0 +1,180 @@
+#include "platform/ini/inifile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include "platform/text/cp932.h"
+
+namespace kv::ini {
+namespace {
+
+QString unquote(QString v) {
+    v = v.trimmed();
+    if (v.size() >= 2 && ((v.startsWith('"') && v.endsWith('"')) ||
+                          (v.startsWith('\'') && v.endsWith('\''))))
+        v = v.mid(1, v.size() - 2);
+    return v;
+}
+
+}  // namespace
+
+bool IniFile::load(const QString& path) {
+    path_ = path;
+    lines_.clear();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QString text = kv::text::decodeAnsiOrUtf8(f.readAll());
+    const QStringList raw = text.split('\n');
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        QString l = raw[i];
+        if (l.endsWith('\r')) l.chop(1);
+        if (i == raw.size() - 1 && l.isEmpty()) break;  // final line end
+        Line line;
+        line.text = l;
+        const QString t = l.trimmed();
+        if (t.startsWith('[')) {
+            const qsizetype close = t.indexOf(']');
+            line.isSection = true;
+            line.section = (close > 0 ? t.mid(1, close - 1) : t.mid(1)).trimmed();
+        } else if (!t.startsWith(';') && t.contains('=')) {
+            line.isKey = true;
+            line.key = t.left(t.indexOf('=')).trimmed();
+        }
+        lines_.push_back(line);
+    }
+    return true;
+}
+
+bool IniFile::save(const QString& path) const {
+    const QString target = path.isEmpty() ? path_ : path;
+    QString text;
+    for (const Line& l : lines_) {
+        text += l.text;
+        text += QLatin1String("\r\n");
+    }
+    QSaveFile f(target);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(kv::text::toCp932Lossy(text));
+    return f.commit();
+}
+
+int IniFile::findSection(const QString& section) const {
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].isSection && lines_[i].section.compare(section, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int IniFile::sectionEnd(int sectionLine) const {
+    size_t i = static_cast<size_t>(sectionLine) + 1;
+    while (i < lines_.size() && !lines_[i].isSection) ++i;
+    return static_cast<int>(i);
+}
+
+int IniFile::findKey(int sectionLine, const QString& key) const {
+    if (sectionLine < 0) return -1;
+    const int end = sectionEnd(sectionLine);
+    for (int i = sectionLine + 1; i < end; ++i)
+        if (lines_[i].isKey && lines_[i].key.compare(key, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+std::optional<QString> IniFile::value(const QString& section, const QString& key) const {
+    const int k = findKey(findSection(section), key);
+    if (k < 0) return std::nullopt;
+    const QString& t = lines_[k].text;
+    return unquote(t.mid(t.indexOf('=') + 1));
+}
+
+QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
+    return value(section, key).value_or(def);
+}
+
+int IniFile::readInteger(const QString& section, const QString& key, int def) const {
+    const auto v = value(section, key);
+    if (!v) return def;
+    const QString s = v->trimmed();
+    qsizetype i = 0;
+    bool neg = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
+    const qsizetype start = i;
+    long long n = 0;
+    while (i < s.size() && s[i].isDigit() && s[i].unicode() < 128) {
+        n = n * 10 + (s[i].unicode() - '0');
+        if (n > 0x7fffffffLL) n = 0x7fffffffLL;
+        ++i;
+    }
+    if (i == start) return 0;  // present but not a number reads as 0, as the profile function does
+    return static_cast<int>(neg ? -n : n);
+}
+
+bool IniFile::hasSection(const QString& section) const { return findSection(section) >= 0; }
+
+QStringList IniFile::sections() const {
+    QStringList out;
+    for (const Line& l : lines_)
+        if (l.isSection) out << l.section;
+    return out;
+}
+
+QStringList IniFile::keys(const QString& section) const {
+    QStringList out;
+    const int s = findSection(section);
+    if (s < 0) return out;
+    const int end = sectionEnd(s);
+    for (int i = s + 1; i < end; ++i)
+        if (lines_[i].isKey) out << lines_[i].key;
+    return out;
+}
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
+    int s = findSection(section);
+    if (s < 0) {
+        Line h;
+        h.isSection = true;
+        h.section = section;
+        h.text = '[' + section + ']';
+        lines_.push_back(h);
+        s = static_cast<int>(lines_.size()) - 1;
+    }
+    Line kl;
+    kl.isKey = true;
+    kl.key = key;
+    kl.text = key + '=' + value;
+    const int k = findKey(s, key);
+    if (k >= 0) {
+        kl.key = lines_[k].key;
+        kl.text = lines_[k].key + '=' + value;
+        lines_[k] = kl;
+        return;
+    }
+    // Append after the section's last non-blank line.
+    int pos = sectionEnd(s);
+    while (pos - 1 > s && lines_[pos - 1].text.trimmed().isEmpty()) --pos;
+    lines_.insert(lines_.begin() + pos, kl);
+}
+
+void IniFile::removeKey(const QString& section, const QString& key) {
+    const int k = findKey(findSection(section), key);
+    if (k >= 0) lines_.erase(lines_.begin() + k);
+}
+
+void IniFile::removeSection(const QString& section) {
+    const int s = findSection(section);
+    if (s < 0) return;
+    lines_.erase(lines_.begin() + s, lines_.begin() + sectionEnd(s));
+}
+
+QString GetPrivateProfileString(const QString& section, const QString& key, const QString& def,
+                                const QString& file) {
+    return IniFile(file).readString(section, key, def);
+}
+
+bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
+                               const QString& file) {
+    IniFile ini(file);
+    ini.writeString(section, key, value);
+    return ini.save(file);
+}
+
+}  // namespace kv::ini

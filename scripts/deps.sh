@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the programs and the tests need; only what is missing.
+set -euo pipefail
+PKGS=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-multimedia-dev libqt6svg6
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libcurl4-openssl-dev
+  libpcsclite-dev pcscd vsmartcard-vpcd
+  unixodbc unixodbc-dev odbcinst libsqliteodbc sqlite3
+  libxlsxwriter-dev
+  xvfb xauth xclip x11-utils dbus dbus-x11
+  zbar-tools zint emf2svg libwmf-bin python3-segno libqrencode-dev
+  python3-aiosmtpd
+  fonts-noto-cjk
+)
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
