@@ -1,0 +1,20 @@
+#pragma once
+// Message boxes of the main program. Tests replace the box with a handler that records the text
+// and answers, so no screen test ever blocks on a modal box.
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace kp {
+
+enum class MsgButtons { Ok, OkCancel, YesNo };
+
+// Shows the text and returns the button pressed (QMessageBox::Ok, Cancel, Yes, No).
+int MsgBox(const QString& text, MsgButtons buttons = MsgButtons::Ok, QWidget* parent = nullptr,
+           const QString& title = {});
+using MsgBoxHandler = std::function<int(const QString& text, MsgButtons buttons)>;
+void SetMsgBoxHandler(MsgBoxHandler handler);  // empty: real boxes again
+
+}  // namespace kp

@@ -1,0 +1,42 @@
+#include "platform/odbc/dsn.h"
+
+#include <odbcinst.h>
+
+#include "platform/text/cp932.h"
+
+namespace kv::odbc {
+namespace {
+
+bool writeIn(UWORD mode, const QByteArray& name, const QByteArray& driver, const QByteArray& desc,
+             const QByteArray& file) {
+    if (!SQLSetConfigMode(mode)) return false;
+    SQLRemoveDSNFromIni(name.constData());
+    bool ok = SQLWriteDSNToIni(name.constData(), driver.constData()) &&
+              SQLWritePrivateProfileString(name.constData(), "Description", desc.constData(), "odbc.ini") &&
+              SQLWritePrivateProfileString(name.constData(), "Database", file.constData(), "odbc.ini");
+    SQLSetConfigMode(ODBC_BOTH_DSN);
+    return ok;
+}
+
+}  // namespace
+
+void recreateDataSource(const QString& name, const QString& driver, const QString& description,
+                        const QString& databaseFile) {
+    // Names and paths go to the installer in the ANSI code page, as the driver manager reads them.
+    const QByteArray n = kv::text::toCp932Lossy(name);
+    const QByteArray d = kv::text::toCp932Lossy(driver);
+    const QByteArray s = kv::text::toCp932Lossy(description);
+    const QByteArray f = databaseFile.toLocal8Bit();
+    if (!writeIn(ODBC_SYSTEM_DSN, n, d, s, f)) writeIn(ODBC_USER_DSN, n, d, s, f);
+}
+
+QString dataSourceDatabase(const QString& name) {
+    char buf[4096] = {0};
+    SQLSetConfigMode(ODBC_BOTH_DSN);
+    const QByteArray n = kv::text::toCp932Lossy(name);
+    const int len = SQLGetPrivateProfileString(n.constData(), "Database", "", buf, sizeof buf, "odbc.ini");
+    if (len <= 0) return {};
+    return QString::fromLocal8Bit(buf);
+}
+
+}  // namespace kv::odbc

@@ -1,0 +1,18 @@
+#pragma once
+// ODBC data sources through unixODBC's installer functions, so outside tools reach the
+// database file by name. SQLConfigDataSource cannot be used: the SQLite3 driver has no setup
+// entry point, so the entries are written directly.
+#include <QString>
+
+namespace kv::odbc {
+
+// Removes the data source and adds it again with the driver and attributes given. Tries the
+// system data sources first and falls back to the user's when the system file is not writable.
+// Never fails: a failure leaves whatever data source existed before.
+void recreateDataSource(const QString& name, const QString& driver, const QString& description,
+                        const QString& databaseFile);
+
+// The Database attribute of a data source (user or system), or empty when there is none.
+QString dataSourceDatabase(const QString& name);
+
+}  // namespace kv::odbc
