@@ -1,0 +1,68 @@
+#pragma once
+// A fresh program folder with an installed database, for tests of the main program.
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "main/core/Catalogue.h"
+#include "main/core/Clock.h"
+#include "main/core/Define.h"
+#include "main/core/MsgBox.h"
+#include "main/core/Schema.h"
+#include "main/core/TextTables.h"
+
+namespace kptest {
+
+// Sets up a program folder (with Label.ini from the source tree), a database with every
+// pre-existing row and the tables made at start-up, a fixed clock and recorded message boxes.
+class ProgramFixture : public ::testing::Test {
+protected:
+    static constexpr const char* kAdmin = "ADMIN";
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        kp::SetProgramFolder(dir.path());
+        QDir(dir.path()).mkpath("data");
+        QDir(dir.path()).mkpath("sound");
+        QFile::copy(QStringLiteral(KELVARA_SOURCE_DIR "/data/Label.ini"), dir.filePath("Label.ini"));
+        kp::App() = kp::AppState{};
+        kp::App().DbConnection = std::make_unique<kp::Database>();
+        kp::App().DbConnection->open(dir.filePath("data/kelvara.db"));
+        kp::CreateInstalledTables(kp::Db());
+        kp::InsertInitialRows(kp::Db(), kAdmin);
+        kp::Db().execute(kp::GetSQL(42));
+        kp::Db().execute(kp::GetSQL(46));
+        kp::EnsureIndexes(kp::Db());
+        kp::LoadLabelIni();
+        setNow(QDateTime(QDate(2026, 4, 1), QTime(9, 0, 0)));
+        kp::SetClock([this] { return now; });
+        kp::SetMsgBoxHandler([this](const QString& text, kp::MsgButtons) {
+            messages << text;
+            return answer;
+        });
+    }
+
+    void TearDown() override {
+        kp::SetMsgBoxHandler({});
+        kp::SetClock({});
+        kp::App() = kp::AppState{};
+        kp::SetProgramFolder({});
+    }
+
+    void setNow(const QDateTime& t) { now = t; }
+    void advance(qint64 seconds) { now = now.addSecs(seconds); }
+    // Sets value1 of a settings pair, inserting the row when it is missing.
+    void setSetting(const QString& k1, const QString& k2, const QString& v) {
+        if (kp::Db().execute("UPDATE Ini SET value1 = ? WHERE KEY1 = ? AND KEY2 = ?", {v, k1, k2}) == 0)
+            kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES (?, ?, ?, '')", {k1, k2, v});
+    }
+
+    QTemporaryDir dir;
+    QDateTime now;
+    QStringList messages;                 // texts of the message boxes shown
+    int answer = QMessageBox::Ok;         // what the next message box answers
+};
+
+}  // namespace kptest
