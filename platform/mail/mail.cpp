@@ -1,0 +1,410 @@
+#include "platform/mail/mail.h"
+
+#include <curl/curl.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <QDateTime>
+#include <QSaveFile>
+#include <QStringList>
+#include <QSysInfo>
+#include <QUuid>
+
+#include "platform/mail/mime.h"
+#include "platform/text/cp932.h"
+
+namespace kv::mail {
+namespace {
+
+constexpr long kConnectTimeoutSeconds = 10;
+constexpr long kTotalTimeoutSeconds = 60;
+const QChar kTab = QLatin1Char('\t');
+
+struct Endpoint {
+    QByteArray hostForUrl;  // IPv6 literals in brackets
+    int port = 0;
+};
+
+// One mail, fully checked and encoded, ready for the wire (or for the worker's queue).
+struct Outgoing {
+    QByteArray url;
+    QByteArray mailFrom;
+    QList<QByteArray> rcpts;
+    bool authenticate = false;
+    bool cramMd5 = false;
+    QByteArray user;
+    QByteArray password;
+    QByteArray message;
+    QString resultFile;
+};
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Host names reach a URL: only characters that cannot change what the URL means.
+bool hostCharAllowed(QChar c) {
+    if (c.isLetterOrNumber()) return true;
+    return c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_') ||
+           c == QLatin1Char(':') || c == QLatin1Char('[') || c == QLatin1Char(']');
+}
+
+// "host" TAB "port" -> endpoint, or the reason it is unusable in *error.
+std::optional<Endpoint> parseServer(const QString& text, int defaultPort, const QString& what,
+                                    QString* error) {
+    const QStringList parts = text.split(kTab);
+    const QString host = parts.value(0).trimmed();
+    const QString portText = parts.value(1).trimmed();
+    if (host.isEmpty()) {
+        *error = what + QStringLiteral("のサーバー名がありません");
+        return std::nullopt;
+    }
+    for (const QChar c : host) {
+        if (!hostCharAllowed(c)) {
+            *error = what + QStringLiteral("のサーバー名が正しくありません");
+            return std::nullopt;
+        }
+    }
+    Endpoint ep;
+    QString h = host;
+    if (h.contains(QLatin1Char(':')) && !h.startsWith(QLatin1Char('['))) h = u'[' + h + u']';
+    ep.hostForUrl = h.toUtf8();
+    if (portText.isEmpty()) {
+        ep.port = defaultPort;
+    } else {
+        bool ok = false;
+        ep.port = portText.toInt(&ok);
+        if (!ok || ep.port < 1 || ep.port > 65535) {
+            *error = what + QStringLiteral("のポート番号が正しくありません: ") + portText;
+            return std::nullopt;
+        }
+    }
+    return ep;
+}
+
+// The name we greet the server with (EHLO); it sits in the URL's path.
+QByteArray ehloName() {
+    QByteArray name;
+    for (const QChar c : QSysInfo::machineHostName()) {
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+            c == u'.' || c == u'-')
+            name += char(c.unicode());
+    }
+    return name.isEmpty() ? QByteArray("localhost") : name;
+}
+
+QString hidePassword(QString text, const QByteArray& password) {
+    if (password.size() >= 3) text.replace(QString::fromUtf8(password), QStringLiteral("****"));
+    return text;
+}
+
+// Checks and encodes the six arguments; on failure returns nullopt and the refusal text.
+std::optional<Outgoing> prepare(const QString& server, const QString& recipients,
+                                const QString& sender, const QString& subject,
+                                const QString& body, const QString& files, QString* error) {
+    if (!files.trimmed().isEmpty()) {
+        *error = QStringLiteral("添付ファイルの送信には対応していません");
+        return std::nullopt;
+    }
+    const auto ep = parseServer(server, 25, QStringLiteral("SMTP"), error);
+    if (!ep) return std::nullopt;
+
+    Outgoing out;
+    // Port 465 speaks TLS from the first byte; elsewhere STARTTLS is used when offered.
+    out.url = (ep->port == 465 ? "smtps://" : "smtp://") + ep->hostForUrl + ':' +
+              QByteArray::number(ep->port) + '/' + ehloName();
+
+    // Sender: address [TAB user:password [TAB CRAM-MD5]]
+    const QStringList senderParts = sender.split(kTab);
+    const QString from = senderParts.value(0).trimmed();
+    if (from.isEmpty()) {
+        *error = QStringLiteral("差出人のメールアドレスがありません");
+        return std::nullopt;
+    }
+    if (QString p = detail::addressProblem(from); !p.isEmpty()) {
+        *error = QStringLiteral("差出人の") + p;
+        return std::nullopt;
+    }
+    out.mailFrom = '<' + from.toUtf8() + '>';
+    if (senderParts.size() > 1) {
+        const QString login = senderParts.at(1);
+        const qsizetype colon = login.indexOf(QLatin1Char(':'));
+        out.authenticate = true;
+        out.user = (colon < 0 ? login : login.left(colon)).toUtf8();
+        out.password = colon < 0 ? QByteArray() : login.mid(colon + 1).toUtf8();
+        out.cramMd5 = senderParts.value(2).trimmed().compare(QStringLiteral("CRAM-MD5"),
+                                                             Qt::CaseInsensitive) == 0;
+    }
+
+    // Recipients: "bcc" TAB address TAB address ...
+    QStringList list = recipients.split(kTab);
+    if (!list.isEmpty() && list.first().trimmed().compare(QStringLiteral("bcc"),
+                                                          Qt::CaseInsensitive) == 0)
+        list.removeFirst();
+    for (const QString& entry : list) {
+        const QString address = entry.trimmed();
+        if (address.isEmpty()) continue;
+        if (QString p = detail::addressProblem(address); !p.isEmpty()) {
+            *error = p;
+            return std::nullopt;
+        }
+        out.rcpts.append('<' + address.toUtf8() + '>');
+    }
+    if (out.rcpts.isEmpty()) {
+        *error = QStringLiteral("宛先のメールアドレスがありません");
+        return std::nullopt;
+    }
+
+    QByteArray domain = from.mid(from.lastIndexOf(QLatin1Char('@')) + 1).toUtf8();
+    for (char c : domain) {
+        if (!QChar::isLetterOrNumber(uchar(c)) && c != '.' && c != '-') {
+            domain = "localhost";
+            break;
+        }
+    }
+    if (domain.isEmpty() || !from.contains(QLatin1Char('@'))) domain = "localhost";
+    const QByteArray messageId =
+        QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' + domain;
+    out.message = detail::buildMessage(from, subject, body, QDateTime::currentDateTime(),
+                                       messageId);
+    return out;
+}
+
+struct Upload {
+    const QByteArray* data;
+    qsizetype pos = 0;
+};
+
+size_t readUpload(char* buffer, size_t size, size_t count, void* userp) {
+    auto* up = static_cast<Upload*>(userp);
+    const qsizetype room = qsizetype(size * count);
+    const qsizetype n = std::min(room, up->data->size() - up->pos);
+    if (n <= 0) return 0;
+    memcpy(buffer, up->data->constData() + up->pos, size_t(n));
+    up->pos += n;
+    return size_t(n);
+}
+
+size_t collect(char* data, size_t size, size_t count, void* userp) {
+    static_cast<QByteArray*>(userp)->append(data, qsizetype(size * count));
+    return size * count;
+}
+
+void commonOptions(CURL* h, char* errbuf) {
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+}
+
+QString failureText(const QString& prefix, CURLcode rc, const char* errbuf, long response) {
+    QString text = prefix + QStringLiteral(": ") +
+                   QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
+    if (response > 0 && !text.contains(QString::number(response)))
+        text += QStringLiteral(" (") + QString::number(response) + u')';
+    return text;
+}
+
+QString transmit(const Outgoing& mail) {
+    initCurlOnce();
+    CURL* h = curl_easy_init();
+    if (!h) return QStringLiteral("メールを送信できませんでした: 通信を準備できません");
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    commonOptions(h, errbuf);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curl_easy_setopt(h, CURLOPT_URL, mail.url.constData());
+    curl_easy_setopt(h, CURLOPT_MAIL_FROM, mail.mailFrom.constData());
+    curl_slist* rcpts = nullptr;
+    for (const QByteArray& r : mail.rcpts) rcpts = curl_slist_append(rcpts, r.constData());
+    curl_easy_setopt(h, CURLOPT_MAIL_RCPT, rcpts);
+    if (mail.authenticate) {
+        curl_easy_setopt(h, CURLOPT_USERNAME, mail.user.constData());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, mail.password.constData());
+        // The setting chooses CRAM-MD5 or not; without it only the plain mechanisms are used.
+        curl_easy_setopt(h, CURLOPT_LOGIN_OPTIONS,
+                         mail.cramMd5 ? "AUTH=CRAM-MD5" : "AUTH=PLAIN;AUTH=LOGIN");
+    }
+    Upload upload{&mail.message};
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, readUpload);
+    curl_easy_setopt(h, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+
+    const CURLcode rc = curl_easy_perform(h);
+    long response = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response);
+    curl_slist_free_all(rcpts);
+    curl_easy_cleanup(h);
+    if (rc == CURLE_OK) return {};
+    return hidePassword(
+        failureText(QStringLiteral("メールを送信できませんでした"), rc, errbuf, response),
+        mail.password);
+}
+
+void writeResultFile(const QString& path, const QString& text) {
+    if (path.isEmpty()) return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(kv::text::toCp932Lossy(text));
+    file.commit();
+}
+
+// The single background sender. Mails are sent in call order; the queue is finished before
+// the program ends, each send being bounded by the time-outs.
+class Worker {
+public:
+    ~Worker() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void enqueue(Outgoing mail) {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(mail));
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        wake_.notify_one();
+    }
+
+    bool waitIdle(int timeoutMs) {
+        std::unique_lock lock(mutex_);
+        return idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [this] { return queue_.empty() && !busy_; });
+    }
+
+private:
+    void run() {
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;  // stopping, and nothing left to send
+            Outgoing mail = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            writeResultFile(mail.resultFile, transmit(mail));
+            lock.lock();
+            busy_ = false;
+            idle_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<Outgoing> queue_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+Worker& worker() {
+    static Worker w;
+    return w;
+}
+
+// POP commands whose answer runs over several lines, ended by a "." line.
+bool multiLineCommand(const QString& verb) {
+    static const QStringList verbs = {QStringLiteral("LIST"), QStringLiteral("RETR"),
+                                      QStringLiteral("UIDL"), QStringLiteral("TOP")};
+    return verbs.contains(verb, Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+QString SendMail(const QString& server, const QString& recipients, const QString& sender,
+                 const QString& subject, const QString& body, const QString& files) {
+    QString error;
+    const auto mail = prepare(server, recipients, sender, subject, body, files, &error);
+    if (!mail) return error;
+    return transmit(*mail);
+}
+
+QString SendMailEx(const QString& resultFile, const QString& server, const QString& recipients,
+                   const QString& sender, const QString& subject, const QString& body,
+                   const QString& files) {
+    QString error;
+    auto mail = prepare(server, recipients, sender, subject, body, files, &error);
+    if (!mail) {
+        writeResultFile(resultFile, error);
+        return error;
+    }
+    mail->resultFile = resultFile;
+    worker().enqueue(std::move(*mail));
+    return {};
+}
+
+QString RcvMail(const QString& popServer, const QString& user, const QString& password,
+                const QString& command, const QString& resultFile) {
+    const QByteArray secret = password.toUtf8();
+    QString error;
+    const auto ep = parseServer(popServer, 110, QStringLiteral("POP"), &error);
+    const QString cmd = command.trimmed();
+    if (ep && cmd.isEmpty()) error = QStringLiteral("POP のコマンドがありません");
+    for (const QChar c : cmd) {
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7F) {
+            error = QStringLiteral("POP のコマンドが正しくありません");
+            break;
+        }
+    }
+    if (!error.isEmpty()) {
+        writeResultFile(resultFile, error);
+        return error;
+    }
+
+    initCurlOnce();
+    CURL* h = curl_easy_init();
+    if (!h) {
+        error = QStringLiteral("POP サーバーに接続できませんでした: 通信を準備できません");
+        writeResultFile(resultFile, error);
+        return error;
+    }
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    commonOptions(h, errbuf);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "pop3,pop3s");
+    const QByteArray url = (ep->port == 995 ? "pop3s://" : "pop3://") + ep->hostForUrl + ':' +
+                           QByteArray::number(ep->port) + '/';
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    const QByteArray userBytes = user.toUtf8();
+    curl_easy_setopt(h, CURLOPT_USERNAME, userBytes.constData());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, secret.constData());
+    const QByteArray cmdBytes = cmd.toLatin1();
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, cmdBytes.constData());
+    if (!multiLineCommand(cmd.section(QLatin1Char(' '), 0, 0)))
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    QByteArray answer;
+    QByteArray listing;
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, collect);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &answer);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &listing);
+
+    const CURLcode rc = curl_easy_perform(h);
+    curl_easy_cleanup(h);
+    if (rc != CURLE_OK) {
+        error = hidePassword(
+            failureText(QStringLiteral("POP サーバーにログインできませんでした"), rc, errbuf, 0),
+            secret);
+        writeResultFile(resultFile, error);
+        return error;
+    }
+    writeResultFile(resultFile, hidePassword(QString::fromUtf8(answer + listing), secret));
+    return {};
+}
+
+bool WaitForBackgroundMail(int timeoutMs) {
+    return worker().waitIdle(timeoutMs);
+}
+
+}  // namespace kv::mail

@@ -1,0 +1,56 @@
+#pragma once
+// The station's mail library: SMTP sending with optional SMTP authentication and a POP login
+// before the send, over libcurl. The three functions keep the argument forms the rest of the
+// program builds (TAB-separated texts) and answer with a text: empty = success, anything else
+// = why the mail was refused. Passwords never appear in a returned text or a result file.
+//
+// Argument forms (TAB = the tab character, code 9):
+//   server      "host" TAB "port"                  (port empty = 25; 465 means SMTP over TLS)
+//   popServer   "host" TAB "port"                  (port empty = 110; 995 means POP3 over TLS)
+//   recipients  "bcc" TAB addr TAB addr ...         every address goes into the envelope only,
+//               never into a header. Blanks around an address are dropped, empty entries are
+//               skipped; no address at all, or one holding CR, LF, another control character,
+//               "<" or ">", refuses the whole mail and nothing is sent.
+//   sender      "addr"                              no authentication
+//               "addr" TAB "user:password"          SMTP AUTH PLAIN or LOGIN
+//               "addr" TAB "user:password" TAB "CRAM-MD5"   SMTP AUTH CRAM-MD5 only
+//               (the user ends at the first ":"; the password is the rest and may hold ":")
+//   subject     any text; sent as RFC 2047 encoded words, so it can never start a header
+//   body        any text; sent as UTF-8, base64, CRLF line ends
+//   files       attachment list; must be empty (nothing in the program attaches files)
+//
+// STARTTLS is used whenever the server offers it, and server certificates are verified.
+// A dead server is given up after 10 s to connect and 60 s for the whole exchange.
+#include <QString>
+
+namespace kv::mail {
+
+// Sends one mail and waits for the outcome.
+QString SendMail(const QString& server, const QString& recipients, const QString& sender,
+                 const QString& subject, const QString& body, const QString& files);
+
+// Background mode: checks the arguments, queues the mail for the layer's single worker
+// thread and returns at once. The result is a refusal text only when the arguments themselves
+// are unusable (then nothing is queued); otherwise it is empty and the outcome of the send is
+// written later to resultFile. Queued mails go out one after another, in call order.
+//
+// resultFile afterwards holds the outcome text of the latest finished call, in CP932:
+// empty (a file of 0 bytes) = sent, otherwise the refusal text. An empty resultFile path
+// sends without writing a file. The path is used as given (a native path).
+QString SendMailEx(const QString& resultFile, const QString& server, const QString& recipients,
+                   const QString& sender, const QString& subject, const QString& body,
+                   const QString& files);
+
+// POP login for "POP before SMTP": logs in with USER/PASS (or APOP/SASL where the server
+// offers them), sends one command (the program uses "STAT") and logs out. Returns empty on
+// success, else the refusal text. resultFile (when not empty) receives, in CP932, the server's
+// answer to the command on success or the refusal text on failure.
+QString RcvMail(const QString& popServer, const QString& user, const QString& password,
+                const QString& command, const QString& resultFile);
+
+// Waits until every mail queued by SendMailEx has been sent and its result file written.
+// Returns false if that took longer than timeoutMs. For an orderly shutdown and for tests;
+// the layer also finishes its queue by itself when the program ends.
+bool WaitForBackgroundMail(int timeoutMs);
+
+}  // namespace kv::mail

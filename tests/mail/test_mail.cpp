@@ -1,0 +1,344 @@
+// The mail layer against a real SMTP server (aiosmtpd) and our POP3 responder on loopback.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTcpServer>
+
+#include "platform/mail/mail.h"
+#include "platform/text/cp932.h"
+#include "tests/mail/mail_peer.h"
+
+using namespace kv::mail;
+
+namespace {
+
+const QString kFrom = QStringLiteral("station@kelvara.test");
+const QString kCramSender = kFrom + QStringLiteral("\tkelvara:s3cr:et-Pw\tCRAM-MD5");
+const QString kPlainSender = kFrom + QStringLiteral("\tkelvara:s3cr:et-Pw");
+const QString kPassword = QStringLiteral("s3cr:et-Pw");
+
+struct Parsed {
+    QList<QPair<QByteArray, QByteArray>> headers;  // unfolded
+    QByteArray head;
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const {
+        for (const auto& h : headers)
+            if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;
+        return {};
+    }
+};
+
+Parsed parse(const QByteArray& raw) {
+    Parsed p;
+    const qsizetype split = raw.indexOf("\r\n\r\n");
+    p.head = raw.left(split);
+    p.body = raw.mid(split + 4);
+    for (const QByteArray& line : p.head.split('\n')) {
+        const QByteArray l = line.endsWith('\r') ? line.chopped(1) : line;
+        if ((l.startsWith(' ') || l.startsWith('\t')) && !p.headers.isEmpty()) {
+            p.headers.last().second += l;
+            continue;
+        }
+        const qsizetype colon = l.indexOf(':');
+        p.headers.append({l.left(colon), l.mid(colon + 1).trimmed()});
+    }
+    return p;
+}
+
+QString decodeWords(const QByteArray& value) {
+    static const QRegularExpression word(QStringLiteral("=\\?UTF-8\\?B\\?([A-Za-z0-9+/=]*)\\?="));
+    QByteArray bytes;
+    auto it = word.globalMatch(QString::fromLatin1(value));
+    while (it.hasNext()) bytes += QByteArray::fromBase64(it.next().captured(1).toLatin1());
+    return QString::fromUtf8(bytes);
+}
+
+QStringList strings(const QJsonValue& v) {
+    QStringList out;
+    for (const QJsonValue& x : v.toArray()) out.append(x.toString());
+    return out;
+}
+
+QString readCp932(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<missing>");
+    return kv::text::fromCp932(f.readAll());
+}
+
+}  // namespace
+
+// The notice as the station sends it: CRAM-MD5, blind copies only, Japanese subject and body.
+TEST(MailLayer, SendsWithCramMd5ToEnvelopeRecipientsOnly) {
+    MailPeer peer;
+    ASSERT_TRUE(peer.ready());
+    const QString subject = QStringLiteral("【入室】山田 太郎 様 12/14 09:05");
+    const QString body = QStringLiteral("山田 太郎 様が入室しました。\n滞在 25 分\r\nポイント 3");
+    const QString result =
+        SendMail(peer.server(), QStringLiteral("bcc\t parent@example.test \t\t\tteacher@example.test "),
+                 kCramSender, subject, body, QString());
+    EXPECT_EQ(result, QString());
+
+    const auto auths = peer.events(QStringLiteral("auth"));
+    ASSERT_EQ(auths.size(), 1);
+    EXPECT_EQ(auths[0].value(QStringLiteral("mechanism")).toString(), QStringLiteral("CRAM-MD5"));
+    EXPECT_TRUE(auths[0].value(QStringLiteral("ok")).toBool());
+
+    const auto msgs = peer.events(QStringLiteral("message"));
+    ASSERT_EQ(msgs.size(), 1);
+    EXPECT_EQ(msgs[0].value(QStringLiteral("mail_from")).toString(), kFrom);
+    EXPECT_EQ(strings(msgs[0].value(QStringLiteral("rcpt_tos"))),
+              (QStringList{QStringLiteral("parent@example.test"), QStringLiteral("teacher@example.test")}));
+
+    const QByteArray raw = peer.messages().value(0);
+    const Parsed p = parse(raw);
+    EXPECT_FALSE(p.head.contains("parent@")) << p.head.constData();
+    EXPECT_FALSE(p.head.contains("teacher@")) << p.head.constData();
+    EXPECT_TRUE(p.header("Cc").isEmpty());
+    EXPECT_TRUE(p.header("Bcc").isEmpty());
+    EXPECT_EQ(decodeWords(p.header("Subject")), subject);
+    EXPECT_EQ(p.header("From"), kFrom.toUtf8());
+    EXPECT_FALSE(p.header("Date").isEmpty());
+    EXPECT_TRUE(p.header("Message-ID").endsWith("@kelvara.test>"));
+    EXPECT_EQ(p.header("MIME-Version"), QByteArray("1.0"));
+    EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(p.body)),
+              QStringLiteral("山田 太郎 様が入室しました。\r\n滞在 25 分\r\nポイント 3"));
+    EXPECT_FALSE(raw.contains(kPassword.toUtf8()));
+}
+
+TEST(MailLayer, PlainAuthenticationWhenCramMd5IsNotAsked) {
+    MailPeer peer;
+    ASSERT_TRUE(peer.ready());
+    EXPECT_EQ(SendMail(peer.server(), QStringLiteral("bcc\ta@example.test"), kPlainSender,
+                       QStringLiteral("s"), QStringLiteral("b"), QString()),
+              QString());
+    const auto auths = peer.events(QStringLiteral("auth"));
+    ASSERT_EQ(auths.size(), 1);
+    // The server offers CRAM-MD5 too; the sender text did not ask for it.
+    EXPECT_TRUE(QStringList({QStringLiteral("PLAIN"), QStringLiteral("LOGIN")})
+                    .contains(auths[0].value(QStringLiteral("mechanism")).toString()));
+    EXPECT_TRUE(auths[0].value(QStringLiteral("ok")).toBool());
+    EXPECT_EQ(peer.events(QStringLiteral("message")).size(), 1);
+}
+
+TEST(MailLayer, NoAuthenticationWithTheAddressAlone) {
+    MailPeer peer;
+    ASSERT_TRUE(peer.ready());
+    EXPECT_EQ(SendMail(peer.server(), QStringLiteral("bcc\ta@example.test"), kFrom,
+                       QStringLiteral("s"), QStringLiteral("b"), QString()),
+              QString());
+    EXPECT_TRUE(peer.events(QStringLiteral("auth")).isEmpty());
+    EXPECT_EQ(peer.events(QStringLiteral("message")).size(), 1);
+}
+
+// A name with a line break cannot add a header.
+TEST(MailLayer, LineBreakInSubjectStaysInsideTheSubject) {
+    MailPeer peer;
+    ASSERT_TRUE(peer.ready());
+    const QString subject = QStringLiteral("山田\r\nBcc: evil@example.test\nX-Evil: 1");
+    EXPECT_EQ(SendMail(peer.server(), QStringLiteral("bcc\ta@example.test"), kFrom, subject,
+                       QStringLiteral("b"), QString()),
+              QString());
+    const Parsed p = parse(peer.messages().value(0));
+    EXPECT_TRUE(p.header("Bcc").isEmpty());
+    EXPECT_TRUE(p.header("X-Evil").isEmpty());
+    EXPECT_EQ(decodeWords(p.header("Subject")), subject);
+    EXPECT_EQ(strings(peer.events(QStringLiteral("message"))[0].value(QStringLiteral("rcpt_tos"))),
+              QStringList{QStringLiteral("a@example.test")});
+}
+
+// What the server refuses comes back as a text; the password never appears in it.
+TEST(MailLayer, ServerRefusalsAreReturned) {
+    MailPeer peer;
+    ASSERT_TRUE(peer.ready());
+    struct Case { const char* name; QString recipients; QString sender; QString mustContain; };
+    const Case cases[] = {
+        {"rejected recipient", QStringLiteral("bcc\tok@example.test\treject@example.test"),
+         kCramSender, QStringLiteral("550")},
+        {"wrong CRAM-MD5 password", QStringLiteral("bcc\tok@example.test"),
+         kFrom + QStringLiteral("\tkelvara:wrong-password\tCRAM-MD5"), QStringLiteral("535")},
+        {"wrong plain password", QStringLiteral("bcc\tok@example.test"),
+         kFrom + QStringLiteral("\tkelvara:wrong-password"), QStringLiteral("535")},
+        {"unknown user", QStringLiteral("bcc\tok@example.test"),
+         kFrom + QStringLiteral("\tnobody:s3cr:et-Pw\tCRAM-MD5"), QStringLiteral("535")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString r = SendMail(peer.server(), c.recipients, c.sender, QStringLiteral("s"),
+                                   QStringLiteral("b"), QString());
+        EXPECT_FALSE(r.isEmpty());
+        EXPECT_TRUE(r.contains(c.mustContain)) << r.toStdString();
+        EXPECT_FALSE(r.contains(QStringLiteral("wrong-password")));
+        EXPECT_FALSE(r.contains(kPassword));
+    }
+    EXPECT_TRUE(peer.events(QStringLiteral("message")).isEmpty())
+        << "one refused recipient must stop the whole mail";
+}
+
+// Arguments that cannot make a mail are refused before any connection.
+TEST(MailLayer, UnusableArgumentsAreRefusedWithoutConnecting) {
+    MailPeer peer;
+    ASSERT_TRUE(peer.ready());
+    const QString server = peer.server();
+    const QString ok = QStringLiteral("bcc\ta@example.test");
+    struct Case { const char* name; QString server, recipients, sender, files; };
+    const Case cases[] = {
+        {"no recipient text", server, QString(), kFrom, {}},
+        {"bcc alone", server, QStringLiteral("bcc"), kFrom, {}},
+        {"bcc and a tab (empty Mail)", server, QStringLiteral("bcc\t"), kFrom, {}},
+        {"only blanks and empty entries", server, QStringLiteral("bcc\t \t\t  "), kFrom, {}},
+        {"CRLF in a recipient", server,
+         QStringLiteral("bcc\ta@example.test\r\nRCPT TO:<evil@example.test>"), kFrom, {}},
+        {"LF in a recipient", server, QStringLiteral("bcc\tgood@example.test\tb@exa\nmple.test"), kFrom, {}},
+        {"control character in a recipient", server, QStringLiteral("bcc\ta\x01@example.test"), kFrom, {}},
+        {"angle brackets in a recipient", server, QStringLiteral("bcc\t<a@example.test>"), kFrom, {}},
+        {"bracket and ESMTP parameter", server, QStringLiteral("bcc\ta@example.test> NOTIFY=NEVER"), kFrom, {}},
+        {"CRLF in the sender", server, ok, QStringLiteral("s@example.test\r\nRSET"), {}},
+        {"no sender", server, ok, QString(), {}},
+        {"no host", QStringLiteral("\t25"), ok, kFrom, {}},
+        {"bad port", QStringLiteral("127.0.0.1\tsmtp"), ok, kFrom, {}},
+        {"port out of range", QStringLiteral("127.0.0.1\t70000"), ok, kFrom, {}},
+        {"URL text in the host", QStringLiteral("evil.test/x?y@127.0.0.1\t25"), ok, kFrom, {}},
+        {"attachment", server, ok, kFrom, QStringLiteral("/etc/hostname")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString r = SendMail(c.server, c.recipients, c.sender, QStringLiteral("s"),
+                                   QStringLiteral("b"), c.files);
+        EXPECT_FALSE(r.isEmpty());
+        for (const QChar ch : r) EXPECT_GE(ch.unicode(), 0x20);
+    }
+    EXPECT_TRUE(peer.events().isEmpty()) << "nothing may reach the server";
+}
+
+TEST(MailLayer, DeadServerIsAFailureNotAHang) {
+    QTcpServer probe;  // a port that was free a moment ago and has nobody listening now
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    QElapsedTimer t;
+    t.start();
+    const QString r = SendMail(QStringLiteral("127.0.0.1\t") + QString::number(port),
+                               QStringLiteral("bcc\ta@example.test"), kCramSender,
+                               QStringLiteral("s"), QStringLiteral("b"), QString());
+    EXPECT_FALSE(r.isEmpty());
+    EXPECT_FALSE(r.contains(kPassword));
+    EXPECT_LT(t.elapsed(), 10000);
+}
+
+// STARTTLS is taken when offered, and a certificate nobody vouches for stops the mail.
+TEST(MailLayer, StartTlsWithAnUntrustedCertificateIsRefused) {
+    MailPeer peer({QStringLiteral("--tls-cert"), QStringLiteral(KV_MAIL_FIXTURES "/selfsigned.crt"),
+                   QStringLiteral("--tls-key"), QStringLiteral(KV_MAIL_FIXTURES "/selfsigned.key")});
+    ASSERT_TRUE(peer.ready());
+    const QString r = SendMail(peer.server(), QStringLiteral("bcc\ta@example.test"), kCramSender,
+                               QStringLiteral("s"), QStringLiteral("b"), QString());
+    EXPECT_FALSE(r.isEmpty());
+    EXPECT_FALSE(r.contains(kPassword));
+    EXPECT_FALSE(peer.events(QStringLiteral("smtp-ehlo")).isEmpty());
+    EXPECT_TRUE(peer.events(QStringLiteral("auth")).isEmpty()) << "no login before TLS";
+    EXPECT_TRUE(peer.events(QStringLiteral("message")).isEmpty());
+}
+
+// Background mode: the caller gets control back at once; the worker writes the outcome.
+TEST(MailLayer, BackgroundModeReturnsAtOnceAndWritesTheResultFile) {
+    MailPeer peer;
+    ASSERT_TRUE(peer.ready());
+    const QString resultFile = QDir(peer.dir()).filePath(QStringLiteral("maillog.txt"));
+
+    QElapsedTimer t;
+    t.start();
+    // The server holds a mail to "slow…" for 1.5 s before it answers.
+    EXPECT_EQ(SendMailEx(resultFile, peer.server(), QStringLiteral("bcc\tslow@example.test"),
+                         kCramSender, QStringLiteral("一通目"), QStringLiteral("b"), QString()),
+              QString());
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_EQ(SendMailEx(resultFile, peer.server(), QStringLiteral("bcc\tsecond@example.test"),
+                         kCramSender, QStringLiteral("二通目"), QStringLiteral("b"), QString()),
+              QString());
+    EXPECT_LT(t.elapsed(), 1000);
+    ASSERT_TRUE(WaitForBackgroundMail(30000));
+    const auto msgs = peer.messages();
+    ASSERT_EQ(msgs.size(), 2);
+    EXPECT_EQ(decodeWords(parse(msgs[0]).header("Subject")), QStringLiteral("一通目"));
+    EXPECT_EQ(decodeWords(parse(msgs[1]).header("Subject")), QStringLiteral("二通目"));
+    ASSERT_TRUE(QFile::exists(resultFile));
+    EXPECT_EQ(QFile(resultFile).size(), 0) << "empty result file = sent";
+
+    // A refusal by the server lands in the result file, in CP932, without the password.
+    EXPECT_EQ(SendMailEx(resultFile, peer.server(), QStringLiteral("bcc\treject@example.test"),
+                         kCramSender, QStringLiteral("s"), QStringLiteral("b"), QString()),
+              QString());
+    ASSERT_TRUE(WaitForBackgroundMail(30000));
+    QString text = readCp932(resultFile);
+    EXPECT_TRUE(text.contains(QStringLiteral("550"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("メール"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(kPassword));
+
+    // Unusable arguments are answered at once and recorded as well.
+    const QString r = SendMailEx(resultFile, peer.server(), QStringLiteral("bcc\t"), kCramSender,
+                                 QStringLiteral("s"), QStringLiteral("b"), QString());
+    EXPECT_FALSE(r.isEmpty());
+    EXPECT_EQ(readCp932(resultFile), r);
+    EXPECT_EQ(peer.messages().size(), 2);
+}
+
+// POP before SMTP: the POP login and STAT happen, and are over, before the SMTP session.
+TEST(MailLayer, PopBeforeSmtp) {
+    MailPeer peer({QStringLiteral("--pop")});
+    ASSERT_TRUE(peer.ready());
+    const QString workFile = QDir(peer.dir()).filePath(QStringLiteral("temp.txt"));
+    EXPECT_EQ(RcvMail(peer.popServer(), QStringLiteral("kelvara"), kPassword,
+                      QStringLiteral("STAT"), workFile),
+              QString());
+    EXPECT_EQ(SendMail(peer.server(), QStringLiteral("bcc\ta@example.test"), kFrom,
+                       QStringLiteral("s"), QStringLiteral("b"), QString()),
+              QString());
+
+    QStringList order;
+    for (const QJsonObject& e : peer.events()) {
+        const QString ev = e.value(QStringLiteral("ev")).toString();
+        if (ev == QStringLiteral("pop")) {
+            const QString cmd = e.value(QStringLiteral("cmd")).toString();
+            if (cmd == QStringLiteral("CAPA")) continue;
+            order << cmd;
+            if (cmd == QStringLiteral("USER")) {
+                EXPECT_EQ(e.value(QStringLiteral("arg")).toString(), QStringLiteral("kelvara"));
+            }
+            if (cmd == QStringLiteral("PASS")) {
+                EXPECT_TRUE(e.value(QStringLiteral("ok")).toBool());
+            }
+        } else if (ev == QStringLiteral("smtp-ehlo") || ev == QStringLiteral("message")) {
+            order << ev;
+        }
+    }
+    EXPECT_EQ(order, (QStringList{QStringLiteral("USER"), QStringLiteral("PASS"), QStringLiteral("STAT"),
+                                  QStringLiteral("QUIT"), QStringLiteral("smtp-ehlo"),
+                                  QStringLiteral("message")}));
+    const QString answer = readCp932(workFile);
+    EXPECT_TRUE(answer.contains(QStringLiteral("+OK 2 "))) << answer.toStdString();
+    EXPECT_FALSE(answer.contains(kPassword));
+}
+
+TEST(MailLayer, PopLoginFailureIsReported) {
+    MailPeer peer({QStringLiteral("--pop")});
+    ASSERT_TRUE(peer.ready());
+    const QString workFile = QDir(peer.dir()).filePath(QStringLiteral("temp.txt"));
+    const QString r = RcvMail(peer.popServer(), QStringLiteral("kelvara"),
+                              QStringLiteral("wrong-password"), QStringLiteral("STAT"), workFile);
+    EXPECT_FALSE(r.isEmpty());
+    EXPECT_FALSE(r.contains(QStringLiteral("wrong-password")));
+    EXPECT_EQ(readCp932(workFile), r);
+    bool statSent = false;
+    for (const QJsonObject& e : peer.events(QStringLiteral("pop")))
+        statSent |= e.value(QStringLiteral("cmd")).toString() == QStringLiteral("STAT");
+    EXPECT_FALSE(statSent);
+    // A command cannot smuggle a second one.
+    EXPECT_FALSE(RcvMail(peer.popServer(), QStringLiteral("kelvara"), kPassword,
+                         QStringLiteral("STAT\r\nDELE 1"), QString())
+                     .isEmpty());
+}
