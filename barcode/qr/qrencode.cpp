@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "barcode/qr/qrtables.h"
 
@@ -30,6 +31,7 @@ struct Work {
     uint8_t reg[kMaxEcPerBlock + 1];
     uint8_t matrix[kMaxSize * kMaxSize];
     uint8_t colours[kMaxSize * kMaxSize];
+    uint8_t transposed[kMaxSize * kMaxSize];
 };
 thread_local Work w;
 
@@ -204,7 +206,10 @@ void errorCorrection(const Job& j) {
                 w.reg[ecLen - 1] = 0;
                 if (factor) {
                     const int lf = tables::kLog[factor];
-                    for (int t = 0; t < ecLen; ++t) w.reg[t] ^= tables::kExp[(gen[t] + lf) % 255];
+                    for (int t = 0; t < ecLen; ++t) {
+                        const int e = gen[t] + lf;
+                        w.reg[t] ^= tables::kExp[e >= 255 ? e - 255 : e];
+                    }
                 }
             }
             std::memcpy(out, w.reg, ecLen);
@@ -312,41 +317,83 @@ bool maskHolds(int mask, int i, int j) {
     }
 }
 
-// Colours (0/1) of the whole matrix under a mask; function modules keep their own colour.
-void colour(int size, int mask, uint8_t* out) {
+// Every mask repeats with period 12 in rows and columns (lcm of 2, 3, 4 and 6).
+struct MaskTables {
+    uint8_t t[8][12][12 + kMaxSize];  // each row of the period, unrolled to the widest symbol
+};
+const MaskTables& maskTables() {
+    static const MaskTables tables = [] {
+        MaskTables m{};
+        for (int k = 0; k < 8; ++k)
+            for (int i = 0; i < 12; ++i)
+                for (int j = 0; j < 12 + kMaxSize; ++j) m.t[k][i][j] = maskHolds(k, i, j % 12) ? 1 : 0;
+        return m;
+    }();
+    return tables;
+}
+
+// Colours (0/1) of the whole matrix under a mask, row-major and transposed; function modules
+// keep their own colour.
+void colour(int size, int mask, uint8_t* out, uint8_t* outT) {
+    const auto& mt = maskTables().t[mask];
     for (int i = 0; i < size; ++i) {
         const uint8_t* row = w.matrix + i * size;
+        const uint8_t* pat = mt[i % 12];
         uint8_t* o = out + i * size;
         for (int j = 0; j < size; ++j) {
             const uint8_t m = row[j];
-            if (m & kFunction)
-                o[j] = (m & kDark) ? 1 : 0;
-            else
-                o[j] = static_cast<uint8_t>((m & kData ? 1 : 0) ^ (maskHolds(mask, i, j) ? 1 : 0));
+            const uint8_t v = (m & kFunction) ? ((m & kDark) ? 1 : 0) : static_cast<uint8_t>((m & kData) ^ pat[j]);
+            o[j] = v;
+            outT[j * size + i] = v;
         }
     }
 }
 
-// Runs of five or more and finder-like patterns along one line; `step` walks it.
-int linePenalty(const uint8_t* p, int size, int step) {
+// Runs of five or more and finder-like patterns along one line. The edges count as light, so
+// the finder test looks for light, 1011101, light in the line with a light module added at
+// each end (the nine bits 010111010).
+int linePenalty(const uint8_t* p, int size) {
     int score = 0;
     int run = 1;
+    unsigned window = p[0];
     for (int k = 1; k < size; ++k) {
-        if (p[k * step] == p[(k - 1) * step]) {
+        if (p[k] == p[k - 1]) {
             ++run;
         } else {
             if (run >= 5) score += run - 2;
             run = 1;
         }
+        window = ((window << 1) | p[k]) & 0x1FF;
+        if (window == 0xBA) score += 40;
     }
     if (run >= 5) score += run - 2;
-    for (int k = 0; k + 7 <= size; ++k) {
-        const uint8_t* q = p + k * step;
-        if (q[0] && !q[step] && q[2 * step] && q[3 * step] && q[4 * step] && !q[5 * step] && q[6 * step] &&
-            (k == 0 || !q[-step]) && (k + 7 == size || !q[7 * step]))
-            score += 40;
-    }
+    window = (window << 1) & 0x1FF;
+    if (window == 0xBA) score += 40;
     return score;
+}
+
+int penalty(const uint8_t* m, const uint8_t* t, int size) {
+    int score = 0;
+    for (int i = 0; i < size; ++i) {
+        score += linePenalty(m + i * size, size);
+        score += linePenalty(t + i * size, size);
+    }
+    int dark = 0;
+    for (int i = 0; i < size; ++i) {
+        const uint8_t* a = m + i * size;
+        for (int j = 0; j < size; ++j) dark += a[j];
+        if (i + 1 == size) break;
+        const uint8_t* b = a + size;
+        int blocks = 0;
+        for (int j = 0; j + 1 < size; ++j) {
+            const unsigned s = a[j] + a[j + 1] + b[j] + b[j + 1];
+            blocks += (s == 0) | (s == 4);
+        }
+        score += 3 * blocks;
+    }
+    const int p = dark * 100 / (size * size);
+    const int off = p > 50 ? p - 50 : 50 - p;
+    return score + 10 * (off / 5);
 }
 
 uint32_t formatBits(int level, int mask) {
@@ -384,23 +431,10 @@ void drawFormatAndVersion(const Job& j, int size, int level, int mask) {
 }  // namespace
 
 int QrPenalty(const uint8_t* m, int size) {
-    int score = 0;
-    for (int i = 0; i < size; ++i) {
-        score += linePenalty(m + i * size, size, 1);
-        score += linePenalty(m + i, size, size);
-    }
-    int dark = 0;
-    for (int i = 0; i < size; ++i) {
-        const uint8_t* a = m + i * size;
-        for (int j = 0; j < size; ++j) dark += a[j];
-        if (i + 1 == size) break;
-        const uint8_t* b = a + size;
-        for (int j = 0; j + 1 < size; ++j)
-            if (a[j] == a[j + 1] && a[j] == b[j] && a[j] == b[j + 1]) score += 3;
-    }
-    const int p = dark * 100 / (size * size);
-    const int off = p > 50 ? p - 50 : 50 - p;
-    return score + 10 * (off / 5);
+    std::vector<uint8_t> t(std::size_t(size) * size);
+    for (int i = 0; i < size; ++i)
+        for (int j = 0; j < size; ++j) t[j * size + i] = m[i * size + j];
+    return penalty(m, t.data(), size);
 }
 
 int QrEncodeEx(int version, int level, const char* text, int32_t* modules, int forcedMask, QrTrace* trace) {
@@ -437,8 +471,8 @@ int QrEncodeEx(int version, int level, const char* text, int32_t* modules, int f
         int bestScore = 0;
         best = 0;
         for (int mask = 0; mask < 8; ++mask) {
-            colour(size, mask, w.colours);
-            const int score = QrPenalty(w.colours, size);
+            colour(size, mask, w.colours, w.transposed);
+            const int score = penalty(w.colours, w.transposed, size);
             if (trace) trace->penalties[mask] = score;
             if (mask == 0 || score < bestScore) {
                 bestScore = score;
@@ -451,7 +485,7 @@ int QrEncodeEx(int version, int level, const char* text, int32_t* modules, int f
         for (int jj = 0; jj < size; ++jj) {
             uint8_t& m = w.matrix[i * size + jj];
             if (m & kFunction) continue;
-            const bool on = ((m & kData) != 0) != maskHolds(best, i, jj);
+            const bool on = ((m & kData) != 0) != (maskTables().t[best][i % 12][jj] != 0);
             m = static_cast<uint8_t>(on ? (m | kDark) : (m & ~kDark));
         }
     }
