@@ -61,10 +61,6 @@ QString ReplaceAll(const QString& text, const QString& find, const QString& repl
     }
 }
 
-QString ReplaceAll(const QString& text, const QString& find, const Value& replacement) {
-    return ReplaceAll(text, find, replacement.toText());
-}
-
 QString LogTimePrefix() { return Now().toString(QStringLiteral("yy/MM/dd HH:mm:ss ")); }
 
 }  // namespace kp

@@ -21,9 +21,8 @@ Value SqlValue(const Value& v, int kind);
 QString SqlStr(const Value& v);
 
 // Every occurrence of find replaced, left to right; inserted text is not searched again.
-// An empty find leaves the text unchanged.
+// An empty find leaves the text unchanged. A number is passed as its text (Value::toText()).
 QString ReplaceAll(const QString& text, const QString& find, const QString& replacement);
-QString ReplaceAll(const QString& text, const QString& find, const Value& replacement);
 
 // The log's time prefix "yy/MM/dd HH:mm:ss " for callers that want one.
 QString LogTimePrefix();

@@ -1,6 +1,8 @@
 #include "main/core/Database.h"
 
+#include <QFileInfo>
 #include <QSqlError>
+#include <QUrl>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <atomic>
@@ -17,15 +19,21 @@ int Rows::column(const QString& name) const {
 
 Database::~Database() { close(); }
 
-void Database::open(const QString& file, const QString& password) {
+void Database::open(const QString& file, const QString& password, OpenMode mode) {
     static std::atomic<int> counter{0};
     close();
     name_ = QStringLiteral("kelvara-%1").arg(counter++);
     file_ = file;
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-    db_.setDatabaseName(file);
     db_.setPassword(password);  // the file carries no password of its own; kept for the form's sake
-    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (mode == OpenMode::MustExist) {
+        db_.setDatabaseName(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                            QStringLiteral("?mode=rw"));
+        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_URI"));
+    } else {
+        db_.setDatabaseName(file);
+        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    }
     if (!db_.open()) throw DbError("open " + file.toStdString() + ": " + db_.lastError().text().toStdString());
     query(QStringLiteral("PRAGMA journal_mode=WAL"));
     execute(QStringLiteral("PRAGMA synchronous=FULL"));
@@ -44,7 +52,7 @@ void Database::openConnectionString(const QString& connection, const QString& fa
     }
     QString file = dsn.isEmpty() ? QString() : kv::odbc::dataSourceDatabase(dsn);
     if (file.isEmpty()) file = fallbackFile;
-    open(file, pwd);
+    open(file, pwd, OpenMode::MustExist);
 }
 
 bool Database::isOpen() const { return db_.isValid() && db_.isOpen(); }

@@ -48,10 +48,12 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    enum class OpenMode { CreateIfMissing, MustExist };
     // Opens the SQLite file (WAL, synchronous FULL). Throws DbError.
-    void open(const QString& file, const QString& password = {});
+    void open(const QString& file, const QString& password = {}, OpenMode mode = OpenMode::CreateIfMissing);
     // Opens through a connection string "dsn=NAME;uid=USER;pwd=PASSWORD": the file is the
-    // Database attribute of the data source, else `fallbackFile`. Throws DbError.
+    // Database attribute of the data source, else `fallbackFile`. The file must exist: a
+    // missing database is an error, never silently replaced by an empty one. Throws DbError.
     void openConnectionString(const QString& connection, const QString& fallbackFile);
     bool isOpen() const;
     void close();

@@ -1,6 +1,7 @@
 #include "main/core/MainModule.h"
 
 #include <QDir>
+#include <QPointer>
 
 #include "main/core/Catalogue.h"
 #include "main/core/Clock.h"
@@ -14,8 +15,8 @@
 
 namespace kp {
 namespace {
-FormParent*& mainWindow() {
-    static FormParent* w = nullptr;
+QPointer<FormParent>& mainWindow() {
+    static QPointer<FormParent> w;
     return w;
 }
 QString databaseFile() { return QDir(ProgramFolder()).filePath(QStringLiteral("data/kelvara.db")); }
@@ -83,8 +84,7 @@ int Main(const QStringList& arguments) {
         WriteLog(QStringLiteral("main ErrorTrip") + err);
         // Before the main window has loaded the texts, the error text stands alone.
         MsgBox(App().MsgText.isEmpty() ? err : MsgText(3) + err);
-        delete mainWindow();
-        mainWindow() = nullptr;
+        delete mainWindow().data();
         return 1;
     }
     return 0;
