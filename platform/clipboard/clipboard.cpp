@@ -1,0 +1,78 @@
+#include "platform/clipboard/clipboard.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "platform/metafile/metafile.h"
+
+namespace kv::clipboard {
+
+namespace {
+
+QByteArray encode(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format)) return {};
+    return bytes;
+}
+
+// A screen bitmap enlarged pixel by pixel (no smoothing: bars and text edges stay crisp), with
+// the resolution recorded so that it still prints at its screen size.
+QImage printBitmap(const QImage& screen) {
+    QImage big = screen.convertToFormat(QImage::Format_RGB32)
+                     .scaled(screen.width() * kPrintScale, screen.height() * kPrintScale,
+                             Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const int dpm = qRound(96.0 * kPrintScale / 0.0254);
+    big.setDotsPerMeterX(dpm);
+    big.setDotsPerMeterY(dpm);
+    return big;
+}
+
+}  // namespace
+
+std::unique_ptr<QMimeData> MakePictureMimeData(PictureKind kind, const QImage& bitmap,
+                                               const kv::metafile::Picture* vector) {
+    if (kind != PictureKind::Bitmap && (vector == nullptr || vector->isNull())) {
+        if (vector != nullptr) return nullptr;
+        kind = PictureKind::Bitmap;
+    }
+    auto mime = std::make_unique<QMimeData>();
+    if (kind == PictureKind::Bitmap) {
+        if (bitmap.isNull()) return nullptr;
+        const QImage big = printBitmap(bitmap);
+        const QByteArray png = encode(big, "PNG");
+        const QByteArray bmp = encode(big.convertToFormat(QImage::Format_RGB888), "BMP");
+        if (png.isEmpty() || bmp.isEmpty()) return nullptr;
+        mime->setData(QStringLiteral("image/png"), png);
+        mime->setData(QStringLiteral("image/bmp"), bmp);
+        return mime;
+    }
+    const QByteArray meta = kind == PictureKind::EnhancedMetafile ? vector->toEmf() : vector->toWmf();
+    const QByteArray png = encode(vector->toImage(kPrintScale), "PNG");
+    if (meta.isEmpty() || png.isEmpty()) return nullptr;
+    mime->setData(kind == PictureKind::EnhancedMetafile ? QStringLiteral("image/x-emf")
+                                                        : QStringLiteral("image/x-wmf"),
+                  meta);
+    mime->setData(QStringLiteral("image/png"), png);
+    return mime;
+}
+
+bool PutPicture(PictureKind kind, const QImage& bitmap, const kv::metafile::Picture* vector) {
+    QClipboard* cb = QGuiApplication::clipboard();
+    if (cb == nullptr) return false;
+    std::unique_ptr<QMimeData> mime = MakePictureMimeData(kind, bitmap, vector);
+    if (!mime) {
+        cb->clear();
+        return false;
+    }
+    cb->setMimeData(mime.release());
+    return true;
+}
+
+void Clear() {
+    if (QClipboard* cb = QGuiApplication::clipboard()) cb->clear();
+}
+
+}  // namespace kv::clipboard

@@ -1,0 +1,208 @@
+// Enhanced metafile writer: a header, state records, cached brushes and fonts, rectangles
+// drawn with the null pen, and EXTTEXTOUTW text runs.
+#include <QFontMetrics>
+#include <QHash>
+
+#include "platform/metafile/bytes.h"
+#include "platform/metafile/metafile.h"
+
+namespace kv::metafile {
+
+using namespace detail;
+
+namespace {
+
+enum : int {
+    EMR_HEADER = 1,
+    EMR_EOF = 14,
+    EMR_SETMAPMODE = 17,
+    EMR_SETBKMODE = 18,
+    EMR_SETTEXTALIGN = 22,
+    EMR_SETTEXTCOLOR = 24,
+    EMR_SELECTOBJECT = 37,
+    EMR_CREATEBRUSHINDIRECT = 39,
+    EMR_RECTANGLE = 43,
+    EMR_EXTCREATEFONTINDIRECTW = 82,
+    EMR_EXTTEXTOUTW = 84,
+};
+constexpr uint32_t kNullPen = 0x80000008;
+constexpr int kHeaderSize = 108;
+// Reference device: 1920 x 1920 pixels at 96 dpi = 508 mm.
+constexpr int kDevicePx = 1920;
+constexpr int kDeviceMm = 508;
+
+class EmfBuilder {
+public:
+    QByteArray out;
+    int records = 0;
+    int handles = 1;  // index 0 is reserved
+
+    void record(int type, const QByteArray& params) {
+        put32(out, type);
+        put32(out, 8 + params.size());
+        out.append(params);
+        ++records;
+    }
+    void record32(int type, int64_t v) {
+        QByteArray p;
+        put32(p, v);
+        record(type, p);
+    }
+};
+
+}  // namespace
+
+QByteArray Picture::toEmf() const {
+    if (isNull()) return {};
+    EmfBuilder b;
+    b.out = QByteArray(kHeaderSize, '\0');
+    b.records = 1;
+
+    b.record32(EMR_SETMAPMODE, 1);    // MM_TEXT: one unit is one pixel
+    b.record32(EMR_SETBKMODE, 1);     // TRANSPARENT
+    b.record32(EMR_SETTEXTALIGN, 0);  // TA_LEFT | TA_TOP | TA_NOUPDATECP
+    b.record32(EMR_SELECTOBJECT, kNullPen);
+
+    QHash<uint32_t, int> brushes;
+    QHash<QString, int> fonts;
+    int brushSel = -1, fontSel = -1;
+    int64_t textColour = -1;
+
+    for (const Op& op : ops_) {
+        if (op.kind == Op::Fill) {
+            const uint32_t c = colorRef(op.colour);
+            int h = brushes.value(c, -1);
+            if (h < 0) {
+                h = b.handles++;
+                brushes.insert(c, h);
+                QByteArray p;
+                put32(p, h);
+                put32(p, 0);  // BS_SOLID
+                put32(p, c);
+                put32(p, 0);
+                b.record(EMR_CREATEBRUSHINDIRECT, p);
+            }
+            if (h != brushSel) {
+                b.record32(EMR_SELECTOBJECT, h);
+                brushSel = h;
+            }
+            QByteArray p;
+            put32(p, op.left);
+            put32(p, op.top);
+            put32(p, op.right);
+            put32(p, op.bottom);
+            b.record(EMR_RECTANGLE, p);
+            continue;
+        }
+        // Text run.
+        const QString key = fontKey(op.font);
+        int h = fonts.value(key, -1);
+        if (h < 0) {
+            h = b.handles++;
+            fonts.insert(key, h);
+            QByteArray p;
+            put32(p, h);
+            put32(p, -fontPixelHeight(op.font));  // negative: character height
+            put32(p, 0);
+            put32(p, 0);
+            put32(p, 0);
+            put32(p, op.font.weight());
+            p.append(char(op.font.italic() ? 1 : 0));
+            p.append(char(op.font.underline() ? 1 : 0));
+            p.append(char(op.font.strikeOut() ? 1 : 0));
+            p.append(char(1));  // DEFAULT_CHARSET
+            p.append(char(0));
+            p.append(char(0));
+            p.append(char(0));
+            p.append(char(0));
+            QString face = op.font.family().left(31);
+            for (int i = 0; i < 32; ++i) put16(p, i < face.size() ? face.at(i).unicode() : 0);
+            b.record(EMR_EXTCREATEFONTINDIRECTW, p);
+        }
+        if (h != fontSel) {
+            b.record32(EMR_SELECTOBJECT, h);
+            fontSel = h;
+        }
+        const uint32_t tc = colorRef(op.colour);
+        if (tc != textColour) {
+            b.record32(EMR_SETTEXTCOLOR, tc);
+            textColour = tc;
+        }
+        QFontMetrics fm(op.font);
+        const int n = op.text.size();
+        const int strBytes = (n * 2 + 3) & ~3;
+        QByteArray p;
+        put32(p, op.x);  // bounds
+        put32(p, op.y);
+        put32(p, op.x + fm.horizontalAdvance(op.text));
+        put32(p, op.y + fm.height());
+        put32(p, 1);  // GM_COMPATIBLE
+        float scale = 2540.0f / 96.0f;
+        uint32_t fbits;
+        memcpy(&fbits, &scale, 4);
+        put32(p, fbits);
+        put32(p, fbits);
+        put32(p, op.x);  // reference point
+        put32(p, op.y);
+        put32(p, n);
+        put32(p, 76);  // string offset from the record start
+        put32(p, 0);   // options
+        for (int i = 0; i < 4; ++i) put32(p, 0);
+        put32(p, 76 + strBytes);  // advances offset
+        for (int i = 0; i < n; ++i) put16(p, op.text.at(i).unicode());
+        while ((p.size() + 8) % 4) p.append('\0');
+        for (int i = 0; i < n; ++i) {
+            const QChar ch = op.text.at(i);
+            if (ch.isHighSurrogate() && i + 1 < n) {
+                put32(p, fm.horizontalAdvance(op.text.mid(i, 2)));
+            } else if (ch.isLowSurrogate()) {
+                put32(p, 0);
+            } else {
+                put32(p, fm.horizontalAdvance(ch));
+            }
+        }
+        b.record(EMR_EXTTEXTOUTW, p);
+    }
+
+    {
+        QByteArray p;
+        put32(p, 0);   // palette entries
+        put32(p, 16);  // their offset
+        put32(p, 20);  // size of this record
+        b.record(EMR_EOF, p);
+    }
+
+    // Header, now that the size and counts are known.
+    QByteArray& o = b.out;
+    set32(o, 0, EMR_HEADER);
+    set32(o, 4, kHeaderSize);
+    set32(o, 8, 0);  // bounds, inclusive, device pixels
+    set32(o, 12, 0);
+    set32(o, 16, width_ - 1);
+    set32(o, 20, height_ - 1);
+    set32(o, 24, 0);  // frame, inclusive, 0.01 mm
+    set32(o, 28, 0);
+    set32(o, 32, qRound(width_ * 2540.0 / 96.0) - 1);
+    set32(o, 36, qRound(height_ * 2540.0 / 96.0) - 1);
+    set32(o, 40, 0x464D4520);  // " EMF"
+    set32(o, 44, 0x00010000);
+    set32(o, 48, o.size());
+    set32(o, 52, b.records);
+    set16(o, 56, b.handles);
+    set16(o, 58, 0);
+    set32(o, 60, 0);  // no description
+    set32(o, 64, 0);
+    set32(o, 68, 0);  // no palette
+    set32(o, 72, kDevicePx);
+    set32(o, 76, kDevicePx);
+    set32(o, 80, kDeviceMm);
+    set32(o, 84, kDeviceMm);
+    set32(o, 88, 0);  // no pixel format
+    set32(o, 92, 0);
+    set32(o, 96, 0);  // not OpenGL
+    set32(o, 100, kDeviceMm * 1000);
+    set32(o, 104, kDeviceMm * 1000);
+    return o;
+}
+
+}  // namespace kv::metafile

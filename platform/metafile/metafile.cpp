@@ -1,0 +1,81 @@
+#include "platform/metafile/metafile.h"
+
+#include <QFile>
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace kv::metafile {
+
+Picture::Picture(int width, int height) : width_(width), height_(height) {}
+
+void Picture::setSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+}
+
+void Picture::fillRect(int left, int top, int right, int bottom, const QColor& colour) {
+    if (right <= left || bottom <= top) return;
+    Op op;
+    op.kind = Op::Fill;
+    op.left = left;
+    op.top = top;
+    op.right = right;
+    op.bottom = bottom;
+    op.colour = colour;
+    ops_.push_back(std::move(op));
+}
+
+void Picture::drawText(int x, int y, const QString& text, const QFont& font, const QColor& colour) {
+    if (text.isEmpty()) return;
+    Op op;
+    op.kind = Op::Text;
+    op.x = x;
+    op.y = y;
+    op.text = text;
+    op.font = font;
+    op.colour = colour;
+    ops_.push_back(std::move(op));
+}
+
+void Picture::paint(QPainter& painter, qreal scale) const {
+    painter.save();
+    painter.scale(scale, scale);
+    for (const Op& op : ops_) {
+        if (op.kind == Op::Fill) {
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.fillRect(QRect(op.left, op.top, op.right - op.left, op.bottom - op.top), op.colour);
+        } else {
+            painter.setRenderHint(QPainter::TextAntialiasing, true);
+            painter.setFont(op.font);
+            painter.setPen(op.colour);
+            QFontMetrics fm(op.font);
+            painter.drawText(QPointF(op.x, op.y + fm.ascent()), op.text);
+        }
+    }
+    painter.restore();
+}
+
+QImage Picture::toImage(int scale, const QColor& background) const {
+    if (isNull() || scale < 1) return {};
+    QImage image(width_ * scale, height_ * scale, QImage::Format_RGB32);
+    image.fill(background);
+    const int dpm = qRound(96.0 * scale / 0.0254);
+    image.setDotsPerMeterX(dpm);
+    image.setDotsPerMeterY(dpm);
+    QPainter painter(&image);
+    paint(painter, scale);
+    painter.end();
+    return image;
+}
+
+static bool writeFile(const QByteArray& bytes, const QString& path) {
+    if (bytes.isEmpty()) return false;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return f.write(bytes) == bytes.size() && f.flush();
+}
+
+bool saveEmf(const Picture& picture, const QString& path) { return writeFile(picture.toEmf(), path); }
+bool saveWmf(const Picture& picture, const QString& path) { return writeFile(picture.toWmf(), path); }
+
+}  // namespace kv::metafile
