@@ -162,7 +162,9 @@ std::optional<Outgoing> prepare(const QString& server, const QString& recipients
 
     QByteArray domain = from.mid(from.lastIndexOf(QLatin1Char('@')) + 1).toUtf8();
     for (char c : domain) {
-        if (!QChar::isLetterOrNumber(uchar(c)) && c != '.' && c != '-') {
+        const bool ascii = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '-';
+        if (!ascii) {
             domain = "localhost";
             break;
         }
@@ -399,7 +401,12 @@ QString RcvMail(const QString& popServer, const QString& user, const QString& pa
         writeResultFile(resultFile, error);
         return error;
     }
-    writeResultFile(resultFile, hidePassword(QString::fromUtf8(answer + listing), secret));
+    // The header data holds the whole dialogue (greeting, login); the command's own answer
+    // is its last line, followed by the listing of a multi-line command.
+    QList<QByteArray> lines = answer.trimmed().split('\n');
+    const QByteArray reply = lines.isEmpty() ? QByteArray() : lines.last().trimmed();
+    writeResultFile(resultFile,
+                    hidePassword(QString::fromUtf8(reply + "\r\n" + listing), secret));
     return {};
 }
 

@@ -8,9 +8,10 @@
 //   server      "host" TAB "port"                  (port empty = 25; 465 means SMTP over TLS)
 //   popServer   "host" TAB "port"                  (port empty = 110; 995 means POP3 over TLS)
 //   recipients  "bcc" TAB addr TAB addr ...         every address goes into the envelope only,
-//               never into a header. Blanks around an address are dropped, empty entries are
-//               skipped; no address at all, or one holding CR, LF, another control character,
-//               "<" or ">", refuses the whole mail and nothing is sent.
+//               never into a header (the leading "bcc", any case, may be left out). Blanks
+//               around an address are dropped, empty entries are skipped; no address at all,
+//               or one holding CR, LF, another control character, "<" or ">", refuses the
+//               whole mail and nothing is sent. A recipient the server refuses fails the mail.
 //   sender      "addr"                              no authentication
 //               "addr" TAB "user:password"          SMTP AUTH PLAIN or LOGIN
 //               "addr" TAB "user:password" TAB "CRAM-MD5"   SMTP AUTH CRAM-MD5 only
@@ -20,7 +21,8 @@
 //   files       attachment list; must be empty (nothing in the program attaches files)
 //
 // STARTTLS is used whenever the server offers it, and server certificates are verified.
-// A dead server is given up after 10 s to connect and 60 s for the whole exchange.
+// A dead server is given up after 10 s to connect (greeting, STARTTLS and login included)
+// and 60 s for the whole exchange.
 #include <QString>
 
 namespace kv::mail {

@@ -319,9 +319,8 @@ TEST(MailLayer, PopBeforeSmtp) {
     EXPECT_EQ(order, (QStringList{QStringLiteral("USER"), QStringLiteral("PASS"), QStringLiteral("STAT"),
                                   QStringLiteral("QUIT"), QStringLiteral("smtp-ehlo"),
                                   QStringLiteral("message")}));
-    const QString answer = readCp932(workFile);
-    EXPECT_TRUE(answer.contains(QStringLiteral("+OK 2 "))) << answer.toStdString();
-    EXPECT_FALSE(answer.contains(kPassword));
+    // The work file holds the server's answer to STAT, not the login dialogue.
+    EXPECT_EQ(readCp932(workFile), QStringLiteral("+OK 2 47\r\n"));
 }
 
 TEST(MailLayer, PopLoginFailureIsReported) {
