@@ -94,6 +94,7 @@ async def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--events", required=True)
     ap.add_argument("--pop", action="store_true")
+    ap.add_argument("--no-cram", action="store_true", help="do not offer CRAM-MD5")
     ap.add_argument("--tls-cert")
     ap.add_argument("--tls-key")
     args = ap.parse_args()
@@ -108,7 +109,8 @@ async def main():
     loop = asyncio.get_running_loop()
     smtp = await loop.create_server(
         lambda: SMTP(handler, hostname="loopback", authenticator=make_authenticator(log),
-                     auth_require_tls=False, tls_context=tls, require_starttls=False),
+                     auth_require_tls=False, tls_context=tls, require_starttls=False,
+                     auth_exclude_mechanism=["CRAM-MD5"] if args.no_cram else None),
         host="127.0.0.1", port=0)
     print("SMTP", smtp.sockets[0].getsockname()[1], flush=True)
     if args.pop:

@@ -179,6 +179,17 @@ TEST(MailLayer, ServerRefusalsAreReturned) {
         << "one refused recipient must stop the whole mail";
 }
 
+// Asked for CRAM-MD5, a server without it gets no password in another form.
+TEST(MailLayer, CramMd5WantedButNotOfferedIsRefused) {
+    MailPeer peer({QStringLiteral("--no-cram")});
+    ASSERT_TRUE(peer.ready());
+    const QString r = SendMail(peer.server(), QStringLiteral("bcc\ta@example.test"), kCramSender,
+                               QStringLiteral("s"), QStringLiteral("b"), QString());
+    EXPECT_FALSE(r.isEmpty());
+    EXPECT_TRUE(peer.events(QStringLiteral("auth")).isEmpty());
+    EXPECT_TRUE(peer.events(QStringLiteral("message")).isEmpty());
+}
+
 // Arguments that cannot make a mail are refused before any connection.
 TEST(MailLayer, UnusableArgumentsAreRefusedWithoutConnecting) {
     MailPeer peer;
