@@ -12,10 +12,10 @@
 //   ""                                  the reader failed: no PC/SC service, no reader, the named
 //                                       reader missing, or any other PC/SC failure
 //
-// The reader is the first one PC/SC lists, unless the file "cardreader.ini" in the program's
-// folder names one:
-//   [PCSC]
-//   Reader=Sony FeliCa Port/PaSoRi 3.0
+// The reader is the first one PC/SC lists, unless the installation's settings file
+// "kelvara.conf" in the program's folder names one:
+//   [CardReader]
+//   Reader=ACME Contactless Reader
 // A reader matches when its PC/SC name equals the setting or starts with it (so the " 00 00"
 // that pcsc-lite appends may be left out); letter case counts. When no reader matches, the
 // reader failed.
@@ -24,8 +24,8 @@
 
 namespace kv::pcsc {
 
-inline const char* const kReaderSettingFile = "cardreader.ini";
-inline const char* const kReaderSettingSection = "PCSC";
+inline const char* const kReaderSettingFile = "kelvara.conf";
+inline const char* const kReaderSettingSection = "CardReader";
 inline const char* const kReaderSettingKey = "Reader";
 
 // The PC/SC calls the poll makes, so that tests can script the reader. Each mirrors the PC/SC
@@ -57,13 +57,13 @@ PcscApi& SystemPcscApi();
 // unresponsive, unpowered, protocol mismatch); every other failure is a reader failure.
 bool IsNoCardResult(LONG result);
 
-// The reader named by cardreader.ini in `folder`; empty when none is named.
+// The reader named by kelvara.conf in `folder`; empty when none is named.
 QString ConfiguredReaderName(const QString& folder);
 
 // One poll of the reader whose name is `readerName` (empty: the first reader listed).
 QString GetFelicaIDm(PcscApi& api, const QString& readerName);
 
-// One poll of the configured reader of this program (cardreader.ini beside the executable).
+// One poll of the configured reader of this program (kelvara.conf beside the executable).
 QString GetFelicaIDm();
 
 }  // namespace kv::pcsc

@@ -1,6 +1,6 @@
 // Prints one GetFelicaIDm result in brackets, for trying a reader by hand:
 //   felica_probe [reader name or its beginning]
-// Without an argument it uses the program's own setting (cardreader.ini beside it).
+// Without an argument it uses the program's own setting (kelvara.conf beside it).
 #include "platform/pcsc/felica.h"
 
 #include <QCoreApplication>
