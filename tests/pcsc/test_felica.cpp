@@ -12,6 +12,9 @@
 
 using kv::pcsc::GetFelicaIDm;
 
+// Failures show the text, not its UTF-16 units.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace {
 
 const SCARDCONTEXT kContext = 0x51;

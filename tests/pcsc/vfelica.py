@@ -32,7 +32,6 @@ at the end unless --dir was given). Exit status 77 means the stack cannot run he
 import argparse
 import ctypes
 import os
-import selectors
 import shutil
 import signal
 import socket
@@ -283,9 +282,11 @@ def main():
 
     try:
         # pcscd 1.9 listens on a fixed path, but takes a socket handed over the way systemd
-        # does (LISTEN_FDS, descriptor 3): that gives it our own path. In a private mount
-        # namespace its pid file goes to a private /run/pcscd as well, so a system pcscd
-        # is not disturbed at all.
+        # does (LISTEN_FDS, descriptor 3): that gives it our own path, and it then leaves
+        # the system's socket file alone. In a private mount namespace its pid file goes to
+        # a private /run/pcscd as well, so a running system pcscd is not disturbed at all;
+        # where no namespace can be made (a container without CAP_SYS_ADMIN) it shares
+        # /run/pcscd/pcscd.pid, which is safe only while no other pcscd runs.
         private_run = subprocess.run(
             ["unshare", "--mount", "--propagation", "private", "sh", "-c", PRIVATE_RUN],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
@@ -293,8 +294,10 @@ def main():
             log("a pcscd is running and no private /run/pcscd can be made here")
             return 77
         listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        if os.path.exists(sock_path):  # left by a run that was killed outright
+            os.unlink(sock_path)
         listener.bind(sock_path)
-        os.chmod(sock_path, 0o777)
+        os.chmod(sock_path, 0o666)  # like pcscd's own socket: any local user may connect
         listener.listen(16)
         start = ["sh", "-c", (PRIVATE_RUN + " && " if private_run else "")
                  + 'LISTEN_FDS=1 LISTEN_PID=$$ exec "$@" 3<&0 0</dev/null', "sh",
