@@ -301,7 +301,7 @@ def main():
         listener.listen(16)
         start = ["sh", "-c", (PRIVATE_RUN + " && " if private_run else "")
                  + 'LISTEN_FDS=1 LISTEN_PID=$$ exec "$@" 3<&0 0</dev/null', "sh",
-                 PCSCD, "--foreground", "--auto-exit", "--info", "--config", confdir]
+                 PCSCD, "--foreground", "--info", "--config", confdir]
         if private_run:
             start = ["unshare", "--mount", "--propagation", "private"] + start
         pcscd = subprocess.Popen(start, env=env, stdin=listener, stdout=pcscd_log,
