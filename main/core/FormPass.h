@@ -1,0 +1,55 @@
+#pragma once
+// The operators and rights screen: the operator rows with the rights each holds, and adding,
+// changing and deleting an operator with the departments whose data the operator may see.
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTableWidget;
+
+namespace kp {
+
+class FormPass : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the screen and runs Form_Load; a failure of the load is thrown to the opener.
+    explicit FormPass(QWidget* parent = nullptr);
+
+    // The rights position shown in each grid column 1 to 14 (index 0 unused).
+    static constexpr std::array<int, 15> kColumnPosition = {0, 3, 6, 7, 17, 8, 9, 11, 12, 13, 14, 15, 18, 19, 20};
+
+    void Form_Load();
+    // A double click on a grid row: 0 the header, 1 the new-operator row, 2 onward the operators.
+    void MSFlexGrid1_DblClick(int row);
+    void Text1_Change();
+    void Check1_Click(int index);
+    // 0 save, 1 delete.
+    void Command5_Click(int index);
+
+    // The grid in the same row numbering (row 0 the header), for tests and the handlers.
+    int GridRows() const;
+    QString GridText(int row, int col) const;
+    // The code of the row last chosen; unset until a row is chosen.
+    const std::optional<QString>& ChosenCode() const { return chosen_; }
+
+    QTableWidget* MSFlexGrid1;
+    std::array<QCheckBox*, 20> Check1{};
+    QLineEdit* Text1;
+    QListWidget* List1;
+    std::array<QPushButton*, 2> Command5{};
+    QLabel* Label1;
+
+private:
+    bool anyDeptRight() const;
+    void selectDeptsOf(const QString& code);
+    QString rightsString() const;
+    std::optional<QString> chosen_;
+};
+
+}  // namespace kp
