@@ -1,0 +1,340 @@
+#include "barcode/qr/qrform.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "barcode/qr/yomi.h"
+#include "platform/text/cp932.h"
+
+namespace kd::qr {
+
+QString QrEscapeField(const QString& value) {
+    QString out;
+    out.reserve(value.size());
+    for (QChar c : value) {
+        if (c == u'\\' || c == u';' || c == u':' || c == u',') out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+QString ComposeMecard(const MecardFields& f) {
+    QString t = QStringLiteral("MECARD:");
+    if (!f.surname.isEmpty()) {
+        t += QStringLiteral("N:") + QrEscapeField(f.surname);
+        if (!f.givenName.isEmpty()) t += u',' + QrEscapeField(f.givenName);
+        t += u';';
+    }
+    if (!f.surnameReading.isEmpty()) {
+        t += QStringLiteral("SOUND:") + QrEscapeField(f.surnameReading);
+        if (!f.givenReading.isEmpty()) t += u',' + QrEscapeField(f.givenReading);
+        t += u';';
+    }
+    for (const QString* tel : {&f.phone1, &f.phone2})
+        if (!tel->isEmpty()) t += QStringLiteral("TEL:") + QrEscapeField(*tel) + u';';
+    for (const QString* mail : {&f.mail1, &f.mail2})
+        if (!mail->isEmpty()) t += QStringLiteral("EMAIL:") + QrEscapeField(*mail) + u';';
+    if (!f.note.isEmpty()) t += QStringLiteral("NOTE:") + QrEscapeField(f.note) + u';';
+    return t + u';';
+}
+
+QString ComposeMatmsg(const QString& to1, const QString& to2, const QString& subject, const QString& body) {
+    QString t = QStringLiteral("MATMSG:");
+    for (const QString* to : {&to1, &to2})
+        if (!to->isEmpty()) t += QStringLiteral("TO:") + QrEscapeField(*to) + u';';
+    if (!subject.isEmpty()) t += QStringLiteral("SUB:") + QrEscapeField(subject) + u';';
+    if (!body.isEmpty()) t += QStringLiteral("BODY:") + QrEscapeField(kv::text::toCrlf(body)) + u';';
+    return t + u';';
+}
+
+QString ComposeMebkm(const QString& title, const QString& url) {
+    QString t = QStringLiteral("MEBKM:");
+    if (!title.isEmpty()) t += QStringLiteral("TITLE:") + QrEscapeField(title) + u';';
+    if (!url.isEmpty()) t += QStringLiteral("URL:") + QrEscapeField(url) + u';';
+    return t + u';';
+}
+
+void QrAddressList::load(const QString& path) {
+    items_.clear();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    const QString text = kv::text::decodeAnsiOrUtf8(f.readAll());
+    for (QString line : text.split(u'\n')) {
+        if (line.endsWith(u'\r')) line.chop(1);
+        if (!line.isEmpty()) items_ << line;
+    }
+}
+
+bool QrAddressList::save(const QString& path, QString* error) const {
+    QByteArray bytes;
+    QStringList left;
+    for (const QString& a : items_) {
+        QByteArray line;
+        if (!kv::text::toCp932(a, line)) {
+            left << a;
+            continue;
+        }
+        bytes += line + "\r\n";
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        if (error) *error = QStringLiteral("%1 に書き込めません: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+        return false;
+    }
+    if (!left.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Shift_JIS で保存できない文字を含むアドレスは保存しませんでした: %1")
+                         .arg(left.join(QStringLiteral(", ")));
+        return false;
+    }
+    return true;
+}
+
+void QrAddressList::update(const QString& address) {
+    if (address.isEmpty()) return;
+    if (items_.isEmpty()) {
+        items_ << address;
+        return;
+    }
+    for (const QString& a : items_)
+        if (a.compare(address, Qt::CaseInsensitive) == 0) return;
+    items_.insert(1, address);
+}
+
+}  // namespace kd::qr
+
+using kd::qr::QrPictureView;
+
+namespace {
+
+QLineEdit* lineEdit(const char* name, QWidget* parent, bool imeOff = false) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    if (imeOff) e->setAttribute(Qt::WA_InputMethodEnabled, false);
+    return e;
+}
+
+QWidget* page(const char* name) {
+    auto* w = new QWidget;
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+}  // namespace
+
+TQRForm::TQRForm(TQRFormHost* host, const QString& programFolder, QWidget* parent)
+    : QDialog(parent), host_(host), addressFile_(QDir(programFolder).filePath(QStringLiteral("Address.txt"))) {
+    setObjectName(QStringLiteral("QRForm"));
+    setWindowTitle(QStringLiteral("QRコード補助(DoCoMo用)"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    P1 = page("P1");
+    P2 = page("P2");
+    P3 = page("P3");
+    P4 = page("P4");
+
+    // Address book
+    KFirstN = lineEdit("KFirstN", P1);
+    KLastN = lineEdit("KLastN", P1);
+    FirstN = lineEdit("FirstN", P1);
+    LastN = lineEdit("LastN", P1);
+    Phone1 = lineEdit("Phone1", P1, true);
+    Phone2 = lineEdit("Phone2", P1, true);
+    mail1 = lineEdit("mail1", P1, true);
+    mail2 = lineEdit("mail2", P1, true);
+    Note = lineEdit("Note", P1);
+    auto* g = new QGridLayout(P1);
+    g->addWidget(new QLabel(QStringLiteral("姓")), 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("名")), 0, 2);
+    g->addWidget(new QLabel(QStringLiteral("漢字名")), 1, 0);
+    g->addWidget(KFirstN, 1, 1);
+    g->addWidget(KLastN, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("フリガナ")), 2, 0);
+    g->addWidget(FirstN, 2, 1);
+    g->addWidget(LastN, 2, 2);
+    g->addWidget(new QLabel(QStringLiteral("電話番号")), 3, 0);
+    g->addWidget(Phone1, 3, 1);
+    g->addWidget(Phone2, 3, 2);
+    g->addWidget(new QLabel(QStringLiteral("メールアドレス１")), 4, 0);
+    g->addWidget(mail1, 4, 1, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("メールアドレス２")), 5, 0);
+    g->addWidget(mail2, 5, 1, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("メモ")), 6, 0);
+    g->addWidget(Note, 6, 1, 1, 2);
+    g->setRowStretch(7, 1);
+
+    // Mail
+    Address1 = new QComboBox(P2);
+    Address1->setObjectName(QStringLiteral("Address1"));
+    Address2 = new QComboBox(P2);
+    Address2->setObjectName(QStringLiteral("Address2"));
+    for (QComboBox* c : {Address1, Address2}) {
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->setAttribute(Qt::WA_InputMethodEnabled, false);
+    }
+    Sub = lineEdit("Sub", P2);
+    Body = new QPlainTextEdit(P2);
+    Body->setObjectName(QStringLiteral("Body"));
+    auto* f2 = new QFormLayout(P2);
+    f2->addRow(QStringLiteral("宛先１"), Address1);
+    f2->addRow(QStringLiteral("宛先２"), Address2);
+    f2->addRow(QStringLiteral("表題"), Sub);
+    f2->addRow(QStringLiteral("本文"), Body);
+
+    // Bookmark
+    SiteN = lineEdit("SiteN", P3);
+    UrlN = lineEdit("UrlN", P3, true);
+    auto* f3 = new QFormLayout(P3);
+    f3->addRow(QStringLiteral("サイト名"), SiteN);
+    f3->addRow(QStringLiteral("ＵＲＬ"), UrlN);
+
+    // Symbol, on white
+    auto* panel = new QWidget(P4);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setAutoFillBackground(true);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    panel->setPalette(pal);
+    Image1 = new QrPictureView(panel);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    auto* pl = new QVBoxLayout(panel);
+    pl->addWidget(Image1, 0, Qt::AlignCenter);
+    auto* l4 = new QVBoxLayout(P4);
+    l4->addWidget(panel);
+
+    PageControl1->addTab(P1, QStringLiteral("アドレス帳"));
+    PageControl1->addTab(P2, QStringLiteral("メール連携"));
+    PageControl1->addTab(P3, QStringLiteral("ブックマーク"));
+    PageControl1->addTab(P4, QStringLiteral("QRコード"));
+
+    Button1 = new QPushButton(QStringLiteral("作成(&S)"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setAutoDefault(false);
+    Button2 = new QPushButton(QStringLiteral("キャンセル(&C)"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setAutoDefault(false);
+    connect(Button1, &QPushButton::clicked, this, &TQRForm::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(PageControl1);
+    top->addLayout(buttons);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+
+    Yomi1 = new TYomi(this);
+    Yomi1->setObjectName(QStringLiteral("Yomi1"));
+    Yomi1->setYomiControl(KFirstN);
+    Yomi2 = new TYomi(this);
+    Yomi2->setObjectName(QStringLiteral("Yomi2"));
+    Yomi2->setYomiControl(KLastN);
+    connect(Yomi1, &TYomi::OnYomi, this, &TQRForm::Yomi1Yomi);
+    connect(Yomi2, &TYomi::OnYomi, this, &TQRForm::Yomi2Yomi);
+
+    FormCreate();
+}
+
+void TQRForm::FormCreate() {
+    addresses_.load(addressFile_);
+    if (!addresses_.isEmpty()) fillAddressLists();
+}
+
+void TQRForm::fillAddressLists() {
+    for (QComboBox* c : {Address1, Address2}) {
+        const QString text = c->currentText();
+        c->clear();
+        c->addItems(addresses_.items());
+        c->setCurrentIndex(-1);
+        c->setEditText(text);
+    }
+}
+
+void TQRForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TQRForm::FormShow() {
+    if (host_ && host_->hostWindow()) move(host_->hostWindow()->frameGeometry().topLeft());
+}
+
+void TQRForm::Button1Click() {
+    QWidget* active = PageControl1->currentWidget();
+    QString text;
+    if (active == P1) {
+        kd::qr::MecardFields f;
+        f.surname = KFirstN->text();
+        f.givenName = KLastN->text();
+        f.surnameReading = FirstN->text();
+        f.givenReading = LastN->text();
+        f.phone1 = Phone1->text();
+        f.phone2 = Phone2->text();
+        f.mail1 = mail1->text();
+        f.mail2 = mail2->text();
+        f.note = Note->text();
+        text = kd::qr::ComposeMecard(f);
+    } else if (active == P2) {
+        text = kd::qr::ComposeMatmsg(Address1->currentText(), Address2->currentText(), Sub->text(),
+                                     Body->toPlainText());
+    } else if (active == P3) {
+        text = kd::qr::ComposeMebkm(SiteN->text(), UrlN->text());
+    } else {
+        return;
+    }
+    composed_ = text;
+    if (host_) {
+        host_->setEditCodeText(text);
+        host_->RB_Click();
+    }
+    if (active == P2) {
+        addresses_.update(Address1->currentText());
+        addresses_.update(Address2->currentText());
+        fillAddressLists();
+    }
+    if (host_) Image1->setPicture(host_->qrPicture());
+    PageControl1->setCurrentWidget(P4);
+}
+
+bool TQRForm::FormCloseQuery() {
+    if (!addresses_.isEmpty()) {
+        QString error;
+        if (!addresses_.save(addressFile_, &error)) {
+            emit addressFileError(error);
+            // Not modal: the dialog is closing and nothing waits on the answer.
+            auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), error, QMessageBox::Ok, parentWidget());
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        }
+    }
+    return true;
+}
+
+void TQRForm::done(int result) {
+    if (!closed_) {
+        closed_ = true;
+        FormCloseQuery();
+    }
+    QDialog::done(result);
+}
+
+void TQRForm::Yomi1Yomi(QObject*, const QString& reading) { FirstN->setText(reading); }
+
+void TQRForm::Yomi2Yomi(QObject*, const QString& reading) { LastN->setText(reading); }
