@@ -269,6 +269,7 @@ void TQRForm::fillAddressLists() {
 
 void TQRForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    closed_ = false;
     FormShow();
 }
 

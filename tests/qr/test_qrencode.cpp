@@ -227,6 +227,26 @@ TEST(QrEncode, MaskChoiceTakesTheLowestPenaltyLowerNumberOnTies) {
     }
 }
 
+TEST(QrEncode, TiedPenaltiesGoToTheLowerMaskAndTheFormatSaysSo) {
+    // "9" at 1-Q: masks 4 and 6 score the same lowest penalty
+    QrTrace t;
+    std::vector<int32_t> a(QrArraySize(1));
+    ASSERT_EQ(QrEncodeEx(1, 3, "9", a.data(), -1, &t), QrOk);
+    ASSERT_EQ(t.penalties[4], t.penalties[6]);
+    for (int m = 0; m < 8; ++m) EXPECT_GE(t.penalties[m], t.penalties[4]);
+    EXPECT_EQ(t.mask, 4);
+    // read the first copy of the format information back from the symbol
+    const int w = a[0];
+    auto at = [&](int r, int c) { return a[1 + (r + 4) * w + c + 4]; };
+    uint32_t bits = 0;
+    for (int i = 0; i <= 5; ++i) bits |= uint32_t(at(i, 8)) << i;
+    bits |= uint32_t(at(7, 8)) << 6 | uint32_t(at(8, 8)) << 7 | uint32_t(at(8, 7)) << 8;
+    for (int i = 9; i < 15; ++i) bits |= uint32_t(at(8, 14 - i)) << i;
+    bits ^= 0x5412;
+    EXPECT_EQ((bits >> 10) & 7, 4u);       // mask
+    EXPECT_EQ((bits >> 13) & 3, 3u);       // level Q
+}
+
 TEST(QrPenalty, Rules) {
     auto rows = [](std::vector<uint8_t> row) {
         std::vector<uint8_t> m;
