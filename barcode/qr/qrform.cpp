@@ -186,7 +186,6 @@ TQRForm::TQRForm(TQRFormHost* host, const QString& programFolder, QWidget* paren
     for (QComboBox* c : {Address1, Address2}) {
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
-        c->setAttribute(Qt::WA_InputMethodEnabled, false);
     }
     Sub = lineEdit("Sub", P2);
     Body = new QPlainTextEdit(P2);
@@ -199,7 +198,7 @@ TQRForm::TQRForm(TQRFormHost* host, const QString& programFolder, QWidget* paren
 
     // Bookmark
     SiteN = lineEdit("SiteN", P3);
-    UrlN = lineEdit("UrlN", P3, true);
+    UrlN = lineEdit("UrlN", P3);
     auto* f3 = new QFormLayout(P3);
     f3->addRow(QStringLiteral("サイト名"), SiteN);
     f3->addRow(QStringLiteral("ＵＲＬ"), UrlN);

@@ -139,6 +139,18 @@ TEST(TQRForm, ComposesDrawsAndShowsTheSymbol) {
     EXPECT_EQ(host.draws, 1);
 }
 
+TEST(TQRForm, OpensAtTheMainWindowsCorner) {
+    QTemporaryDir dir;
+    FakeHost host;
+    host.window.move(120, 80);
+    host.window.show();
+    TQRForm form(&host, dir.path(), &host.window);
+    form.show();
+    EXPECT_EQ(form.pos(), host.window.frameGeometry().topLeft());
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+    form.reject();
+}
+
 TEST(TQRForm, BookmarkUrlIsEscapedInTheTextOnly) {
     QTemporaryDir dir;
     FakeHost host;
