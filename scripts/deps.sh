@@ -10,7 +10,7 @@ PKGS=(
   unixodbc unixodbc-dev odbcinst libsqliteodbc sqlite3
   libxlsxwriter-dev
   xvfb xauth xclip x11-utils dbus dbus-x11
-  zbar-tools zint emf2svg libwmf-bin python3-segno libqrencode-dev
+  zbar-tools zint emf2svg libwmf-bin fonts-urw-base35 python3-segno libqrencode-dev
   python3-aiosmtpd
   fonts-noto-cjk
 )
