@@ -23,12 +23,20 @@ void CreateInstalledTables(Database& db) {
 void EnsureIndexes(Database& db) {
     const char* ddl[] = {
         "CREATE INDEX IF NOT EXISTS ix_ini_keys ON Ini (KEY1, KEY2)",
+        "CREATE INDEX IF NOT EXISTS ix_ini_value ON Ini (KEY1, KEY2, value1)",  // departments by code
         "CREATE INDEX IF NOT EXISTS ix_personal_id ON personal (ID)",
-        "CREATE INDEX IF NOT EXISTS ix_inout_person ON inout (id, in_date)",
-        "CREATE INDEX IF NOT EXISTS ix_inout_in ON inout (in_date)",
+        "CREATE INDEX IF NOT EXISTS ix_inout_person ON inout (id, in_date)",   // a person's stays, newest first
+        "CREATE INDEX IF NOT EXISTS ix_inout_in ON inout (in_date)",           // stays by entry time
         "CREATE INDEX IF NOT EXISTS ix_inout_open ON inout (in_date) WHERE out_date IS NULL",
+        "CREATE INDEX IF NOT EXISTS ix_inout_out ON inout (out_date, in_date)",  // stays running into a period
+        "CREATE INDEX IF NOT EXISTS ix_inout_prace ON inout (prace)",            // the list of places
     };
     for (const char* s : ddl) db.execute(QString::fromLatin1(s));
+    // MsgTable is made at start-up; a new database gets the index at its first start.
+    const Rows msg = db.query(QStringLiteral(
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'MsgTable' COLLATE NOCASE"));
+    if (!msg.empty())
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_msg_id ON MsgTable (Id, ReadDate)"));
 }
 
 void InsertInitialRows(Database& db, const QString& adminCode) {
