@@ -47,15 +47,18 @@ std::unique_ptr<QMimeData> MakePictureMimeData(PictureKind kind, const QImage& b
         if (png.isEmpty() || bmp.isEmpty()) return nullptr;
         mime->setData(QStringLiteral("image/png"), png);
         mime->setData(QStringLiteral("image/bmp"), bmp);
+        mime->setImageData(big);  // for readers in this process that ask QClipboard::image()
         return mime;
     }
     const QByteArray meta = kind == PictureKind::EnhancedMetafile ? vector->toEmf() : vector->toWmf();
-    const QByteArray png = encode(vector->toImage(kPrintScale), "PNG");
+    const QImage raster = vector->toImage(kPrintScale);
+    const QByteArray png = encode(raster, "PNG");
     if (meta.isEmpty() || png.isEmpty()) return nullptr;
     mime->setData(kind == PictureKind::EnhancedMetafile ? QStringLiteral("image/x-emf")
                                                         : QStringLiteral("image/x-wmf"),
                   meta);
     mime->setData(QStringLiteral("image/png"), png);
+    mime->setImageData(raster);
     return mime;
 }
 

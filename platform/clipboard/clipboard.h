@@ -1,7 +1,7 @@
 #pragma once
 // Puts a picture on the system clipboard in one of the three Windows picture kinds, mapped to
 // MIME types:
-//   Bitmap            image/png and image/bmp (and Qt's own image form)
+//   Bitmap            image/png and image/bmp (and Qt's own image form, so QClipboard::image() works)
 //   EnhancedMetafile  image/x-emf, with image/png beside it
 //   MetafilePicture   image/x-wmf (placeable), with image/png beside it
 // Every raster form is made at print resolution: kPrintScale device pixels per screen pixel,

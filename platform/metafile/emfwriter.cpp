@@ -20,12 +20,12 @@ enum : int {
     EMR_SETTEXTALIGN = 22,
     EMR_SETTEXTCOLOR = 24,
     EMR_SELECTOBJECT = 37,
+    EMR_CREATEPEN = 38,
     EMR_CREATEBRUSHINDIRECT = 39,
     EMR_RECTANGLE = 43,
     EMR_EXTCREATEFONTINDIRECTW = 82,
     EMR_EXTTEXTOUTW = 84,
 };
-constexpr uint32_t kNullPen = 0x80000008;
 constexpr int kHeaderSize = 108;
 // Reference device: 1920 x 1920 pixels at 96 dpi = 508 mm.
 constexpr int kDevicePx = 1920;
@@ -61,7 +61,19 @@ QByteArray Picture::toEmf() const {
     b.record32(EMR_SETMAPMODE, 1);    // MM_TEXT: one unit is one pixel
     b.record32(EMR_SETBKMODE, 1);     // TRANSPARENT
     b.record32(EMR_SETTEXTALIGN, 0);  // TA_LEFT | TA_TOP | TA_NOUPDATECP
-    b.record32(EMR_SELECTOBJECT, kNullPen);
+    // Rectangles are filled only: a pen of style PS_NULL, created rather than the stock one,
+    // which some readers do not know and replace by a black outline.
+    {
+        const int pen = b.handles++;
+        QByteArray p;
+        put32(p, pen);
+        put32(p, 5);  // PS_NULL
+        put32(p, 0);
+        put32(p, 0);
+        put32(p, 0);
+        b.record(EMR_CREATEPEN, p);
+        b.record32(EMR_SELECTOBJECT, pen);
+    }
 
     QHash<uint32_t, int> brushes;
     QHash<QString, int> fonts;

@@ -24,7 +24,7 @@ QFont testFont(int px = 12) {
 }
 
 // A component as the main window sets it up, drawing bitmaps sized to the drawing.
-class BarImageTest : public ::testing::Test {
+class BarImage : public ::testing::Test {
 protected:
     void SetUp() override {
         img.setBarFont(testFont());
@@ -51,7 +51,7 @@ protected:
 
 }  // namespace
 
-TEST_F(BarImageTest, Code39WidthsFollowScaleAndRatio) {
+TEST_F(BarImage, Code39WidthsFollowScaleAndRatio) {
     img.setBarType(cbarCODE39);
     img.setCode("ABC");
     ASSERT_TRUE(img.BarDisped());
@@ -73,14 +73,14 @@ TEST_F(BarImageTest, Code39WidthsFollowScaleAndRatio) {
     }
 }
 
-TEST_F(BarImageTest, Ean13IsNinetySixModules) {
+TEST_F(BarImage, Ean13IsNinetySixModules) {
     img.setScale(3);
     img.setCode("123456789012");
     EXPECT_EQ(img.BarWidth(), 96 * 3);
     EXPECT_EQ(img.SymbolText(), "1234567890128");
 }
 
-TEST_F(BarImageTest, BarHeightIsRaisedToHoldTheText) {
+TEST_F(BarImage, BarHeightIsRaisedToHoldTheText) {
     img.setBarFont(testFont(20));
     const int th = QFontMetrics(testFont(20)).height();
     ASSERT_GT(th, 14);
@@ -99,7 +99,7 @@ TEST_F(BarImageTest, BarHeightIsRaisedToHoldTheText) {
     EXPECT_EQ(img.Height(), 40);
 }
 
-TEST_F(BarImageTest, TextWiderThanBarsCentresTheBars) {
+TEST_F(BarImage, TextWiderThanBarsCentresTheBars) {
     img.setBarFont(testFont(60));
     img.setBarType(cbarITF);
     img.setCode("12");
@@ -114,7 +114,7 @@ TEST_F(BarImageTest, TextWiderThanBarsCentresTheBars) {
     EXPECT_EQ(r[0].second, img.BarSpaceLeft() + bx);
 }
 
-TEST_F(BarImageTest, FrameIsLoweredToWhatFits) {
+TEST_F(BarImage, FrameIsLoweredToWhatFits) {
     const int dh = QFontMetrics(testFont()).height();
     img.setBarType(cbarCODE39);
     img.setSymbolDisp(false);
@@ -137,7 +137,7 @@ TEST_F(BarImageTest, FrameIsLoweredToWhatFits) {
     EXPECT_GT(qGray(img.Bitmap().pixel(2, 0)), 128);
 }
 
-TEST_F(BarImageTest, ItfFrameIsABearerBoxAroundBarsAndQuietZones) {
+TEST_F(BarImage, ItfFrameIsABearerBoxAroundBarsAndQuietZones) {
     img.setBarType(cbarITF);
     img.setBarSpaceUp(20);
     img.setCommentUp("top");
@@ -151,7 +151,7 @@ TEST_F(BarImageTest, ItfFrameIsABearerBoxAroundBarsAndQuietZones) {
     EXPECT_EQ(img.BarFrame(), 2);
 }
 
-TEST_F(BarImageTest, PropertyInvariants) {
+TEST_F(BarImage, PropertyInvariants) {
     TBarImage fresh;
     fresh.setBarPicture(TBarImage::pbarEMF);
     EXPECT_EQ(fresh.BarPicture(), TBarImage::pbarBMP);  // Match is False
@@ -191,7 +191,7 @@ TEST_F(BarImageTest, PropertyInvariants) {
     EXPECT_EQ(builds.count(), 4);
 }
 
-TEST_F(BarImageTest, Code128PutsABadStartSetBackToA) {
+TEST_F(BarImage, Code128PutsABadStartSetBackToA) {
     img.setBarType(cbarCODE128);
     img.setStartChar(u'D');  // a start character of NW-7, no code set of Code 128
     img.setCode("ABC");
@@ -199,7 +199,7 @@ TEST_F(BarImageTest, Code128PutsABadStartSetBackToA) {
     EXPECT_EQ(img.SymbolText().left(1), "A");
 }
 
-TEST_F(BarImageTest, PostalCustomerCodeHeightComesFromScale) {
+TEST_F(BarImage, PostalCustomerCodeHeightComesFromScale) {
     img.setBarType(cbarCUSTOMER);
     img.setScale(2);
     img.setCode("2630023");
@@ -220,7 +220,7 @@ TEST_F(BarImageTest, PostalCustomerCodeHeightComesFromScale) {
     EXPECT_GT(qGray(img.Bitmap().pixel(x + 2, 6)), 128);  // the gap between
 }
 
-TEST_F(BarImageTest, CommentsAlignWithinTheDrawingAndNeverBeforeBarLeft) {
+TEST_F(BarImage, CommentsAlignWithinTheDrawingAndNeverBeforeBarLeft) {
     img.setBarPicture(TBarImage::pbarEMF);
     img.setBarLeft(7);
     img.setCode("123456789012");
@@ -242,7 +242,7 @@ TEST_F(BarImageTest, CommentsAlignWithinTheDrawingAndNeverBeforeBarLeft) {
     EXPECT_EQ(img.Width(), 7 + area);  // comments never widen the picture
 }
 
-TEST_F(BarImageTest, RejectedCodeKeepsTheOldBitmapAndStillReportsTheBuild) {
+TEST_F(BarImage, RejectedCodeKeepsTheOldBitmapAndStillReportsTheBuild) {
     img.setCode("123456789012");
     const QImage drawn = img.Bitmap();
     QSignalSpy painted(&img, &TBarImage::OnPaintedBar);
@@ -253,7 +253,7 @@ TEST_F(BarImageTest, RejectedCodeKeepsTheOldBitmapAndStillReportsTheBuild) {
     EXPECT_EQ(img.Bitmap(), drawn);
 }
 
-TEST_F(BarImageTest, RejectedCodeInAMetafileKindLeavesABlankBitmap) {
+TEST_F(BarImage, RejectedCodeInAMetafileKindLeavesABlankBitmap) {
     img.setBarPicture(TBarImage::pbarWMF);
     img.setCode("123456789012");
     ASSERT_TRUE(img.PictureIsMetafile());
@@ -265,7 +265,7 @@ TEST_F(BarImageTest, RejectedCodeInAMetafileKindLeavesABlankBitmap) {
     EXPECT_EQ(img.Bitmap().pixel(3, 3), QColor(Qt::white).rgb());
 }
 
-TEST_F(BarImageTest, DisabledDrawingBuildsOnceWhenSwitchedOn) {
+TEST_F(BarImage, DisabledDrawingBuildsOnceWhenSwitchedOn) {
     QSignalSpy painted(&img, &TBarImage::OnPaintedBar);
     QSignalSpy started(&img, &TBarImage::OnPaintBar);
     img.setBarEnabled(false);
@@ -281,7 +281,7 @@ TEST_F(BarImageTest, DisabledDrawingBuildsOnceWhenSwitchedOn) {
     EXPECT_EQ(painted.count(), 1);
 }
 
-TEST_F(BarImageTest, CompressAndExpandUpc) {
+TEST_F(BarImage, CompressAndExpandUpc) {
     img.setBarType(cbarUPC);
     img.setCode("01234567890");
     ASSERT_TRUE(img.BarDisped());
@@ -302,7 +302,7 @@ TEST_F(BarImageTest, CompressAndExpandUpc) {
     EXPECT_FALSE(img.BarDisped());
 }
 
-TEST_F(BarImageTest, ColoursAndTransparentBackground) {
+TEST_F(BarImage, ColoursAndTransparentBackground) {
     img.setSymbolDisp(false);  // the bars start at the quiet zone
     img.setBarColor(QColor(0, 0, 200));
     img.setBackColor(QColor(255, 255, 0));
@@ -315,7 +315,7 @@ TEST_F(BarImageTest, ColoursAndTransparentBackground) {
     EXPECT_EQ(img.Bitmap().pixel(1, 1), QColor(255, 255, 0).rgb());
 }
 
-TEST_F(BarImageTest, SavedBitmapIs24Bit) {
+TEST_F(BarImage, SavedBitmapIs24Bit) {
     img.setCode("123456789012");
     const QString path = QDir::temp().filePath(QStringLiteral("kd_save_%1.bmp").arg(QCoreApplication::applicationPid()));
     ASSERT_TRUE(img.SavePicture(path));
@@ -332,7 +332,7 @@ TEST_F(BarImageTest, SavedBitmapIs24Bit) {
 
 // Decision: a drawing that failed leaves nothing on the clipboard that could be pasted as if it
 // were the new symbol, and the caller learns that nothing was drawn.
-TEST_F(BarImageTest, ClipboardGetsThePictureOrNothing) {
+TEST_F(BarImage, ClipboardGetsThePictureOrNothing) {
     QClipboard* cb = QGuiApplication::clipboard();
     img.setCode("123456789012");
     ASSERT_TRUE(img.CopyToClipboard());

@@ -38,7 +38,7 @@ char parityOf(const std::string& sevenModules) {
 
 }  // namespace
 
-TEST(Encoders, SymbolTextsAndRejections) {
+TEST(Encoders1D, SymbolTextsAndRejections) {
     const std::vector<Case> cases = {
         // JAN and UPC: the check digit is always added; a code entered with it is rejected.
         {cbarJAN, "123456789012", false, 'A', 'A', "1234567890128"},
@@ -106,7 +106,7 @@ TEST(Encoders, SymbolTextsAndRejections) {
     }
 }
 
-TEST(Encoders, EanAndUpcStructure) {
+TEST(Encoders1D, EanAndUpcStructure) {
     std::string p = encode(cbarJAN, "123456789012");
     ASSERT_EQ(p.size(), 96u);
     EXPECT_EQ(p.substr(0, 3), "101");
@@ -127,7 +127,7 @@ TEST(Encoders, EanAndUpcStructure) {
     EXPECT_EQ(p.substr(45), "0101010");
 }
 
-TEST(Encoders, UpcConversions) {
+TEST(Encoders1D, UpcConversions) {
     EXPECT_EQ(UPCEToA("0123456"), "01234500006");
     EXPECT_EQ(UPCEToA("0123400"), "01200000340");
     EXPECT_EQ(UPCAToE("01234500006"), "0123456");
@@ -148,7 +148,7 @@ TEST(Encoders, UpcConversions) {
     EXPECT_GT(accepted, 100000);
 }
 
-TEST(Encoders, TablePiecesInElementNotation) {
+TEST(Encoders1D, TablePiecesInElementNotation) {
     // Code 39: "*" then "0" then "*", ten elements each, gap included.
     EXPECT_EQ(encode(cbarCODE39, "0"), "1210303010" "1012303010" "1210303010");
     // NW-7 "0" between start A and stop A.
@@ -174,7 +174,7 @@ TEST(Encoders, TablePiecesInElementNotation) {
               "3030" "321010" "101230" "103030" "103210" "121030" "121210" "123010" "301030" "301210" "303010" "123");
 }
 
-TEST(Encoders, Code128SymbolsAndShifts) {
+TEST(Encoders1D, Code128SymbolsAndShifts) {
     EXPECT_EQ(FindCode128Value(0, "ENO"), 69);
     EXPECT_EQ(FindCode128Value(0, "CR"), 77);
     EXPECT_EQ(FindCode128Value(1, "`"), 64);
@@ -215,7 +215,7 @@ TEST(Encoders, Code128SymbolsAndShifts) {
     EXPECT_EQ(c.SymbolText, "AAA");
 }
 
-TEST(Encoders, PostalCustomerCode) {
+TEST(Encoders1D, PostalCustomerCode) {
     struct P { std::string code; std::string text; int positions; };
     const std::vector<P> cases = {
         {"2630023", "2630023" + std::string(14, ' ') + " ", 20},                 // check CC1
@@ -252,7 +252,7 @@ TEST(Encoders, PostalCustomerCode) {
     EXPECT_EQ(CustomerBarsWidth("000", 1), 0);
 }
 
-TEST(Encoders, PostalCustomerCodeSkipsWholeCharacters) {
+TEST(Encoders1D, PostalCustomerCodeSkipsWholeCharacters) {
     // A double-byte character is one character: skipped whole, and the padding to 21
     // characters counts it once. Byte-wise, the trail byte of "ア" in Shift_JIS (0x83 0x41)
     // would have read as "A".
@@ -267,7 +267,7 @@ TEST(Encoders, PostalCustomerCodeSkipsWholeCharacters) {
     EXPECT_EQ(p.substr(30, 6), "203060");
 }
 
-TEST(Encoders, ElementWidths) {
+TEST(Encoders1D, ElementWidths) {
     // Narrow = Scale, wide = 2 * Scale * ratio / 20, truncated; others exact multiples.
     EXPECT_EQ(ElementWidth(cbarCODE39, '3', 1, 25), 2);
     EXPECT_EQ(ElementWidth(cbarCODE39, '3', 2, 25), 5);

@@ -18,7 +18,7 @@ QString decode(const QString& zbar, const QString& file, const QStringList& extr
 
 }  // namespace
 
-TEST(External, ZbarDecodesSavedBitmaps) {
+TEST(Barcode1DTools, ZbarDecodesSavedBitmaps) {
     const QString zbar = testsupport::tool("zbarimg");
     if (zbar.isEmpty()) GTEST_SKIP() << "zbarimg not installed";
     struct Case {
@@ -125,7 +125,7 @@ std::string encode(int type, const std::string& code, bool cd = false, char star
 
 }  // namespace
 
-TEST(External, ModulePatternsMatchZint) {
+TEST(Barcode1DTools, ModulePatternsMatchZint) {
     const QString zint = testsupport::tool("zint");
     if (zint.isEmpty()) GTEST_SKIP() << "zint not installed";
     // zint symbology numbers: 13 EAN, 34 UPC-A, 37 UPC-E, 8 Code 39, 25 Code 93, 60 Code 128
@@ -184,7 +184,7 @@ TEST(External, ModulePatternsMatchZint) {
     }
 }
 
-TEST(External, PostalCustomerCodeMatchesZint) {
+TEST(Barcode1DTools, PostalCustomerCodeMatchesZint) {
     const QString zint = testsupport::tool("zint");
     if (zint.isEmpty()) GTEST_SKIP() << "zint not installed";
     for (const std::string code : {"2630023", "1234567ABC", "15400233-16-4-205", "10000131-3-2-503",

@@ -31,7 +31,7 @@ Picture sample() {
 
 }  // namespace
 
-TEST(Metafile, EmfRecordsAddUp) {
+TEST(MetafileWriter, EmfRecordsAddUp) {
     const QByteArray emf = sample().toEmf();
     ASSERT_GE(emf.size(), 108);
     EXPECT_EQ(u32(emf, 0), 1u);
@@ -54,7 +54,7 @@ TEST(Metafile, EmfRecordsAddUp) {
     EXPECT_EQ(last, 14u);
 }
 
-TEST(Metafile, WmfHeadersAndChecksum) {
+TEST(MetafileWriter, WmfHeadersAndChecksum) {
     const QByteArray wmf = sample().toWmf();
     ASSERT_GE(wmf.size(), 40);
     EXPECT_EQ(u32(wmf, 0), 0x9AC6CDD7u);
@@ -77,7 +77,7 @@ TEST(Metafile, WmfHeadersAndChecksum) {
     EXPECT_EQ(fn, 0);  // META_EOF
 }
 
-TEST(Metafile, RasterIsPaintedAtPrintScale) {
+TEST(MetafileWriter, RasterIsPaintedAtPrintScale) {
     const QImage img = sample().toImage(4);
     EXPECT_EQ(img.size(), QSize(480, 240));
     EXPECT_NEAR(img.dotsPerMeterX() * 0.0254, 384, 1);
@@ -91,7 +91,7 @@ TEST(Metafile, RasterIsPaintedAtPrintScale) {
     EXPECT_TRUE(Picture().toWmf().isEmpty());
 }
 
-TEST(Metafile, Emf2SvgReadsOurEmf) {
+TEST(MetafileWriter, Emf2SvgReadsOurEmf) {
     const QString conv = testsupport::tool("emf2svg-conv");
     if (conv.isEmpty()) GTEST_SKIP() << "emf2svg-conv not installed";
     QTemporaryDir dir;
@@ -106,7 +106,7 @@ TEST(Metafile, Emf2SvgReadsOurEmf) {
     EXPECT_TRUE(text.contains("#0000FF", Qt::CaseInsensitive) || text.contains("0,0,255")) << qPrintable(text.left(3000));
 }
 
-TEST(Metafile, LibwmfReadsOurWmf) {
+TEST(MetafileWriter, LibwmfReadsOurWmf) {
     const QString wmf2svg = testsupport::tool("wmf2svg");
     const QString wmf2gd = testsupport::tool("wmf2gd");
     if (wmf2svg.isEmpty() || wmf2gd.isEmpty()) GTEST_SKIP() << "libwmf tools not installed";
