@@ -1,0 +1,56 @@
+#include "barcode/app/KodApp.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+
+#include "barcode/app/SingleInstance.h"
+#include "barcode/app/TKodCode.h"
+
+namespace kd::app {
+
+int RunKodrixcd(const QStringList& arguments, const StartHooks& hooks) {
+    InstanceServer instance;
+    if (!instance.Claim()) {
+        // A later start: hand the arguments over (switches included, as plain lines) and
+        // end. Only a scripted run (/EXIT) learns whether the symbol was drawn and saved.
+        const int status = SendHandOver(arguments);
+        bool exitAsked = false;
+        for (const QString& a : arguments)
+            if (ParseOptionLine(a).kind == OptionAction::Exit) exitAsked = true;
+        if (!exitAsked) return 0;
+        return status == 0 ? 0 : 1;
+    }
+
+    const StartMode mode = DetectStartMode(arguments);
+    if (hooks.beforeWindow) {
+        const int status = hooks.beforeWindow(mode, arguments);
+        if (status >= 0) return status;
+    }
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("KodrixCode"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    TKodCode window(arguments);
+    QObject::connect(&window, &TKodCode::Ended, qApp, [] { QCoreApplication::exit(0); },
+                     Qt::QueuedConnection);
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager&) { window.EndSession(); });
+    if (window.ExitRequested) {
+        // Scripted: drawn (and saved) by the window's creation; end with the outcome.
+        const int status = window.LastOptionResult.exitStatus();
+        window.EndIfExitRequested();
+        return status;
+    }
+
+    instance.Listen([&window](const QStringList& lines, std::function<void(int)> reply) {
+        window.RunWhenIdle([&window, lines, reply] {
+            const int status = window.HandOver(lines);
+            reply(status);
+            if (window.ExitRequested) window.EndIfExitRequested();
+        });
+    });
+    if (hooks.afterWindow) hooks.afterWindow(window, mode);
+    window.StartShowing();
+    return QApplication::exec();
+}
+
+}  // namespace kd::app

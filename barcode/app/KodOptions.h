@@ -1,0 +1,67 @@
+#pragma once
+// The barcode maker's option lines (its command line and a second start's hand-over): each
+// line is an option that sets one control of the main window, or the code text to draw.
+// Parsing is plain and separate from the window so that the whole table can be tested.
+#include <QString>
+#include <QStringList>
+
+namespace kd::app {
+
+struct OptionAction {
+    enum Kind {
+        Skip,             // empty line, or a number option whose number is not readable
+        Minimise,         // /S
+        TrayClose,        // /ST
+        Save,             // /SAVE:name (text = the name, letter case kept)
+        CodeType,         // value = CdType index 0..12
+        Thin,             // value = ThinWd index 0..2
+        CheckDigit,       // value = 1 tick, 0 untick
+        CodeChar,         // AddCodeChar
+        BoxDraw,          // BoxDraw
+        StartChar,        // text = start character ("" when none)
+        StopChar,         // text = stop character
+        BarHeight,        // value
+        LeftMargin,       // value
+        TopMargin,        // value
+        Comment,          // text = the comment (upper case); ticks Comnt
+        CommentPos,       // value 0 above, 1 below
+        CommentAlign,     // value 0 left, 1 centre, 2 right
+        CopyKind,         // value 0 bitmap, 1 enhanced metafile, 2 metafile picture
+        QRVersion,        // value
+        QRLevel,          // value (outside 0..3 leaves the list without a selection)
+        TrayOff,          // /VOFF
+        TrayOn,           // /VON
+        Exit,             // /EXIT
+        AutomationSwitch, // the switch the service activation starts us with; never a code
+        CodeText,         // text = the line as given
+    };
+    Kind kind = Skip;
+    int value = 0;
+    QString text;
+};
+
+// Upper-casing of option lines: ASCII letters only; every other character is left as it is
+// (full-width letters stay as typed, as the ANSI upper-casing of CP932 text leaves them).
+QString AsciiUpper(const QString& s);
+
+// The whole rest of a line from a 1-based position as a decimal number with an optional
+// sign; false when it is not one.
+bool NumberFrom(const QString& line, int position, int& value);
+
+// The action of one option line.
+OptionAction ParseOptionLine(const QString& line);
+
+// How the program was started, by its start switches ("/" or "-" and the word, any case,
+// anywhere on the command line): the first match of AUTOMATION or EMBEDDING, REGSERVER,
+// UNREGSERVER, in that order.
+enum class StartMode { StandAlone, Automation, RegServer, UnregServer };
+StartMode DetectStartMode(const QStringList& arguments);
+// The line is one of the automation start switches (/AUTOMATION, -EMBEDDING, ...).
+bool IsAutomationSwitch(const QString& line);
+
+// The hand-over text of a second start's arguments (each preceded by CR LF, the first CR
+// dropped) and the lines the receiver takes from it (split at CR LF, lone LF and lone CR).
+QString HandOverText(const QStringList& arguments);
+QStringList HandOverLines(const QString& text);
+
+}  // namespace kd::app

@@ -1,0 +1,142 @@
+#include "barcode/app/SingleInstance.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QThread>
+#include <QtEndian>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "barcode/app/KodOptions.h"
+
+namespace kd::app {
+namespace {
+
+const QString kName = QStringLiteral("Kodrixcode");
+
+QByteArray frame(const QByteArray& body) {
+    QByteArray out(4, '\0');
+    qToBigEndian<quint32>(quint32(body.size()), out.data());
+    return out + body;
+}
+
+// One connection of a second start: collects its frame, then hands it on once.
+class Conversation : public QObject {
+public:
+    Conversation(QLocalSocket* socket, const InstanceServer::Handler& handler)
+        : QObject(socket), socket_(socket), handler_(handler) {
+        connect(socket, &QLocalSocket::readyRead, this, [this] { read(); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        read();
+    }
+
+private:
+    void read() {
+        if (started_) return;
+        buffer_ += socket_->readAll();
+        if (buffer_.size() < 4) return;
+        const quint32 size = qFromBigEndian<quint32>(buffer_.constData());
+        if (quint32(buffer_.size() - 4) < size) return;
+        started_ = true;
+        const QString text = QString::fromUtf8(buffer_.mid(4, size));
+        QPointer<QLocalSocket> socket = socket_;
+        auto reply = [socket](int status) {
+            if (!socket) return;
+            socket->write(frame(QByteArray(1, char(status & 0xFF))));
+            socket->flush();
+        };
+        if (text.isEmpty()) {
+            // A start without arguments asks for nothing.
+            reply(0);
+            return;
+        }
+        handler_(HandOverLines(text), reply);
+    }
+
+    QLocalSocket* socket_;
+    InstanceServer::Handler handler_;
+    QByteArray buffer_;
+    bool started_ = false;
+};
+
+}  // namespace
+
+QString InstanceFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) return runtime;
+    // A private folder of our own: made owner-only, and only used when it is ours.
+    const QString dir = QDir(QDir::tempPath()).filePath(QStringLiteral("kodrixcd-%1").arg(getuid()));
+    ::mkdir(QFile::encodeName(dir).constData(), 0700);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(dir).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != getuid())
+        return {};
+    if ((st.st_mode & 0077) != 0) ::chmod(QFile::encodeName(dir).constData(), 0700);
+    return dir;
+}
+
+QString InstanceSocketPath() {
+    const QString dir = InstanceFolder();
+    return dir.isEmpty() ? QString() : QDir(dir).filePath(kName);
+}
+
+InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+}
+
+InstanceServer::~InstanceServer() { server_.close(); }
+
+QString InstanceServer::SocketPath() const { return InstanceSocketPath(); }
+
+bool InstanceServer::Claim() {
+    const QString dir = InstanceFolder();
+    if (dir.isEmpty()) return true;  // nowhere to meet: run alone
+    lock_ = std::make_unique<QLockFile>(QDir(dir).filePath(kName + QStringLiteral(".lock")));
+    // Only a live process holds the lock; a crashed instance's file is taken over.
+    lock_->setStaleLockTime(0);
+    return lock_->tryLock(0);
+}
+
+bool InstanceServer::Listen(Handler handler) {
+    handler_ = std::move(handler);
+    const QString path = SocketPath();
+    if (path.isEmpty()) return false;
+    QLocalServer::removeServer(path);  // we hold the lock: any socket file left is stale
+    if (!server_.listen(path)) return false;
+    connect(&server_, &QLocalServer::newConnection, this, &InstanceServer::accept);
+    return true;
+}
+
+void InstanceServer::accept() {
+    while (QLocalSocket* s = server_.nextPendingConnection()) new Conversation(s, handler_);
+}
+
+int SendHandOver(const QStringList& arguments, int timeoutMs) {
+    const QString path = InstanceSocketPath();
+    if (path.isEmpty()) return -1;
+    QLocalSocket socket;
+    // The running instance may still be starting: give it a few seconds to listen.
+    QDeadlineTimer connectBy(5000);
+    for (;;) {
+        socket.connectToServer(path);
+        if (socket.waitForConnected(1000)) break;
+        if (connectBy.hasExpired()) return -1;
+        QThread::msleep(100);
+    }
+    socket.write(frame(HandOverText(arguments).toUtf8()));
+    if (!socket.waitForBytesWritten(timeoutMs)) return -1;
+    QByteArray reply;
+    QDeadlineTimer answerBy(timeoutMs);
+    while (reply.size() < 5) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(std::max<qint64>(1, answerBy.remainingTime()))))
+            return -1;
+        reply += socket.readAll();
+        if (answerBy.hasExpired() && reply.size() < 5) return -1;
+    }
+    return static_cast<unsigned char>(reply.at(4));
+}
+
+}  // namespace kd::app

@@ -1,0 +1,52 @@
+#pragma once
+// One barcode maker per user. The running instance holds a lock file and listens on a local
+// socket named "Kodrixcode" in $XDG_RUNTIME_DIR (or a private folder of our own when that is
+// not set), reachable by its owner only. A later start sends its arguments there and waits
+// until the running instance has applied them, drawn and copied, then ends.
+//
+// Wire format, both ways: a 4-byte big-endian length and that many bytes. Request: the
+// hand-over text (UTF-8; an empty text for a start without arguments). Reply: one status byte
+// (0 = drawn and, when asked, saved).
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace kd::app {
+
+// The folder of the lock and the socket: $XDG_RUNTIME_DIR, or <temp>/kodrixcd-<uid> made
+// owner-only. Empty when neither is usable.
+QString InstanceFolder();
+QString InstanceSocketPath();
+
+class InstanceServer : public QObject {
+    Q_OBJECT
+public:
+    // Handles the lines of one hand-over and calls `reply` with its status when done (maybe
+    // later). Lines of a start without arguments are never passed: it is answered at once.
+    using Handler = std::function<void(const QStringList& lines, std::function<void(int)> reply)>;
+
+    explicit InstanceServer(QObject* parent = nullptr);
+    ~InstanceServer() override;
+
+    // Takes the lock: true when this process is the running instance.
+    bool Claim();
+    // Starts listening; false when the socket cannot be made.
+    bool Listen(Handler handler);
+    QString SocketPath() const;
+
+private:
+    void accept();
+
+    std::unique_ptr<QLockFile> lock_;
+    QLocalServer server_;
+    Handler handler_;
+};
+
+// The second start's side. Returns the running instance's status, or -1 when no running
+// instance could be reached or it did not answer within `timeoutMs`.
+int SendHandOver(const QStringList& arguments, int timeoutMs = 120000);
+
+}  // namespace kd::app

@@ -1,0 +1,219 @@
+#pragma once
+// TKodCode: the barcode maker's main window (one instance, KodCode) and the one place where
+// its state lives. Every way in (the window itself, the command line, a second start's
+// hand-over, the D-Bus services) only sets these controls and calls RB_Click, guarded by Busy.
+#include <QColor>
+#include <QFont>
+#include <QMainWindow>
+#include <QStringList>
+#include <deque>
+#include <functional>
+
+#include "barcode/qr/qrform.h"
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QStatusBar;
+class QToolButton;
+class TBarImage;
+class TClipboardWatcher;
+class THistoryEx;
+class TIniGT;
+class TSkyGroupCheckBox;
+class TTrayIcon;
+class TWinSpinEdit;
+namespace kd::qr { class QrPictureView; }
+
+class TKodCode : public QMainWindow, public TQRFormHost {
+    Q_OBJECT
+public:
+    // `arguments`: the program's own arguments (without the program name); with any, they
+    // are applied as option lines, automatic copy is turned on and the symbol is drawn.
+    explicit TKodCode(const QStringList& arguments = {}, QWidget* parent = nullptr);
+    ~TKodCode() override;
+
+    // What one option list did (for the scripted use with /EXIT).
+    struct OptionResult {
+        bool drawn = false;       // the last drawing produced a symbol
+        bool saveAsked = false;   // a /SAVE: name was given
+        bool saved = false;       // ... and its file was written
+        QString savedPath;
+        int exitStatus() const { return drawn && (!saveAsked || saved) ? 0 : 1; }
+    };
+
+    // --- operations the other ways in call (user-interface thread only) ---
+    void RB_Click();
+    OptionResult ProcessOptions();
+    // Saves the current symbol; ".bmp" or ".emf" (by the picture kind) is appended unless the
+    // name already ends in it. True when the file was written. `error` gets the reason.
+    bool SaveToFile(const QString& name, QString* error = nullptr, QString* writtenPath = nullptr);
+    void Copy1Click();
+    void CdTypeChange();
+    void Close2Click();
+    void DrawQRCode();
+    void UpdateModeLabel();
+    // Runs `job` now when no drawing or option list is in progress, otherwise as soon as Busy
+    // clears (in order). The hand-over and the D-Bus "WRITE" wait this way.
+    void RunWhenIdle(std::function<void()> job);
+    // The hand-over receiver: applies the lines as an option list, turns automatic copy on
+    // and draws; returns the exit status of that list. With /EXIT in the lines the program
+    // ends afterwards (after the caller has been answered: see EndIfExitRequested).
+    int HandOver(const QStringList& lines);
+    // Ends the program when an option list asked for it with /EXIT (writes the settings).
+    bool EndIfExitRequested();
+    // The close query: true when the program may end (settings written), false when the
+    // window only went into the notification area.
+    bool FormCloseQuery();
+    // End of the desktop session: ends as a close with TrayResident off.
+    void EndSession();
+    // Ends the program without the close query: no settings and no input history are
+    // written (an instance started for automation, when its last client has gone).
+    void QuitWithoutSettings();
+    // The automation object's Show: nonzero sets the show-main-window flag and shows the
+    // window, 0 clears it and hides the window.
+    void Show(int mode);
+    // Shows the window at the start of the message loop when ShowMainForm is set.
+    void StartShowing();
+
+    // --- handlers, public so that tests and the services can run them ---
+    void FormTypeClick(int view);  // 1 detailed, 2 simple 1, 3 simple 2
+    void FStyleClick();
+    void N7Click();
+    void Open1Click();
+    void CBWClick();
+    void ClipboardWatcher1Change();
+    void Edit1Change();
+    void Edit5Click();
+    void D1Click();
+    void N2Click();
+    void N10Click();
+    void Button1Click();
+    void Button2Click();
+    void AddCodeCharClick();
+    void KodrixA1Click();
+    void QRSubBtnClick();
+    void Contents1Click();
+    void FormActivate();
+    void FormShow();
+    void BarImage1PaintedBar();
+    // Picture kind for copy and save: 0 bitmap, 1 enhanced metafile, 2 metafile picture.
+    void SetCopyKind(int kind);
+    int CopyKind() const;
+
+    // TQRFormHost
+    QWidget* hostWindow() override { return this; }
+    void setEditCodeText(const QString& text) override;
+    kd::qr::QrPicture qrPicture() const override;
+
+    // --- controls (also their objectName) ---
+    QWidget* Panel2;
+    QLabel* Label4;
+    QLabel* Mode;
+    QToolButton *SpeedButton1, *CopyBtn, *ViewB1, *ViewB2, *ViewB3;
+    QLineEdit* EditCode;
+    QComboBox* Edit1;
+    QComboBox* CdType;
+    QComboBox* ThinWd;
+    QCheckBox* BoxDraw;
+    QWidget* CDpanel;
+    QCheckBox* CHB1;
+    QLineEdit *Edit2, *Edit3;
+    QWidget* QRPanel;
+    TWinSpinEdit* QRVer;
+    QComboBox* QRErr;
+    QPushButton* QRSubBtn;
+    QWidget* Panel3;
+    TSkyGroupCheckBox* AddCodeChar;
+    QPushButton* Button1;
+    QLabel* CharSmp;
+    QPushButton* Button2;
+    QWidget* Panel5;
+    TSkyGroupCheckBox* Comnt;
+    QLineEdit* ComntStr;
+    QComboBox *ComntPos, *ComntAl;
+    TWinSpinEdit *BarHeight, *LeftMargin, *TopMargin;
+    QScrollArea* ScrollBox1;
+    TBarImage* BarImage1;
+    QLabel* BarImage1View;  // shows BarImage1's picture
+    kd::qr::QrPictureView* Image1;
+    QStatusBar* StatusBar1;
+
+    // Menus and their items.
+    QAction *N10, *Close1, *Copy1, *CopyMf, *CopyEmf, *CopyBm, *AutoCopy, *D1, *V1, *CBW;
+    QAction *View1, *View2, *View3, *FStyle, *N7, *Font1, *C1, *Contents1, *KodrixA1;
+    QAction *Open1, *Close2;
+    QMenu *Edit5, *N2, *TrayMenu;
+
+    // Non-visual parts.
+    TIniGT* Ini;
+    THistoryEx* HistoryEx1;
+    TClipboardWatcher* ClipboardWatcher1;
+    TTrayIcon* TrayIcon1;
+
+    // --- state ---
+    QStringList OptionList;
+    QFont TextFont;
+    QColor TextFontColor = Qt::black;
+    bool TrayResident = false;
+    bool ReallyClose = false;
+    bool Loading = false;
+    bool Busy = false;
+    bool ExitRequested = false;
+    QColor BarColorSetting = Qt::black;
+    QColor BackColorSetting = Qt::white;
+    // The application's show-main-window flag (read when the message loop starts).
+    bool ShowMainForm = true;
+    // Cleared by QuitWithoutSettings; the close query then writes nothing.
+    bool WriteSettingsOnClose = true;
+    // Result of the last option list (the program's own arguments at creation).
+    OptionResult LastOptionResult;
+
+    // Modal dialogs and message boxes go through here; tests replace it.
+    std::function<int(QDialog&)> ExecDialog;
+
+    // The settings file for this program folder: Kodrixcd.ini beside the program, or in the
+    // user's configuration folder when the program's folder is not writable.
+    static QString SettingsPath();
+
+signals:
+    // The program should end now (the close was accepted).
+    void Ended();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void FormCreate(const QStringList& arguments);
+    void ReadSettings();
+    void WriteSettings();
+    void ApplyCodeTypeLayout();
+    void HideToTray();
+    void setBusy(bool on);
+    void drainIdleJobs();
+    bool lastDrawOk() const;
+    void showError(const QString& title, const QString& text);
+    int execDialog(QDialog& d);
+
+    std::deque<std::function<void()>> idleJobs_;
+    bool drainScheduled_ = false;
+    bool shownOnce_ = false;
+    bool ended_ = false;
+    bool qrDrawOk_ = false;
+    bool optionListHasExit_ = false;
+};
+
+// The one main window of the running instance (null before it is created).
+TKodCode* KodCode();

@@ -1,0 +1,74 @@
+#include "barcode/components/THistoryEx.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QListWidget>
+
+#include "barcode/components/ProgramFolder.h"
+#include "barcode/components/TIniGT.h"
+#include "platform/ini/inifile.h"
+
+namespace {
+const QString kNil = QStringLiteral("NIL");
+}
+
+THistoryEx::THistoryEx(QObject* owner) : QObject(owner) {}
+
+QString THistoryEx::IniPath() const {
+    if (!iniPath_.isEmpty()) return iniPath_;
+    return QDir(kd::ProgramFolder()).filePath(TIniGT::SettingsFileNameFor(kd::ProgramFileName()));
+}
+
+void THistoryEx::setHistory(const QStringList& v) {
+    history_ = v;
+    count_ = static_cast<int>(history_.size());
+    updateControls();
+}
+
+void THistoryEx::Add(const QString& text) {
+    if (count_ < 0) count_ = 0;
+    history_.removeAll(text);
+    if (history_.size() >= max_ && !history_.isEmpty()) history_.removeLast();
+    history_.prepend(text);
+    while (history_.size() > max_ && max_ >= 1) history_.removeLast();
+    count_ = static_cast<int>(history_.size());
+    updateControls();
+}
+
+void THistoryEx::Clear() {
+    history_.clear();
+    count_ = 0;
+    updateControls();
+}
+
+void THistoryEx::updateControls() {
+    if (comboBox_) {
+        const QSignalBlocker block(comboBox_);
+        comboBox_->clear();
+        comboBox_->addItems(history_);
+        comboBox_->setCurrentIndex(history_.isEmpty() ? -1 : 0);
+    }
+    if (listBox_) {
+        listBox_->clear();
+        listBox_->addItems(history_);
+    }
+}
+
+void THistoryEx::LoadHistory() {
+    const kv::ini::IniFile ini(IniPath());
+    for (int n = max_ - 1; n >= 0; --n) {
+        const QString v = ini.readString(objectName(), QString::number(n), kNil);
+        if (v != kNil) Add(v);
+    }
+}
+
+bool THistoryEx::SaveHistory() {
+    const QString path = IniPath();
+    const QFileInfo fi(path);
+    if (fi.exists() && !fi.isWritable()) return false;
+    kv::ini::IniFile ini(path);
+    for (int i = 0; i < history_.size(); ++i)
+        ini.writeString(objectName(), QString::number(i), history_[i].isEmpty() ? kNil : history_[i]);
+    return ini.save(path);
+}
