@@ -5,6 +5,12 @@
 #include "main/core/Catalogue.h"
 #include "main/core/Define.h"
 
+// Readable failures.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("|").toStdString() << ']'; }
+QT_END_NAMESPACE
+
 namespace cattest {
 
 using kp::Db;
