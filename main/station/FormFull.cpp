@@ -1,0 +1,95 @@
+#include "main/station/FormFull.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <cmath>
+#include <optional>
+
+#include "main/core/Catalogue.h"
+#include "main/core/CommonFunction.h"
+#include "main/core/Define.h"
+
+namespace kp {
+
+std::optional<long long> WaitSeconds(const QString& stored) {
+    bool ok = false;
+    const double d = stored.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d) || d < 0 || d > 86400.0 * 365) return std::nullopt;
+    return static_cast<long long>(std::nearbyint(d));
+}
+
+FormFull::FormFull(QWidget* parent) : StationDialog(parent) {
+    setObjectName(QStringLiteral("FormFull"));
+    const QString pink = QStringLiteral("background-color: rgb(255, 128, 128);");
+    setStyleSheet(QStringLiteral("QDialog#FormFull, QLabel { background-color: rgb(255, 128, 128); }"));
+    setFixedSize(1010, 600);
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(20, 20, 970, 440);
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignCenter);
+    QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
+    f.setPointSizeF(36);
+    Label1->setFont(f);
+    Label1->setStyleSheet(pink);
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(20, 480, 800, 40);
+    Label2->setStyleSheet(pink);
+    Command2 = new QPushButton(this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setGeometry(850, 530, 140, 50);
+    connect(Command2, &QPushButton::clicked, this, &FormFull::Command2_Click);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, &FormFull::Timer1_Timer);
+}
+
+bool FormFull::Form_Load() {
+    Label2->setText(LabelText(249));
+    Command2->setText(ButtonText(15));
+    const Rows rows = Db().query(GetSQL(8));
+    AppState& a = App();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows.text(i, 0) != QLatin1String("SYSTEM")) continue;
+        const QString k2 = rows.text(i, 1);
+        if (k2 == QLatin1String("WAITSEC")) {
+            const QString stored = rows.text(i, 2);
+            const auto s = WaitSeconds(stored);
+            if (!s) WriteLog(QStringLiteral("満員画面 設定値不正 SYSTEM/WAITSEC \"%1\" → 0").arg(stored));
+            a.WaitSec = Value(static_cast<double>(s.value_or(0)));
+        } else if (k2 == QLatin1String("MAXMSG")) {
+            Label1->setText(ReplaceAll(rows.text(i, 2), QStringLiteral("|"), QStringLiteral("\n")));
+        }
+    }
+    bool ok = false;
+    const double wait = a.WaitSec.toNumber(&ok);
+    if (!ok || wait <= 0) {
+        unload();
+        return false;
+    }
+    Timer1->start(static_cast<int>(std::min(wait * 1000.0, 2147483647.0)));
+    return true;
+}
+
+void FormFull::Timer1_Timer() { unload(); }
+void FormFull::Command2_Click() {
+    Timer1->stop();
+    unload();
+}
+void FormFull::cancel() { Command2_Click(); }
+
+void FormFull::ShowModal(QWidget* parent) {
+    auto* w = new FormFull(parent);
+    try {
+        if (!w->Form_Load()) return;  // unloaded itself
+    } catch (...) {
+        delete w;
+        throw;
+    }
+    w->showModal();
+}
+
+}  // namespace kp

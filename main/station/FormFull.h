@@ -1,0 +1,36 @@
+#pragma once
+// The room-full window: the full-house text for SYSTEM/WAITSEC seconds, then it closes itself.
+#include "main/station/StationDialog.h"
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace kp {
+
+class FormFull : public StationDialog {
+    Q_OBJECT
+public:
+    explicit FormFull(QWidget* parent = nullptr);
+    // Reads SYSTEM/WAITSEC and SYSTEM/MAXMSG (statement 8). False when the wait is 0: the window
+    // has closed during its load and is not to be shown. A failed statement is thrown.
+    bool Form_Load();
+    void Timer1_Timer();
+    void Command2_Click();
+    // Builds, loads and shows the window modally; returns when it has closed.
+    static void ShowModal(QWidget* parent);
+
+    QLabel* Label1;
+    QLabel* Label2;
+    QPushButton* Command2;
+    QTimer* Timer1;
+
+    // Esc or a close of the window: the window closes, nothing more (no cancel meaning here).
+    void cancel() override;
+};
+
+// The seconds of a stored SYSTEM/WAITSEC: a number of 0 or more, rounded to a whole second
+// (halves to the even one); nullopt for anything else.
+std::optional<long long> WaitSeconds(const QString& stored);
+
+}  // namespace kp

@@ -1,0 +1,428 @@
+#include "main/station/FormInOut.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "main/core/Catalogue.h"
+#include "main/core/Clock.h"
+#include "main/core/CommonFunction.h"
+#include "main/core/DateText.h"
+#include "main/core/Define.h"
+#include "main/core/FormParent.h"
+#include "main/station/Sound.h"
+#include "main/station/StationPrompts.h"
+
+namespace kp {
+namespace {
+
+// Design positions are in twips; 15 twips make a pixel.
+QRect twips(int left, int top, int width, int height) {
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+QFont gothic(double points, bool bold = false) {
+    QFont f;
+    f.setFamilies({QStringLiteral("MS Gothic"), QStringLiteral("Noto Sans Mono CJK JP"),
+                   QStringLiteral("Noto Sans CJK JP")});
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+void colours(QWidget* w, const QColor& background, const QColor& text) {
+    QPalette p = w->palette();
+    if (background.isValid()) {
+        p.setColor(QPalette::Window, background);
+        p.setColor(QPalette::Base, background);
+        w->setAutoFillBackground(true);
+    }
+    if (text.isValid()) {
+        p.setColor(QPalette::WindowText, text);
+        p.setColor(QPalette::Text, text);
+    }
+    w->setPalette(p);
+}
+
+const QColor kNavy(0, 0, 128);
+const QColor kYellow(255, 255, 0);
+const QColor kOrange(255, 128, 0);
+const QColor kRed(255, 0, 0);
+const QColor kLightYellow(255, 255, 192);
+
+FormInOut::ReadLoop& readLoop() {
+    static FormInOut::ReadLoop loop;
+    return loop;
+}
+
+// Whole minutes between two grid times "yyyy/MM/dd HH:mm"; empty when either is not a time.
+QString stayMinutes(const QString& in, const QString& out) {
+    if (out.isEmpty()) return QString();
+    const auto a = ParseDateTimeText(in), b = ParseDateTimeText(out);
+    if (!a || !b) return QString();
+    return QString::number(MinuteBoundaries(*a, *b));
+}
+
+}  // namespace
+
+FormInOut::FormInOut(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FormInOut"));
+    setWindowTitle(QStringLiteral("FormInOut"));
+    setFixedSize(15180 / 15, 9375 / 15);
+    setFont(gothic(9));
+
+    auto label = [this](QWidget* parentWidget, const char* name, const QRect& r, double points) {
+        auto* l = new QLabel(parentWidget ? parentWidget : this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setGeometry(r);
+        l->setFont(gothic(points));
+        return l;
+    };
+
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(twips(120, 120, 5655, 435));
+    Text1->setFont(gothic(18));
+    Check2 = new QCheckBox(this);
+    Check2->setObjectName(QStringLiteral("Check2"));
+    Check2->setGeometry(twips(120, 660, 5655, 255));
+    Label3 = label(nullptr, "Label3", twips(120, 960, 5655, 195), 11.25);
+    colours(Label3, QColor(), kRed);
+    Label2 = label(nullptr, "Label2", twips(120, 1200, 3615, 315), 12);
+    colours(Label2, QColor(), kRed);
+
+    Frame3 = new QFrame(this);
+    Frame3->setObjectName(QStringLiteral("Frame3"));
+    Frame3->setGeometry(twips(120, 1560, 5175, 1995));
+    colours(Frame3, kNavy, QColor());
+    Label4[1] = label(Frame3, "Label4_1", twips(120, 180, 1815, 795), 36);
+    Label4[1]->setAlignment(Qt::AlignCenter);
+    colours(Label4[1], QColor(), kYellow);
+    Label4[0] = label(Frame3, "Label4_0", twips(2040, 360, 3015, 1275), 57.75);
+    Label4[0]->setAlignment(Qt::AlignCenter);
+    colours(Label4[0], kNavy, kYellow);
+    Label5 = label(Frame3, "Label5", twips(4800, 1680, 255, 195), 9.75);
+    Label5->setText(QStringLiteral("●"));
+    colours(Label5, kNavy, kOrange);
+
+    Label7 = label(nullptr, "Label7", twips(120, 3600, 4575, 255), 9);
+
+    Frame2 = new QGroupBox(this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2->setGeometry(twips(5880, 60, 9255, 1335));
+    Text2 = new QPlainTextEdit(Frame2);
+    Text2->setObjectName(QStringLiteral("Text2"));
+    Text2->setGeometry(twips(120, 180, 9015, 1095));
+    Text2->setReadOnly(true);
+    Text2->setFocusPolicy(Qt::NoFocus);
+
+    Frame1 = new QFrame(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setGeometry(twips(5280, 1560, 9855, 1995));
+    Label1 = label(Frame1, "Label1", twips(120, 120, 9615, 795), 36);
+    Label1->setAlignment(Qt::AlignCenter);
+    Label6 = label(Frame1, "Label6", twips(120, 1020, 9615, 915), 18);
+    Label6->setAlignment(Qt::AlignCenter);
+    Label6->setWordWrap(true);
+    for (QWidget* w : {static_cast<QWidget*>(Frame1), static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label6)})
+        colours(w, kNavy, kYellow);
+
+    MSFlexGrid1 = new QTableWidget(this);
+    MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+    MSFlexGrid1->setGeometry(twips(120, 3900, 14985, 4815));
+
+    Exec_Read = new QPushButton(this);
+    Exec_Read->setObjectName(QStringLiteral("Exec_Read"));
+    Exec_Read->setGeometry(twips(11880, 8880, 1065, 480));
+    Exec_End = new QPushButton(this);
+    Exec_End->setObjectName(QStringLiteral("Exec_End"));
+    Exec_End->setGeometry(twips(12960, 8880, 1065, 480));
+    Exec_End->setEnabled(false);
+    Command2 = new QPushButton(this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setGeometry(twips(14040, 8880, 1065, 480));
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+
+    setTabOrder(Text1, Check2);
+    setTabOrder(Check2, Exec_Read);
+    setTabOrder(Exec_Read, Exec_End);
+    setTabOrder(Exec_End, Command2);
+    setFocusProxy(Text1);
+
+    connect(Timer1, &QTimer::timeout, this, &FormInOut::Timer1_Timer);
+    connect(Check2, &QCheckBox::stateChanged, this, [this] { Check2_Click(); });
+    // Command2 is the screen's default button: Enter in the code field (a scanner ends its code
+    // with Enter) presses it, but only while it is enabled.
+    connect(Text1, &QLineEdit::returnPressed, this, [this] {
+        if (Command2->isEnabled()) Command2_Click();
+    });
+    connect(Command2, &QPushButton::clicked, this, &FormInOut::Command2_Click);
+    connect(Exec_Read, &QPushButton::clicked, this, &FormInOut::Exec_Read_Click);
+    connect(Exec_End, &QPushButton::clicked, this, &FormInOut::Exec_End_Click);
+
+    ownPrompts_ = std::make_unique<DialogPrompts>(this);
+    ownSound_ = std::make_unique<EffectSoundPlayer>();
+    ownMail_ = std::make_unique<NoticeMailer>();
+    prompts_ = ownPrompts_.get();
+    sound_ = ownSound_.get();
+    mail_ = ownMail_.get();
+}
+
+FormInOut::~FormInOut() = default;
+
+void FormInOut::setServices(StationPrompts* prompts, SoundPlayer* sound, InOutMailer* mail) {
+    if (prompts) prompts_ = prompts;
+    if (sound) sound_ = sound;
+    if (mail) mail_ = mail;
+}
+
+void FormInOut::SetReadLoop(ReadLoop loop) { readLoop() = std::move(loop); }
+
+StampPass FormInOut::pass() { return StampPass(settings_, *this, *prompts_, *sound_, *mail_); }
+
+void FormInOut::buildGrid() {
+    QTableWidget* g = MSFlexGrid1;
+    g->setColumnCount(9);
+    g->setRowCount(1);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setFocusPolicy(Qt::NoFocus);  // no focus rectangle
+    g->horizontalHeader()->setSectionsClickable(false);
+    g->verticalHeader()->setSectionsClickable(false);
+    g->verticalHeader()->setDefaultSectionSize(20);
+    g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The current row stays highlighted when the grid has no focus.
+    QPalette p = g->palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+    g->setPalette(p);
+    const int widths[9] = {1800, 2500, 2000, 1500, 1500, 1400, 1000, 2200, 2200};
+    const int headers[9] = {0, 14, 2, 26, 20, 11, 4, 34, 17};
+    QStringList labels;
+    for (int c = 0; c < 9; ++c) {
+        g->setColumnWidth(c, widths[c] / 15);
+        labels << LabelText(headers[c]);
+    }
+    g->setHorizontalHeaderLabels(labels);
+}
+
+void FormInOut::Form_Load() {
+    Painted = false;
+    Timer1->setInterval(1000);
+    Timer1->start();
+    Timer1_Timer();
+    Label5->setText(QStringLiteral("●"));
+
+    WriteLog(QStringLiteral("入退室画面 ボタンキャプション設定開始"));
+    Exec_Read->setText(ButtonText(14));
+    Exec_End->setText(ButtonText(12));
+    Command2->setText(ButtonText(13));
+    Frame2->setTitle(LabelText(146));
+    Check2->setText(LabelText(150));
+    setFullLook(false);
+
+    WriteLog(QStringLiteral("入退室画面 グリッド設定開始"));
+    buildGrid();
+
+    WriteLog(QStringLiteral("入退室画面 パラメータ取得開始"));
+    settings_ = StationSettings::Load();
+    settings_.Publish();
+    if (settings_.readButton) Exec_Read->setEnabled(*settings_.readButton);
+    Text2->setPlainText(settings_.noticeText);
+    {
+        const QSignalBlocker block(Check2);  // setting the box at load does not move the focus
+        Check2->setChecked(settings_.digitWhole);
+    }
+    sound_->preload(settings_.inSoundPath);
+    sound_->preload(settings_.outSoundPath);
+
+    QFont f = Label6->font();
+    f.setPointSizeF(settings_.fontSize);
+    Label6->setFont(f);
+    Label7->setText(QString::number(settings_.historyDays) + QLatin1Char(' ') + LabelText(147));
+
+    WriteLog(QStringLiteral("入退室画面 履歴表示開始"));
+    DspHistory();
+
+    WriteLog(QStringLiteral("入退室画面 在室人員取得開始"));
+    const auto present = StampPass::GetNumberOfRooms();
+    if (settings_.maxRooms != 0) {
+        if (!settings_.isFull(present)) {
+            WriteLog(QStringLiteral("入退室画面 最大人員未達"));
+            setFullLook(false);
+        } else {
+            WriteLog(QStringLiteral("入退室画面 最大人員以上メッセージ表示開始"));
+            setFullLook(true);
+        }
+    }
+    App().StopRequested = true;
+    WriteLog(QStringLiteral("入退室画面 Form Load End"));
+}
+
+void FormInOut::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    Form_Paint();
+}
+
+void FormInOut::Form_Paint() {
+    WriteLog(QStringLiteral("入退室画面 Form Paint Start"));
+    if (!Painted && settings_.autoRead) {
+        WriteLog(QStringLiteral("入退室画面 Form Paint Exec_Read_Click"));
+        // Started after the paint has finished: the loop must not run inside a paint.
+        QTimer::singleShot(0, this, &FormInOut::Exec_Read_Click);
+    }
+    Painted = true;
+}
+
+void FormInOut::Check2_Click() {
+    if (Painted) Text1->setFocus();
+}
+
+void FormInOut::Timer1_Timer() {
+    const QDateTime now = Now();
+    Label4[1]->setText(now.toString(QStringLiteral("MM/dd")));
+    Label4[0]->setText(now.toString(QStringLiteral("HH:mm")));
+    QPalette p = Label5->palette();
+    const bool orange = p.color(QPalette::WindowText) == kOrange;
+    p.setColor(QPalette::WindowText, orange ? palette().color(QPalette::Highlight) : kOrange);
+    Label5->setPalette(p);
+}
+
+void FormInOut::Command2_Click() { pass().Typed(); }
+
+PassResult FormInOut::CardPass(const QString& readerResult) { return pass().Card(readerResult); }
+
+void FormInOut::Exec_Read_Click() {
+    if (!App().StopRequested) return;  // already reading
+    if (readLoop()) readLoop()(*this);
+}
+
+void FormInOut::Exec_End_Click() {
+    Check2->setEnabled(true);
+    App().StopRequested = true;
+}
+
+void FormInOut::SetReadingState(bool reading) {
+    Exec_Read->setEnabled(!reading);
+    Exec_End->setEnabled(reading);
+    Command2->setEnabled(!reading);
+    Check2->setEnabled(!reading);
+    if (!reading && closePending_) {
+        closePending_ = false;
+        QTimer::singleShot(0, this, [this] {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
+            else close();
+        });
+    }
+}
+
+void FormInOut::IdleScreen() {
+    Text1->clear();
+    Label1->clear();
+    Label3->clear();
+    Label6->clear();
+    setPanelColour(settings_.colour0);
+    const auto present = StampPass::GetNumberOfRooms();
+    setFullLook(settings_.isFull(present));
+}
+
+void FormInOut::ShowProgress(int dots) { Label2->setText(QString(std::clamp(dots, 0, 10), QChar(0x25CF))); }
+
+void FormInOut::closeEvent(QCloseEvent* event) {
+    // The read loop runs inside a click handler; the screen may only go once it has returned.
+    if (!App().StopRequested) {
+        App().StopRequested = true;
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
+    Timer1->stop();
+    QWidget::closeEvent(event);
+}
+
+void FormInOut::DspHistory() {
+    QTableWidget* g = MSFlexGrid1;
+    g->setUpdatesEnabled(false);
+    try {
+        const Rows rows = Db().query(GetSQL(33, settings_.historyDays));
+        const int n = static_cast<int>(rows.size());
+        g->setRowCount(n + 1);
+        for (int r = 0; r < n; ++r) {
+            const Row& row = rows[static_cast<size_t>(r)];
+            auto field = [&row](size_t c) { return c < row.size() ? row[c].toText() : QString(); };
+            const QString cells[9] = {field(0), field(1), field(2), field(3), field(4),
+                                      stayMinutes(field(3), field(4)), field(5), field(6), field(7)};
+            const bool odd = (r % 2) == 0;  // the 1st, 3rd, ... stay
+            for (int c = 0; c < 9; ++c) {
+                QTableWidgetItem* it = g->item(r, c);
+                if (!it) {
+                    it = new QTableWidgetItem();
+                    g->setItem(r, c, it);
+                }
+                it->setText(cells[c]);
+                it->setTextAlignment((c == 5 || c == 6 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+                it->setBackground(odd ? QBrush(kLightYellow) : QBrush());
+            }
+        }
+        for (int c = 0; c < 9; ++c) delete g->takeItem(n, c);  // the empty row below the data
+        if (n > 0) g->selectRow(0);
+        g->setUpdatesEnabled(true);
+        const Rows count = Db().query(GetSQL(35));
+        const QString present = count.empty() || count[0].empty() ? QString() : count[0][0].toText();
+        if (FormParent* main = FormParent::Instance())
+            main->SetPresentCount(LabelText(149) + QStringLiteral(" : ") + present);
+    } catch (const std::exception&) {
+        g->setUpdatesEnabled(true);  // the grid keeps what was filled; the status bar its text
+    }
+}
+
+Value FormInOut::GetNumberOfRooms() {
+    const auto n = StampPass::GetNumberOfRooms();
+    return n ? Value(static_cast<double>(*n)) : Value::null();
+}
+
+void FormInOut::CheckMsg(const QString& personCode) { prompts_->CheckMsg(personCode); }
+
+void FormInOut::ShowNoticeOrFull() { setFullLook(settings_.isFull(StampPass::GetNumberOfRooms())); }
+
+QString FormInOut::inputText() const { return Text1->text(); }
+void FormInOut::setInputText(const QString& text) { Text1->setText(text); }
+bool FormInOut::wholeCode() const { return Check2->isChecked(); }
+void FormInOut::setWholeCode(bool ticked) { Check2->setChecked(ticked); }
+void FormInOut::setRecordEnabled(bool enabled) { Command2->setEnabled(enabled); }
+void FormInOut::setNameLine(const QString& text) { Label1->setText(text); }
+void FormInOut::setGreeting(const QString& text) { Label6->setText(text); }
+void FormInOut::setUnregistered(const QString& text) { Label3->setText(text); }
+
+void FormInOut::setPanelColour(const std::optional<QColor>& colour) {
+    if (!colour) return;
+    for (QWidget* w : {static_cast<QWidget*>(Frame1), static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label6)})
+        colours(w, *colour, QColor());
+}
+
+void FormInOut::setFullLook(bool full) {
+    full_ = full;
+    if (full) {
+        colours(Text2, kRed, kYellow);
+        Text2->setFont(gothic(16));
+        Text2->setPlainText(QString(settings_.fullText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    } else {
+        colours(Text2, Qt::white, Qt::black);
+        Text2->setFont(gothic(12));
+        Text2->setPlainText(settings_.noticeText);
+    }
+}
+
+}  // namespace kp

@@ -1,0 +1,124 @@
+#pragma once
+// The station screen at the door: clock, notice box, the coloured person panel, the history of
+// stays and the code field. It only shows and forwards: a pass is StampPass's work.
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "main/core/Value.h"
+#include "main/station/StampPass.h"
+#include "main/station/StationSettings.h"
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+
+namespace kp {
+
+class SoundPlayer;
+
+class FormInOut : public QWidget, public StationView {
+    Q_OBJECT
+public:
+    explicit FormInOut(QWidget* parent = nullptr);
+    ~FormInOut() override;
+
+    // Replaces the dialogs, the sound player or the mailer (tests, the benchmark); null keeps
+    // the current one. The screen does not take ownership of what it is given.
+    void setServices(StationPrompts* prompts, SoundPlayer* sound, InOutMailer* mail);
+
+    // Handlers
+    void Form_Load();
+    void Timer1_Timer();
+    void Check2_Click();
+    void Command2_Click();
+    void Exec_Read_Click();
+    void Exec_End_Click();
+
+    // Procedures of the screen
+    void DspHistory();
+    // The number of open stays (statement 35), or a null Value when it cannot be read.
+    Value GetNumberOfRooms();
+    void CheckMsg(const QString& personCode);
+    // The notice box: full look when there is a capacity and the count has reached it.
+    void ShowNoticeOrFull();
+
+    // What the card read loop uses. The loop itself is installed with SetReadLoop; the read
+    // button runs it, and the first paint does when SYSTEM/AUTO is 1.
+    using ReadLoop = std::function<void(FormInOut&)>;
+    static void SetReadLoop(ReadLoop loop);
+    // One card pass with a reader result "IDM:" followed by the identifier.
+    PassResult CardPass(const QString& readerResult);
+    // The buttons of the reading and the stopped state (StopRequested is the loop's to set).
+    void SetReadingState(bool reading);
+    // The idle cycle: texts emptied, panel in COLOR0, the count and the notice box refreshed.
+    void IdleScreen();
+    // The progress mark: `dots` marks (1 to 10).
+    void ShowProgress(int dots);
+
+    const StationSettings& settings() const { return settings_; }
+    bool fullLook() const { return full_; }
+    bool Painted = false;
+
+    // Controls, named as the screen names them
+    QLineEdit* Text1;
+    QCheckBox* Check2;
+    QLabel* Label3;
+    QLabel* Label2;
+    QFrame* Frame3;
+    std::array<QLabel*, 2> Label4{};
+    QLabel* Label5;
+    QLabel* Label7;
+    QGroupBox* Frame2;
+    QPlainTextEdit* Text2;
+    QFrame* Frame1;
+    QLabel* Label1;
+    QLabel* Label6;
+    QTableWidget* MSFlexGrid1;
+    QPushButton* Exec_Read;
+    QPushButton* Exec_End;
+    QPushButton* Command2;
+    QTimer* Timer1;
+
+    // StationView
+    QString inputText() const override;
+    void setInputText(const QString& text) override;
+    bool wholeCode() const override;
+    void setWholeCode(bool ticked) override;
+    void setRecordEnabled(bool enabled) override;
+    void setNameLine(const QString& text) override;
+    void setGreeting(const QString& text) override;
+    void setUnregistered(const QString& text) override;
+    void setPanelColour(const std::optional<QColor>& colour) override;
+    void setFullLook(bool full) override;
+    void refreshHistory() override { DspHistory(); }
+    QWidget* dialogParent() override { return this; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Form_Paint();
+    void buildGrid();
+    StampPass pass();
+
+    StationSettings settings_;
+    bool full_ = false;
+    bool closePending_ = false;
+    std::unique_ptr<StationPrompts> ownPrompts_;
+    std::unique_ptr<SoundPlayer> ownSound_;
+    std::unique_ptr<InOutMailer> ownMail_;
+    StationPrompts* prompts_;
+    SoundPlayer* sound_;
+    InOutMailer* mail_;
+};
+
+}  // namespace kp

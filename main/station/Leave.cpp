@@ -1,0 +1,98 @@
+#include "main/station/Leave.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include "main/core/Catalogue.h"
+#include "main/core/CommonFunction.h"
+#include "main/core/Define.h"
+#include "main/core/MsgBox.h"
+
+namespace kp {
+
+bool PrepareCMethod() {
+    const Rows rows = Db().query(GetSQL(8));
+    App().LeaveMethod = QStringLiteral("001");
+    QString kept;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows.text(i, 0) == QLatin1String("SYSTEM") && rows.text(i, 1) == QLatin1String("CMETHOD"))
+            kept = rows.text(i, 2);
+    return kept == QLatin1String("1");
+}
+
+void SelectCMethod(QWidget* parent) {
+    static QPointer<FormCMethod> dialog;
+    if (PrepareCMethod()) {
+        if (!dialog) {
+            dialog = new FormCMethod(parent);
+            dialog->Form_Load();
+        }
+        dialog->showModal();
+        return;
+    }
+    const int answer = MsgBox(ReplaceAll(MsgText(37), QStringLiteral("|"), QStringLiteral("\r\n")),
+                              MsgButtons::YesNo, parent);
+    App().LeaveMethod = answer == QMessageBox::Yes ? QStringLiteral("001") : QStringLiteral("002");
+}
+
+Value GetLeaveTime(const Value& personCode, const Value& inDate) {
+    const Rows rows = Db().query(GetSQL(43, personCode, inDate));
+    if (rows.empty()) return Value(0);
+    int col = rows.column(QStringLiteral("leave_time"));
+    if (col < 0) col = 4;
+    return rows[0][static_cast<size_t>(col)];
+}
+
+FormCMethod::FormCMethod(QWidget* parent) : StationDialog(parent) {
+    setObjectName(QStringLiteral("FormCMethod"));
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(0, 0, 192));
+    setPalette(p);
+    setAutoFillBackground(true);
+    setFixedSize(640, 300);
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(20, 20, 600, 110);
+    Label1->setWordWrap(true);
+    QFont f = Label1->font();
+    f.setPointSizeF(20);
+    Label1->setFont(f);
+    Label1->setStyleSheet(QStringLiteral("color: rgb(255, 255, 192);"));
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(20, 150, 600, 60);
+    QFont tf = Text1->font();
+    tf.setPointSizeF(28);
+    Text1->setFont(tf);
+    Command1 = new QPushButton(this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(500, 230, 120, 50);
+    Command1->setDefault(true);
+    Command1->setAutoDefault(true);
+    connect(Command1, &QPushButton::clicked, this, &FormCMethod::Command1_Click);
+    installKeyPreview();
+}
+
+void FormCMethod::Form_Load() {
+    Label1->setText(ReplaceAll(LabelText(254), QStringLiteral("|"), QStringLiteral("\n")));
+    Text1->clear();
+    Command1->setText(ButtonText(13));
+    Text1->setFocus();
+}
+
+void FormCMethod::Command1_Click() {
+    const QString typed = Text1->text();
+    if (typed != QLatin1String("001") && typed != QLatin1String("002")) {
+        MsgBox(MsgText(31), MsgButtons::Ok, this);
+        Text1->clear();
+        Text1->setFocus();
+        return;
+    }
+    App().LeaveMethod = typed;
+    Text1->clear();
+    accept();
+}
+
+}  // namespace kp

@@ -1,0 +1,36 @@
+#pragma once
+// Step-out during a stay: the leave-method question and the absence minutes of a stay.
+#include "main/core/Value.h"
+#include "main/station/StationDialog.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kp {
+
+// LeaveMethod = "001", then whether SYSTEM/CMETHOD is exactly "1" (ask with FormCMethod) rather
+// than with a yes/no box (statement 8).
+bool PrepareCMethod();
+// The question: "001" leave for good, "002" step out, in LeaveMethod; FormCMethod may set
+// CancelRequested. Statement failures are thrown to the caller.
+void SelectCMethod(QWidget* parent);
+
+// leave_time of the stay's absence row as stored (a null stays null); 0 without an absence row.
+// The two values go unchanged to statement 43. Throws DbError.
+Value GetLeaveTime(const Value& personCode, const Value& inDate);
+
+// The leave-method dialog: "001" or "002" typed into Text1.
+class FormCMethod : public StationDialog {
+    Q_OBJECT
+public:
+    explicit FormCMethod(QWidget* parent = nullptr);
+    void Form_Load();
+    void Command1_Click();
+
+    QLabel* Label1;
+    QLineEdit* Text1;
+    QPushButton* Command1;
+};
+
+}  // namespace kp

@@ -1,0 +1,76 @@
+#include "main/station/NoticeTemplate.h"
+
+#include "main/core/CommonFunction.h"
+
+namespace kp {
+
+namespace {
+
+const QString kClose = QStringLiteral(":}");
+
+// The first block opened by marker, closing ":}" included; the scan starts at the marker
+// itself. Without a closing pair the block runs to the end of the body and, with ":}" added,
+// matches nothing, so the body stays as it is. Empty when the marker does not occur.
+QString FirstBlock(const QString& body, const QString& marker, QString* inner) {
+    const qsizetype start = body.indexOf(marker);
+    if (start < 0) return {};
+    qsizetype end = start;
+    while (end + 1 < body.size() && !(body[end] == QLatin1Char(':') && body[end + 1] == QLatin1Char('}')))
+        ++end;
+    if (end + 1 >= body.size()) end = body.size();
+    const QString text = body.mid(start, end - start);
+    if (inner) *inner = ReplaceAll(text, marker, QString());
+    return text + kClose;
+}
+
+QString FillCommon(QString text, const NoticeValues& v) {
+    text = ReplaceAll(text, QStringLiteral("{NAME}"), v.name);
+    text = ReplaceAll(text, QStringLiteral("{NAME2}"), v.name2);
+    text = ReplaceAll(text, QStringLiteral("{DATE}"), v.date);
+    text = ReplaceAll(text, QStringLiteral("{TIME}"), v.time);
+    return text;
+}
+
+}  // namespace
+
+QString NoticeDisplayName(const QString& name, const QString& title, bool titleFirst) {
+    return titleFirst ? title + name : name + title;
+}
+
+QString FillNoticeSubject(const QString& subject, const NoticeValues& v) {
+    return ReplaceAll(FillCommon(subject, v), QStringLiteral("{IO}"), v.word);
+}
+
+QString FillNoticeBody(const QString& body, const NoticeValues& v) {
+    const QString own = v.in ? QStringLiteral("{I:") : QStringLiteral("{O:");
+    const QString other = v.in ? QStringLiteral("{O:") : QStringLiteral("{I:");
+    QString text = ReplaceAll(body, QStringLiteral("{IO}"), v.word);
+    QString inner;
+    const QString block = FirstBlock(text, own, &inner);
+    if (!block.isEmpty()) {
+        text = ReplaceAll(text, block, inner);
+        text = ReplaceAll(text, QStringLiteral("{STAY}"), v.stay);
+        text = ReplaceAll(text, QStringLiteral("{POINT}"), v.point);
+    }
+    const QString gone = FirstBlock(text, other, nullptr);
+    if (!gone.isEmpty()) text = ReplaceAll(text, gone, QString());
+    return FillCommon(text, v);
+}
+
+QString NoticeRecipients(const QString& mail) {
+    QString list = mail;
+    list.replace(QLatin1Char(';'), QLatin1Char('\t'));
+    return QStringLiteral("bcc\t") + list;
+}
+
+QString NoticeServer(const QString& host, const QString& port) { return host + QLatin1Char('\t') + port; }
+
+QString NoticeSender(const QString& address, bool auth, const QString& user, const QString& password,
+                     bool cramMd5) {
+    if (!auth) return address;
+    QString sender = address + QLatin1Char('\t') + user + QLatin1Char(':') + password;
+    if (cramMd5) sender += QStringLiteral("\tCRAM-MD5");
+    return sender;
+}
+
+}  // namespace kp

@@ -1,0 +1,38 @@
+#pragma once
+// The notice-mail template language and the texts handed to the mail layer. Pure functions, so
+// the IN/OUT notice and the bulk notice fill their templates the same way.
+//
+// Placeholders (exact, case included): {NAME} {NAME2} {DATE} {TIME} {IO} in subject and body;
+// in the body only, the blocks "{I:" .. ":}" and "{O:" .. ":}" (the mail's own direction is
+// unwrapped, the first block of the other direction and its identical copies are removed) and
+// {STAY} {POINT}, which are filled only when the body holds a block of the mail's own direction.
+#include <QString>
+
+namespace kp {
+
+struct NoticeValues {
+    bool in = true;       // an entry notice; false for an exit
+    QString name;         // display name (NoticeDisplayName)
+    QString name2;
+    QString date;         // "yy/MM/dd"
+    QString time;         // "HH:mm"
+    QString word;         // the {IO} word of the direction
+    QString stay;         // {STAY}
+    QString point;        // {POINT}
+};
+
+// title and name joined with nothing between; the title first when titleFirst.
+QString NoticeDisplayName(const QString& name, const QString& title, bool titleFirst);
+
+QString FillNoticeSubject(const QString& subject, const NoticeValues& v);
+QString FillNoticeBody(const QString& body, const NoticeValues& v);
+
+// "bcc" TAB the addresses: every ";" of a person's Mail becomes a TAB, nothing else changes.
+QString NoticeRecipients(const QString& mail);
+// "host" TAB "port".
+QString NoticeServer(const QString& host, const QString& port);
+// The address; with authentication also TAB user ":" password, and TAB "CRAM-MD5" for CRAM-MD5.
+QString NoticeSender(const QString& address, bool auth, const QString& user, const QString& password,
+                     bool cramMd5);
+
+}  // namespace kp

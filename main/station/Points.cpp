@@ -1,0 +1,58 @@
+#include "main/station/Points.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "main/core/Catalogue.h"
+#include "main/core/CommonFunction.h"
+#include "main/core/Define.h"
+
+namespace kp {
+namespace {
+
+std::optional<double> number(const Value& v) {
+    bool ok = false;
+    const double d = v.toText().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+// Rounds a count of ten-thousandths away from zero to whole units.
+long long roundUp(long long tenThousandths) {
+    if (tenThousandths >= 0) return (tenThousandths + 9999) / 10000;
+    return -((-tenThousandths + 9999) / 10000);
+}
+
+}  // namespace
+
+void LoadStampSetting() {
+    const Rows rows = Db().query(GetSQL(8));
+    AppState& a = App();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows.text(i, 0) != QLatin1String("STAMP")) continue;
+        const QString k2 = rows.text(i, 1);
+        if (k2 == QLatin1String("TIME")) a.StampTime = NullToBlank(rows[i][2]);
+        else if (k2 == QLatin1String("INTERVAL")) a.StampInterval = NullToBlank(rows[i][2]);
+    }
+}
+
+long long StampPoints(double stayMinutes, const Value& stampTime, const Value& stampInterval) {
+    const auto time = number(stampTime);
+    if (!time || *time == 0 || !std::isfinite(stayMinutes)) return 0;
+    const double interval = number(stampInterval).value_or(0);
+    const double quotient = (stayMinutes - (*time - interval)) / *time;
+    // Four decimal places first, halves to the even digit, so that 1/30000 counts as nothing.
+    double scaled = std::nearbyint(quotient * 10000.0);
+    constexpr double kLimit = 9.0e18;
+    scaled = std::clamp(scaled, -kLimit, kLimit);
+    const long long points = roundUp(static_cast<long long>(scaled));
+    return points < 0 ? 0 : points;
+}
+
+long long CalcStamp(double stayMinutes) {
+    LoadStampSetting();
+    return StampPoints(stayMinutes, App().StampTime, App().StampInterval);
+}
+
+}  // namespace kp

@@ -1,0 +1,172 @@
+#include "main/station/Purpose.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include "main/core/Catalogue.h"
+#include "main/core/CommonFunction.h"
+#include "main/core/Define.h"
+#include "main/core/MsgBox.h"
+
+namespace kp {
+
+bool IsPurposeCode(const QString& code) {
+    if (code.size() != 5) return false;
+    for (QChar c : code)
+        if (c < '0' || c > '9') return false;
+    const int n = code.toInt();
+    return n >= 1 && n <= 40;
+}
+
+PurposeAsk PrepareTarget() {
+    const Rows rows = Db().query(GetSQL(8));
+    AppState& a = App();
+    int named = 0;
+    a.SelectedTarget = QStringLiteral("00001");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows.text(i, 0) != QLatin1String("TARGET")) continue;
+        const QString k2 = rows.text(i, 1);
+        const QString name = rows.text(i, 2);
+        if (k2 == QLatin1String("STYLE")) {
+            a.Target_Style = name;
+        } else if (IsPurposeCode(k2) && !name.isEmpty()) {
+            a.SelectedTarget = name;
+            ++named;
+        }
+    }
+    if (named <= 1) return PurposeAsk::None;
+    return a.Target_Style.toText() == QLatin1String("TEXT") ? PurposeAsk::ByCode : PurposeAsk::ByButton;
+}
+
+void SelectTarget(QWidget* parent) {
+    // Accepted dialogs stay loaded between entries; a cancelled one is built afresh next time.
+    static QPointer<FormMokuteki> code;
+    static QPointer<FormTargetButton> buttons;
+    switch (PrepareTarget()) {
+    case PurposeAsk::None:
+        return;
+    case PurposeAsk::ByCode:
+        if (!code) {
+            code = new FormMokuteki(parent);
+            code->Form_Load();
+        }
+        code->showModal();
+        return;
+    case PurposeAsk::ByButton:
+        if (!buttons) {
+            buttons = new FormTargetButton(parent);
+            buttons->Form_Load();
+        }
+        buttons->showModal();
+        return;
+    }
+}
+
+Value GetTargetName(const QString& code) {
+    const Rows rows = Db().query(GetSQL(34, code));
+    if (rows.empty()) return Value();
+    return rows[0][0];
+}
+
+namespace {
+void darkBlue(QWidget* w, const QColor& background) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, background);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+}  // namespace
+
+FormMokuteki::FormMokuteki(QWidget* parent) : StationDialog(parent) {
+    setObjectName(QStringLiteral("FormMokuteki"));
+    darkBlue(this, QColor(0, 0, 192));
+    setFixedSize(640, 300);
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(20, 20, 600, 110);
+    Label1->setWordWrap(true);
+    QFont f = Label1->font();
+    f.setPointSizeF(24);
+    Label1->setFont(f);
+    Label1->setStyleSheet(QStringLiteral("color: rgb(255, 255, 192);"));
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(20, 150, 600, 60);
+    QFont tf = Text1->font();
+    tf.setPointSizeF(28);
+    Text1->setFont(tf);
+    Command1 = new QPushButton(this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(500, 230, 120, 50);
+    Command1->setDefault(true);
+    Command1->setAutoDefault(true);
+    connect(Command1, &QPushButton::clicked, this, &FormMokuteki::Command1_Click);
+    installKeyPreview();
+}
+
+void FormMokuteki::Form_Load() {
+    Label1->setText(LabelText(194));
+    Text1->clear();
+    Command1->setText(ButtonText(13));
+    Text1->setFocus();
+}
+
+void FormMokuteki::Command1_Click() {
+    const QString typed = Text1->text();
+    if (!IsPurposeCode(typed)) {
+        MsgBox(MsgText(31), MsgButtons::Ok, this);
+        Text1->clear();
+        Text1->setFocus();
+        return;
+    }
+    App().SelectedTarget = GetTargetName(typed);
+    Text1->clear();
+    accept();
+}
+
+FormTargetButton::FormTargetButton(QWidget* parent) : StationDialog(parent) {
+    setObjectName(QStringLiteral("FormTargetButton"));
+    darkBlue(this, QColor(0, 0, 128));
+    constexpr int w = 240, h = 52, gap = 10;
+    setFixedSize(4 * w + 5 * gap, 10 * h + 11 * gap);
+    for (int i = 0; i < 40; ++i) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QStringLiteral("Command1_%1").arg(i));
+        b->setGeometry(gap + (i / 10) * (w + gap), gap + (i % 10) * (h + gap), w, h);
+        QFont f = b->font();
+        f.setPointSizeF(20);
+        b->setFont(f);
+        b->setAutoDefault(false);
+        b->setText(QStringLiteral("%1").arg(i + 1, 5, 10, QChar('0')));
+        connect(b, &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
+        Command1[static_cast<size_t>(i)] = b;
+    }
+    installKeyPreview();
+}
+
+void FormTargetButton::Form_Load() {
+    const Rows rows = Db().query(GetSQL(8));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows.text(i, 0) != QLatin1String("TARGET")) continue;
+        const QString k2 = rows.text(i, 1);
+        if (k2 == QLatin1String("STYLE") || !IsPurposeCode(k2)) continue;
+        QPushButton* b = Command1[static_cast<size_t>(k2.toInt() - 1)];
+        const QString name = rows.text(i, 2);
+        b->setText(name);
+        b->setEnabled(!name.isEmpty());
+    }
+}
+
+void FormTargetButton::Command1_Click(int index) {
+    for (int i = 0; i < 40; ++i)
+        Command1[static_cast<size_t>(i)]->setStyleSheet(
+            i == index ? QStringLiteral("background-color: rgb(255, 0, 0);") : QString());
+    if (MsgBox(MsgText(9), MsgButtons::OkCancel, this) != QMessageBox::Ok) return;
+    const QString code = QStringLiteral("%1").arg(index + 1, 5, 10, QChar('0'));
+    App().SelectedTarget = GetTargetName(code);
+    accept();
+}
+
+}  // namespace kp

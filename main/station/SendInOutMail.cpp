@@ -1,0 +1,153 @@
+#include "main/station/SendInOutMail.h"
+
+#include <QDir>
+#include <exception>
+#include <stdexcept>
+
+#include "main/core/Catalogue.h"
+#include "main/core/Clock.h"
+#include "main/core/CommonFunction.h"
+#include "main/core/Define.h"
+#include "main/core/Settings.h"
+#include "main/station/NoticeMailLayer.h"
+#include "main/station/NoticeTemplate.h"
+#include "platform/mail/mail.h"
+
+namespace kp {
+
+namespace {
+
+NoticeMailLayer& Layer() {
+    static NoticeMailLayer layer;
+    return layer;
+}
+
+QString CallSendMail(const QString& server, const QString& recipients, const QString& sender,
+                     const QString& subject, const QString& body, const QString& files) {
+    if (Layer().SendMail) return Layer().SendMail(server, recipients, sender, subject, body, files);
+    return kv::mail::SendMail(server, recipients, sender, subject, body, files);
+}
+
+QString CallSendMailEx(const QString& resultFile, const QString& server, const QString& recipients,
+                       const QString& sender, const QString& subject, const QString& body,
+                       const QString& files) {
+    if (Layer().SendMailEx)
+        return Layer().SendMailEx(resultFile, server, recipients, sender, subject, body, files);
+    return kv::mail::SendMailEx(resultFile, server, recipients, sender, subject, body, files);
+}
+
+QString CallRcvMail(const QString& popServer, const QString& user, const QString& password,
+                    const QString& command, const QString& resultFile) {
+    if (Layer().RcvMail) return Layer().RcvMail(popServer, user, password, command, resultFile);
+    return kv::mail::RcvMail(popServer, user, password, command, resultFile);
+}
+
+// A field of the row by column name; a column the statement lacks reads as empty.
+QString Field(const Rows& rows, size_t row, const char* name) {
+    const int col = rows.column(QString::fromLatin1(name));
+    return col < 0 ? QString() : NullToBlank(rows[row][static_cast<size_t>(col)]).toText();
+}
+
+// AUTH and AUTHMD5: a missing row counts as 0; a stored value that is no whole number (the
+// empty text included) stops the notice.
+long long WholeSetting(const Settings& s, const char* key) {
+    const QString k2 = QString::fromLatin1(key);
+    if (!s.has(QStringLiteral("MAIL"), k2)) return 0;
+    const auto n = s.number(QStringLiteral("MAIL"), k2);
+    if (!n) throw std::runtime_error(std::string("MAIL/") + key + " is not a whole number");
+    return *n;
+}
+
+// The daily log gets the reason, never the sender text (it carries the password).
+void LogFailure(const Value& personId, const Value& direction, const QString& reason) {
+    WriteLog(LogTimePrefix() + QStringLiteral("入退室メール送信失敗 ID=") + personId.toText() +
+             QStringLiteral(" ") + direction.toText() + QStringLiteral(" ") + reason);
+}
+
+}  // namespace
+
+void SetNoticeMailLayer(NoticeMailLayer layer) { Layer() = std::move(layer); }
+
+Value SendInOutMail(const Value& personId, const Value& direction, const Value& stayText,
+                    const Value& pointText) {
+    try {
+        // One stamp for the whole notice, so {DATE} and {TIME} always agree.
+        const QDateTime stamp = Now();
+
+        const Rows person = Db().query(GetSQL(1001, personId, Value::null()));
+        QString name, name2, mail, mailSend, dept, title, bora;
+        for (size_t i = 0; i < person.size(); ++i) {  // several rows: the last one counts
+            name = Field(person, i, "Name");
+            name2 = Field(person, i, "Name2");
+            mail = Field(person, i, "Mail");
+            mailSend = Field(person, i, "MailSend");
+            dept = Field(person, i, "Dept");
+            title = Field(person, i, "title");
+            bora = Field(person, i, "bora");
+        }
+        if (mailSend != LabelText(182)) return Value(0);
+
+        const Rows tmpl = Db().query(GetSQL(82, Value(dept), Value::null()));
+        if (tmpl.empty()) return Value();
+        QString subject, body;
+        for (size_t i = 0; i < tmpl.size(); ++i) {
+            if (Field(tmpl, i, "KEY1") != QLatin1String("INFORMATION")) continue;
+            const QString key2 = Field(tmpl, i, "KEY2");
+            if (key2 == QLatin1String("TITLE")) subject = Field(tmpl, i, "value1");
+            else if (key2 == QLatin1String("HONBUN")) body = Field(tmpl, i, "value1");
+        }
+
+        NoticeValues v;
+        v.in = direction.toText() == QLatin1String("I");
+        v.name = NoticeDisplayName(name, title, bora == LabelText(184));
+        v.name2 = name2;
+        v.date = stamp.toString(QStringLiteral("yy/MM/dd"));
+        v.time = stamp.toString(QStringLiteral("HH:mm"));
+        v.word = LabelText(v.in ? 39 : 40);
+        v.stay = stayText.toText();
+        v.point = pointText.toText();
+        subject = FillNoticeSubject(subject, v);
+        body = FillNoticeBody(body, v);
+
+        const Settings s = Settings::Load();
+        auto mailSetting = [&s](const char* key) { return s.value(QStringLiteral("MAIL"), QString::fromLatin1(key)); };
+        const QString server = NoticeServer(mailSetting("SMTPSERVER"), mailSetting("SMTPPORT"));
+        const QString popServer = NoticeServer(mailSetting("POPSERVER"), mailSetting("POPPORT"));
+        const QString recipients = NoticeRecipients(mail);
+        const bool auth = WholeSetting(s, "AUTH") == 1;
+        const bool cram = auth && WholeSetting(s, "AUTHMD5") == 1;
+        const QString sender =
+            NoticeSender(mailSetting("ADDRESS"), auth, mailSetting("AUTHUSER"), mailSetting("AUTHPASSWORD"), cram);
+        App().MailLogPath = QDir(ProgramFolder()).filePath(QStringLiteral("maillog.txt"));
+
+        if (mailSetting("CERTIFICATION") == QLatin1String("POP")) {
+            // The send goes ahead whatever the POP login answered; a refusal is only noted.
+            const QString pop = CallRcvMail(popServer, mailSetting("POPUSER"), mailSetting("POPPPASSWORD"),
+                                            QStringLiteral("STAT"),
+                                            QDir(ProgramFolder()).filePath(QStringLiteral("temp.txt")));
+            if (!pop.isEmpty()) LogFailure(personId, direction, QStringLiteral("POP: ") + pop);
+        }
+
+        const QString result =
+            mailSetting("HIDOUKI") == QLatin1String("1")
+                ? CallSendMailEx(App().MailLogPath, server, recipients, sender, subject, body, QString())
+                : CallSendMail(server, recipients, sender, subject, body, QString());
+        if (result.isEmpty()) return Value(0);
+        LogFailure(personId, direction, result);
+        return Value(result);
+    } catch (const std::exception& e) {
+        LogFailure(personId, direction, QString::fromUtf8(e.what()));
+        return Value(-9);
+    } catch (...) {
+        LogFailure(personId, direction, QStringLiteral("-9"));
+        return Value(-9);
+    }
+}
+
+bool InOutMailSucceeded(const Value& result) {
+    if (result.isEmpty()) return true;
+    if (!result.isNumber()) return false;
+    return result.toNumber() == 0;
+}
+
+}  // namespace kp

@@ -1,0 +1,21 @@
+#pragma once
+// The IN/OUT notice mail of one person.
+#include "main/core/Value.h"
+
+namespace kp {
+
+// Sends the notice of an entry (direction "I") or an exit (any other direction, "O" by the
+// callers) of the person with that ID. stayText and pointText fill {STAY} and {POINT}.
+// Result:
+// - the number 0: handed to the mail library, or the person wants no mail, or no such person;
+// - an empty Value: the person's department has no notice template; nothing was sent;
+// - a text: the mail library's failure text;
+// - the number -9: a failure inside (database, a setting, the library).
+// Shows nothing and writes no log line; callers report a failure with MsgText entry 8.
+Value SendInOutMail(const Value& personId, const Value& direction, const Value& stayText,
+                    const Value& pointText);
+
+// 0 and no value count as success; a failure text counts as a failure even when it reads "0".
+bool InOutMailSucceeded(const Value& result);
+
+}  // namespace kp

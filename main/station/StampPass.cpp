@@ -1,0 +1,325 @@
+#include "main/station/StampPass.h"
+
+#include <QMessageBox>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "main/core/Catalogue.h"
+#include "main/core/Clock.h"
+#include "main/core/CommonFunction.h"
+#include "main/core/DateText.h"
+#include "main/core/Define.h"
+#include "main/core/MsgBox.h"
+#include "main/station/Leave.h"
+#include "main/station/Points.h"
+#include "main/station/SendInOutMail.h"
+#include "main/station/Sound.h"
+
+namespace kp {
+
+Value NoticeMailer::send(const QString& code, const QString& direction, const Value& stay, const Value& points) {
+    return SendInOutMail(Value(code), Value(direction), stay, points);
+}
+
+long long MinuteBoundaries(const QDateTime& from, const QDateTime& to) {
+    auto minute = [](const QDateTime& t) {
+        QDateTime m = t;
+        m.setTime(QTime(t.time().hour(), t.time().minute(), 0));
+        return m;
+    };
+    return minute(from).secsTo(minute(to)) / 60;
+}
+
+QString NameLine(const QString& name, const QString& title, const QString& bora) {
+    if (bora == LabelText(184)) return title + QLatin1Char(' ') + name;
+    return name + QLatin1Char(' ') + title;
+}
+
+namespace {
+
+QDateTime storedTime(const Value& v) {
+    const auto t = ParseDateTimeText(v.toText());
+    if (!t) throw std::runtime_error("not a date-time: \"" + v.toText().toStdString() + "\"");
+    return *t;
+}
+
+int columnOr(const Rows& rows, const char* name, int fallback) {
+    const int c = rows.column(QString::fromLatin1(name));
+    return c >= 0 ? c : fallback;
+}
+
+}  // namespace
+
+std::optional<long long> StampPass::GetNumberOfRooms() {
+    try {
+        const Rows rows = Db().query(GetSQL(35));
+        if (rows.empty() || rows[0].empty()) throw std::runtime_error("no count");
+        bool ok = false;
+        const double n = rows[0][0].toNumber(&ok);
+        if (!ok) throw std::runtime_error("no count");
+        App().NumberOfRooms = Value(n);
+        return static_cast<long long>(n);
+    } catch (const std::exception&) {
+        App().NumberOfRooms = Value::null();
+        return std::nullopt;
+    }
+}
+
+bool StampPass::oldEnough(const Value& stamp, const QDateTime& now) const {
+    const QDateTime t = storedTime(stamp);
+    return s_.interval <= static_cast<double>(t.secsTo(now)) / 60.0;
+}
+
+PassResult StampPass::Typed() {
+    view_.setRecordEnabled(false);
+    view_.setGreeting(QString());
+    view_.setNameLine(QString());
+    view_.setUnregistered(QString());
+    App().CancelRequested = false;
+    QString raw = view_.inputText();
+    if (!view_.wholeCode() && !raw.isEmpty()) raw.chop(1);
+    App().SelectedTarget = QString();
+    if (raw.isEmpty()) {
+        view_.setInputText(QString());
+        view_.setPanelColour(s_.colour0);
+        endTyped();
+        return {};
+    }
+    return run(raw.toUpper(), false);
+}
+
+PassResult StampPass::Card(const QString& readerResult) {
+    App().CancelRequested = false;
+    App().SelectedTarget = QString();
+    const QString id = readerResult.mid(4);
+    view_.setInputText(id);
+    QString raw = id;
+    if (!view_.wholeCode() && !raw.isEmpty()) raw.chop(1);
+    if (raw.isEmpty()) {
+        endCard();
+        return {};
+    }
+    return run(raw.toUpper(), true);
+}
+
+void StampPass::abandon(bool card) {
+    view_.setNameLine(QString());
+    view_.setInputText(QString());
+    if (!card) {
+        view_.setRecordEnabled(true);
+        view_.setWholeCode(false);
+    }
+}
+
+void StampPass::endTyped() {
+    view_.setRecordEnabled(true);
+    view_.setWholeCode(s_.digitWhole);
+    const auto present = GetNumberOfRooms();
+    if (s_.maxRooms != 0) view_.setFullLook(s_.isFull(present));
+    if (view_.wholeCode()) view_.setWholeCode(false);
+}
+
+void StampPass::endCard() {
+    const auto present = GetNumberOfRooms();
+    if (s_.maxRooms != 0) view_.setFullLook(s_.isFull(present));
+}
+
+PassResult StampPass::run(const QString& code, bool card) {
+    PassResult result;
+    try {
+        prompts_.CheckMsg(code);
+        if (App().CancelRequested) {
+            abandon(card);
+            result.end = PassEnd::Abandoned;
+            return result;
+        }
+        if (card) {
+            view_.setGreeting(QString());
+            view_.setNameLine(QString());
+        }
+        const Rows person = Db().query(GetSQL(3, code));
+        if (person.empty()) {
+            result.unregistered = true;
+            view_.setUnregistered(LabelText(148));
+            view_.setInputText(QString());
+            card ? endCard() : endTyped();
+            return result;
+        }
+        const Person p{code, NameLine(person.text(0, columnOr(person, "Name", 1)),
+                                      person.text(0, columnOr(person, "title", 16)),
+                                      person.text(0, columnOr(person, "bora", 17)))};
+        const Step step = decideAndRecord(p, card, result.decision);
+        switch (step) {
+        case Step::Abandoned:
+        case Step::Refused:
+            result.refused = step == Step::Refused;
+            result.end = PassEnd::Abandoned;
+            return result;
+        case Step::MailFailed:
+            MsgBox(MsgText(8), MsgButtons::Ok, view_.dialogParent());
+            if (!card) {
+                view_.setRecordEnabled(true);
+                view_.setWholeCode(false);
+            }
+            result.end = PassEnd::Failed;
+            return result;
+        case Step::Done:
+            break;
+        }
+        if (card) {
+            view_.refreshHistory();
+            endCard();
+        } else {
+            view_.setInputText(QString());
+            view_.refreshHistory();
+            endTyped();
+        }
+        return result;
+    } catch (const std::exception& e) {
+        MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()), MsgButtons::Ok,
+               view_.dialogParent());
+        if (!card) view_.setRecordEnabled(true);
+        result.end = PassEnd::Failed;
+        return result;
+    }
+}
+
+StampPass::Step StampPass::decideAndRecord(const Person& p, bool card, QString& decision) {
+    const QDateTime now = Now();
+    const Rows stays = Db().query(GetSQL(12, p.code));
+    if (stays.empty()) {
+        decision = QStringLiteral("I");
+        return entry(p, card);
+    }
+    const int cId = columnOr(stays, "id", 0), cIn = columnOr(stays, "in_date", 1),
+              cOut = columnOr(stays, "out_date", 2);
+    const Value stayId = stays[0][static_cast<size_t>(cId)];
+    const Value inDate = stays[0][static_cast<size_t>(cIn)];
+    const Value outDate = stays[0][static_cast<size_t>(cOut)];
+
+    // The interval runs from the stay's latest recorded time: its exit, entry, step-out or
+    // return. A card left on the reader thus never turns a step-out into a return at once.
+    if (!outDate.isBlank()) {
+        if (!oldEnough(outDate, now)) return Step::Done;
+        decision = QStringLiteral("I");
+        return entry(p, card);
+    }
+    if (!s_.leaving) {
+        if (!oldEnough(inDate, now)) return Step::Done;
+        decision = QStringLiteral("O");
+        return exit(p, inDate);
+    }
+    const Rows leaves = Db().query(GetSQL(43, stayId, inDate));
+    if (leaves.empty()) {
+        // Tested before the question, so a repeated read within the interval asks nothing.
+        if (!oldEnough(inDate, now)) return Step::Done;
+        prompts_.SelectCMethod();
+        if (App().CancelRequested) {
+            abandon(card);
+            return Step::Abandoned;
+        }
+        if (App().LeaveMethod.toText() == QLatin1String("001")) {
+            decision = QStringLiteral("O");
+            return exit(p, inDate);
+        }
+        decision = QStringLiteral("CI");
+        return stepOut(p, inDate);
+    }
+    const Value leaveIn = leaves[0][static_cast<size_t>(columnOr(leaves, "leave_in_date", 2))];
+    const Value leaveOut = leaves[0][static_cast<size_t>(columnOr(leaves, "leave_out_date", 3))];
+    if (leaveOut.isBlank()) {
+        if (!oldEnough(leaveIn, now)) return Step::Done;
+        decision = QStringLiteral("CO");
+        return comeBack(p, inDate, leaveIn);
+    }
+    if (!oldEnough(leaveOut, now)) return Step::Done;
+    decision = QStringLiteral("O");
+    return exit(p, inDate);
+}
+
+bool StampPass::mailed(const QString& code, const QString& direction, const Value& stay, const Value& points) {
+    if (!s_.mailMode) return true;
+    return InOutMailSucceeded(mail_.send(code, direction, stay, points));
+}
+
+StampPass::Step StampPass::entry(const Person& p, bool card) {
+    const auto present = GetNumberOfRooms();
+    if (s_.refused && s_.isFull(present)) {
+        // The count is the one before this entry: with a capacity of 30 the 31st is refused.
+        view_.setFullLook(true);
+        if (s_.anotherWindows) prompts_.ShowFull();
+        if (!card) {
+            view_.setRecordEnabled(true);
+            view_.setWholeCode(s_.digitWhole);
+            if (view_.wholeCode()) view_.setWholeCode(false);
+        }
+        return Step::Refused;
+    }
+    view_.setPanelColour(s_.colour1);
+    view_.setNameLine(p.nameLine);
+    prompts_.SelectTarget();
+    if (App().CancelRequested) {
+        abandon(card);
+        return Step::Abandoned;
+    }
+    Db().execute(GetSQL(13, p.code));
+    view_.setGreeting(s_.msgIn);
+    sound_.play(s_.inSoundPath);
+    return mailed(p.code, QStringLiteral("I"), Value(QString()), Value(QString())) ? Step::Done : Step::MailFailed;
+}
+
+StampPass::Step StampPass::exit(const Person& p, const Value& inDate) {
+    long long stay = MinuteBoundaries(storedTime(inDate), Now());
+    if (s_.leaving) {
+        const Value absence = GetLeaveTime(p.code, inDate);
+        if (absence.isNull()) throw std::runtime_error("the absence minutes of the stay are null");
+        bool ok = false;
+        const double minutes = absence.toNumber(&ok);
+        if (!ok) throw std::runtime_error("the absence minutes of the stay are not a number");
+        stay -= static_cast<long long>(std::llround(minutes));
+    }
+    const long long computed = CalcStamp(static_cast<double>(stay));
+    const int points = static_cast<int>(std::min<long long>(computed, std::numeric_limits<int>::max()));
+    {
+        // Closing first and adding the points in the same transaction: a failure leaves neither,
+        // so points are never added to a stay that stays open (and counted again at its exit).
+        Transaction tx(Db());
+        if (Db().execute(GetSQL(14, p.code, inDate, points)) == 0)
+            throw std::runtime_error("the stay to close is no longer there");
+        Db().execute(GetSQL(32, p.code, points));
+        tx.commit();
+    }
+    QString greeting = ReplaceAll(s_.msgOut, QStringLiteral("{STAY}"), QString::number(stay));
+    greeting = ReplaceAll(greeting, QStringLiteral("{POINT}"), QString::number(points));
+    view_.setGreeting(greeting);
+    view_.setPanelColour(s_.colour2);
+    view_.setNameLine(p.nameLine);
+    sound_.play(s_.outSoundPath);
+    return mailed(p.code, QStringLiteral("O"), Value(static_cast<double>(stay)), Value(points))
+               ? Step::Done : Step::MailFailed;
+}
+
+StampPass::Step StampPass::stepOut(const Person& p, const Value& inDate) {
+    Db().execute(GetSQL(44, p.code, inDate));
+    view_.setPanelColour(s_.colour1);
+    view_.setNameLine(p.nameLine);
+    view_.setGreeting(s_.msgCIn);
+    sound_.play(s_.inSoundPath);
+    return Step::Done;
+}
+
+StampPass::Step StampPass::comeBack(const Person& p, const Value& inDate, const Value& leaveInDate) {
+    const long long away = MinuteBoundaries(storedTime(leaveInDate), Now());
+    const int minutes = static_cast<int>(std::clamp<long long>(away, std::numeric_limits<int>::min(),
+                                                                std::numeric_limits<int>::max()));
+    Db().execute(GetSQL(45, p.code, inDate, minutes));
+    view_.setGreeting(s_.msgCOut);
+    view_.setPanelColour(s_.colour2);
+    view_.setNameLine(p.nameLine);
+    sound_.play(s_.outSoundPath);
+    return Step::Done;
+}
+
+}  // namespace kp

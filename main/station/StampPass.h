@@ -1,0 +1,122 @@
+#pragma once
+// One pass of the station: a typed or scanned code, or a card identifier, becomes an entry, an
+// exit, a step-out or a return (or nothing, when the person's last stamp is too recent).
+// The pass works on plain interfaces: the screen shows, the prompts ask, the player sounds and
+// the mailer sends; tests replace each with a fake.
+#include <QColor>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+#include "main/core/Value.h"
+#include "main/station/StationSettings.h"
+
+class QWidget;
+
+namespace kp {
+
+class SoundPlayer;
+
+// What the pass shows on the station screen.
+class StationView {
+public:
+    virtual ~StationView() = default;
+    virtual QString inputText() const = 0;                      // Text1
+    virtual void setInputText(const QString& text) = 0;
+    virtual bool wholeCode() const = 0;                         // Check2 ticked
+    virtual void setWholeCode(bool ticked) = 0;
+    virtual void setRecordEnabled(bool enabled) = 0;            // Command2
+    virtual void setNameLine(const QString& text) = 0;          // Label1
+    virtual void setGreeting(const QString& text) = 0;          // Label6
+    virtual void setUnregistered(const QString& text) = 0;      // Label3
+    virtual void setPanelColour(const std::optional<QColor>& colour) = 0;  // none: unchanged
+    virtual void setFullLook(bool full) = 0;                    // the notice box's two looks
+    virtual void refreshHistory() = 0;                          // DspHistory: grid and count
+    virtual QWidget* dialogParent() = 0;
+};
+
+// The questions of a pass. Each reports through the program-wide variables: CancelRequested
+// (the person cancelled), SelectedTarget (the purpose), LeaveMethod ("001" leave, else step out).
+class StationPrompts {
+public:
+    virtual ~StationPrompts() = default;
+    virtual void CheckMsg(const QString& code) = 0;   // a waiting message for the person
+    virtual void SelectTarget() = 0;                  // the purpose of an entry
+    virtual void SelectCMethod() = 0;                 // leave for good or step out
+    virtual void ShowFull() = 0;                      // the room-full window
+};
+
+// The notice mail; the result as SendInOutMail gives it.
+class InOutMailer {
+public:
+    virtual ~InOutMailer() = default;
+    virtual Value send(const QString& code, const QString& direction, const Value& stay,
+                       const Value& points) = 0;
+};
+// The mailer that calls SendInOutMail.
+class NoticeMailer : public InOutMailer {
+public:
+    Value send(const QString& code, const QString& direction, const Value& stay,
+               const Value& points) override;
+};
+
+// How a pass ended, as the read loop needs it.
+enum class PassEnd {
+    Normal,     // recorded, decided nothing, found no person, or had no code
+    Abandoned,  // a dialog was cancelled or the entry was refused
+    Failed,     // the notice mail or anything else failed (already reported)
+};
+
+struct PassResult {
+    PassEnd end = PassEnd::Normal;
+    QString decision;  // "I", "O", "CI", "CO" or empty
+    bool refused = false;
+    bool unregistered = false;
+};
+
+// Whole minute boundaries between two times (09:59:59 to 10:00:01 is 1).
+long long MinuteBoundaries(const QDateTime& from, const QDateTime& to);
+// The name line: title before the name when bora is LabelText entry 184, else after it.
+QString NameLine(const QString& name, const QString& title, const QString& bora);
+
+class StampPass {
+public:
+    StampPass(const StationSettings& settings, StationView& view, StationPrompts& prompts,
+              SoundPlayer& sound, InOutMailer& mail)
+        : s_(settings), view_(view), prompts_(prompts), sound_(sound), mail_(mail) {}
+
+    // The typed pass for the text of the input field (Command2, Enter).
+    PassResult Typed();
+    // The card pass for a reader result "IDM:" followed by the identifier.
+    PassResult Card(const QString& readerResult);
+
+    // The present count (statement 35) into NumberOfRooms; nullopt when it cannot be read.
+    static std::optional<long long> GetNumberOfRooms();
+
+private:
+    struct Person {
+        QString code;
+        QString nameLine;
+    };
+    enum class Step { Done, Abandoned, Refused, MailFailed };
+
+    PassResult run(const QString& code, bool card);
+    Step decideAndRecord(const Person& p, bool card, QString& decision);
+    bool oldEnough(const Value& stamp, const QDateTime& now) const;
+    Step entry(const Person& p, bool card);
+    Step exit(const Person& p, const Value& inDate);
+    Step stepOut(const Person& p, const Value& inDate);
+    Step comeBack(const Person& p, const Value& inDate, const Value& leaveInDate);
+    bool mailed(const QString& code, const QString& direction, const Value& stay, const Value& points);
+    void endTyped();
+    void endCard();
+    void abandon(bool card);
+
+    const StationSettings& s_;
+    StationView& view_;
+    StationPrompts& prompts_;
+    SoundPlayer& sound_;
+    InOutMailer& mail_;
+};
+
+}  // namespace kp

@@ -1,0 +1,21 @@
+#include "main/station/Station.h"
+
+#include "main/core/Screens.h"
+#include "main/station/FormInOut.h"
+
+namespace kp {
+
+void RegisterStation() {
+    RegisterScreen(6, QStringLiteral("FormInOut"), [] {
+        auto* form = new FormInOut();
+        try {
+            form->Form_Load();
+        } catch (...) {
+            delete form;
+            throw;
+        }
+        return static_cast<QWidget*>(form);
+    });
+}
+
+}  // namespace kp

@@ -1,0 +1,39 @@
+#pragma once
+// The station's modal dialogs: no title bar, centred on the main window, and the cancel keys
+// seen before the focused control. Accepting hides the dialog and leaves it loaded; cancelling,
+// or closing it by any other way than its buttons, sets CancelRequested and unloads it.
+#include <QDialog>
+
+namespace kp {
+
+class StationDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit StationDialog(QWidget* parent = nullptr);
+
+    // Esc, or the first character of AppNameText entry 2 (when that text exists).
+    static bool IsCancelKey(int key, const QString& text);
+    bool isCancelKey(int key, const QString& text) const {
+        return key == Qt::Key_Escape || (cancelCharacter_ && IsCancelKey(key, text));
+    }
+    // Shows the dialog modally, centred on the main window (or its parent).
+    int showModal();
+    // Cancels: CancelRequested = true, the dialog closes and is deleted when control returns.
+    virtual void cancel();
+
+protected:
+    // Every child sees the cancel keys through this filter; call after building the controls.
+    void installKeyPreview();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;  // Esc by default and the close of the window
+    // Closes the dialog without the cancel meaning (FormFull, the message window's own close).
+    void unload();
+
+    bool cancelCharacter_ = true;  // the character of AppNameText entry 2 cancels too
+
+private:
+    bool unloading_ = false;
+};
+
+}  // namespace kp

@@ -1,0 +1,55 @@
+#pragma once
+// The station's settings, read once when its screen loads. Every value is parsed here, with its
+// fallback when it is missing, empty or not a number, so that no later pass can fail on one.
+#include <QColor>
+#include <QString>
+#include <optional>
+
+#include "main/core/Database.h"
+
+namespace kp {
+
+struct StationSettings {
+    double interval = 0;          // SYSTEM/INTERVAL: minutes before the same person is recorded again
+    int historyDays = 1;          // SYSTEM/HISTORY: days of history in the grid
+    bool mailMode = false;        // INFORMATION/MAIL "1"
+    std::optional<bool> readButton;  // SYSTEM/INPUTMODE "Felica": the read button enabled
+    QString inSoundPath;          // absolute paths below sound/
+    QString outSoundPath;
+    QString noticeText;           // INFORMATION/MESSAGE
+    bool autoRead = false;        // SYSTEM/AUTO reads as 1: start reading at the first paint
+    QString name1, name2;
+    std::optional<QColor> colour0, colour1, colour2;  // absent: the panel keeps its colour
+    bool digitWhole = false;      // SYSTEM/DIGITCHK "1": the check-digit box starts ticked
+    double fontSize = 18;         // SYSTEM/FONTSIZE: points of the greeting line
+    long maxRooms = 0;            // SYSTEM/MAXNUM: capacity, 0 = no limit
+    QString fullText;             // SYSTEM/MAXMSG with "|" as line breaks ("\r\n")
+    bool refused = false;         // SYSTEM/REFUSED "1"
+    bool leaving = false;         // SYSTEM/LEAVING "1"
+    bool anotherWindows = false;  // SYSTEM/ANOTHERWINDOWS "1", off when SYSTEM/WAITSEC is 0
+    QString msgIn, msgOut, msgCIn, msgCOut;
+    QString targetStyle;
+
+    // The settings of the rows of statement 8, in their order (a later row of a pair wins).
+    // With `log`, writes the screen's log lines and one line for each value that fell back.
+    static StationSettings FromRows(const Rows& rows, bool log = true);
+    // Statement 8 on the connection; a failure leaves every value at its default (logged).
+    static StationSettings Load(bool log = true);
+
+    // Copies the values into the program-wide variables other screens and statements read
+    // (wName2 is the place of a new stay, for example).
+    void Publish() const;
+
+    // True when the room counts as full for this count (a capacity of 0 never is).
+    bool isFull(std::optional<long long> present) const {
+        return maxRooms != 0 && present && *present >= maxRooms;
+    }
+};
+
+// The leading number of a text, as a minute count is read ("10 min" gives 10); nullopt when the
+// text does not start with a number.
+std::optional<double> LeadingNumber(const QString& text);
+// A decimal colour number (red in the lowest byte) as a colour; nullopt for anything else.
+std::optional<QColor> ColourFromNumber(const QString& text);
+
+}  // namespace kp

@@ -1,0 +1,195 @@
+// The station screen: its load, clock, history grid, notice box and the typed pass through it.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "main/station/FormInOut.h"
+#include "tests/station/StationFixture.h"
+
+namespace {
+
+class FormTest : public kstest::StationFixture {
+protected:
+    void SetUp() override {
+        StationFixture::SetUp();
+        addPerson("P1", "Taro");
+        addPerson("P2", "Hanako");
+    }
+    std::unique_ptr<kp::FormInOut> open() {
+        auto f = std::make_unique<kp::FormInOut>();
+        f->setServices(&prompts, &sound, &mail);
+        f->Form_Load();
+        return f;
+    }
+    void stay(const QString& id, const QString& in, const QVariant& out = QVariant()) {
+        kp::Db().execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, 'G', 3, 'T')",
+                         {id, in, out.isValid() ? out : QVariant(QMetaType::fromType<QString>())});
+    }
+    kstest::FakePrompts prompts;
+    kstest::FakeSound sound;
+    kstest::FakeMail mail;
+};
+
+TEST_F(FormTest, LoadAppliesSettings) {
+    setSetting("SYSTEM", "INPUTMODE", "Felica");
+    setSetting("SYSTEM", "DIGITCHK", "1");
+    setSetting("SYSTEM", "FONTSIZE", "24");
+    setSetting("SYSTEM", "HISTORY", "2");
+    setSetting("INFORMATION", "MESSAGE", "Welcome");
+    auto f = open();
+    EXPECT_EQ(f->Exec_Read->text(), kp::ButtonText(14));
+    EXPECT_EQ(f->Exec_End->text(), kp::ButtonText(12));
+    EXPECT_EQ(f->Command2->text(), kp::ButtonText(13));
+    EXPECT_EQ(f->Frame2->title(), kp::LabelText(146));
+    EXPECT_EQ(f->Check2->text(), kp::LabelText(150));
+    EXPECT_TRUE(f->Exec_Read->isEnabled());
+    EXPECT_FALSE(f->Exec_End->isEnabled());
+    EXPECT_TRUE(f->Check2->isChecked());
+    EXPECT_EQ(f->Label6->font().pointSizeF(), 24);
+    EXPECT_EQ(f->Label7->text(), "2 " + kp::LabelText(147));
+    EXPECT_EQ(f->Text2->toPlainText(), "Welcome");
+    EXPECT_FALSE(f->fullLook());
+    EXPECT_EQ(f->Text2->font().pointSizeF(), 12);
+    EXPECT_EQ(f->MSFlexGrid1->columnCount(), 9);
+    EXPECT_EQ(f->MSFlexGrid1->horizontalHeaderItem(3)->text(), kp::LabelText(26));
+    EXPECT_TRUE(kp::App().StopRequested);
+    EXPECT_EQ(kp::App().wName2.toText(), "");
+    EXPECT_EQ(kp::App().LeavingMode.toText(), "0");
+
+    setSetting("SYSTEM", "INPUTMODE", "Hand");
+    setSetting("SYSTEM", "FONTSIZE", "");
+    EXPECT_FALSE(open()->Exec_Read->isEnabled());
+    EXPECT_EQ(open()->Label6->font().pointSizeF(), 18);
+}
+
+TEST_F(FormTest, FullLookAtLoad) {
+    for (const char* id : {"A", "B", "C"}) {
+        addPerson(id, id);
+        stay(id, "2026/04/01 08:00:00");
+    }
+    setSetting("SYSTEM", "MAXMSG", "Full|Wait");
+    for (const auto& [max, full] : {std::pair{"3", true}, std::pair{"4", false}, std::pair{"0", false},
+                                    std::pair{"", false}}) {
+        setSetting("SYSTEM", "MAXNUM", max);
+        auto f = open();
+        EXPECT_EQ(f->fullLook(), full) << max;
+        if (full) {
+            EXPECT_EQ(f->Text2->toPlainText(), "Full\nWait");
+            EXPECT_EQ(f->Text2->font().pointSizeF(), 16);
+        }
+        EXPECT_EQ(kp::App().NumberOfRooms.toText(), "3");
+    }
+}
+
+TEST_F(FormTest, HistoryGrid) {
+    setNow(QDateTime(QDate(2026, 4, 1), QTime(12, 0)));
+    stay("P1", "2026/03/31 09:00:00", "2026/03/31 10:00:00");  // yesterday: not with HISTORY 1
+    stay("P1", "2026/04/01 08:00:00", "2026/04/01 08:30:00");
+    stay("P2", "2026/04/01 08:10:00");
+    stay("P1", "2026/04/01 09:58:50", "2026/04/01 10:01:10");
+    stay("P2", "2026/04/01 10:30:00", "2026/04/01 11:00:00");
+    stay("P1", "2026/04/01 11:00:00");
+    stay("GONE", "2026/04/01 11:30:00");  // no such person
+    auto f = open();
+    QTableWidget* g = f->MSFlexGrid1;
+    ASSERT_EQ(g->rowCount(), 6);  // five stays and the empty row
+    EXPECT_EQ(g->item(0, 0)->text(), "P1");
+    EXPECT_EQ(g->item(0, 1)->text(), "Taro");
+    EXPECT_EQ(g->item(0, 2)->text(), "Sales");
+    EXPECT_EQ(g->item(0, 3)->text(), "2026/04/01 11:00");
+    EXPECT_EQ(g->item(0, 4)->text(), "");
+    EXPECT_EQ(g->item(0, 5)->text(), "");
+    EXPECT_EQ(g->item(2, 3)->text(), "2026/04/01 09:58");
+    EXPECT_EQ(g->item(2, 4)->text(), "2026/04/01 10:01");
+    EXPECT_EQ(g->item(2, 5)->text(), "3");
+    EXPECT_EQ(g->item(2, 6)->text(), "3");
+    EXPECT_EQ(g->item(2, 7)->text(), "T");
+    EXPECT_EQ(g->item(2, 8)->text(), "G");
+    EXPECT_TRUE(g->item(2, 5)->textAlignment() & Qt::AlignRight);
+    EXPECT_TRUE(g->item(2, 1)->textAlignment() & Qt::AlignLeft);
+    for (int r = 0; r < 5; ++r) {
+        const bool yellow = g->item(r, 0)->background().color() == QColor(255, 255, 192);
+        EXPECT_EQ(yellow, r % 2 == 0) << r;
+    }
+    EXPECT_EQ(g->item(5, 0), nullptr);
+    EXPECT_EQ(g->currentRow(), 0);
+
+    setSetting("SYSTEM", "HISTORY", "2");
+    EXPECT_EQ(open()->MSFlexGrid1->rowCount(), 7);
+}
+
+TEST_F(FormTest, TypedPassThroughTheScreen) {
+    setSetting("SYSTEM", "INTERVAL", "10");
+    setSetting("SYSTEM", "COLOR1", "255");
+    auto f = open();
+    f->Text1->setText("p1");
+    f->Check2->setChecked(true);
+    QTest::keyClick(f->Text1, Qt::Key_Return);
+    EXPECT_EQ(f->Label1->text(), "Taro ");
+    EXPECT_EQ(f->Label6->text(), kp::App().wMsgIn.toText());
+    EXPECT_EQ(f->Frame1->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_EQ(f->Label1->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_EQ(f->Text1->text(), "");
+    EXPECT_FALSE(f->Check2->isChecked());
+    EXPECT_EQ(f->MSFlexGrid1->rowCount(), 2);
+    EXPECT_EQ(stays("P1").size(), 1u);
+    EXPECT_TRUE(f->Command2->isEnabled());
+
+    // Unregistered: the red line, the input emptied, nothing recorded.
+    f->Text1->setText("NOBODY1");
+    f->Command2->click();
+    EXPECT_EQ(f->Label3->text(), kp::LabelText(148));
+    EXPECT_EQ(f->Text1->text(), "");
+
+    // While reading, Enter does nothing.
+    f->SetReadingState(true);
+    f->Text1->setText("P21");
+    QTest::keyClick(f->Text1, Qt::Key_Return);
+    EXPECT_TRUE(stays("P2").empty());
+    f->SetReadingState(false);
+    QTest::keyClick(f->Text1, Qt::Key_Return);
+    EXPECT_EQ(stays("P2").size(), 1u);
+}
+
+TEST_F(FormTest, ClockAndReadButtons) {
+    setNow(QDateTime(QDate(2026, 4, 1), QTime(9, 5, 30)));
+    auto f = open();
+    f->Timer1_Timer();
+    EXPECT_EQ(f->Label4[1]->text(), "04/01");
+    EXPECT_EQ(f->Label4[0]->text(), "09:05");
+    const QColor before = f->Label5->palette().color(QPalette::WindowText);
+    f->Timer1_Timer();
+    EXPECT_NE(f->Label5->palette().color(QPalette::WindowText), before);
+    f->Timer1_Timer();
+    EXPECT_EQ(f->Label5->palette().color(QPalette::WindowText), before);
+
+    int loops = 0;
+    kp::FormInOut::SetReadLoop([&loops](kp::FormInOut& form) {
+        ++loops;
+        kp::App().StopRequested = false;
+        form.SetReadingState(true);
+        EXPECT_FALSE(form.Command2->isEnabled());
+        EXPECT_FALSE(form.Check2->isEnabled());
+        EXPECT_TRUE(form.Exec_End->isEnabled());
+        form.ShowProgress(3);
+        form.Exec_End_Click();
+        form.SetReadingState(false);
+    });
+    f->Exec_Read->setEnabled(true);
+    f->Exec_Read->click();
+    kp::FormInOut::SetReadLoop({});
+    EXPECT_EQ(loops, 1);
+    EXPECT_TRUE(kp::App().StopRequested);
+    EXPECT_EQ(f->Label2->text(), QString(3, QChar(0x25CF)));
+    EXPECT_TRUE(f->Command2->isEnabled());
+    EXPECT_TRUE(f->Check2->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,429 @@
+// The stamping pass: decision timelines with an injected clock, fake dialogs, sound and mail.
+#include <gtest/gtest.h>
+
+#include "main/core/CommonFunction.h"
+#include "main/station/StationSettings.h"
+#include "tests/station/StationFixture.h"
+
+using kp::PassEnd;
+
+namespace {
+
+class PassTest : public kstest::StationFixture {
+protected:
+    void SetUp() override {
+        StationFixture::SetUp();
+        addPerson("P1", "Taro");
+        setSetting("SYSTEM", "INTERVAL", "10");
+        setSetting("SYSTEM", "NAME2", "Gate A");
+    }
+
+    kp::PassResult typed(const QString& text, bool whole = true) {
+        if (!loaded) load();
+        view.text1 = text;
+        view.check2 = whole;
+        kp::StampPass pass(settings, view, prompts, sound, mail);
+        return pass.Typed();
+    }
+    kp::PassResult card(const QString& result, bool whole) {
+        if (!loaded) load();
+        view.check2 = whole;
+        kp::StampPass pass(settings, view, prompts, sound, mail);
+        return pass.Card(result);
+    }
+    void load() {
+        settings = kp::StationSettings::Load(false);
+        settings.Publish();
+        loaded = true;
+    }
+
+    bool loaded = false;
+    kp::StationSettings settings;
+    kstest::FakeView view;
+    kstest::FakePrompts prompts;
+    kstest::FakeSound sound;
+    kstest::FakeMail mail;
+};
+
+struct Read {
+    int day, h, m, s;
+    const char* expected;       // decision: "I", "O", "CI", "CO" or ""
+    const char* method = "001";  // the answer to the leave-method question, when asked
+};
+
+struct Timeline {
+    const char* name;
+    const char* interval;
+    bool leaving;
+    std::vector<Read> reads;
+};
+
+TEST_F(PassTest, DecisionTimelines) {
+    const std::vector<Timeline> cases = {
+        {"interval 10", "10", false,
+         {{0, 9, 0, 0, "I"}, {0, 9, 9, 59, ""}, {0, 9, 10, 0, "O"}, {0, 9, 19, 59, ""}, {0, 9, 20, 0, "I"}}},
+        {"interval 0", "0", false, {{0, 9, 0, 0, "I"}, {0, 9, 0, 0, "O"}, {0, 9, 0, 1, "I"}}},
+        {"across midnight", "10", false, {{0, 23, 55, 0, "I"}, {1, 0, 4, 59, ""}, {1, 0, 5, 0, "O"}}},
+        {"fractional interval", "1.5", false, {{0, 9, 0, 0, "I"}, {0, 9, 1, 29, ""}, {0, 9, 1, 30, "O"}}},
+        {"interval not a number counts as 0", "abc", false, {{0, 9, 0, 0, "I"}, {0, 9, 0, 0, "O"}}},
+        {"empty interval counts as 0", "", false, {{0, 9, 0, 0, "I"}, {0, 9, 0, 0, "O"}}},
+        // Each step is measured from the latest recorded time of the stay.
+        {"leaving: step-out, return, exit", "10", true,
+         {{0, 9, 0, 0, "I"}, {0, 9, 9, 0, ""}, {0, 9, 10, 0, "CI", "002"}, {0, 9, 19, 59, ""},
+          {0, 9, 20, 0, "CO"}, {0, 9, 29, 59, ""}, {0, 9, 30, 0, "O"}}},
+        {"leaving: leave for good", "10", true, {{0, 9, 0, 0, "I"}, {0, 9, 10, 0, "O", "001"}}},
+        {"leaving: a card left on the reader", "1", true,
+         {{0, 9, 0, 0, "I"}, {0, 9, 1, 0, "CI", "002"}, {0, 9, 1, 1, ""}, {0, 9, 1, 2, ""}}},
+    };
+    for (const Timeline& tl : cases) {
+        SCOPED_TRACE(tl.name);
+        kp::Db().execute("DELETE FROM inout");
+        kp::Db().execute("DELETE FROM leave");
+        setSetting("SYSTEM", "INTERVAL", tl.interval);
+        setSetting("SYSTEM", "LEAVING", tl.leaving ? "1" : "0");
+        loaded = false;
+        for (const Read& r : tl.reads) {
+            at(r.h, r.m, r.s, r.day);
+            prompts.method = QString::fromLatin1(r.method);
+            SCOPED_TRACE(now.toString("dd HH:mm:ss"));
+            const auto res = typed("P1");
+            EXPECT_EQ(res.end, PassEnd::Normal);
+            EXPECT_EQ(res.decision, QString::fromLatin1(r.expected));
+        }
+    }
+}
+
+TEST_F(PassTest, RepeatedReadWithinIntervalAsksNoLeaveMethod) {
+    setSetting("SYSTEM", "LEAVING", "1");
+    at(9, 0);
+    typed("P1");
+    at(9, 5);
+    EXPECT_EQ(typed("P1").decision, "");
+    EXPECT_EQ(prompts.methods, 0);
+    at(9, 10);
+    prompts.method = "002";
+    EXPECT_EQ(typed("P1").decision, "CI");
+    EXPECT_EQ(prompts.methods, 1);
+    // After the step-out no question is asked again: the next reads are the return and the exit.
+    at(9, 20);
+    EXPECT_EQ(typed("P1").decision, "CO");
+    at(9, 30);
+    EXPECT_EQ(typed("P1").decision, "O");
+    EXPECT_EQ(prompts.methods, 1);
+}
+
+TEST_F(PassTest, ExitSubtractsAbsenceAndAddsPointsToBothTables) {
+    setSetting("SYSTEM", "LEAVING", "1");
+    setSetting("STAMP", "TIME", "10");
+    setSetting("STAMP", "INTERVAL", "0");
+    setSetting("MESSAGE", "OUT", "{STAY} min {POINT} pt ({STAY}/{POINT})");
+    at(9, 0, 10);
+    typed("P1");
+    at(9, 10, 20);
+    prompts.method = "002";
+    typed("P1");  // step-out at 09:10:20
+    at(9, 25, 59);
+    typed("P1");  // back at 09:25:59: 15 minute boundaries away
+    auto l = leaves("P1");
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_EQ(l.text(0, 0), "2026/04/01 09:10:20");
+    EXPECT_EQ(l.text(0, 1), "2026/04/01 09:25:59");
+    EXPECT_EQ(l.text(0, 2), "15");
+    at(9, 41, 0);
+    const auto res = typed("P1");  // 41 minutes in, 15 away: 26 minutes, 2 points (26-10)/10 → 1.6
+    EXPECT_EQ(res.decision, "O");
+    const auto s = stays("P1");
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s.text(0, 1), "2026/04/01 09:41:00");
+    EXPECT_EQ(s.text(0, 2), "2");
+    EXPECT_EQ(total("P1"), 2);
+    EXPECT_EQ(view.label6, "26 min 2 pt (26/2)");
+}
+
+TEST_F(PassTest, EntryRecordsPurposePlaceColourNameSoundAndMail) {
+    setSetting("INFORMATION", "MAIL", "1");
+    setSetting("SYSTEM", "INSOUND", "C:\\media\\door.wav");
+    kp::Db().execute("UPDATE personal SET title = 'Dr', bora = ? WHERE ID = 'P1'", {kp::LabelText(184)});
+    at(9, 0);
+    const auto res = typed("p1");
+    EXPECT_EQ(res.decision, "I");
+    const auto s = stays("P1");
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s.text(0, 0), "2026/04/01 09:00:00");
+    EXPECT_TRUE(s[0][1].isNull());
+    EXPECT_EQ(s.text(0, 3), "Study");
+    EXPECT_EQ(s.text(0, 4), "Gate A");
+    EXPECT_EQ(view.label1, "Dr Taro");
+    EXPECT_EQ(view.label6, kp::App().wMsgIn.toText());
+    EXPECT_EQ(view.panel, settings.colour1);
+    ASSERT_EQ(sound.played.size(), 1);
+    EXPECT_TRUE(sound.played[0].endsWith("/sound/door.wav"));
+    ASSERT_EQ(mail.calls.size(), 1u);
+    EXPECT_EQ(mail.calls[0].code, "P1");
+    EXPECT_EQ(mail.calls[0].direction, "I");
+    EXPECT_EQ(view.text1, "");
+    EXPECT_EQ(view.historyRefreshes, 1);
+    EXPECT_TRUE(view.command2);
+
+    at(10, 0);
+    kp::Db().execute("UPDATE personal SET bora = 'after' WHERE ID = 'P1'");
+    typed("P1");
+    EXPECT_EQ(view.label1, "Taro Dr");
+    EXPECT_EQ(view.panel, settings.colour2);
+    ASSERT_EQ(mail.calls.size(), 2u);
+    EXPECT_EQ(mail.calls[1].direction, "O");
+    EXPECT_EQ(mail.calls[1].stay.toText(), "60");
+    EXPECT_TRUE(sound.played[1].endsWith("/sound/piko.wav"));
+}
+
+TEST_F(PassTest, CapacityRefusesEntriesOnlyWhenRefusedIsOn) {
+    for (const char* id : {"A", "B", "C", "D"}) addPerson(id, id);
+    setSetting("SYSTEM", "MAXNUM", "3");
+    setSetting("SYSTEM", "ANOTHERWINDOWS", "1");
+    setSetting("SYSTEM", "WAITSEC", "3");
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "REFUSED 1" : "REFUSED 0");
+        kp::Db().execute("DELETE FROM inout");
+        setSetting("SYSTEM", "REFUSED", refused ? "1" : "0");
+        loaded = false;
+        prompts.fulls = 0;
+        at(9, 0);
+        for (const char* id : {"A", "B", "C"}) EXPECT_EQ(typed(id).decision, "I");
+        EXPECT_TRUE(view.full);  // three inside: the notice box shows the full look
+        view.full = false;
+        const auto fourth = typed("D");
+        if (refused) {
+            EXPECT_TRUE(fourth.refused);
+            EXPECT_EQ(fourth.end, PassEnd::Abandoned);
+            EXPECT_TRUE(view.full);
+            EXPECT_EQ(prompts.fulls, 1);
+            EXPECT_TRUE(stays("D").empty());
+            EXPECT_TRUE(view.command2);
+            EXPECT_FALSE(view.check2);
+        } else {
+            EXPECT_EQ(fourth.decision, "I");
+            EXPECT_TRUE(view.full);
+            EXPECT_EQ(prompts.fulls, 0);
+        }
+        // An exit is never refused.
+        at(9, 30);
+        EXPECT_EQ(typed("A").decision, "O");
+    }
+}
+
+TEST_F(PassTest, WaitZeroShowsNoFullWindow) {
+    for (const char* id : {"A", "B"}) addPerson(id, id);
+    setSetting("SYSTEM", "MAXNUM", "1");
+    setSetting("SYSTEM", "REFUSED", "1");
+    setSetting("SYSTEM", "ANOTHERWINDOWS", "1");
+    setSetting("SYSTEM", "WAITSEC", "0");
+    at(9, 0);
+    typed("A");
+    EXPECT_TRUE(typed("B").refused);
+    EXPECT_EQ(prompts.fulls, 0);
+}
+
+TEST_F(PassTest, CheckDigitBox) {
+    addPerson("12345", "Five");
+    addPerson("ABC12", "Abc");
+    at(9, 0);
+    EXPECT_EQ(typed("123456", false).decision, "I");
+    EXPECT_EQ(stays("12345").size(), 1u);
+    EXPECT_FALSE(view.check2);
+    EXPECT_EQ(typed("abc12", true).decision, "I");
+    EXPECT_EQ(stays("ABC12").size(), 1u);
+    EXPECT_FALSE(view.check2);  // unticked after every typed pass
+    // One character with the box unticked is an empty code.
+    view.panel.reset();
+    view.label1 = "x";
+    EXPECT_EQ(typed("7", false).decision, "");
+    EXPECT_EQ(view.panel, settings.colour0);
+    EXPECT_EQ(view.label1, "");
+    EXPECT_EQ(prompts.messages, 2);
+}
+
+TEST_F(PassTest, CardPassDropsCheckDigitAndKeepsIdentifier) {
+    addPerson("0123456789ABCDE", "Card");
+    at(9, 0);
+    const auto res = card("IDM:0123456789ABCDEF", false);
+    EXPECT_EQ(res.end, PassEnd::Normal);
+    EXPECT_EQ(res.decision, "I");
+    EXPECT_EQ(stays("0123456789ABCDE").size(), 1u);
+    EXPECT_EQ(view.text1, "0123456789ABCDEF");
+    EXPECT_EQ(view.historyRefreshes, 1);
+    // Within the interval: nothing, and the texts of the last read are emptied.
+    at(9, 1);
+    EXPECT_EQ(card("IDM:0123456789ABCDEF", false).decision, "");
+    EXPECT_EQ(view.label1, "");
+    prompts.cancelMessage = true;
+    EXPECT_EQ(card("IDM:0123456789ABCDEF", false).end, PassEnd::Abandoned);
+    prompts.cancelMessage = false;
+    // An unregistered card.
+    const auto unknown = card("IDM:FFFFFFFFFFFFFFFF", true);
+    EXPECT_TRUE(unknown.unregistered);
+    EXPECT_EQ(view.label3, kp::LabelText(148));
+    EXPECT_EQ(view.text1, "");
+}
+
+TEST_F(PassTest, UnregisteredCodeAndEmptyInput) {
+    at(9, 0);
+    view.panel = QColor(1, 2, 3);
+    const auto res = typed("NOBODY");
+    EXPECT_TRUE(res.unregistered);
+    EXPECT_EQ(view.label3, kp::LabelText(148));
+    EXPECT_EQ(view.text1, "");
+    EXPECT_EQ(view.panel, QColor(1, 2, 3));
+    EXPECT_TRUE(kp::Db().query("SELECT * FROM inout").empty());
+    // A person whose department does not exist is not registered either.
+    addPerson("NODEPT", "X", {}, {}, "D9");
+    EXPECT_TRUE(typed("NODEPT").unregistered);
+
+    setSetting("SYSTEM", "MAXNUM", "1");
+    loaded = false;
+    addPerson("IN", "In");
+    typed("IN");
+    view.full = false;
+    view.label3 = "old";
+    const auto empty = typed("");
+    EXPECT_EQ(empty.decision, "");
+    EXPECT_EQ(view.label3, "");
+    EXPECT_EQ(view.panel, settings.colour0);
+    EXPECT_TRUE(view.full);  // the notice box is refreshed
+    EXPECT_EQ(prompts.messages, 3);
+}
+
+TEST_F(PassTest, CancelledDialogsRecordNothing) {
+    at(9, 0);
+    prompts.cancelMessage = true;
+    auto res = typed("P1");
+    EXPECT_EQ(res.end, PassEnd::Abandoned);
+    EXPECT_EQ(prompts.targets, 0);
+    EXPECT_TRUE(stays("P1").empty());
+    EXPECT_TRUE(view.command2);
+    EXPECT_EQ(view.text1, "");
+    prompts.cancelMessage = false;
+
+    prompts.cancelTarget = true;
+    res = typed("P1");
+    EXPECT_EQ(res.end, PassEnd::Abandoned);
+    EXPECT_TRUE(stays("P1").empty());
+    EXPECT_EQ(view.label1, "");
+    prompts.cancelTarget = false;
+
+    setSetting("SYSTEM", "LEAVING", "1");
+    loaded = false;
+    typed("P1");
+    at(9, 30);
+    prompts.cancelMethod = true;
+    res = typed("P1");
+    EXPECT_EQ(res.end, PassEnd::Abandoned);
+    EXPECT_TRUE(stays("P1")[0][1].isNull());
+    EXPECT_TRUE(leaves("P1").empty());
+    EXPECT_EQ(total("P1"), 0);
+}
+
+TEST_F(PassTest, MailFailureKeepsTheRecord) {
+    setSetting("INFORMATION", "MAIL", "1");
+    at(9, 0);
+    struct Case {
+        kp::Value result;
+        bool fails;
+    };
+    const std::vector<Case> cases = {{kp::Value(0), false},
+                                     {kp::Value(), false},
+                                     {kp::Value(-9), true},
+                                     {kp::Value("550 refused"), true},
+                                     {kp::Value("0"), true}};  // a failure text is never read as a number
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result.toText());
+        const QString id = QStringLiteral("M%1").arg(n++);
+        addPerson(id, id);
+        mail.result = c.result;
+        messages.clear();
+        const int refreshes = view.historyRefreshes;
+        const auto res = typed(id);
+        EXPECT_EQ(stays(id).size(), 1u);
+        if (c.fails) {
+            EXPECT_EQ(res.end, PassEnd::Failed);
+            EXPECT_EQ(messages, QStringList{kp::MsgText(8)});
+            EXPECT_EQ(view.historyRefreshes, refreshes);
+            EXPECT_EQ(view.text1, id);
+            EXPECT_TRUE(view.command2);
+            EXPECT_FALSE(view.check2);
+        } else {
+            EXPECT_EQ(res.end, PassEnd::Normal);
+            EXPECT_TRUE(messages.isEmpty());
+        }
+    }
+    // Without the notice setting no mail is sent.
+    setSetting("INFORMATION", "MAIL", "0");
+    loaded = false;
+    mail.calls.clear();
+    addPerson("Q", "Q");
+    typed("Q");
+    EXPECT_TRUE(mail.calls.empty());
+}
+
+TEST_F(PassTest, FailedCloseLeavesNoPoints) {
+    setSetting("STAMP", "TIME", "10");
+    setSetting("STAMP", "INTERVAL", "0");
+    at(9, 0);
+    typed("P1");
+    kp::Db().execute("CREATE TRIGGER no_points BEFORE UPDATE OF stamp ON personal "
+                     "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    at(10, 0);
+    const auto res = typed("P1");
+    EXPECT_EQ(res.end, PassEnd::Failed);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\n"));
+    EXPECT_TRUE(messages[0].contains("disk is full"));
+    EXPECT_TRUE(stays("P1")[0][1].isNull());  // the close was rolled back with the points
+    EXPECT_EQ(total("P1"), 0);
+    EXPECT_TRUE(view.command2);
+    kp::Db().execute("DROP TRIGGER no_points");
+    at(10, 1);
+    EXPECT_EQ(typed("P1").decision, "O");
+    EXPECT_EQ(stays("P1").text(0, 2), "6");
+    EXPECT_EQ(total("P1"), 6);
+}
+
+TEST_F(PassTest, NullAbsenceFailsTheExitAndWritesNothing) {
+    setSetting("SYSTEM", "LEAVING", "1");
+    at(9, 0);
+    typed("P1");
+    at(9, 10);
+    prompts.method = "002";
+    typed("P1");
+    at(9, 20);
+    typed("P1");
+    kp::Db().execute("UPDATE leave SET leave_time = NULL");
+    at(9, 40);
+    const auto res = typed("P1");
+    EXPECT_EQ(res.end, PassEnd::Failed);
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(stays("P1")[0][1].isNull());
+    EXPECT_EQ(total("P1"), 0);
+}
+
+TEST_F(PassTest, BadSettingsNeverFailAPass) {
+    for (const char* k : {"MAXNUM", "COLOR0", "COLOR1", "COLOR2", "FONTSIZE", "HISTORY", "DIGITCHK"})
+        setSetting("SYSTEM", k, "");
+    setSetting("SYSTEM", "INTERVAL", "x");
+    setSetting("STAMP", "TIME", "");
+    at(9, 0);
+    EXPECT_EQ(typed("P1").decision, "I");
+    EXPECT_EQ(typed("P1").decision, "O");
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(stays("P1").text(0, 2), "0");
+    EXPECT_FALSE(view.panel.has_value());  // no usable colour: the panel keeps its own
+}
+
+TEST(StationHelpers, MinuteBoundariesAndNameLine) {
+    const QDate d(2026, 4, 1);
+    EXPECT_EQ(kp::MinuteBoundaries(QDateTime(d, QTime(9, 59, 59)), QDateTime(d, QTime(10, 0, 1))), 1);
+    EXPECT_EQ(kp::MinuteBoundaries(QDateTime(d, QTime(10, 0, 10)), QDateTime(d, QTime(10, 0, 40))), 0);
+    EXPECT_EQ(kp::MinuteBoundaries(QDateTime(d, QTime(23, 59, 30)), QDateTime(d.addDays(1), QTime(0, 0, 5))), 1);
+}
+
+}  // namespace
