@@ -289,7 +289,9 @@ void TBarImage::Draw(bool metafile) {
         return;
     }
 
-    const QFontMetrics fm(barFont_);
+    // Sized in pixels, so the measure and every surface agree whatever their resolution.
+    const QFont font = kv::metafile::pixelFont(barFont_);
+    const QFontMetrics fm(font);
     const int tw = symbolDisp_ ? fm.horizontalAdvance(symbolText_) : 0;
     const int th = symbolDisp_ ? fm.height() : 0;
     const int uh = commentUp_.isEmpty() ? 0 : fm.height();
@@ -365,7 +367,7 @@ void TBarImage::Draw(bool metafile) {
     }
 
     if (symbolDisp_ && !symbolText_.isEmpty())
-        canvas->text(x0 + tx, y0 + hb, symbolText_, barFont_, barFontColor_);
+        canvas->text(x0 + tx, y0 + hb, symbolText_, font, barFontColor_);
 
     if (barFrame_ > 0) {
         if (barType_ == cbarITF) DrawFrame(*canvas, barLeft_, y0, w, y0 + hb);
@@ -379,10 +381,9 @@ void TBarImage::Draw(bool metafile) {
         return std::max(cx, 0);
     };
     if (!commentUp_.isEmpty())
-        canvas->text(barLeft_ + commentX(commentUp_, commentUpLoc_), barTop_, commentUp_, barFont_, barFontColor_);
+        canvas->text(barLeft_ + commentX(commentUp_, commentUpLoc_), barTop_, commentUp_, font, barFontColor_);
     if (!commentDown_.isEmpty())
-        canvas->text(barLeft_ + commentX(commentDown_, commentDownLoc_), h - dh, commentDown_, barFont_,
-                     barFontColor_);
+        canvas->text(barLeft_ + commentX(commentDown_, commentDownLoc_), h - dh, commentDown_, font, barFontColor_);
     canvas.reset();
 
     if (metafile) {

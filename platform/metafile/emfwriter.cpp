@@ -140,7 +140,7 @@ QByteArray Picture::toEmf() const {
             b.record32(EMR_SETTEXTCOLOR, tc);
             textColour = tc;
         }
-        QFontMetrics fm(op.font);
+        QFontMetrics fm(pixelFont(op.font));
         const int n = op.text.size();
         const int strBytes = (n * 2 + 3) & ~3;
         QByteArray p;

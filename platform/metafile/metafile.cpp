@@ -4,7 +4,15 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "platform/metafile/bytes.h"
+
 namespace kv::metafile {
+
+QFont pixelFont(const QFont& font) {
+    QFont f = font;
+    f.setPixelSize(detail::fontPixelHeight(font));
+    return f;
+}
 
 Picture::Picture(int width, int height) : width_(width), height_(height) {}
 
@@ -46,9 +54,10 @@ void Picture::paint(QPainter& painter, qreal scale) const {
             painter.fillRect(QRect(op.left, op.top, op.right - op.left, op.bottom - op.top), op.colour);
         } else {
             painter.setRenderHint(QPainter::TextAntialiasing, true);
-            painter.setFont(op.font);
+            const QFont font = pixelFont(op.font);
+            painter.setFont(font);
             painter.setPen(op.colour);
-            QFontMetrics fm(op.font);
+            QFontMetrics fm(font);
             painter.drawText(QPointF(op.x, op.y + fm.ascent()), op.text);
         }
     }

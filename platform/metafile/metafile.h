@@ -72,6 +72,10 @@ private:
     std::vector<Op> ops_;
 };
 
+// The font with its size in pixels at 96 dpi (a point size becomes points x 96 / 72), so that
+// measuring, painting on any raster and the metafile records all agree on its height.
+QFont pixelFont(const QFont& font);
+
 // Write the picture to a file; false when the file cannot be written.
 bool saveEmf(const Picture& picture, const QString& path);
 bool saveWmf(const Picture& picture, const QString& path);

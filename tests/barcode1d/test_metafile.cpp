@@ -91,6 +91,30 @@ TEST(MetafileWriter, RasterIsPaintedAtPrintScale) {
     EXPECT_TRUE(Picture().toWmf().isEmpty());
 }
 
+// A font given in points is as tall on the print raster, relative to the picture, as on the
+// screen one: the raster's recorded resolution must not enlarge it a second time.
+TEST(MetafileWriter, TextKeepsItsSizeAtPrintScale) {
+    Picture p(200, 40);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPointSize(9);
+    p.drawText(2, 2, QStringLiteral("HHHH"), f, Qt::black);
+    const auto inkHeight = [](const QImage& img) {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 128) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                    break;
+                }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    const int h1 = inkHeight(p.toImage(1));
+    const int h4 = inkHeight(p.toImage(4));
+    ASSERT_GT(h1, 4);
+    EXPECT_NEAR(double(h4) / h1, 4.0, 0.8);
+}
+
 TEST(MetafileWriter, Emf2SvgReadsOurEmf) {
     const QString conv = testsupport::tool("emf2svg-conv");
     if (conv.isEmpty()) GTEST_SKIP() << "emf2svg-conv not installed";
