@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 
@@ -65,8 +66,9 @@ void THistoryEx::LoadHistory() {
 
 bool THistoryEx::SaveHistory() {
     const QString path = IniPath();
-    const QFileInfo fi(path);
-    if (fi.exists() && !fi.isWritable()) return false;
+    // The owner's write permission stands for the read-only attribute (root can write
+    // regardless, so the bit itself is asked).
+    if (QFileInfo::exists(path) && !(QFile::permissions(path) & QFileDevice::WriteOwner)) return false;
     kv::ini::IniFile ini(path);
     for (int i = 0; i < history_.size(); ++i)
         ini.writeString(objectName(), QString::number(i), history_[i].isEmpty() ? kNil : history_[i]);

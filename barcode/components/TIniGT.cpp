@@ -65,7 +65,7 @@ void TIniGT::setFileName(const QString& v) {
 
 void TIniGT::makeWritable() const {
     QFileInfo fi(path_);
-    if (fi.exists() && fi.isFile() && !fi.isWritable()) {
+    if (fi.exists() && fi.isFile() && !(QFile::permissions(path_) & QFileDevice::WriteOwner)) {
         QFile::setPermissions(path_, QFile::permissions(path_) | QFileDevice::WriteOwner |
                                          QFileDevice::WriteUser);
     }
