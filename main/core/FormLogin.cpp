@@ -19,6 +19,7 @@ FormLogin::FormLogin(QWidget* parent)
     : QWidget(parent), Text1(new QLineEdit(this)), Command1(new QPushButton(this)),
       Label1(new QLabel(this)) {
     setObjectName(QStringLiteral("FormLogin"));
+    setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     Text1->setObjectName(QStringLiteral("Text1"));
     Command1->setObjectName(QStringLiteral("Command1"));
     Label1->setObjectName(QStringLiteral("Label1"));

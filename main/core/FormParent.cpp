@@ -71,7 +71,7 @@ FormParent::FormParent(QWidget* parent)
     setObjectName(QStringLiteral("FormParent"));
     instance() = this;
     setCentralWidget(mdi_);
-    resize(1024, 720);
+    resize(1200, 780);
 
     bar_->setObjectName(QStringLiteral("Toolbar1"));
     bar_->setMovable(false);
@@ -208,12 +208,19 @@ QWidget* FormParent::ShowScreen(int button) {
 }
 
 QMdiSubWindow* FormParent::addScreen(int button, QWidget* screen) {
-    const bool frameless = screen->windowFlags().testFlag(Qt::FramelessWindowHint);
+    const Qt::WindowFlags own = screen->windowFlags();
+    const QSize wanted = screen->testAttribute(Qt::WA_Resized) ? screen->size() : screen->sizeHint();
     auto* sub = new QMdiSubWindow;
     sub->setObjectName(screen->objectName() + QStringLiteral("Window"));
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWidget(screen);
-    if (frameless) sub->setWindowFlags(Qt::FramelessWindowHint);
+    if (own.testFlag(Qt::FramelessWindowHint)) {
+        sub->setWindowFlags(Qt::FramelessWindowHint);
+    } else if (own.testFlag(Qt::CustomizeWindowHint)) {
+        // The screen chose the buttons of its title bar.
+        sub->setWindowFlags(own & (Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
+    }
     sub->setWindowTitle(screen->windowTitle());
     mdi_->addSubWindow(sub);
     open_[button] = sub;
@@ -228,6 +235,10 @@ QMdiSubWindow* FormParent::addScreen(int button, QWidget* screen) {
             }
         }
     });
+    // The title bar and frame come on top of the screen's own size.
+    const QSize frame = sub->sizeHint() - screen->sizeHint();
+    if (wanted.isValid() && frame.isValid()) sub->resize(wanted + frame);
+    else sub->adjustSize();
     sub->show();
     mdi_->setActiveSubWindow(sub);
     return sub;

@@ -126,7 +126,7 @@ FormPass::FormPass(QWidget* parent)
     connect(Command5[1], &QPushButton::clicked, this, [this] { Command5_Click(1); });
 
     List1->setEnabled(false);
-    resize(1000, 560);
+    resize(kCodeWidth + (kColumns - 1) * kRightWidth + 40, 560);
     Form_Load();
 }
 

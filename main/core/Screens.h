@@ -9,7 +9,9 @@
 //   factory; the main window reports it and keeps running.
 // - the widget returned is placed in an MDI child window of the main window and shown without
 //   blocking. The child window takes the widget's window title; a widget whose windowFlags()
-//   include Qt::FramelessWindowHint gets a child window without title bar or close box.
+//   include Qt::FramelessWindowHint gets a child window without title bar or close box; one with
+//   Qt::CustomizeWindowHint gets the title-bar buttons its hints name. The child window takes the
+//   widget's size when it was resized, else its size hint.
 // - unloading the screen closes it (its closeEvent runs) and deletes it with its child window.
 //   A screen may unload itself by closing its child window: FormParent::UnloadScreen(this).
 #include <QString>

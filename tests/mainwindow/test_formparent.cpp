@@ -122,6 +122,9 @@ TEST_F(FormParentTest, StartWithoutCodeOpensTheLoginDialog) {
     EXPECT_EQ(login->Command1->text(), kp::ButtonText(13));
     EXPECT_EQ(login->Text1->echoMode(), QLineEdit::Password);
     EXPECT_EQ(logLines().count(QString::fromUtf8("ログイン画面表示完了")), 2);
+    QWidget* frame = login->parentWidget();
+    EXPECT_GE(frame->width(), login->sizeHint().width());
+    EXPECT_GT(frame->height(), login->sizeHint().height());  // with its title bar
 
     login->Text1->setText("clerk");
     login->Command1->click();
