@@ -371,3 +371,35 @@ TEST_F(BarImage, ClipboardGetsThePictureOrNothing) {
     EXPECT_EQ(m->data("image/x-wmf").left(4), QByteArray("\xD7\xCD\xC6\x9A", 4));
     EXPECT_TRUE(m->hasFormat("image/png"));
 }
+
+// The metafile kinds draw the same picture as the bitmap: painted back at one pixel a unit,
+// the recording matches the bitmap pixel for pixel (texts aside).
+TEST_F(BarImage, MetafileRecordsTheSamePixelsAsTheBitmap) {
+    struct Case { int type; QString code; int frame; int scale; };
+    const QList<Case> cases = {
+        {cbarCODE39, "KELVARA", 3, 1},
+        {cbarITF, "1234567890", 2, 2},
+        {cbarCUSTOMER, "2630023", 0, 2},
+        {cbarCODE128, "<12><34>", 1, 3},
+    };
+    for (const Case& c : cases) {
+        TBarImage a;
+        a.setMatch(true);
+        a.setSymbolDisp(false);
+        a.setBarSpaceUp(4);
+        a.setBarSpaceDown(4);
+        a.setBarFrame(c.frame);
+        a.setScale(c.scale);
+        a.setElementRatio(25);
+        a.setBarColor(QColor(20, 40, 160));
+        a.setStartChar(u'C');
+        a.setBarType(c.type);
+        a.setCode(c.code);
+        ASSERT_TRUE(a.BarDisped()) << qPrintable(c.code);
+        const QImage bitmap = a.Bitmap().convertToFormat(QImage::Format_RGB32);
+        a.setBarPicture(TBarImage::pbarEMF);
+        ASSERT_TRUE(a.PictureIsMetafile());
+        const QImage painted = a.Metafile().toImage(1).copy(0, 0, bitmap.width(), bitmap.height());
+        EXPECT_EQ(painted, bitmap) << qPrintable(c.code);
+    }
+}

@@ -70,6 +70,7 @@ TEST(Encoders1D, SymbolTextsAndRejections) {
         // Code 93
         {cbarCODE93, "TEST93", false, 'A', 'A', "(TEST93+6)"},
         {cbarCODE93, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", false, 'A', 'A', "(ABCDEFGHIJKLMNOPQRSTUVWXYZ00)"},
+        {cbarCODE93, "<$>A", false, 'A', 'A', "(<$>A2A)"},  // values 43, 10: C 2, K 10
         {cbarCODE93, "<$", false, 'A', 'A', ""},
         {cbarCODE93, "A<$", false, 'A', 'A', ""},
         {cbarCODE93, "<X>", false, 'A', 'A', ""},

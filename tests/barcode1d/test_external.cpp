@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "barcode/picture/TBarImage.h"
+#include "platform/clipboard/clipboard.h"
 #include "support.h"
 
 using namespace kd;
@@ -65,6 +68,42 @@ TEST(Barcode1DTools, ZbarDecodesSavedBitmaps) {
             const QString file = dir.filePath(QStringLiteral("c%1.%2").arg(n++).arg(ext));
             ASSERT_TRUE(img.SavePicture(file));
             EXPECT_EQ(decode(zbar, file, c.options), c.decoded) << qPrintable(c.code) << " " << ext;
+        }
+    }
+}
+
+// The rasters that go on the clipboard (print resolution, beside a metafile or as the bitmap
+// kind) still decode to the code.
+TEST(Barcode1DTools, PrintRastersDecode) {
+    const QString zbar = testsupport::tool("zbarimg");
+    if (zbar.isEmpty()) GTEST_SKIP() << "zbarimg not installed";
+    QTemporaryDir dir;
+    const struct { int type; QString code; QString decoded; } cases[] = {
+        {cbarJAN, "490123456789", "4901234567894"},
+        {cbarCODE39, "CARD-0042", "CARD-0042"},
+    };
+    for (const auto& c : cases) {
+        for (int kind : {TBarImage::pbarBMP, TBarImage::pbarEMF, TBarImage::pbarWMF}) {
+            TBarImage img;
+            img.setMatch(true);
+            img.setBarSpaceLeft(15);
+            img.setBarSpaceRight(15);
+            img.setBarPicture(kind);
+            img.setBarType(c.type);
+            img.setCode(c.code);
+            ASSERT_TRUE(img.BarDisped());
+            const auto mime = kv::clipboard::MakePictureMimeData(
+                kind == TBarImage::pbarBMP   ? kv::clipboard::PictureKind::Bitmap
+                : kind == TBarImage::pbarEMF ? kv::clipboard::PictureKind::EnhancedMetafile
+                                             : kv::clipboard::PictureKind::MetafilePicture,
+                img.Bitmap(), img.PictureIsMetafile() ? &img.Metafile() : nullptr);
+            ASSERT_TRUE(mime);
+            const QString file = dir.filePath(QStringLiteral("print%1.png").arg(kind));
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(mime->data("image/png"));
+            f.close();
+            EXPECT_EQ(decode(zbar, file), c.decoded) << qPrintable(c.code) << " kind " << kind;
         }
     }
 }
