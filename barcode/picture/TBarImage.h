@@ -162,7 +162,7 @@ public:
     // --- the picture ---
     // True while the picture holds a metafile (after a successful pbarEMF/pbarWMF build).
     bool PictureIsMetafile() const { return pictureIsMetafile_; }
-    // The bitmap (32-bit, possibly with transparent pixels when Transparent was set). Valid
+    // The bitmap (32-bit RGB; with Transparent the background is what it held before). Valid
     // when PictureIsMetafile() is false; may be null before the first build.
     const QImage& Bitmap() const { return bitmap_; }
     // The metafile, in pixels; valid when PictureIsMetafile() is true. Its size is the

@@ -8,7 +8,8 @@
 //    image/x-wmf),
 //  - painted with QPainter at any scale (the sharp raster that goes beside a metafile on the
 //    clipboard or into a workbook).
-// The files open in other programs (LibreOffice, emf2svg, libwmf).
+// The files open in other programs (the tests read them with emf2svg and libwmf). Rectangles are
+// drawn with a null pen at their exact coordinates, which vector readers fill exactly.
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
