@@ -278,12 +278,26 @@ TEST_F(FormParentTest, ScreenThatUnloadsItselfReleasesItsButton) {
     EXPECT_FALSE(w->ToolbarButton(9)->isChecked());
 }
 
-// The whole start through Main with a code on the command line, reaching the enabled toolbar.
-TEST_F(FormParentTest, StartFromTheCommandLineWithTheAdministratorCode) {
-    QFile::copy("/etc/odbcinst.ini", dir.filePath("odbcinst.ini"));
-    qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
-    qputenv("ODBCINI", dir.filePath("user-odbc.ini").toLocal8Bit());
-    kp::App() = kp::AppState{};
+// Starts through Main with this folder's own ODBC configuration, so no test writes the machine's
+// data sources.
+class MainStartTest : public FormParentTest {
+protected:
+    void SetUp() override {
+        FormParentTest::SetUp();
+        QFile::copy("/etc/odbcinst.ini", dir.filePath("odbcinst.ini"));
+        qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
+        qputenv("ODBCINI", dir.filePath("user-odbc.ini").toLocal8Bit());
+        kp::App() = kp::AppState{};
+    }
+    void TearDown() override {
+        delete kp::MainWindow();
+        qunsetenv("ODBCSYSINI");
+        qunsetenv("ODBCINI");
+        FormParentTest::TearDown();
+    }
+};
+
+TEST_F(MainStartTest, AdministratorCodeOnTheCommandLineReachesTheEnabledToolbar) {
     ASSERT_EQ(kp::Main({"KelvaraPlus", "p:admin"}), 0);
     kp::FormParent* main = kp::MainWindow();
     ASSERT_NE(main, nullptr);
@@ -294,9 +308,17 @@ TEST_F(FormParentTest, StartFromTheCommandLineWithTheAdministratorCode) {
     EXPECT_TRUE(main->childWindows().isEmpty());
     EXPECT_TRUE(kp::App().MaintenanceRight);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
-    delete main;
-    qunsetenv("ODBCSYSINI");
-    qunsetenv("ODBCINI");
+}
+
+TEST_F(MainStartTest, ComponentFailureTakesTheStartUpFailurePath) {
+    kp::SetCmdExecFactory([] { return std::shared_ptr<kp::CmdExec>(); });
+    EXPECT_EQ(kp::Main({"KelvaraPlus"}), 1);
+    EXPECT_EQ(kp::MainWindow(), nullptr);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(kp::MsgText(3))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("AtlDos.CmdExec"));
+    EXPECT_FALSE(logLines().contains(QString::fromUtf8("ログイン画面表示完了")));
+    EXPECT_TRUE(logLines().join('\n').contains("main ErrorTrip"));
 }
 
 }  // namespace
