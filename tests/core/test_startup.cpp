@@ -92,8 +92,8 @@ TEST_F(StartUpTest, FirstStartCreatesTablesOnceAndLogsTheSteps) {
     kp::Db().execute("INSERT INTO MsgTable (Id, Msg) VALUES ('A', 'kept')");
 
     // Second start: nothing is created again, rows stay, one more separator.
-    ASSERT_EQ(restart({"KelvaraPlus", "p:abc"}), 0);
-    EXPECT_EQ(kp::App().LoginCode, "ABC");
+    ASSERT_EQ(restart({"KelvaraPlus", "p:admin"}), 0);
+    EXPECT_EQ(kp::App().LoginCode, "ADMIN");
     lines = logLines();
     EXPECT_EQ(lines.count(QString(30, '-')), 2);
     EXPECT_EQ(lines.count(QString::fromUtf8("テーブル追加完了")), 1);
