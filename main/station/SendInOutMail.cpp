@@ -58,10 +58,14 @@ long long WholeSetting(const Settings& s, const char* key) {
     return *n;
 }
 
-// The daily log gets the reason, never the sender text (it carries the password).
+// The daily log gets the reason, never the sender text (it carries the password). A server's
+// answer may run over several lines; the log keeps one line per failure.
 void LogFailure(const Value& personId, const Value& direction, const QString& reason) {
-    WriteLog(LogTimePrefix() + QStringLiteral("入退室メール送信失敗 ID=") + personId.toText() +
-             QStringLiteral(" ") + direction.toText() + QStringLiteral(" ") + reason);
+    QString line = LogTimePrefix() + QStringLiteral("入退室メール送信失敗 ID=") + personId.toText() +
+                   QStringLiteral(" ") + direction.toText() + QStringLiteral(" ") + reason;
+    for (QChar& c : line)
+        if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
+    WriteLog(line);
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 // A program folder with people and notice templates, and helpers to set the MAIL rows.
 #include <QDir>
 #include <QFile>
+#include <ostream>
 
 #include "main/core/CommonFunction.h"
 #include "main/core/Define.h"
 #include "main/station/SendInOutMail.h"
 #include "platform/text/cp932.h"
 #include "tests/support/Fixture.h"
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace kptest {
 

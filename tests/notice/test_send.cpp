@@ -202,13 +202,13 @@ TEST_F(SendInOutMailTest, NothingToSend) {
     EXPECT_EQ(readLog(), QString());
 }
 
-// A refusal comes back as the text, even one reading "0", and goes to the daily log without
-// the passwords; a POP refusal is only noted and the mail is still sent.
+// A refusal comes back unchanged as the text, even one reading "0", and goes to the daily log
+// without the passwords; a POP refusal is only noted and the mail is still sent.
 TEST_F(SendInOutMailTest, FailuresAreReturnedAndLogged) {
     setSetting("MAIL", "AUTH", "1");
     setSetting("MAIL", "CERTIFICATION", "POP");
     popAnswer = "POPログイン失敗: -ERR invalid login";
-    answer = "メール送信失敗: 550 5.1.1 No such user here";
+    answer = "メール送信失敗\r\n550 5.1.1 No such user here";
     const Value r = send();
     EXPECT_TRUE(r.isText());
     EXPECT_EQ(r.toText(), answer);
@@ -221,7 +221,10 @@ TEST_F(SendInOutMailTest, FailuresAreReturnedAndLogged) {
     EXPECT_FALSE(InOutMailSucceeded(zero));
 
     const QString log = readLog();
-    EXPECT_TRUE(log.contains("550 5.1.1")) << log.toStdString();
+    // One log line per failure, even for an answer of several lines.
+    const QStringList lines = log.split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.filter("550 5.1.1").size(), 1) << log.toStdString();
+    EXPECT_TRUE(lines.filter("550 5.1.1").value(0).contains("メール送信失敗")) << log.toStdString();
     EXPECT_TRUE(log.contains("-ERR invalid login")) << log.toStdString();
     EXPECT_TRUE(log.contains("P1"));
     EXPECT_FALSE(log.contains("s3cr:et-Pw")) << log.toStdString();
