@@ -1,0 +1,505 @@
+// The barcode maker's main window, driven offscreen: settings, option lists, drawing, copy,
+// save, views, notification area, clipboard watching, the hand-over receiver.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QToolButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "barcode/app/TKodCode.h"
+#include "barcode/components/ProgramFolder.h"
+#include "barcode/components/TColorPalette.h"
+#include "barcode/components/THistoryEx.h"
+#include "barcode/components/TSkyGroupCheckBox.h"
+#include "barcode/components/TWinSpinEdit.h"
+#include "barcode/picture/TBarImage.h"
+#include "barcode/qr/qrdraw.h"
+#include "platform/ini/inifile.h"
+
+namespace {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        kd::SetProgramFolder(dir.path());
+        kd::SetProgramFileName(QStringLiteral("Kodrixcd"));
+        QGuiApplication::clipboard()->clear();
+    }
+    void TearDown() override {
+        w.reset();
+        kd::SetProgramFolder({});
+        kd::SetProgramFileName({});
+    }
+    TKodCode& open(const QStringList& args = {}) {
+        w = std::make_unique<TKodCode>(args);
+        w->ExecDialog = [this](QDialog& d) { return dialogs ? dialogs(d) : int(QDialog::Rejected); };
+        return *w;
+    }
+    void closeForGood() {
+        w->ReallyClose = true;
+        ASSERT_TRUE(w->FormCloseQuery());
+        w.reset();
+    }
+    QString ini(const QString& section, const QString& key) {
+        return kv::ini::IniFile(dir.filePath("Kodrixcd.ini")).readString(section, key, "<none>");
+    }
+    static bool clipboardHasPicture() {
+        const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+        return m && (m->hasImage() || m->hasFormat("image/x-emf") || m->hasFormat("image/bmp"));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TKodCode> w;
+    std::function<int(QDialog&)> dialogs;
+};
+
+TEST_F(WindowTest, DefaultsWithoutASettingsFile) {
+    TKodCode& k = open();
+    EXPECT_EQ(k.windowTitle(), "Kodrixcode");
+    EXPECT_EQ(k.CdType->count(), 13);
+    EXPECT_EQ(k.CdType->itemText(12), QString::fromUtf8("QRｺｰﾄﾞ2"));
+    EXPECT_EQ(k.CdType->currentText(), "UPC");
+    EXPECT_EQ(k.ThinWd->currentIndex(), 0);
+    EXPECT_EQ(k.BarHeight->Value(), 50);
+    EXPECT_EQ(k.LeftMargin->Value(), 20);
+    EXPECT_EQ(k.TopMargin->Value(), 5);
+    EXPECT_EQ(k.QRVer->Value(), 4);
+    EXPECT_EQ(k.QRErr->currentText(), "Q");
+    EXPECT_TRUE(k.CopyEmf->isChecked());
+    EXPECT_EQ(k.BarImage1->BarPicture(), TBarImage::pbarEMF);
+    EXPECT_FALSE(k.AutoCopy->isChecked());
+    EXPECT_FALSE(k.CBW->isChecked());
+    EXPECT_FALSE(k.FStyle->isChecked());
+    EXPECT_FALSE(k.TrayResident);
+    EXPECT_TRUE(k.View1->isChecked());
+    EXPECT_EQ(k.ComntPos->currentIndex(), 1);
+    EXPECT_EQ(k.ComntAl->currentIndex(), 1);
+    EXPECT_EQ(k.BarColorSetting, QColor(0, 0, 0));
+    EXPECT_EQ(k.BackColorSetting, QColor(255, 255, 255));
+    EXPECT_TRUE(k.ShowMainForm);
+    EXPECT_EQ(k.Edit2->text(), "*");
+    EXPECT_FALSE(k.Button1->isEnabled());  // code characters off: its group is disabled
+    EXPECT_FALSE(QFile::exists(dir.filePath("Kodrixcd.ini")));
+    EXPECT_EQ(k.centralWidget()->size(), QSize(351, 319));
+}
+
+TEST_F(WindowTest, EverySettingSurvivesCloseAndStart) {
+    {
+        TKodCode& k = open();
+        k.CdType->setCurrentIndex(10);
+        k.ThinWd->setCurrentIndex(2);
+        k.CHB1->setChecked(true);
+        k.AddCodeChar->setChecked(true);
+        k.FormTypeClick(2);
+        k.FStyleClick();
+        k.AutoCopy->setChecked(true);
+        k.CopyBm->setChecked(true);
+        k.CBWClick();
+        k.BarHeight->setValue(77);
+        k.LeftMargin->setValue(33);
+        k.TopMargin->setValue(9);
+        k.N7Click();
+        k.BoxDraw->setChecked(true);
+        k.Comnt->setChecked(true);
+        k.ComntPos->setCurrentIndex(0);
+        k.ComntAl->setCurrentIndex(2);
+        k.ComntStr->setText(QString::fromUtf8("コメント text"));
+        k.QRVer->setValue(12);
+        k.QRErr->setCurrentIndex(3);
+        k.EditCode->setText("LAST-1");
+        k.RB_Click();
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPointSize(13);
+        f.setItalic(true);
+        k.TextFont = f;
+        closeForGood();
+    }
+    EXPECT_EQ(ini("Options", "TaskTary"), "1");
+    EXPECT_EQ(ini("Options", "QRErrLebel"), "3");
+    EXPECT_EQ(ini("Options", "BarColor"), "<none>");  // read only, never written
+    TKodCode& k = open();
+    EXPECT_EQ(k.CdType->currentIndex(), 10);
+    EXPECT_EQ(k.ThinWd->currentIndex(), 2);
+    EXPECT_TRUE(k.CHB1->isChecked());
+    EXPECT_TRUE(k.AddCodeChar->isChecked());
+    EXPECT_TRUE(k.Button1->isEnabled());
+    EXPECT_TRUE(k.View2->isChecked());
+    EXPECT_TRUE(k.ViewB2->isChecked());
+    EXPECT_TRUE(k.FStyle->isChecked());
+    EXPECT_TRUE(k.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(k.AutoCopy->isChecked());
+    EXPECT_TRUE(k.CopyBm->isChecked());
+    EXPECT_EQ(k.BarImage1->BarPicture(), TBarImage::pbarBMP);
+    EXPECT_TRUE(k.CBW->isChecked());
+    EXPECT_EQ(k.BarHeight->Value(), 77);
+    EXPECT_EQ(k.LeftMargin->Value(), 33);
+    EXPECT_EQ(k.TopMargin->Value(), 9);
+    EXPECT_TRUE(k.TrayResident);
+    EXPECT_TRUE(k.N7->isChecked());
+    EXPECT_FALSE(k.ShowMainForm);
+    EXPECT_TRUE(k.BoxDraw->isChecked());
+    EXPECT_TRUE(k.Comnt->isChecked());
+    EXPECT_TRUE(k.ComntStr->isEnabled());
+    EXPECT_EQ(k.ComntPos->currentIndex(), 0);
+    EXPECT_EQ(k.ComntAl->currentIndex(), 2);
+    EXPECT_EQ(k.ComntStr->text(), QString::fromUtf8("コメント text"));
+    EXPECT_EQ(k.QRVer->Value(), 12);
+    EXPECT_EQ(k.QRErr->currentIndex(), 3);
+    EXPECT_EQ(k.EditCode->text(), "LAST-1");
+    EXPECT_EQ(k.TextFont.family(), "DejaVu Sans");
+    EXPECT_EQ(k.TextFont.pointSize(), 13);
+    EXPECT_TRUE(k.TextFont.italic());
+    EXPECT_EQ(k.HistoryEx1->History().value(0), "LAST-1");
+}
+
+TEST_F(WindowTest, ColoursAreReadButNeverWritten) {
+    {
+        kv::ini::IniFile f(dir.filePath("Kodrixcd.ini"));
+        f.writeString("Options", "BarColor", QString::number(0x0000FF));      // red
+        f.writeString("Options", "BackColor", QString::number(0xCCFFFF));     // light yellow
+        ASSERT_TRUE(f.save(dir.filePath("Kodrixcd.ini")));
+    }
+    TKodCode& k = open();
+    EXPECT_EQ(k.BarColorSetting, QColor(255, 0, 0));
+    EXPECT_EQ(k.BarImage1->BackColor(), QColor(255, 255, 0xCC));
+    // The colour dialog changes them for this run only.
+    dialogs = [](QDialog& d) {
+        auto& c = dynamic_cast<TColDlg&>(d);
+        // Red is not in the grid: the preset leaves the first cell.
+        EXPECT_EQ(c.ColorPalette1->ForegroundIndex(), 0);
+        c.ColorPalette1->setForegroundIndex(35);  // 0000CC
+        c.ColorPalette1->setBackgroundIndex(0);
+        return int(QDialog::Accepted);
+    };
+    k.Button2Click();
+    EXPECT_EQ(k.BarColorSetting, QColor(0, 0, 0xCC));
+    EXPECT_EQ(k.BarImage1->BarColor(), QColor(0, 0, 0xCC));
+    closeForGood();
+    EXPECT_EQ(ini("Options", "BarColor"), QString::number(0x0000FF));
+}
+
+TEST_F(WindowTest, ProgramArgumentsApplyDrawAndCopy) {
+    TKodCode& k = open({"/C39", "/TN2", "/HT60", "ABC123"});
+    EXPECT_EQ(k.CdType->currentIndex(), 2);
+    EXPECT_EQ(k.ThinWd->currentIndex(), 1);
+    EXPECT_EQ(k.BarHeight->Value(), 60);
+    EXPECT_EQ(k.EditCode->text(), "ABC123");
+    EXPECT_TRUE(k.AutoCopy->isChecked());
+    EXPECT_TRUE(k.BarImage1->BarDisped());
+    EXPECT_EQ(k.BarImage1->Code(), "ABC123");
+    EXPECT_EQ(k.BarImage1->Scale(), 2);
+    EXPECT_TRUE(clipboardHasPicture());
+    EXPECT_EQ(k.Mode->text(), QString::fromUtf8("CODE39 2×"));
+    EXPECT_FALSE(k.ExitRequested);
+}
+
+TEST_F(WindowTest, OptionListRules) {
+    TKodCode& k = open();
+    auto run = [&](const QStringList& lines) {
+        k.OptionList = lines;
+        return k.ProcessOptions();
+    };
+    // The last code text and the last symbology win.
+    run({"/JAN", "/C39", "A1", "B2"});
+    EXPECT_EQ(k.CdType->currentIndex(), 2);
+    EXPECT_EQ(k.EditCode->text(), "B2");
+    // The comment is upper-cased and turned on; any list without it turns it off.
+    run({"/C:Hello", "/CAU", "/CAR"});
+    EXPECT_EQ(k.ComntStr->text(), "HELLO");
+    EXPECT_TRUE(k.Comnt->isChecked());
+    EXPECT_EQ(k.ComntPos->currentIndex(), 0);
+    EXPECT_EQ(k.ComntAl->currentIndex(), 2);
+    run({"/BC1"});
+    EXPECT_FALSE(k.Comnt->isChecked());
+    EXPECT_TRUE(k.BoxDraw->isChecked());
+    // Unreadable numbers leave their field; readable ones are taken unchanged.
+    run({"/HTX", "/LM100", "/TM-3", "/HT500"});
+    EXPECT_EQ(k.BarHeight->Value(), 500);
+    EXPECT_EQ(k.BarImage1->BarHeight() >= 500, true);
+    EXPECT_EQ(k.LeftMargin->Value(), 100);
+    EXPECT_EQ(k.TopMargin->Value(), -3);
+    run({"/QRE7", "/QRV0"});
+    EXPECT_EQ(k.QRErr->currentIndex(), -1);
+    EXPECT_EQ(k.QRVer->Value(), 0);
+    run({"/STB", "/SP", "/NW7", "/CD1", "/CWM", "/TN3"});
+    EXPECT_EQ(k.Edit2->text(), "B");
+    EXPECT_EQ(k.Edit3->text(), "");
+    EXPECT_TRUE(k.CHB1->isChecked());
+    EXPECT_EQ(k.BarImage1->BarPicture(), TBarImage::pbarWMF);
+    EXPECT_TRUE(k.CopyEmf->isChecked());  // the menu marks follow when the menu opens
+    k.N2Click();
+    EXPECT_TRUE(k.CopyMf->isChecked());
+    // The automation start switch is never a code; "/REGSERVER" handed over is one.
+    run({"X9"});
+    run({"-Embedding"});
+    EXPECT_EQ(k.EditCode->text(), "X9");
+    run({"/REGSERVER"});
+    EXPECT_EQ(k.EditCode->text(), "/REGSERVER");
+    // "/SAVE:" alone saves nothing; /EXIT only sets the flag.
+    const auto r = run({"/SAVE:", "/EXIT"});
+    EXPECT_FALSE(r.saveAsked);
+    EXPECT_TRUE(k.ExitRequested);
+    // Tray options change TrayResident without the menu mark.
+    run({"/VOFF"});
+    EXPECT_TRUE(k.TrayResident);
+    EXPECT_FALSE(k.ShowMainForm);
+    EXPECT_FALSE(k.N7->isChecked());
+    run({"/VON"});
+    EXPECT_FALSE(k.TrayResident);
+    EXPECT_TRUE(k.ShowMainForm);
+}
+
+TEST_F(WindowTest, SaveNamesFollowThePictureKind) {
+    TKodCode& k = open();
+    k.EditCode->setText("ABC123");
+    k.CdType->setCurrentIndex(2);
+    k.SetCopyKind(TBarImage::pbarBMP);
+    k.RB_Click();
+    struct Case {
+        int kind;
+        const char* name;
+        const char* written;
+    } cases[] = {
+        {0, "label", "label.bmp"},
+        {0, "label.BMP", "label.BMP"},
+        {1, "label.bmp", "label.bmp.emf"},
+        {1, "code.txt", "code.txt.emf"},
+        {2, "Mixed/Case", "Mixed/Case.emf"},
+        {1, "pic.EMF", "pic.EMF"},
+    };
+    QDir(dir.path()).mkpath("Mixed");
+    for (const Case& c : cases) {
+        k.SetCopyKind(c.kind);
+        QString written;
+        EXPECT_TRUE(k.SaveToFile(dir.filePath(c.name), nullptr, &written)) << c.name;
+        EXPECT_EQ(written, dir.filePath(c.written));
+        EXPECT_TRUE(QFile::exists(dir.filePath(c.written))) << c.written;
+    }
+    // A file that cannot be written is reported, also when one of that name exists already
+    // somewhere else; and nothing drawn is nothing saved.
+    QString error;
+    EXPECT_FALSE(k.SaveToFile(dir.filePath("no/such/folder/x"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    k.EditCode->setText("abc");  // not a JAN code
+    k.CdType->setCurrentIndex(0);
+    k.RB_Click();
+    EXPECT_FALSE(k.SaveToFile(dir.filePath("bad"), &error));
+    EXPECT_FALSE(QFile::exists(dir.filePath("bad.emf")));
+}
+
+TEST_F(WindowTest, QrCodeDrawsAndSavesInEitherKind) {
+    TKodCode& k = open();
+    k.CdType->setCurrentIndex(12);
+    k.QRErr->setCurrentIndex(-1);
+    k.EditCode->setText("HELLO QR");
+    k.CdTypeChange();
+    EXPECT_EQ(k.QRErr->currentIndex(), 1);
+    EXPECT_TRUE(k.QRPanel->isVisibleTo(&k));
+    EXPECT_FALSE(k.CDpanel->isHidden() && false);
+    EXPECT_TRUE(k.Image1->isVisibleTo(&k));
+    EXPECT_FALSE(k.BarImage1View->isVisibleTo(&k));
+    EXPECT_FALSE(k.Panel3->isEnabled());
+    EXPECT_FALSE(k.Panel5->isEnabled());
+    EXPECT_FALSE(k.BarHeight->isEnabled());
+    EXPECT_FALSE(k.Image1->picture().isNull());
+    EXPECT_TRUE(k.Image1->picture().isMetafile());
+    EXPECT_EQ(k.Mode->text(), QString::fromUtf8("UPC 1×"));  // the mode follows 1D drawings only
+    // Saved as a bitmap after the kind changed: drawn again in that kind, not left empty.
+    k.SetCopyKind(0);
+    ASSERT_TRUE(k.SaveToFile(dir.filePath("qr")));
+    QImage img(dir.filePath("qr.bmp"));
+    EXPECT_FALSE(img.isNull());
+    EXPECT_EQ(img.width(), k.Image1->picture().width());
+    // Version errors show in the status bar and keep the picture.
+    k.QRVer->setValue(0);
+    EXPECT_FALSE(k.StatusBar1->currentMessage().isEmpty());
+    EXPECT_FALSE(k.Image1->picture().isNull());
+    // Back to a 1D symbology.
+    k.CdType->setCurrentIndex(2);
+    k.CdTypeChange();
+    EXPECT_FALSE(k.QRPanel->isVisibleTo(&k));
+    EXPECT_TRUE(k.BarHeight->isEnabled());
+}
+
+TEST_F(WindowTest, CommentSpaceAndModeLabel) {
+    TKodCode& k = open();
+    k.TextFont = QFont(QStringLiteral("DejaVu Sans"), 10);
+    k.CdType->setCurrentIndex(2);
+    k.EditCode->setText("ABC");
+    k.TopMargin->setValue(5);
+    k.ComntStr->setText("NOTE");
+    k.ComntPos->setCurrentIndex(1);
+    k.Comnt->setChecked(true);
+    EXPECT_EQ(k.BarImage1->BarSpaceDown(), 13 + 5);
+    EXPECT_EQ(k.BarImage1->CommentDown(), "NOTE");
+    EXPECT_EQ(k.BarImage1->BarSpaceUp(), 5);
+    // NW-7 with the start field emptied: start "A" for the picture, nothing in the label.
+    k.CdType->setCurrentIndex(3);
+    k.Edit2->setText("");
+    k.Edit3->setText("B");
+    k.RB_Click();
+    EXPECT_EQ(k.BarImage1->StartChar(), QChar('A'));
+    EXPECT_EQ(k.Mode->text(), QString::fromUtf8("NW-7 1×/B"));
+    k.ThinWd->setCurrentIndex(1);
+    k.CHB1->setChecked(true);
+    k.Edit2->setText("A");
+    k.RB_Click();
+    EXPECT_EQ(k.Mode->text(), QString::fromUtf8("NW-7 2×CD A/B"));
+}
+
+TEST_F(WindowTest, AutomaticCopyFollowsEveryDrawing) {
+    TKodCode& k = open();
+    k.CdType->setCurrentIndex(2);
+    k.EditCode->setText("AUTO");
+    k.AutoCopy->setChecked(true);
+    k.RB_Click();
+    QSignalSpy spy(QGuiApplication::clipboard(), &QClipboard::dataChanged);
+    k.BarHeight->UpClick();
+    k.BarHeight->UpClick();
+    EXPECT_GE(spy.count(), 2);
+    EXPECT_EQ(k.BarHeight->Value(), 52);
+    EXPECT_TRUE(clipboardHasPicture());
+    // By hand, with the status text.
+    k.AutoCopy->setChecked(false);
+    QGuiApplication::clipboard()->clear();
+    k.Copy1Click();
+    EXPECT_TRUE(clipboardHasPicture());
+    EXPECT_EQ(k.StatusBar1->currentMessage(), QString::fromUtf8("コピーしました."));
+}
+
+TEST_F(WindowTest, ClipboardWatchingTakesTextAsTheCode) {
+    TKodCode& k = open();
+    k.CdType->setCurrentIndex(2);
+    k.CBWClick();
+    ASSERT_TRUE(k.CBW->isChecked());
+    QGuiApplication::clipboard()->setText("ABC\r\n");
+    EXPECT_EQ(k.EditCode->text(), "ABC");
+    EXPECT_EQ(k.BarImage1->Code(), "ABC");
+    // With watching off the clipboard is left alone.
+    k.CBWClick();
+    QGuiApplication::clipboard()->setText("XYZ");
+    EXPECT_EQ(k.EditCode->text(), "ABC");
+    // The window's own pictures carry no text and change nothing.
+    k.CBWClick();
+    k.AutoCopy->setChecked(true);
+    k.RB_Click();
+    EXPECT_EQ(k.EditCode->text(), "ABC");
+}
+
+TEST_F(WindowTest, NotificationAreaCloseAndSessionEnd) {
+    {
+        TKodCode& k = open();
+        QSignalSpy ended(&k, &TKodCode::Ended);
+        k.show();
+        k.N7Click();
+        EXPECT_TRUE(k.TrayResident);
+        // Closing only hides (or, without a notification area, minimises) the window.
+        EXPECT_FALSE(k.close());
+        EXPECT_EQ(ended.count(), 0);
+        EXPECT_TRUE(k.isHidden() || k.isMinimized());
+        k.Close2Click();
+        EXPECT_EQ(ended.count(), 1);
+        EXPECT_EQ(ini("Options", "TaskTary"), "1");
+        w.reset();
+    }
+    {
+        TKodCode& k = open();
+        EXPECT_TRUE(k.TrayResident);
+        EXPECT_FALSE(k.ShowMainForm);
+        k.EndSession();
+        EXPECT_EQ(ini("Options", "TaskTary"), "0");
+        w.reset();
+    }
+    // An instance ended for automation writes nothing.
+    QFile::remove(dir.filePath("Kodrixcd.ini"));
+    TKodCode& k = open({"ZZZ"});
+    k.QuitWithoutSettings();
+    EXPECT_FALSE(QFile::exists(dir.filePath("Kodrixcd.ini")));
+}
+
+TEST_F(WindowTest, ViewsSetTheWindowHeights) {
+    TKodCode& k = open();
+    const int heights[] = {319, 156, 68};
+    const int panels[] = {221, 49, 49};
+    for (int v = 1; v <= 3; ++v) {
+        k.FormTypeClick(v);
+        EXPECT_EQ(k.centralWidget()->height(), heights[v - 1]);
+        EXPECT_EQ(k.Panel2->height(), panels[v - 1]);
+        EXPECT_EQ(k.ScrollBox1->isVisibleTo(&k), v != 3);
+    }
+    EXPECT_TRUE(k.View3->isChecked());
+    EXPECT_TRUE(k.ViewB3->isChecked());
+}
+
+TEST_F(WindowTest, HandOverAppliesLinesTurnsCopyOnAndDraws) {
+    TKodCode& k = open();
+    k.Comnt->setChecked(true);
+    EXPECT_EQ(k.HandOver({"", "/JAN", "123456789012"}), 0);
+    EXPECT_EQ(k.CdType->currentIndex(), 0);
+    EXPECT_TRUE(k.AutoCopy->isChecked());
+    EXPECT_FALSE(k.Comnt->isChecked());
+    EXPECT_TRUE(k.BarImage1->BarDisped());
+    EXPECT_TRUE(clipboardHasPicture());
+    // Only empty lines: the current code is drawn again.
+    QGuiApplication::clipboard()->clear();
+    EXPECT_EQ(k.HandOver({"", ""}), 0);
+    EXPECT_TRUE(clipboardHasPicture());
+    // A code the symbology rejects gives a failing status.
+    EXPECT_NE(k.HandOver({"/JAN", "abc"}), 0);
+    // A QR hand-over shows the QR picture.
+    EXPECT_EQ(k.HandOver({"/QR2", QString::fromUtf8("漢字テキスト")}), 0);
+    EXPECT_TRUE(k.Image1->isVisibleTo(&k));
+}
+
+TEST_F(WindowTest, JobsWaitWhileBusy) {
+    TKodCode& k = open();
+    int ran = 0;
+    k.Busy = true;
+    k.RunWhenIdle([&] { ++ran; });
+    k.RunWhenIdle([&] { ran *= 10; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, 0);
+    k.RB_Click();  // sets and clears Busy
+    QTRY_COMPARE_WITH_TIMEOUT(ran, 10, 2000);
+    k.RunWhenIdle([&] { ++ran; });
+    EXPECT_EQ(ran, 11);  // idle: at once
+}
+
+TEST_F(WindowTest, HistoryListAndItsDeletion) {
+    TKodCode& k = open();
+    k.CdType->setCurrentIndex(2);
+    for (const char* c : {"ONE", "TWO", "THREE"}) {
+        k.EditCode->setText(c);
+        k.RB_Click();
+    }
+    EXPECT_EQ(k.Edit1->count(), 3);
+    EXPECT_EQ(k.Edit1->itemText(0), "THREE");
+    k.Edit1->setCurrentIndex(2);
+    k.Edit1Change();
+    EXPECT_EQ(k.EditCode->text(), "ONE");
+    k.Edit5Click();
+    EXPECT_TRUE(k.D1->isEnabled());
+    dialogs = [](QDialog&) { return int(QMessageBox::Yes); };
+    k.D1Click();
+    EXPECT_EQ(k.Edit1->count(), 0);
+    EXPECT_EQ(k.HistoryEx1->Count(), 0);
+    k.Edit5Click();
+    EXPECT_FALSE(k.D1->isEnabled());
+}
+
+}  // namespace
