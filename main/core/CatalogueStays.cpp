@@ -19,9 +19,11 @@ Statement st(int number, const QString& text, QVariantList values = {}) {
 const QString kStayColumns = QStringLiteral("id, in_date, out_date, prace, stamp, target");
 
 // Stays of people whose department exists; others (no department, deleted people) are left out.
+// CROSS JOIN keeps the stays as the outer loop: without statistics SQLite would otherwise start
+// from the department rows and walk the stays once for each department.
 const QString kJoinPersonDept = QStringLiteral(
-    " JOIN personal p ON p.ID = i.id"
-    " JOIN Ini d ON d.KEY1 = 'SYSTEM' AND d.KEY2 = 'DEPT' AND d.value1 = p.Dept");
+    " CROSS JOIN personal p ON p.ID = i.id"
+    " CROSS JOIN Ini d ON d.KEY1 = 'SYSTEM' AND d.KEY2 = 'DEPT' AND d.value1 = p.Dept");
 
 // Date arithmetic on wall-clock texts, free of daylight-saving gaps.
 QDateTime wall(const QDate& d, const QTime& t = QTime(0, 0)) { return QDateTime(d, t, Qt::UTC); }
@@ -83,27 +85,49 @@ QString deptCondition(int number, const Depts* depts, const Value& asValue, QVar
 
 const QString kPresenceColumns = QStringLiteral(
     "SELECT i.id, p.Name, d.value2 AS DeptName, substr(i.in_date, 1, 19) AS in_date, "
-    "substr(i.out_date, 1, 19) AS out_date, i.prace, i.target, i.stamp FROM ");
+    "substr(i.out_date, 1, 19) AS out_date, i.prace, i.target, i.stamp FROM inout i");
+
+// Whether fewer stays began before `start` than ended after it, judged by the span of entry
+// times (two index look-ups): the stays running into the period are then found from the
+// entry side, else from the exit side.
+bool fewerBefore(const QString& start) {
+    const Rows span = Db().query(QStringLiteral("SELECT min(in_date), max(in_date) FROM inout"));
+    const auto first = ParseDateTimeText(span.text(0, 0));
+    const auto last = ParseDateTimeText(span.text(0, 1));
+    const auto at = ParseDateTimeText(start);
+    if (!first || !last || !at) return true;
+    return first->secsTo(*at) < at->secsTo(*last);
+}
 
 // Stays present at some time during [start, next): begun before next and not ended before start.
-// Three disjoint ranges, each served by an index, instead of one scan of every earlier stay.
+// Three disjoint parts, each read through an index: the stays that began within the span, the
+// closed ones that began before it and ended within or after it, and the open ones that began
+// before it. The middle part has no bound on either side; a "+" keeps SQLite on the shorter side.
 Statement presenceAt(const Values& P, const Depts* depts) {
     const auto [start, next] = presenceSpan(P[1], P[2]);
-    QVariantList v{start, next, start, start, start};
-    QString sql = kPresenceColumns + QStringLiteral(
-        "(SELECT id, in_date, out_date, prace, stamp, target FROM inout WHERE in_date >= ? AND in_date < ?"
-        " UNION ALL SELECT id, in_date, out_date, prace, stamp, target FROM inout"
-        " WHERE out_date >= ? AND in_date < ?"
-        " UNION ALL SELECT id, in_date, out_date, prace, stamp, target FROM inout"
-        " WHERE out_date IS NULL AND in_date < ?) i") + kJoinPersonDept + QStringLiteral(" WHERE 1 = 1");
-    sql += placeCondition(P[4], v);
-    sql += deptCondition(16, depts, P[3], v);
-    return st(16, sql, v);
+    const bool fromEntry = fewerBefore(start);
+    const QString running = fromEntry ? QStringLiteral("i.in_date < ? AND +i.out_date >= ?")
+                                      : QStringLiteral("+i.in_date < ? AND i.out_date >= ?");
+    const std::pair<QString, QVariantList> parts[] = {
+        {QStringLiteral("i.in_date >= ? AND i.in_date < ?"), {start, next}},
+        {running, {start, start}},
+        {QStringLiteral("i.out_date IS NULL AND i.in_date < ?"), {start}},
+    };
+    QStringList arms;
+    QVariantList v;
+    for (const auto& [range, bounds] : parts) {
+        v += bounds;
+        QString arm = kPresenceColumns + kJoinPersonDept + QStringLiteral(" WHERE ") + range;
+        arm += placeCondition(P[4], v);
+        arm += deptCondition(16, depts, P[3], v);
+        arms << arm;
+    }
+    return st(16, arms.join(QStringLiteral(" UNION ALL ")), v);
 }
 
 Statement presentNow(const Values& P, const Depts* depts) {
     QVariantList v{DateTime(17, P[1], "present instant")};
-    QString sql = kPresenceColumns + QStringLiteral("inout i") + kJoinPersonDept +
+    QString sql = kPresenceColumns + kJoinPersonDept +
                   QStringLiteral(" WHERE i.out_date IS NULL AND i.in_date <= ?");
     sql += placeCondition(P[3], v);
     sql += deptCondition(17, depts, P[4], v);

@@ -25,10 +25,15 @@ void EnsureIndexes(Database& db) {
         "CREATE INDEX IF NOT EXISTS ix_ini_keys ON Ini (KEY1, KEY2)",
         "CREATE INDEX IF NOT EXISTS ix_ini_value ON Ini (KEY1, KEY2, value1)",  // departments by code
         "CREATE INDEX IF NOT EXISTS ix_personal_id ON personal (ID)",
-        "CREATE INDEX IF NOT EXISTS ix_inout_person ON inout (id, in_date)",   // a person's stays, newest first
-        "CREATE INDEX IF NOT EXISTS ix_inout_in ON inout (in_date)",           // stays by entry time
+        // A person's stays, newest first, read from the index alone (the station reads them at
+        // every card).
+        "DROP INDEX IF EXISTS ix_inout_person",
+        "CREATE INDEX IF NOT EXISTS ix_inout_stays ON inout (id, in_date, out_date, prace, stamp, target)",
+        // Stays by entry and by exit time; each also answers "running into a period" by itself.
+        "DROP INDEX IF EXISTS ix_inout_in",
+        "CREATE INDEX IF NOT EXISTS ix_inout_entry ON inout (in_date, out_date)",
+        "CREATE INDEX IF NOT EXISTS ix_inout_out ON inout (out_date, in_date)",
         "CREATE INDEX IF NOT EXISTS ix_inout_open ON inout (in_date) WHERE out_date IS NULL",
-        "CREATE INDEX IF NOT EXISTS ix_inout_out ON inout (out_date, in_date)",  // stays running into a period
         "CREATE INDEX IF NOT EXISTS ix_inout_prace ON inout (prace)",            // the list of places
     };
     for (const char* s : ddl) db.execute(QString::fromLatin1(s));
