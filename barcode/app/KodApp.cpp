@@ -26,7 +26,7 @@ int RunKodrixcd(const QStringList& arguments, const StartHooks& hooks) {
         const int status = hooks.beforeWindow(mode, arguments);
         if (status >= 0) return status;
     }
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("KodrixCode"));
+    // The caption stays exactly "Kodrixcode" (a display name would be appended to it).
     QApplication::setQuitOnLastWindowClosed(false);
 
     TKodCode window(arguments);

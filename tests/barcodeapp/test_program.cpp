@@ -1,0 +1,232 @@
+// The staged program Kodrixcd, run from a temporary copy of its folder: the scripted save
+// read back with zbarimg, and, under a private Xvfb, a second start handing its arguments to
+// the running instance, which leaves the picture on the clipboard (xclip).
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "platform/ini/inifile.h"
+
+namespace {
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        folder = root.filePath("Kodrixcd");
+        runtime = root.filePath("run");
+        QDir().mkpath(folder);
+        QDir().mkpath(runtime);
+        QDir().mkpath(root.filePath("home"));
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QDir stage(QStringLiteral(KODRIXCD_STAGE));
+        for (const QFileInfo& fi : stage.entryInfoList(QDir::Files)) {
+            if (fi.fileName().endsWith(".ini", Qt::CaseInsensitive)) continue;
+            ASSERT_TRUE(QFile::copy(fi.filePath(), QDir(folder).filePath(fi.fileName())));
+        }
+        program = QDir(folder).filePath("Kodrixcd");
+        ASSERT_TRUE(QFileInfo(program).isExecutable());
+    }
+    void TearDown() override {
+        if (instance.state() != QProcess::NotRunning) {
+            instance.kill();
+            instance.waitForFinished(3000);
+        }
+        if (xvfb.state() != QProcess::NotRunning) {
+            xvfb.terminate();
+            if (!xvfb.waitForFinished(3000)) xvfb.kill();
+            xvfb.waitForFinished(3000);
+        }
+    }
+
+    QProcessEnvironment env(bool x11) const {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("XDG_RUNTIME_DIR", runtime);
+        e.insert("HOME", root.filePath("home"));
+        e.insert("XDG_CONFIG_HOME", root.filePath("home/.config"));
+        e.remove("DBUS_SESSION_BUS_ADDRESS");
+        if (x11) {
+            e.insert("QT_QPA_PLATFORM", "xcb");
+            e.insert("DISPLAY", display);
+        } else {
+            e.insert("QT_QPA_PLATFORM", "offscreen");
+            e.remove("DISPLAY");
+        }
+        return e;
+    }
+
+    // Runs the program to its end; returns its exit status (-1 when it did not end).
+    int run(const QStringList& args, bool x11 = false, int timeoutMs = 20000) {
+        QProcess p;
+        p.setProcessEnvironment(env(x11));
+        p.setWorkingDirectory(root.path());
+        p.start(program, args);
+        if (!p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished();
+            return -1;
+        }
+        lastErr = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    static QString tool(const QString& name, const QStringList& args, const QProcessEnvironment& e,
+                        QByteArray* raw = nullptr) {
+        QProcess p;
+        p.setProcessEnvironment(e);
+        p.start(name, args);
+        if (!p.waitForFinished(10000)) {
+            p.kill();
+            p.waitForFinished();
+            return "<timeout>";
+        }
+        const QByteArray out = p.readAllStandardOutput();
+        if (raw) *raw = out;
+        return QString::fromUtf8(out).trimmed();
+    }
+
+    QString zbar(const QString& file) const {
+        return tool("zbarimg", {"--quiet", "--raw", file}, QProcessEnvironment::systemEnvironment());
+    }
+
+    // A private X server on a free display number.
+    bool startXvfb() {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty()) return false;
+        for (int n = 140 + int(QCoreApplication::applicationPid() % 200); n < 600; ++n) {
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) ||
+                QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+                continue;
+            xvfb.start("Xvfb", {QStringLiteral(":%1").arg(n), "-nolisten", "tcp", "-screen", "0",
+                                "1024x768x24"});
+            if (!xvfb.waitForStarted(5000)) return false;
+            for (int i = 0; i < 100; ++i) {
+                if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
+                    display = QStringLiteral(":%1").arg(n);
+                    return true;
+                }
+                if (xvfb.waitForFinished(50)) break;  // display taken meanwhile: next one
+            }
+            if (xvfb.state() != QProcess::NotRunning) {
+                xvfb.kill();
+                xvfb.waitForFinished();
+            }
+        }
+        return false;
+    }
+
+    bool waitForListening(int timeoutMs = 10000) {
+        const QString socket = QDir(runtime).filePath("Kodrixcode");
+        for (int waited = 0; waited < timeoutMs; waited += 50) {
+            if (QFile::exists(socket)) return true;
+            if (instance.state() == QProcess::NotRunning) return false;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    QString ini(const QString& section, const QString& key) const {
+        return kv::ini::IniFile(QDir(folder).filePath("Kodrixcd.ini")).readString(section, key, "<none>");
+    }
+
+    QTemporaryDir root;
+    QString folder, runtime, program, display, lastErr;
+    QProcess xvfb, instance;
+};
+
+TEST_F(ProgramTest, ScriptedSaveWritesADecodableBitmapAndExits) {
+    const QString out = root.filePath("out");
+    QDir().mkpath(out);
+    EXPECT_EQ(run({"/C39", "/CBM", "/SAVE:" + out + "/x", "ABC123", "/EXIT"}), 0) << lastErr.toStdString();
+    ASSERT_TRUE(QFile::exists(out + "/x.bmp"));
+    EXPECT_EQ(zbar(out + "/x.bmp"), "ABC123");
+    // The settings went to the program's folder copy, and the instance is gone.
+    EXPECT_EQ(ini("Options", "CodeType"), "2");
+    EXPECT_FALSE(QFile::exists(QDir(runtime).filePath("Kodrixcode")));
+
+    // The name keeps its letter case; a metafile kind gives ".emf".
+    EXPECT_EQ(run({"/save:" + out + "/MiXed", "/CEM", "/C39", "XY", "/exit"}), 0);
+    EXPECT_TRUE(QFile::exists(out + "/MiXed.emf"));
+    // Nothing drawn, nothing saved: a failing status.
+    EXPECT_EQ(run({"/JAN", "notdigits", "/SAVE:" + out + "/bad", "/EXIT"}), 1);
+    EXPECT_FALSE(QFile::exists(out + "/bad.emf"));
+    // A folder that does not exist: a failing status and a message, no box.
+    EXPECT_EQ(run({"/C39", "OK1", "/SAVE:" + out + "/missing/dir/x", "/EXIT"}), 1);
+    EXPECT_FALSE(lastErr.isEmpty());
+}
+
+TEST_F(ProgramTest, SecondStartHandsOverAndLeavesThePictureOnTheClipboard) {
+    if (!startXvfb()) GTEST_SKIP() << "no Xvfb";
+    instance.setProcessEnvironment(env(true));
+    instance.start(program, {});
+    ASSERT_TRUE(instance.waitForStarted(5000));
+    ASSERT_TRUE(waitForListening()) << QString::fromLocal8Bit(instance.readAllStandardError()).toStdString();
+
+    const QProcessEnvironment x = env(true);
+    // The window is shown on the display with its caption.
+    QString window;
+    for (int i = 0; i < 50 && !window.contains("Kodrixcode"); ++i) {
+        window = tool("xwininfo", {"-root", "-tree"}, x);
+        if (!window.contains("Kodrixcode")) QThread::msleep(100);
+    }
+    EXPECT_TRUE(window.contains("\"Kodrixcode\"")) << window.toStdString();
+    // A second start without arguments changes nothing.
+    EXPECT_EQ(run({}, true), 0);
+    EXPECT_FALSE(tool("xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"}, x).contains("image/"));
+
+    EXPECT_EQ(run({"/JAN", "123456789012"}, true), 0);
+    EXPECT_FALSE(instance.waitForFinished(100));  // still running
+    const QString targets = tool("xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"}, x);
+    EXPECT_TRUE(targets.contains("image/x-emf")) << targets.toStdString();
+    EXPECT_TRUE(targets.contains("image/png")) << targets.toStdString();
+    QByteArray png;
+    tool("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"}, x, &png);
+    const QString pngPath = root.filePath("clip.png");
+    QFile f(pngPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(png);
+    f.close();
+    EXPECT_EQ(zbar(pngPath), "1234567890128");
+
+    // The automation start switch is never a code; the running instance keeps its code.
+    EXPECT_EQ(run({"-Embedding"}, true), 0);
+    // A scripted second start: its status, and the running instance ends as asked.
+    const QString out = root.filePath("x2");
+    EXPECT_EQ(run({"/C39", "/CBM", "/SAVE:" + out, "HANDED", "/EXIT"}, true), 0);
+    EXPECT_EQ(zbar(out + ".bmp"), "HANDED");
+    ASSERT_TRUE(instance.waitForFinished(10000));
+    EXPECT_EQ(instance.exitCode(), 0);
+    EXPECT_EQ(ini("Options", "AutoCopy"), "1");
+    EXPECT_EQ(ini("Desktop", "LastStr"), "HANDED");
+}
+
+TEST_F(ProgramTest, SecondStartsOneAfterAnother) {
+    // Several second starts at once each get their own answer (no shared buffer to overwrite).
+    instance.setProcessEnvironment(env(false));
+    instance.start(program, {});
+    ASSERT_TRUE(instance.waitForStarted(5000));
+    ASSERT_TRUE(waitForListening());
+    std::vector<std::unique_ptr<QProcess>> starts;
+    const QString out = root.filePath("many");
+    QDir().mkpath(out);
+    for (int i = 0; i < 4; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env(false));
+        p->start(program, {"/C39", "/CBM", QStringLiteral("/SAVE:%1/c%2").arg(out).arg(i),
+                           QStringLiteral("CODE%1").arg(i)});
+        starts.push_back(std::move(p));
+    }
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(starts[i]->waitForFinished(20000));
+        EXPECT_EQ(starts[i]->exitCode(), 0);
+        EXPECT_EQ(zbar(QStringLiteral("%1/c%2.bmp").arg(out).arg(i)), QStringLiteral("CODE%1").arg(i));
+    }
+    EXPECT_FALSE(instance.waitForFinished(100));  // still running
+}
+
+}  // namespace
