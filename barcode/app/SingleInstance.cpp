@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QtEndian>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,7 +47,8 @@ private:
         auto reply = [socket](int status) {
             if (!socket) return;
             socket->write(frame(QByteArray(1, char(status & 0xFF))));
-            socket->flush();
+            // The instance may end right after answering (/EXIT): the answer goes out first.
+            socket->waitForBytesWritten(2000);
         };
         if (text.isEmpty()) {
             // A start without arguments asks for nothing.
@@ -110,8 +112,24 @@ bool InstanceServer::Listen(Handler handler) {
     return true;
 }
 
+bool PeerIsOwner(const QLocalSocket* socket) {
+    struct ucred cred {};
+    socklen_t len = sizeof cred;
+    const auto fd = socket->socketDescriptor();
+    if (fd < 0 || ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+    return cred.uid == ::getuid();
+}
+
 void InstanceServer::accept() {
-    while (QLocalSocket* s = server_.nextPendingConnection()) new Conversation(s, handler_);
+    while (QLocalSocket* s = server_.nextPendingConnection()) {
+        // Only the same user may drive the running instance, whatever the folder allows.
+        if (!PeerIsOwner(s)) {
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
+        new Conversation(s, handler_);
+    }
 }
 
 int SendHandOver(const QStringList& arguments, int timeoutMs) {

@@ -8,6 +8,7 @@
 // hand-over text (UTF-8; an empty text for a start without arguments). Reply: one status byte
 // (0 = drawn and, when asked, saved).
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QObject>
 #include <QStringList>
@@ -44,6 +45,9 @@ private:
     QLocalServer server_;
     Handler handler_;
 };
+
+// The connecting process runs as the same user as this one.
+bool PeerIsOwner(const QLocalSocket* socket);
 
 // The second start's side. Returns the running instance's status, or -1 when no running
 // instance could be reached or it did not answer within `timeoutMs`.

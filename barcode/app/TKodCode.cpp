@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -391,6 +392,14 @@ void TKodCode::buildMenus() {
     Contents1 = act(help, "Contents1", QStringLiteral("目次(&C)..."));
     help->addSeparator();
     KodrixA1 = act(help, "KodrixA1", QStringLiteral("Kodrixcordについて(&A)..."));
+
+    // The menu icons, by their places in the image list.
+    const QStyle::StandardPixmap icons[] = {
+        QStyle::SP_DialogCloseButton, QStyle::SP_DialogSaveButton, QStyle::SP_TrashIcon,
+        QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogInfoView, QStyle::SP_DialogHelpButton,
+        QStyle::SP_BrowserReload, QStyle::SP_DesktopIcon};
+    QAction* withIcon[] = {Close1, N10, D1, Copy1, Font1, Contents1, V1, C1};
+    for (int i = 0; i < 8; ++i) withIcon[i]->setIcon(style()->standardIcon(icons[i]));
 
     TrayMenu = new QMenu(this);
     Open1 = act(TrayMenu, "Open1", QStringLiteral("開く(&O)"));

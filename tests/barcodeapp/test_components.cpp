@@ -2,6 +2,7 @@
 // clipboard watcher, spin edit, group check box, colour palette, version text.
 #include <QApplication>
 #include <QClipboard>
+#include <QEnterEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include "barcode/components/TIniGT.h"
 #include "barcode/components/TSkyGroupCheckBox.h"
 #include "barcode/components/TTrayIcon.h"
+#include "barcode/components/TURLLink.h"
 #include "barcode/components/TWinSpinEdit.h"
 #include "platform/ini/inifile.h"
 
@@ -444,6 +446,32 @@ TEST(GetVersionTextTest, VersionBlockCases) {
     EXPECT_EQ(GetVersionText(write("nofv", "xx" + VersionBlock("Translation=041103A4\n") + "yy")),
               "UnKnown");
     EXPECT_EQ(GetVersionText(write("v", "xx" + VersionBlock("FileVersion=2.3.4\n") + "yy")), "2.3.4");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GetVersionTextTest, ThisBuildCarriesItsVersion) {
+    EXPECT_EQ(GetVersionText(QCoreApplication::applicationFilePath()), QStringLiteral(KELVARA_VERSION));
+}
+
+TEST(TURLLinkTest, TargetsAndHoverColour) {
+    TURLLink web("site");
+    EXPECT_EQ(web.Target(), "http://");
+    web.setLink("https://example.org/");
+    EXPECT_EQ(web.Target(), "https://example.org/");
+    EXPECT_EQ(web.FontColor(), QColor(Qt::blue));
+    TURLLink mail("mail");
+    mail.setURLType(TURLLink::tpMAIL);
+    mail.setLink("someone@example.org");
+    EXPECT_EQ(mail.Target(), "mailto:someone@example.org");
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(&web, &enter);
+    EXPECT_EQ(web.FontColor(), QColor(Qt::red));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&web, &leave);
+    EXPECT_EQ(web.FontColor(), QColor(Qt::blue));
 }
 
 }  // namespace
