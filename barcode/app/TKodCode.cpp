@@ -568,7 +568,7 @@ void TKodCode::WriteSettings() {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-void TKodCode::setBusy(bool on) {
+void TKodCode::SetBusy(bool on) {
     Busy = on;
     if (!on && !idleJobs_.empty() && !drainScheduled_) {
         drainScheduled_ = true;
@@ -599,7 +599,7 @@ void TKodCode::drainIdleJobs() {
 
 void TKodCode::RB_Click() {
     if (Loading) return;
-    setBusy(true);
+    SetBusy(true);
     StatusBar1->clearMessage();
     const QString code = EditCode->text();
     if (CdType->currentIndex() == kQrIndex) {
@@ -607,7 +607,7 @@ void TKodCode::RB_Click() {
         if (bytes >= 1 && bytes <= kMaxQrBytes) DrawQRCode();
         else qrDrawOk_ = false;
         HistoryEx1->Add(code);
-        setBusy(false);
+        SetBusy(false);
         return;
     }
     BarImage1->setCode(code);
@@ -643,7 +643,7 @@ void TKodCode::RB_Click() {
     }
     BarImage1->Redraw();
     HistoryEx1->Add(code);
-    setBusy(false);
+    SetBusy(false);
 }
 
 bool TKodCode::lastDrawOk() const {
@@ -716,7 +716,7 @@ TKodCode::OptionResult TKodCode::ProcessOptions() {
     using K = kd::app::OptionAction::Kind;
     OptionResult result;
     Comnt->setChecked(false);
-    setBusy(true);
+    SetBusy(true);
     QString saveName;
     optionListHasExit_ = false;
     const qsizetype n = OptionList.size();
@@ -973,6 +973,7 @@ bool TKodCode::FormCloseQuery() {
         WriteSettings();
         HistoryEx1->SaveHistory();
     }
+    if (WriteSettingsOnClose && OnQueryEnd && !OnQueryEnd()) return false;
     ClipboardWatcher1->setOnChange(nullptr);
     ended_ = true;
     TrayIcon1->setVisible(false);

@@ -61,8 +61,12 @@ public:
     void DrawQRCode();
     void UpdateModeLabel();
     // Runs `job` now when no drawing or option list is in progress, otherwise as soon as Busy
-    // clears (in order). The hand-over and the D-Bus "WRITE" wait this way.
+    // clears (in order). The hand-over and the D-Bus "WRITE" wait this way: nothing here
+    // spins an event loop while waiting.
     void RunWhenIdle(std::function<void()> job);
+    // Sets or clears Busy; clearing it lets the jobs that wait in RunWhenIdle run (from the
+    // event loop). Use this rather than writing Busy.
+    void SetBusy(bool on);
     // The hand-over receiver: applies the lines as an option list, turns automatic copy on
     // and draws; returns the exit status of that list. With /EXIT in the lines the program
     // ends afterwards (after the caller has been answered: see EndIfExitRequested).
@@ -176,6 +180,10 @@ public:
     // Result of the last option list (the program's own arguments at creation).
     OptionResult LastOptionResult;
 
+    // Asked by the close query after the settings are written, before the program ends:
+    // false keeps it running (the automation object's "objects still in use" question).
+    std::function<bool()> OnQueryEnd;
+
     // Modal dialogs and message boxes go through here; tests replace it.
     std::function<int(QDialog&)> ExecDialog;
 
@@ -201,7 +209,6 @@ private:
     void WriteSettings();
     void ApplyCodeTypeLayout();
     void HideToTray();
-    void setBusy(bool on);
     void drainIdleJobs();
     bool lastDrawOk() const;
     void showError(const QString& title, const QString& text);

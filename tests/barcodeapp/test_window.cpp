@@ -432,6 +432,20 @@ TEST_F(WindowTest, NotificationAreaCloseAndSessionEnd) {
     EXPECT_FALSE(QFile::exists(dir.filePath("Kodrixcd.ini")));
 }
 
+TEST_F(WindowTest, EndCanBeRefusedAfterTheSettingsAreWritten) {
+    TKodCode& k = open();
+    QSignalSpy ended(&k, &TKodCode::Ended);
+    bool allow = false;
+    k.OnQueryEnd = [&] { return allow; };
+    k.ReallyClose = true;
+    EXPECT_FALSE(k.FormCloseQuery());
+    EXPECT_EQ(ended.count(), 0);
+    EXPECT_EQ(ini("Options", "CodeType"), "1");
+    allow = true;
+    EXPECT_TRUE(k.FormCloseQuery());
+    EXPECT_EQ(ended.count(), 1);
+}
+
 TEST_F(WindowTest, ViewsSetTheWindowHeights) {
     TKodCode& k = open();
     const int heights[] = {319, 156, 68};
@@ -469,7 +483,7 @@ TEST_F(WindowTest, HandOverAppliesLinesTurnsCopyOnAndDraws) {
 TEST_F(WindowTest, JobsWaitWhileBusy) {
     TKodCode& k = open();
     int ran = 0;
-    k.Busy = true;
+    k.SetBusy(true);
     k.RunWhenIdle([&] { ++ran; });
     k.RunWhenIdle([&] { ran *= 10; });
     QCoreApplication::processEvents();
