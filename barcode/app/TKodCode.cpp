@@ -147,21 +147,21 @@ void TKodCode::buildControls() {
     Label4 = new QLabel(QStringLiteral("データ文字列"), Panel2);
     named(Label4, "Label4")->setGeometry(4, 4, 80, 16);
     Mode = new QLabel(QStringLiteral("Mode"), Panel2);
-    named(Mode, "Mode")->setGeometry(86, 4, 144, 16);
+    named(Mode, "Mode")->setGeometry(86, 4, 124, 16);
     auto flat = [&](QToolButton*& b, const char* name, const QString& text, const QString& hint,
-                    int x) {
+                    int x, int width) {
         b = new QToolButton(Panel2);
         named(b, name);
         b->setText(text);
         b->setToolTip(hint);
         b->setAutoRaise(true);
-        b->setGeometry(x, 1, 23, 21);
+        b->setGeometry(x, 1, width, 21);
     };
-    flat(SpeedButton1, "SpeedButton1", QStringLiteral("作"), QStringLiteral("作成"), 232);
-    flat(CopyBtn, "CopyBtn", QStringLiteral("コ"), QStringLiteral("ｺﾋﾟｰ"), 256);
-    flat(ViewB1, "ViewB1", QStringLiteral("詳"), QString(), 282);
-    flat(ViewB2, "ViewB2", QStringLiteral("簡1"), QString(), 305);
-    flat(ViewB3, "ViewB3", QStringLiteral("簡2"), QString(), 328);
+    flat(SpeedButton1, "SpeedButton1", QStringLiteral("作"), QStringLiteral("作成"), 212, 22);
+    flat(CopyBtn, "CopyBtn", QStringLiteral("コ"), QStringLiteral("ｺﾋﾟｰ"), 235, 22);
+    flat(ViewB1, "ViewB1", QStringLiteral("詳"), QString(), 261, 22);
+    flat(ViewB2, "ViewB2", QStringLiteral("簡1"), QString(), 284, 31);
+    flat(ViewB3, "ViewB3", QStringLiteral("簡2"), QString(), 316, 31);
     for (QToolButton* b : {ViewB1, ViewB2, ViewB3}) {
         b->setCheckable(true);
         b->setAutoExclusive(true);
@@ -258,15 +258,15 @@ void TKodCode::buildControls() {
     // Bar height and margins.
     auto spin = [&](TWinSpinEdit*& s, const char* name, const QString& caption, int x, int lo,
                     int hi) {
-        (new QLabel(caption, Panel2))->setGeometry(x, 194, 40, 18);
+        (new QLabel(caption, Panel2))->setGeometry(x, 194, 30, 18);
         s = new TWinSpinEdit(Panel2);
-        named(s, name)->setGeometry(x + 42, 192, 64, 22);
+        named(s, name)->setGeometry(x + 32, 192, 76, 22);
         s->setMinValue(lo);
         s->setMaxValue(hi);
     };
     spin(BarHeight, "BarHeight", QStringLiteral("高さ"), 4, 20, 110);
-    spin(LeftMargin, "LeftMargin", QStringLiteral("左右余白"), 118, 0, 100);
-    spin(TopMargin, "TopMargin", QStringLiteral("上下余白"), 232, 0, 50);
+    spin(LeftMargin, "LeftMargin", QStringLiteral("左右"), 118, 0, 100);
+    spin(TopMargin, "TopMargin", QStringLiteral("上下"), 232, 0, 50);
 
     // The picture.
     ScrollBox1 = new QScrollArea(central);
