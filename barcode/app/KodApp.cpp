@@ -8,18 +8,37 @@
 
 namespace kd::app {
 
-int RunKodrixcd(const QStringList& arguments, const StartHooks& hooks) {
+namespace {
+
+QStringList ArgumentsOf(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+}  // namespace
+
+int RunKodrixcd(int& argc, char** argv, const StartHooks& hooks) {
+    const QStringList arguments = ArgumentsOf(argc, argv);
+    bool exitAsked = false;
+    for (const QString& a : arguments)
+        if (ParseOptionLine(a).kind == OptionAction::Exit) exitAsked = true;
+
     InstanceServer instance;
     if (!instance.Claim()) {
         // A later start: hand the arguments over (switches included, as plain lines) and
         // end. Only a scripted run (/EXIT) learns whether the symbol was drawn and saved.
         const int status = SendHandOver(arguments);
-        bool exitAsked = false;
-        for (const QString& a : arguments)
-            if (ParseOptionLine(a).kind == OptionAction::Exit) exitAsked = true;
         if (!exitAsked) return 0;
         return status == 0 ? 0 : 1;
     }
+
+    // A scripted run (/EXIT) without any display draws and saves offscreen.
+    if (exitAsked && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kodrixcd"));
 
     const StartMode mode = DetectStartMode(arguments);
     if (hooks.beforeWindow) {

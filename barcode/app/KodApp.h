@@ -20,7 +20,8 @@ struct StartHooks {
     std::function<void(TKodCode& window, StartMode mode)> afterWindow;
 };
 
-// The whole program; `arguments` without the program name. Needs a QApplication.
-int RunKodrixcd(const QStringList& arguments, const StartHooks& hooks = {});
+// The whole program. The single-instance test comes first, before any connection to the
+// display: a second start needs none. Then the QApplication is made and the window runs.
+int RunKodrixcd(int& argc, char** argv, const StartHooks& hooks = {});
 
 }  // namespace kd::app

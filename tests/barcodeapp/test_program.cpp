@@ -216,7 +216,9 @@ TEST_F(ProgramTest, SecondStartsOneAfterAnother) {
     QDir().mkpath(out);
     for (int i = 0; i < 4; ++i) {
         auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(env(false));
+        QProcessEnvironment e = env(false);
+        if (i == 0) e.remove("QT_QPA_PLATFORM");  // a second start needs no display at all
+        p->setProcessEnvironment(e);
         p->start(program, {"/C39", "/CBM", QStringLiteral("/SAVE:%1/c%2").arg(out).arg(i),
                            QStringLiteral("CODE%1").arg(i)});
         starts.push_back(std::move(p));
