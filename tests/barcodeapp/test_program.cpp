@@ -211,6 +211,9 @@ TEST_F(ProgramTest, SecondStartsOneAfterAnother) {
     instance.start(program, {});
     ASSERT_TRUE(instance.waitForStarted(5000));
     ASSERT_TRUE(waitForListening());
+    // "/ST" sends the running instance into the notification area; it is still found.
+    EXPECT_EQ(run({"/ST"}), 0);
+    EXPECT_FALSE(instance.waitForFinished(100));
     std::vector<std::unique_ptr<QProcess>> starts;
     const QString out = root.filePath("many");
     QDir().mkpath(out);
