@@ -105,7 +105,7 @@ protected:
             xvfb.start("Xvfb", {QStringLiteral(":%1").arg(n), "-nolisten", "tcp", "-screen", "0",
                                 "1024x768x24"});
             if (!xvfb.waitForStarted(5000)) return false;
-            for (int i = 0; i < 100; ++i) {
+            for (int i = 0; i < 200; ++i) {
                 if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
                     display = QStringLiteral(":%1").arg(n);
                     return true;
