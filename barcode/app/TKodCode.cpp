@@ -801,10 +801,9 @@ int TKodCode::HandOver(const QStringList& lines) {
 
 bool TKodCode::EndIfExitRequested() {
     if (!ExitRequested) return false;
+    // Ends even when the window lives in the notification area; "TaskTary" is kept.
     ReallyClose = true;
-    TrayResident = false;
-    if (FormCloseQuery()) return true;
-    return false;
+    return FormCloseQuery();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -446,6 +446,18 @@ TEST_F(WindowTest, EndCanBeRefusedAfterTheSettingsAreWritten) {
     EXPECT_EQ(ended.count(), 1);
 }
 
+TEST_F(WindowTest, ExitEndsATrayResidentInstanceAndKeepsItsSetting) {
+    TKodCode& k = open();
+    QSignalSpy ended(&k, &TKodCode::Ended);
+    k.N7Click();
+    EXPECT_FALSE(k.EndIfExitRequested());  // not asked
+    EXPECT_EQ(k.HandOver({"/C39", "TRAY", "/EXIT"}), 0);
+    EXPECT_TRUE(k.EndIfExitRequested());
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(ini("Options", "TaskTary"), "1");
+    EXPECT_EQ(ini("Desktop", "LastStr"), "TRAY");
+}
+
 TEST_F(WindowTest, ViewsSetTheWindowHeights) {
     TKodCode& k = open();
     const int heights[] = {319, 156, 68};
