@@ -458,6 +458,22 @@ TEST_F(WindowTest, ExitEndsATrayResidentInstanceAndKeepsItsSetting) {
     EXPECT_EQ(ini("Desktop", "LastStr"), "TRAY");
 }
 
+TEST_F(WindowTest, SettingsGoToTheConfigurationFolderWhenTheProgramFolderIsNotWritable) {
+    EXPECT_EQ(TKodCode::SettingsPath(), dir.filePath("Kodrixcd.ini"));
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toLocal8Bit());
+    kd::SetProgramFolder(dir.filePath("no-such-program-folder"));
+    EXPECT_EQ(TKodCode::SettingsPath(), dir.filePath("config/Kodrixcd/Kodrixcd.ini"));
+    {
+        TKodCode& k = open();
+        k.BarHeight->setValue(66);
+        closeForGood();
+    }
+    EXPECT_EQ(kv::ini::IniFile(dir.filePath("config/Kodrixcd/Kodrixcd.ini")).readString("Options", "BarHeight", ""),
+              "66");
+    qputenv("XDG_CONFIG_HOME", saved);
+}
+
 TEST_F(WindowTest, ViewsSetTheWindowHeights) {
     TKodCode& k = open();
     const int heights[] = {319, 156, 68};
