@@ -158,6 +158,11 @@ void BM_14_SetOut(benchmark::State& state) {
 void BM_32_AddPersonStamp(benchmark::State& state) {
     for (auto _ : state) kp::Db().execute(kp::GetSQL(32, nextPerson(), 2));
 }
+// A one-row change of a small table: what the flush of a commit costs on this disk by itself.
+void BM_00_CommitBaseline(benchmark::State& state) {
+    for (auto _ : state)
+        kp::Db().execute(QStringLiteral("UPDATE Ini SET note = note WHERE KEY1 = 'SYSTEM' AND KEY2 = 'NAME1'"));
+}
 void BM_33_HistoryOneDay(benchmark::State& state) {
     size_t rows = 0;
     for (auto _ : state) rows = rowsOf(kp::GetSQL(33, 1));
@@ -208,6 +213,7 @@ LIST(BM_16_PresenceMonth, first_full_month, "2022/01");
 STATION(BM_17_PresentNow);
 BENCHMARK(BM_19_ReportMonth)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 // Each write commits on its own: the time includes the flush to disk that synchronous=FULL asks for.
+STATION(BM_00_CommitBaseline)->Iterations(200);
 STATION(BM_13_InsertIn)->Iterations(200);
 STATION(BM_14_SetOut)->Iterations(200);
 STATION(BM_32_AddPersonStamp)->Iterations(200);

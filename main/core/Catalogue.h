@@ -9,8 +9,9 @@
 // Failures: when a statement cannot be built from its values (a date-time or number text that is
 // not one, a statement 16 granularity other than "1" to "5", a department box without "|", a
 // department condition passed as text, an overload that does not fit the number), GetSQL throws
-// DbError naming the statement; nothing has run. Statement 81 also throws the DbError of the
-// statement -1 it runs. An unknown number gives an empty statement, which fails when run.
+// DbError naming the statement; nothing has run. Statement 81 runs -1 on the open connection
+// while it is built and passes on its DbError; statement 19 writes its log line. An unknown
+// number gives an empty statement, which fails when run.
 #include <QStringList>
 #include <array>
 #include <vector>

@@ -75,42 +75,33 @@ QString placeCondition(const Value& place, QVariantList& v) {
     return QStringLiteral(" AND i.prace = ?");
 }
 
+// The "+" keeps SQLite from seeking the person index once per listed code for every stay.
 QString deptCondition(int number, const Depts* depts, const Value& asValue, QVariantList& v) {
     if (!depts) {
         NoDeptValue(number, asValue);
         return {};
     }
-    return QStringLiteral(" AND ") + DeptIn(QStringLiteral("p.Dept"), *depts, v);
+    return QStringLiteral(" AND ") + DeptIn(QStringLiteral("+p.Dept"), *depts, v);
 }
 
 const QString kPresenceColumns = QStringLiteral(
     "SELECT i.id, p.Name, d.value2 AS DeptName, substr(i.in_date, 1, 19) AS in_date, "
     "substr(i.out_date, 1, 19) AS out_date, i.prace, i.target, i.stamp FROM inout i");
 
-// Whether fewer stays began before `start` than ended after it, judged by the span of entry
-// times (two index look-ups): the stays running into the period are then found from the
-// entry side, else from the exit side.
-bool fewerBefore(const QString& start) {
-    const Rows span = Db().query(QStringLiteral("SELECT min(in_date), max(in_date) FROM inout"));
-    const auto first = ParseDateTimeText(span.text(0, 0));
-    const auto last = ParseDateTimeText(span.text(0, 1));
-    const auto at = ParseDateTimeText(start);
-    if (!first || !last || !at) return true;
-    return first->secsTo(*at) < at->secsTo(*last);
-}
-
 // Stays present at some time during [start, next): begun before next and not ended before start.
-// Three disjoint parts, each read through an index: the stays that began within the span, the
-// closed ones that began before it and ended within or after it, and the open ones that began
-// before it. The middle part has no bound on either side; a "+" keeps SQLite on the shorter side.
+// Four disjoint parts, each a short range of an index: stays that began within the span; closed
+// stays that began earlier on the day of `start` and ended at or after it; closed stays that
+// began on an earlier day and ended at or after `start` (they span a midnight: the small
+// index of such stays); open stays that began before it. A "+" keeps SQLite off the index that
+// would read every earlier stay.
 Statement presenceAt(const Values& P, const Depts* depts) {
     const auto [start, next] = presenceSpan(P[1], P[2]);
-    const bool fromEntry = fewerBefore(start);
-    const QString running = fromEntry ? QStringLiteral("i.in_date < ? AND +i.out_date >= ?")
-                                      : QStringLiteral("+i.in_date < ? AND i.out_date >= ?");
+    const QString day = start.left(10);
     const std::pair<QString, QVariantList> parts[] = {
         {QStringLiteral("i.in_date >= ? AND i.in_date < ?"), {start, next}},
-        {running, {start, start}},
+        {QStringLiteral("i.in_date >= ? AND i.in_date < ? AND +i.out_date >= ?"), {day, start, start}},
+        {QStringLiteral("i.out_date >= ? AND +i.in_date < ? AND substr(i.out_date, 1, 10) > substr(i.in_date, 1, 10)"),
+         {start, day}},
         {QStringLiteral("i.out_date IS NULL AND i.in_date < ?"), {start}},
     };
     QStringList arms;
@@ -286,7 +277,7 @@ Statement stayReport(const ReportFields& f, const Depts* depts, const Value& P1,
     sql += QStringLiteral(" FROM inout i") + kJoinPersonDept + QStringLiteral(" WHERE i.in_date >= ? AND i.in_date < ?");
     QVariantList v{*from, toNext};
     if (P2.toText() == QLatin1String("1")) sql += QStringLiteral(" AND i.out_date IS NOT NULL");
-    if (depts) sql += QStringLiteral(" AND ") + DeptIn(QStringLiteral("p.Dept"), *depts, v);
+    if (depts) sql += QStringLiteral(" AND ") + DeptIn(QStringLiteral("+p.Dept"), *depts, v);
     else NoDeptValue(number, P1);
     sql += QStringLiteral(" ORDER BY p.ID, substr(i.in_date, 1, 10)");
 

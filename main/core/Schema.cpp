@@ -21,20 +21,25 @@ void CreateInstalledTables(Database& db) {
 }
 
 void EnsureIndexes(Database& db) {
+    // Indexes of earlier builds that the ones below replace.
+    for (const char* name : {"ix_ini_value", "ix_personal_id", "ix_inout_person", "ix_inout_in", "ix_inout_open",
+                             "ix_inout_out"})
+        db.execute(QStringLiteral("DROP INDEX IF EXISTS ") + QLatin1String(name));
     const char* ddl[] = {
         "CREATE INDEX IF NOT EXISTS ix_ini_keys ON Ini (KEY1, KEY2)",
-        "CREATE INDEX IF NOT EXISTS ix_ini_value ON Ini (KEY1, KEY2, value1)",  // departments by code
-        "CREATE INDEX IF NOT EXISTS ix_personal_id ON personal (ID)",
+        // A stay's person and department name, read from the indexes alone by the lists.
+        "CREATE INDEX IF NOT EXISTS ix_ini_dept ON Ini (KEY1, KEY2, value1, value2)",
+        "CREATE INDEX IF NOT EXISTS ix_personal_dept ON personal (ID, Dept, Name)",
         // A person's stays, newest first, read from the index alone (the station reads them at
         // every card).
-        "DROP INDEX IF EXISTS ix_inout_person",
         "CREATE INDEX IF NOT EXISTS ix_inout_stays ON inout (id, in_date, out_date, prace, stamp, target)",
-        // Stays by entry and by exit time; each also answers "running into a period" by itself.
-        "DROP INDEX IF EXISTS ix_inout_in",
+        // Stays by entry time, the open ones, and those that span a midnight: together they find
+        // the stays of any period without reading the years before it.
         "CREATE INDEX IF NOT EXISTS ix_inout_entry ON inout (in_date, out_date)",
-        "CREATE INDEX IF NOT EXISTS ix_inout_out ON inout (out_date, in_date)",
-        "CREATE INDEX IF NOT EXISTS ix_inout_open ON inout (in_date) WHERE out_date IS NULL",
-        "CREATE INDEX IF NOT EXISTS ix_inout_prace ON inout (prace)",            // the list of places
+        "CREATE INDEX IF NOT EXISTS ix_inout_present ON inout (out_date, in_date) WHERE out_date IS NULL",
+        "CREATE INDEX IF NOT EXISTS ix_inout_overnight ON inout (out_date, in_date) "
+        "WHERE substr(out_date, 1, 10) > substr(in_date, 1, 10)",
+        "CREATE INDEX IF NOT EXISTS ix_inout_prace ON inout (prace)",  // the list of places
     };
     for (const char* s : ddl) db.execute(QString::fromLatin1(s));
     // MsgTable is made at start-up; a new database gets the index at its first start.
