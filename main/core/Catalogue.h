@@ -12,6 +12,10 @@
 // DbError naming the statement; nothing has run. Statement 81 runs -1 on the open connection
 // while it is built and passes on its DbError; statement 19 writes its log line. An unknown
 // number gives an empty statement, which fails when run.
+//
+// Statement 16's granularity P2 is "1" (P1 "yyyy/mm"), "2" ("yyyy/mm/dd"), "3" ("yyyy/mm/dd HH"),
+// "4" ("yyyy/mm/dd HH:MM") or "5" (a date-time). Statement 18's unit P1 is one of "yyyy", "q",
+// "m", "y", "d", "w", "ww", "h", "n", "s", moved by the signed count P2 from now.
 #include <QStringList>
 #include <array>
 #include <vector>
