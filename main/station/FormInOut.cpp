@@ -10,7 +10,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include "main/core/Catalogue.h"
@@ -62,14 +62,6 @@ const QColor kLightYellow(255, 255, 192);
 FormInOut::ReadLoop& readLoop() {
     static FormInOut::ReadLoop loop;
     return loop;
-}
-
-// Whole minutes between two grid times "yyyy/MM/dd HH:mm"; empty when either is not a time.
-QString stayMinutes(const QString& in, const QString& out) {
-    if (out.isEmpty()) return QString();
-    const auto a = ParseDateTimeText(in), b = ParseDateTimeText(out);
-    if (!a || !b) return QString();
-    return QString::number(MinuteBoundaries(*a, *b));
 }
 
 }  // namespace
@@ -136,7 +128,9 @@ FormInOut::FormInOut(QWidget* parent) : QWidget(parent) {
     for (QWidget* w : {static_cast<QWidget*>(Frame1), static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label6)})
         colours(w, kNavy, kYellow);
 
-    MSFlexGrid1 = new QTableWidget(this);
+    MSFlexGrid1 = new QTableView(this);
+    history_ = new HistoryModel(this);
+    MSFlexGrid1->setModel(history_);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
     MSFlexGrid1->setGeometry(twips(120, 3900, 14985, 4815));
 
@@ -192,17 +186,17 @@ void FormInOut::SetReadLoop(ReadLoop loop) { readLoop() = std::move(loop); }
 StampPass FormInOut::pass() { return StampPass(settings_, *this, *prompts_, *sound_, *mail_); }
 
 void FormInOut::buildGrid() {
-    QTableWidget* g = MSFlexGrid1;
-    g->setColumnCount(9);
-    g->setRowCount(1);
+    QTableView* g = MSFlexGrid1;
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setFocusPolicy(Qt::NoFocus);  // no focus rectangle
+    g->setCornerButtonEnabled(false);
     g->horizontalHeader()->setSectionsClickable(false);
     g->verticalHeader()->setSectionsClickable(false);
     g->verticalHeader()->setDefaultSectionSize(20);
     g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    g->verticalHeader()->hide();
     // The current row stays highlighted when the grid has no focus.
     QPalette p = g->palette();
     p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
@@ -211,11 +205,9 @@ void FormInOut::buildGrid() {
     const int widths[9] = {1800, 2500, 2000, 1500, 1500, 1400, 1000, 2200, 2200};
     const int headers[9] = {0, 14, 2, 26, 20, 11, 4, 34, 17};
     QStringList labels;
-    for (int c = 0; c < 9; ++c) {
-        g->setColumnWidth(c, widths[c] / 15);
-        labels << LabelText(headers[c]);
-    }
-    g->setHorizontalHeaderLabels(labels);
+    for (int c = 0; c < 9; ++c) labels << LabelText(headers[c]);
+    history_->setHeaders(labels);
+    for (int c = 0; c < 9; ++c) g->setColumnWidth(c, widths[c] / 15);
 }
 
 void FormInOut::Form_Load() {
@@ -353,38 +345,15 @@ void FormInOut::closeEvent(QCloseEvent* event) {
 }
 
 void FormInOut::DspHistory() {
-    QTableWidget* g = MSFlexGrid1;
-    g->setUpdatesEnabled(false);
     try {
-        const Rows rows = Db().query(GetSQL(33, settings_.historyDays));
-        const int n = static_cast<int>(rows.size());
-        g->setRowCount(n + 1);
-        for (int r = 0; r < n; ++r) {
-            const Row& row = rows[static_cast<size_t>(r)];
-            auto field = [&row](size_t c) { return c < row.size() ? row[c].toText() : QString(); };
-            const QString cells[9] = {field(0), field(1), field(2), field(3), field(4),
-                                      stayMinutes(field(3), field(4)), field(5), field(6), field(7)};
-            const bool odd = (r % 2) == 0;  // the 1st, 3rd, ... stay
-            for (int c = 0; c < 9; ++c) {
-                QTableWidgetItem* it = g->item(r, c);
-                if (!it) {
-                    it = new QTableWidgetItem();
-                    g->setItem(r, c, it);
-                }
-                it->setText(cells[c]);
-                it->setTextAlignment((c == 5 || c == 6 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-                it->setBackground(odd ? QBrush(kLightYellow) : QBrush());
-            }
-        }
-        for (int c = 0; c < 9; ++c) delete g->takeItem(n, c);  // the empty row below the data
-        if (n > 0) g->selectRow(0);
-        g->setUpdatesEnabled(true);
+        history_->setStays(Db().query(GetSQL(33, settings_.historyDays)));
+        if (history_->rowCount() > 1) MSFlexGrid1->selectRow(0);
         const Rows count = Db().query(GetSQL(35));
         const QString present = count.empty() || count[0].empty() ? QString() : count[0][0].toText();
         if (FormParent* main = FormParent::Instance())
             main->SetPresentCount(LabelText(149) + QStringLiteral(" : ") + present);
     } catch (const std::exception&) {
-        g->setUpdatesEnabled(true);  // the grid keeps what was filled; the status bar its text
+        // The grid keeps its rows and the status bar its text.
     }
 }
 

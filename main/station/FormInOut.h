@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "main/core/Value.h"
+#include "main/station/HistoryModel.h"
 #include "main/station/StampPass.h"
 #include "main/station/StationSettings.h"
 
@@ -17,7 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 class QTimer;
 
 namespace kp {
@@ -81,7 +82,8 @@ public:
     QFrame* Frame1;
     QLabel* Label1;
     QLabel* Label6;
-    QTableWidget* MSFlexGrid1;
+    QTableView* MSFlexGrid1;
+    HistoryModel* history() const { return history_; }
     QPushButton* Exec_Read;
     QPushButton* Exec_End;
     QPushButton* Command2;
@@ -110,6 +112,7 @@ private:
     void buildGrid();
     StampPass pass();
 
+    HistoryModel* history_;
     StationSettings settings_;
     bool full_ = false;
     bool closePending_ = false;

@@ -24,12 +24,13 @@ Value NoticeMailer::send(const QString& code, const QString& direction, const Va
 }
 
 long long MinuteBoundaries(const QDateTime& from, const QDateTime& to) {
-    auto minute = [](const QDateTime& t) {
-        QDateTime m = t;
-        m.setTime(QTime(t.time().hour(), t.time().minute(), 0));
-        return m;
-    };
-    return minute(from).secsTo(minute(to)) / 60;
+    // Wall-clock minutes, as the stored texts are: no time-zone conversion per call.
+    const auto minuteOfDay = [](const QTime& t) { return t.hour() * 60 + t.minute(); };
+    return from.date().daysTo(to.date()) * 1440 + minuteOfDay(to.time()) - minuteOfDay(from.time());
+}
+
+long long WallSeconds(const QDateTime& from, const QDateTime& to) {
+    return from.date().daysTo(to.date()) * 86400 + from.time().secsTo(to.time());
 }
 
 QString NameLine(const QString& name, const QString& title, const QString& bora) {
@@ -69,7 +70,7 @@ std::optional<long long> StampPass::GetNumberOfRooms() {
 
 bool StampPass::oldEnough(const Value& stamp, const QDateTime& now) const {
     const QDateTime t = storedTime(stamp);
-    return s_.interval <= static_cast<double>(t.secsTo(now)) / 60.0;
+    return s_.interval <= static_cast<double>(WallSeconds(t, now)) / 60.0;
 }
 
 PassResult StampPass::Typed() {

@@ -76,6 +76,8 @@ struct PassResult {
 
 // Whole minute boundaries between two times (09:59:59 to 10:00:01 is 1).
 long long MinuteBoundaries(const QDateTime& from, const QDateTime& to);
+// Seconds from one wall-clock time to another.
+long long WallSeconds(const QDateTime& from, const QDateTime& to);
 // The name line: title before the name when bora is LabelText entry 184, else after it.
 QString NameLine(const QString& name, const QString& title, const QString& bora);
 

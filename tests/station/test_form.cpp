@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include "main/station/FormInOut.h"
@@ -57,8 +57,8 @@ TEST_F(FormTest, LoadAppliesSettings) {
     EXPECT_EQ(f->Text2->toPlainText(), "Welcome");
     EXPECT_FALSE(f->fullLook());
     EXPECT_EQ(f->Text2->font().pointSizeF(), 12);
-    EXPECT_EQ(f->MSFlexGrid1->columnCount(), 9);
-    EXPECT_EQ(f->MSFlexGrid1->horizontalHeaderItem(3)->text(), kp::LabelText(26));
+    EXPECT_EQ(f->history()->columnCount(), 9);
+    EXPECT_EQ(f->history()->headerData(3, Qt::Horizontal).toString(), kp::LabelText(26));
     EXPECT_TRUE(kp::App().StopRequested);
     EXPECT_EQ(kp::App().wName2.toText(), "");
     EXPECT_EQ(kp::App().LeavingMode.toText(), "0");
@@ -98,31 +98,36 @@ TEST_F(FormTest, HistoryGrid) {
     stay("P1", "2026/04/01 11:00:00");
     stay("GONE", "2026/04/01 11:30:00");  // no such person
     auto f = open();
-    QTableWidget* g = f->MSFlexGrid1;
+    const kp::HistoryModel* g = f->history();
+    auto cell = [g](int r, int c) { return g->text(r, c); };
+    auto role = [g](int r, int c, int role) { return g->data(g->index(r, c), role); };
     ASSERT_EQ(g->rowCount(), 6);  // five stays and the empty row
-    EXPECT_EQ(g->item(0, 0)->text(), "P1");
-    EXPECT_EQ(g->item(0, 1)->text(), "Taro");
-    EXPECT_EQ(g->item(0, 2)->text(), "Sales");
-    EXPECT_EQ(g->item(0, 3)->text(), "2026/04/01 11:00");
-    EXPECT_EQ(g->item(0, 4)->text(), "");
-    EXPECT_EQ(g->item(0, 5)->text(), "");
-    EXPECT_EQ(g->item(2, 3)->text(), "2026/04/01 09:58");
-    EXPECT_EQ(g->item(2, 4)->text(), "2026/04/01 10:01");
-    EXPECT_EQ(g->item(2, 5)->text(), "3");
-    EXPECT_EQ(g->item(2, 6)->text(), "3");
-    EXPECT_EQ(g->item(2, 7)->text(), "T");
-    EXPECT_EQ(g->item(2, 8)->text(), "G");
-    EXPECT_TRUE(g->item(2, 5)->textAlignment() & Qt::AlignRight);
-    EXPECT_TRUE(g->item(2, 1)->textAlignment() & Qt::AlignLeft);
-    for (int r = 0; r < 5; ++r) {
-        const bool yellow = g->item(r, 0)->background().color() == QColor(255, 255, 192);
-        EXPECT_EQ(yellow, r % 2 == 0) << r;
+    EXPECT_EQ(cell(0, 0), "P1");
+    EXPECT_EQ(cell(0, 1), "Taro");
+    EXPECT_EQ(cell(0, 2), "Sales");
+    EXPECT_EQ(cell(0, 3), "2026/04/01 11:00");
+    EXPECT_EQ(cell(0, 4), "");
+    EXPECT_EQ(cell(0, 5), "");
+    EXPECT_EQ(cell(2, 3), "2026/04/01 09:58");
+    EXPECT_EQ(cell(2, 4), "2026/04/01 10:01");
+    EXPECT_EQ(cell(2, 5), "3");
+    EXPECT_EQ(cell(2, 6), "3");
+    EXPECT_EQ(cell(2, 7), "T");
+    EXPECT_EQ(cell(2, 8), "G");
+    EXPECT_TRUE(role(2, 5, Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
+    EXPECT_TRUE(role(2, 1, Qt::TextAlignmentRole).toInt() & Qt::AlignLeft);
+    for (int r = 0; r < 6; ++r) {
+        const QVariant b = role(r, 0, Qt::BackgroundRole);
+        const bool yellow = b.isValid() && b.value<QBrush>().color() == QColor(255, 255, 192);
+        EXPECT_EQ(yellow, r % 2 == 0 && r < 5) << r;
     }
-    EXPECT_EQ(g->item(5, 0), nullptr);
-    EXPECT_EQ(g->currentRow(), 0);
+    EXPECT_EQ(cell(5, 0), "");
+    EXPECT_EQ(g->headerData(3, Qt::Horizontal).toString(), kp::LabelText(26));
+    EXPECT_EQ(f->MSFlexGrid1->currentIndex().row(), 0);
+    EXPECT_TRUE(f->MSFlexGrid1->selectionModel()->isRowSelected(0));
 
     setSetting("SYSTEM", "HISTORY", "2");
-    EXPECT_EQ(open()->MSFlexGrid1->rowCount(), 7);
+    EXPECT_EQ(open()->history()->rowCount(), 7);
 }
 
 TEST_F(FormTest, TypedPassThroughTheScreen) {
@@ -138,7 +143,7 @@ TEST_F(FormTest, TypedPassThroughTheScreen) {
     EXPECT_EQ(f->Label1->palette().color(QPalette::Window), QColor(255, 0, 0));
     EXPECT_EQ(f->Text1->text(), "");
     EXPECT_FALSE(f->Check2->isChecked());
-    EXPECT_EQ(f->MSFlexGrid1->rowCount(), 2);
+    EXPECT_EQ(f->history()->rowCount(), 2);
     EXPECT_EQ(stays("P1").size(), 1u);
     EXPECT_TRUE(f->Command2->isEnabled());
 

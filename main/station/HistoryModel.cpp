@@ -1,0 +1,92 @@
+#include "main/station/HistoryModel.h"
+
+#include <QBrush>
+#include <QColor>
+
+#include "main/core/DateText.h"
+#include <optional>
+
+namespace kp {
+namespace {
+// The minute number of a grid time "yyyy/MM/dd HH:mm" (minutes since the start of the Julian
+// day count); read by hand because the grid may hold thousands of them.
+std::optional<long long> minuteNumber(const QString& t) {
+    if (t.size() < 16 || t[4] != '/' || t[7] != '/' || t[10] != ' ' || t[13] != ':') {
+        const auto parsed = ParseDateTimeText(t);
+        if (!parsed) return std::nullopt;
+        return parsed->date().toJulianDay() * 1440 + parsed->time().hour() * 60 + parsed->time().minute();
+    }
+    auto num = [&t](int from, int n, bool* ok) { return QStringView(t).mid(from, n).toInt(ok); };
+    bool ok[5];
+    const QDate d(num(0, 4, &ok[0]), num(5, 2, &ok[1]), num(8, 2, &ok[2]));
+    const int h = num(11, 2, &ok[3]), m = num(14, 2, &ok[4]);
+    for (bool b : ok)
+        if (!b) return std::nullopt;
+    if (!d.isValid() || h > 23 || m > 59 || h < 0 || m < 0) return std::nullopt;
+    return d.toJulianDay() * 1440 + h * 60 + m;
+}
+
+// Whole minutes between the IN and OUT texts of a stay; empty while the stay is open.
+QString stayMinutes(const QString& in, const QString& out) {
+    if (out.isEmpty()) return QString();
+    const auto a = minuteNumber(in), b = minuteNumber(out);
+    if (!a || !b) return QString();
+    return QString::number(*b - *a);
+}
+}  // namespace
+
+void HistoryModel::setHeaders(const QStringList& headers) {
+    headers_ = headers;
+    emit headerDataChanged(Qt::Horizontal, 0, kColumns - 1);
+}
+
+void HistoryModel::setStays(const Rows& rows) {
+    std::vector<Line> lines;
+    lines.reserve(rows.size());
+    for (const Row& row : rows.rows) {
+        auto field = [&row](size_t c) { return c < row.size() ? row[c].toText() : QString(); };
+        Line l{field(0), field(1), field(2), field(3), field(4), QString(), field(5), field(6), field(7)};
+        l[5] = stayMinutes(l[3], l[4]);
+        lines.push_back(std::move(l));
+    }
+    beginResetModel();
+    lines_ = std::move(lines);
+    endResetModel();
+}
+
+int HistoryModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(lines_.size()) + 1;
+}
+
+int HistoryModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
+
+QString HistoryModel::text(int row, int column) const {
+    if (row < 0 || row >= static_cast<int>(lines_.size()) || column < 0 || column >= kColumns) return {};
+    return lines_[static_cast<size_t>(row)][static_cast<size_t>(column)];
+}
+
+QVariant HistoryModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    const int r = index.row(), c = index.column();
+    const bool data = r < static_cast<int>(lines_.size());
+    switch (role) {
+    case Qt::DisplayRole:
+        return text(r, c);
+    case Qt::TextAlignmentRole:
+        return int((c == 5 || c == 6 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        // The 1st, 3rd, ... stay (always the newest first) is light yellow.
+        if (data && r % 2 == 0) return QBrush(QColor(255, 255, 192));
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section >= 0 && section < headers_.size())
+        return headers_[section];
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+}  // namespace kp

@@ -1,0 +1,37 @@
+#pragma once
+// The rows of the station's history grid: the stays of statement 33, each with its stay in
+// minutes, odd rows light yellow, and one empty row below the data. Refilled in one step, so a
+// refresh costs the same with ten stays as with thousands.
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <array>
+#include <vector>
+
+#include "main/core/Database.h"
+
+namespace kp {
+
+class HistoryModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kColumns = 9;
+    using Line = std::array<QString, kColumns>;
+
+    explicit HistoryModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+    void setHeaders(const QStringList& headers);
+    // Replaces every row with the stays of statement 33 (8 fields each).
+    void setStays(const Rows& rows);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // The text of a cell; empty outside the data.
+    QString text(int row, int column) const;
+
+private:
+    QStringList headers_;
+    std::vector<Line> lines_;
+};
+
+}  // namespace kp
