@@ -86,6 +86,8 @@ public:
     void Show(int mode);
     // Shows the window at the start of the message loop when ShowMainForm is set.
     void StartShowing();
+    // The last drawing produced a symbol (one-dimensional or QR, by the current code type).
+    bool lastDrawOk() const;
 
     // --- handlers, public so that tests and the services can run them ---
     void FormTypeClick(int view);  // 1 detailed, 2 simple 1, 3 simple 2
@@ -210,7 +212,6 @@ private:
     void ApplyCodeTypeLayout();
     void HideToTray();
     void drainIdleJobs();
-    bool lastDrawOk() const;
     void showError(const QString& title, const QString& text);
     int execDialog(QDialog& d);
 

@@ -1,8 +1,9 @@
 // Kodrixcd, the barcode maker.
 #include "barcode/app/KodApp.h"
+#include "barcode/automation/KodBusService.h"
 
 int main(int argc, char** argv) {
-    // The D-Bus services add their start hooks here.
     kd::app::StartHooks hooks;
+    kd::automation::InstallStartHooks(hooks);
     return kd::app::RunKodrixcd(argc, argv, hooks);
 }
