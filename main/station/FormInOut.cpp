@@ -1,5 +1,7 @@
 #include "main/station/FormInOut.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
@@ -113,7 +115,8 @@ FormInOut::FormInOut(QWidget* parent) : QWidget(parent) {
     Frame2->setGeometry(twips(5880, 60, 9255, 1335));
     Text2 = new QPlainTextEdit(Frame2);
     Text2->setObjectName(QStringLiteral("Text2"));
-    Text2->setGeometry(twips(120, 180, 9015, 1095));
+    // Below the frame's caption, which is taller here than the design's.
+    Text2->setGeometry(8, 18, 9015 / 15, 1335 / 15 - 22);
     Text2->setReadOnly(true);
     Text2->setFocusPolicy(Qt::NoFocus);
 
@@ -147,6 +150,12 @@ FormInOut::FormInOut(QWidget* parent) : QWidget(parent) {
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
+
+    // Texts that change on every read paint their own background, so that the screen itself
+    // (whose every paint is logged) is not repainted for them.
+    for (QWidget* w : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label7),
+                       static_cast<QWidget*>(Check2)})
+        w->setAutoFillBackground(true);
 
     setTabOrder(Text1, Check2);
     setTabOrder(Check2, Exec_Read);
@@ -207,7 +216,9 @@ void FormInOut::buildGrid() {
     QStringList labels;
     for (int c = 0; c < 9; ++c) labels << LabelText(headers[c]);
     history_->setHeaders(labels);
-    for (int c = 0; c < 9; ++c) g->setColumnWidth(c, widths[c] / 15);
+    // The time columns are at least as wide as a time in this font.
+    const int timeWidth = g->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00 00:00")) + 12;
+    for (int c = 0; c < 9; ++c) g->setColumnWidth(c, c == 3 || c == 4 ? std::max(widths[c] / 15, timeWidth) : widths[c] / 15);
 }
 
 void FormInOut::Form_Load() {

@@ -64,6 +64,9 @@ public:
     // The progress mark: `dots` marks (1 to 10).
     void ShowProgress(int dots);
 
+    // The design size: the screen places its controls itself, without a layout.
+    QSize sizeHint() const override { return QSize(15180 / 15, 9375 / 15); }
+
     const StationSettings& settings() const { return settings_; }
     bool fullLook() const { return full_; }
     bool Painted = false;
