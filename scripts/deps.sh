@@ -9,7 +9,7 @@ PKGS=(
   libpcsclite-dev pcscd vsmartcard-vpcd
   unixodbc unixodbc-dev odbcinst libsqliteodbc sqlite3
   libxlsxwriter-dev
-  xvfb xauth xclip x11-utils dbus dbus-x11 libglib2.0-bin
+  xvfb xauth xclip x11-utils xdotool dbus dbus-x11 libglib2.0-bin
   zbar-tools zint emf2svg libwmf-bin fonts-urw-base35 python3-segno libqrencode-dev
   python3-aiosmtpd
   fonts-noto-cjk
