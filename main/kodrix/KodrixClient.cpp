@@ -133,7 +133,14 @@ bool KodrixClient::PrepareForCardSheet() {
 
 KodrixPicture KodrixClient::TakePicture() {
     KodrixPicture p;
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    // The news that the barcode maker took the clipboard comes as a window-system event; until
+    // it is handled, the description of the previous contents may still be in use.
+    const QMimeData* data = nullptr;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        data = QGuiApplication::clipboard()->mimeData();
+        if (data && !data->formats().isEmpty()) break;
+    }
     if (!data) return p;
     p.emf = data->data(QStringLiteral("image/x-emf"));
     p.wmf = data->data(QStringLiteral("image/x-wmf"));

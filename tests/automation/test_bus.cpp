@@ -1,0 +1,618 @@
+// The staged barcode maker on a private session bus (dbus-run-session) under a private Xvfb,
+// registered from a temporary copy of its folder into a temporary XDG_DATA_HOME: activation,
+// the members, the clipboard (read with xclip, decoded with zbarimg), the end of an instance
+// started for automation, the DDE command, gdbus as a client, and the main program's client
+// class against the real server. Every process started here is ended here.
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "main/kodrix/KodrixClient.h"
+
+namespace {
+
+const QString kName = QStringLiteral("org.kelvara.Kodrixcd");
+const QString kIface = QStringLiteral("org.kelvara.Kodrixcd.IAuto");
+const QString kProps = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kDdeIface = QStringLiteral("org.kelvara.Kodrixcd.DdeKodrixconv");
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(30);
+    }
+    return true;
+}
+
+// Xvfb, the bus, and a copy of the program folder; the test process joins both. Started
+// with plain POSIX calls before any Qt application exists (the test's own Qt application
+// needs the display first).
+pid_t Spawn(const std::vector<std::string>& args, int* stdinFd = nullptr, int* stdoutFd = nullptr) {
+    int in[2] = {-1, -1}, out[2] = {-1, -1};
+    if (stdinFd && ::pipe(in) != 0) return -1;
+    if (stdoutFd && ::pipe(out) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (stdinFd) { ::dup2(in[0], 0); ::close(in[0]); ::close(in[1]); }
+        if (stdoutFd) { ::dup2(out[1], 1); ::close(out[0]); ::close(out[1]); }
+        const int devnull = ::open("/dev/null", O_RDWR);
+        if (!stdinFd) ::dup2(devnull, 0);
+        if (!stdoutFd) ::dup2(devnull, 1);
+        ::dup2(devnull, 2);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (stdinFd) { ::close(in[0]); *stdinFd = in[1]; }
+    if (stdoutFd) { ::close(out[1]); *stdoutFd = out[0]; }
+    return pid;
+}
+
+// Waits up to `ms` for the child to end; true when it did.
+bool Reap(pid_t pid, int ms) {
+    for (int waited = 0; waited <= ms; waited += 20) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) return true;
+        ::usleep(20000);
+    }
+    return false;
+}
+
+struct Session {
+    QTemporaryDir root;
+    pid_t xvfb = -1, bus = -1;
+    int busIn = -1;
+    QString display, address, folder, program, dataHome, runtime, home;
+    QString why;
+
+    bool Start() {
+        if (!root.isValid()) return fail("no temporary folder");
+        for (const char* tool : {"Xvfb", "dbus-run-session", "xclip", "zbarimg", "gdbus", "xwininfo"})
+            if (QStandardPaths::findExecutable(tool).isEmpty()) return fail(QStringLiteral("no %1").arg(tool));
+        folder = root.filePath("Kodrixcd");
+        dataHome = root.filePath("data");
+        runtime = root.filePath("run");
+        home = root.filePath("home");
+        for (const QString& d : {folder, dataHome + "/dbus-1/services", runtime, home}) QDir().mkpath(d);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QDir stage(QStringLiteral(KODRIXCD_STAGE));
+        for (const QFileInfo& fi : stage.entryInfoList(QDir::Files)) {
+            if (fi.fileName().endsWith(".ini", Qt::CaseInsensitive)) continue;
+            if (!QFile::copy(fi.filePath(), QDir(folder).filePath(fi.fileName()))) return fail("copy failed");
+        }
+        program = QFileInfo(QDir(folder).filePath("Kodrixcd")).canonicalFilePath();
+        if (program.isEmpty()) return fail("no staged Kodrixcd");
+        if (!startXvfb()) return fail("Xvfb did not start");
+
+        // The bus daemon and everything it starts see this environment.
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DISPLAY", display.toUtf8());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("XDG_DATA_HOME", dataHome.toUtf8());
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        qputenv("HOME", home.toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
+        int busOut = -1;
+        bus = Spawn({"dbus-run-session", "--", "/bin/sh", "-c",
+                     "printf '%s\\n' \"$DBUS_SESSION_BUS_ADDRESS\"; exec cat >/dev/null"},
+                    &busIn, &busOut);
+        if (bus < 0) return fail("dbus-run-session did not start");
+        std::string line;
+        for (int waited = 0; waited < 10000 && line.find('\n') == std::string::npos;) {
+            pollfd p{busOut, POLLIN, 0};
+            if (::poll(&p, 1, 100) > 0) {
+                char buf[512];
+                const ssize_t n = ::read(busOut, buf, sizeof buf);
+                if (n <= 0) break;
+                line.append(buf, size_t(n));
+            } else {
+                waited += 100;
+            }
+        }
+        ::close(busOut);
+        address = QString::fromStdString(line).trimmed();
+        if (address.isEmpty()) return fail("no bus address");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        return true;
+    }
+
+    void Stop() {
+        KillInstances();
+        if (bus > 0) {
+            ::close(busIn);  // the session's command ends, and with it the bus
+            if (!Reap(bus, 5000)) {
+                ::kill(bus, SIGKILL);
+                Reap(bus, 3000);
+            }
+        }
+        if (xvfb > 0) {
+            ::kill(xvfb, SIGTERM);
+            if (!Reap(xvfb, 3000)) {
+                ::kill(xvfb, SIGKILL);
+                Reap(xvfb, 3000);
+            }
+        }
+    }
+
+    QProcessEnvironment Env() const { return QProcessEnvironment::systemEnvironment(); }
+
+    // Processes running the copied program.
+    QList<pid_t> Instances() const {
+        QList<pid_t> pids;
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool ok = false;
+            const pid_t pid = entry.toInt(&ok);
+            if (!ok) continue;
+            const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+            if (exe == program) pids << pid;
+        }
+        return pids;
+    }
+    void KillInstances() {
+        for (pid_t pid : Instances()) ::kill(pid, SIGKILL);
+        WaitFor([this] { return Instances().isEmpty(); }, 5000);
+    }
+
+private:
+    bool fail(const QString& text) {
+        why = text;
+        return false;
+    }
+    bool startXvfb() {
+        for (int n = 150 + int(::getpid() % 300); n < 700; ++n) {
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) ||
+                QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+                continue;
+            xvfb = Spawn({"Xvfb", ":" + std::to_string(n), "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+            if (xvfb < 0) return false;
+            for (int i = 0; i < 200; ++i) {
+                if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
+                    display = QStringLiteral(":%1").arg(n);
+                    return true;
+                }
+                if (Reap(xvfb, 50)) break;  // display taken meanwhile: next one
+            }
+            if (::waitpid(xvfb, nullptr, WNOHANG) == 0) {
+                ::kill(xvfb, SIGKILL);
+                Reap(xvfb, 3000);
+            }
+            xvfb = -1;
+        }
+        return false;
+    }
+};
+
+Session* g = nullptr;
+bool g_ready = false;
+int g_connections = 0;
+
+class BusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!g_ready) GTEST_SKIP() << "no private X display and bus: " << (g ? g->why.toStdString() : "");
+        g->KillInstances();
+        QFile::remove(iniPath());
+        ASSERT_EQ(run({"/REGSERVER"}), 0);
+        connName = QStringLiteral("test-%1").arg(++g_connections);
+        conn = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(g->address, connName));
+        ASSERT_TRUE(conn->isConnected());
+    }
+    void TearDown() override {
+        for (auto& p : helpers) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(3000);
+            }
+        }
+        if (conn) {
+            conn.reset();
+            QDBusConnection::disconnectFromBus(connName);
+        }
+        if (g_ready) g->KillInstances();
+    }
+
+    QString iniPath() const { return QDir(g->folder).filePath("Kodrixcd.ini"); }
+
+    int run(const QStringList& args, int timeoutMs = 20000) {
+        QProcess p;
+        p.setProcessEnvironment(g->Env());
+        p.start(g->program, args);
+        if (!p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished();
+            return -1;
+        }
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    static QString tool(const QString& name, const QStringList& args, QByteArray* raw = nullptr,
+                        int* status = nullptr) {
+        QProcess p;
+        p.setProcessEnvironment(g->Env());
+        p.start(name, args);
+        if (!p.waitForFinished(20000)) {
+            p.kill();
+            p.waitForFinished();
+            return "<timeout>";
+        }
+        const QByteArray out = p.readAllStandardOutput();
+        if (raw) *raw = out;
+        if (status) *status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return QString::fromUtf8(out).trimmed() + QString::fromUtf8(p.readAllStandardError()).trimmed();
+    }
+    static QString gdbus(const QString& path, const QString& method, const QStringList& args, int* status) {
+        return tool("gdbus", QStringList{"call", "--session", "--dest", kName, "--object-path", path,
+                                         "--method", method} + args, nullptr, status);
+    }
+
+    QDBusMessage call(const QString& path, const QString& iface, const QString& member,
+                      const QList<QVariant>& args = {}) {
+        QDBusMessage m = QDBusMessage::createMethodCall(kName, path, iface, member);
+        m.setArguments(args);
+        return conn->call(m, QDBus::Block, 30000);
+    }
+    QDBusMessage autoCall(const QString& member, const QList<QVariant>& args = {}) {
+        return call("/Auto", kIface, member, args);
+    }
+    QDBusMessage set(const QString& name, const QVariant& v) {
+        return call("/Auto", kProps, "Set", {kIface, name, QVariant::fromValue(QDBusVariant(v))});
+    }
+    QVariant get(const QString& name) {
+        const QDBusMessage r = call("/Auto", kProps, "Get", {kIface, name});
+        if (r.type() != QDBusMessage::ReplyMessage || r.arguments().isEmpty()) return {};
+        return qvariant_cast<QDBusVariant>(r.arguments().first()).variant();
+    }
+    QDBusMessage dde(const QString& command) {
+        return call("/DdeKodrixconv", kDdeIface, "Execute", {command});
+    }
+
+    static QString targets() { return tool("xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"}); }
+    // The clipboard's PNG read by zbarimg.
+    QString decodeClipboard() {
+        QByteArray png;
+        tool("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"}, &png);
+        return decode(png);
+    }
+    QString decode(const QByteArray& png) {
+        const QString path = g->root.filePath(QStringLiteral("clip%1.png").arg(++shots));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) return "<no file>";
+        f.write(png);
+        f.close();
+        QProcess p;
+        p.start("zbarimg", {"--quiet", "--raw", path});
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    // "IsViewable" or "IsUnMapped" for the barcode maker's window.
+    static QString mapState() {
+        const QString info = tool("xwininfo", {"-name", "Kodrixcode"});
+        const qsizetype at = info.indexOf("Map State:");
+        return at < 0 ? QString() : info.mid(at + 10).section('\n', 0, 0).trimmed();
+    }
+    bool instanceEnds(int timeoutMs = 15000) {
+        return WaitFor([] { return g->Instances().isEmpty(); }, timeoutMs);
+    }
+    // A separate process that becomes a client and stays until it is killed.
+    QProcess* startHolder() {
+        helpers.push_back(std::make_unique<QProcess>());
+        QProcess* p = helpers.back().get();
+        p->setProcessEnvironment(g->Env());
+        p->start(QCoreApplication::applicationFilePath(), {"--hold-client", g->address});
+        if (!p->waitForStarted(5000)) return nullptr;
+        QElapsedTimer t;
+        t.start();
+        while (!p->canReadLine() && t.elapsed() < 30000) p->waitForReadyRead(200);
+        return p->readLine().trimmed() == "held" ? p : nullptr;
+    }
+
+    QString connName;
+    std::unique_ptr<QDBusConnection> conn;
+    std::vector<std::unique_ptr<QProcess>> helpers;
+    int shots = 0;
+};
+
+TEST_F(BusTest, RegistrationWritesTheActivationFileAndStartsNothing) {
+    QFile f(g->dataHome + "/dbus-1/services/org.kelvara.Kodrixcd.service");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    f.close();
+    EXPECT_TRUE(text.contains("Name=org.kelvara.Kodrixcd\n"));
+    EXPECT_TRUE(text.contains("Exec=" + g->program + " /AUTOMATION\n")) << text.toStdString();
+    EXPECT_TRUE(g->Instances().isEmpty());
+    EXPECT_FALSE(QFile::exists(iniPath()));
+
+    // Unregistered, a call finds nothing to start.
+    EXPECT_EQ(run({"-unregserver"}), 0);
+    EXPECT_FALSE(f.exists());
+    const QDBusMessage r = autoCall("Show", {0});
+    EXPECT_EQ(r.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(r.errorName(), "org.freedesktop.DBus.Error.ServiceUnknown") << r.errorMessage().toStdString();
+    EXPECT_TRUE(g->Instances().isEmpty());
+}
+
+TEST_F(BusTest, ActivationStartsExactlyOneInstanceAndShowZeroHidesIt) {
+    // Three clients call at once while nothing runs.
+    QProcess a, b;
+    for (QProcess* p : {&a, &b}) {
+        p->setProcessEnvironment(g->Env());
+        p->start("gdbus", {"call", "--session", "--dest", kName, "--object-path", "/Auto", "--method",
+                           "org.freedesktop.DBus.Properties.Get", kIface, "CodeType"});
+    }
+    const QVariant own = get("Height");
+    for (QProcess* p : {&a, &b}) {
+        ASSERT_TRUE(p->waitForFinished(30000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    EXPECT_TRUE(own.isValid());
+    EXPECT_EQ(g->Instances().size(), 1);
+
+    // Started for automation, the window is shown until a client hides it.
+    EXPECT_TRUE(WaitFor([] { return mapState() == "IsViewable"; }, 10000)) << mapState().toStdString();
+    ASSERT_EQ(autoCall("Show", {0}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(WaitFor([] { return mapState() == "IsUnMapped"; }, 10000)) << mapState().toStdString();
+    EXPECT_EQ(get("Visible").toInt(), 0);
+    autoCall("Show", {1});
+    EXPECT_TRUE(WaitFor([] { return mapState() == "IsViewable"; }, 10000));
+    EXPECT_EQ(get("Visible").toInt(), 1);
+    EXPECT_EQ(g->Instances().size(), 1);
+}
+
+TEST_F(BusTest, OutOfRangeWritesSucceedAndChangeNothing) {
+    ASSERT_EQ(set("CodeType", 2).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(set("Height", 60).type(), QDBusMessage::ReplyMessage);
+    struct Case { const char* name; int value; int readBack; };
+    for (const Case& c : {Case{"CodeType", 13, 2}, Case{"CodeType", -1, 2}, Case{"Height", 201, 60},
+                          Case{"HMargin", 101, int(get("HMargin").toInt())}, Case{"QRVersion", 0, 0},
+                          Case{"BoxDraw", 5, 1}}) {
+        const QDBusMessage r = set(c.name, c.value);
+        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << c.name << ": " << r.errorMessage().toStdString();
+        EXPECT_EQ(get(c.name).toInt(), c.readBack) << c.name;
+    }
+    // The wrong type and an unknown name are errors, not silent.
+    EXPECT_EQ(set("Height", QStringLiteral("60")).errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    EXPECT_EQ(set("NoSuch", 1).errorName(), "org.freedesktop.DBus.Error.UnknownProperty");
+    EXPECT_EQ(autoCall("NoSuch").errorName(), "org.freedesktop.DBus.Error.UnknownMethod");
+    EXPECT_EQ(g->Instances().size(), 1);
+}
+
+TEST_F(BusTest, ExecutePutsThePictureOnTheClipboardInTheKindCopyTypeAsks) {
+    autoCall("Show", {0});
+    set("CodeType", 2);
+    struct Case { int copyType; const char* mime; const char* notMime; };
+    int n = 0;
+    for (const Case& c : {Case{0, "image/bmp", "image/x-emf"}, Case{1, "image/x-emf", "image/x-wmf"},
+                          Case{2, "image/x-wmf", "image/x-emf"}}) {
+        const QString code = QStringLiteral("KIND-%1").arg(++n);
+        set("CopyType", c.copyType);
+        set("Code", code);
+        const QDBusMessage r = autoCall("Execute");
+        ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+        const QString t = targets();
+        EXPECT_TRUE(t.contains(c.mime)) << c.copyType << ": " << t.toStdString();
+        EXPECT_FALSE(t.contains(c.notMime)) << c.copyType << ": " << t.toStdString();
+        EXPECT_EQ(decodeClipboard(), code);
+    }
+    // Saved: 1 when written (the kind's extension added), 0 when the folder is not there.
+    const QString out = g->root.filePath("saved");
+    EXPECT_EQ(autoCall("SaveFile", {out}).arguments().value(0).toInt(), 1);
+    EXPECT_TRUE(QFile::exists(out + ".emf"));
+    EXPECT_EQ(autoCall("SaveFile", {g->root.filePath("none/x")}).arguments().value(0).toInt(), 0);
+
+    // A code the symbology rejects: an error, and no picture is left to paste.
+    set("CodeType", 0);
+    set("Code", QStringLiteral("ABC"));
+    const QDBusMessage r = autoCall("Execute");
+    EXPECT_EQ(r.errorName(), "org.kelvara.Kodrixcd.Error.NotDrawn");
+    EXPECT_FALSE(targets().contains("image/"));
+}
+
+TEST_F(BusTest, TheLastReleaseEndsTheInstanceWithoutWritingSettings) {
+    auto second = QDBusConnection::connectToBus(g->address, connName + "b");
+    ASSERT_EQ(set("Code", QStringLiteral("REL")).type(), QDBusMessage::ReplyMessage);
+    QDBusMessage m = QDBusMessage::createMethodCall(kName, "/Auto", kIface, "Show");
+    m.setArguments({0});
+    ASSERT_EQ(second.call(m).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(g->Instances().size(), 1);
+
+    // One of two clients releases: the instance stays.
+    ASSERT_EQ(autoCall("Release").type(), QDBusMessage::ReplyMessage);
+    QThread::msleep(500);
+    EXPECT_EQ(g->Instances().size(), 1);
+    // The last one releases: it ends, and writes neither settings nor history.
+    ASSERT_EQ(second.call(QDBusMessage::createMethodCall(kName, "/Auto", kIface, "Release")).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(instanceEnds(10000));
+    EXPECT_FALSE(QFile::exists(iniPath()));
+    QDBusConnection::disconnectFromBus(connName + "b");
+}
+
+TEST_F(BusTest, AClientThatDiesReleasesItsObject) {
+    QProcess* holder = startHolder();
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(g->Instances().size(), 1);
+    // Another client comes and releases; the holder keeps the instance.
+    set("Code", QStringLiteral("HOLD"));
+    autoCall("Release");
+    QThread::msleep(500);
+    EXPECT_EQ(g->Instances().size(), 1);
+
+    holder->kill();
+    holder->waitForFinished(5000);
+    EXPECT_TRUE(instanceEnds(20000));
+    EXPECT_FALSE(QFile::exists(iniPath()));
+}
+
+TEST_F(BusTest, DdeCommandsOnAStandAloneInstance) {
+    QProcess standAlone;
+    standAlone.setProcessEnvironment(g->Env());
+    standAlone.start(g->program, {});
+    ASSERT_TRUE(standAlone.waitForStarted(5000));
+    ASSERT_TRUE(WaitFor([this] { return conn->interface()->isServiceRegistered(kName).value(); }, 15000));
+
+    const QDBusMessage r = dde("CODE CODE39\r\nTHIN 2\r\nHEIGHT 60\r\nWRITE abc-1");
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    EXPECT_EQ(decodeClipboard(), "ABC-1");
+    EXPECT_EQ(get("CodeType").toInt(), 2);
+    EXPECT_EQ(get("BarScale").toInt(), 1);
+    EXPECT_EQ(get("Height").toInt(), 60);
+
+    // A line without a blank ends the command; an unreadable number is passed over.
+    EXPECT_EQ(dde("HEIGHT 70\r\n\r\nHEIGHT 90").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(get("Height").toInt(), 70);
+    EXPECT_EQ(dde("HEIGHT X\nTOPMARGIN 9\nPOKE 4096").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(get("Height").toInt(), 70);
+    EXPECT_EQ(get("VMargin").toInt(), 9);
+
+    const QDBusMessage item = call("/DdeKodrixconv", kDdeIface, "Request", {QStringLiteral("DdeKodrixcode")});
+    ASSERT_EQ(item.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(item.arguments().value(0).toString(), "");
+    EXPECT_EQ(call("/DdeKodrixconv", kDdeIface, "Request", {QStringLiteral("Other")}).type(),
+              QDBusMessage::ErrorMessage);
+    // The running instance served everything; releasing does not end a stand-alone one.
+    autoCall("Release");
+    QThread::msleep(300);
+    EXPECT_EQ(g->Instances().size(), 1);
+
+    // CLOSE answers, then ends the program, whose settings hold automatic copy as it was.
+    EXPECT_EQ(dde("HEIGHT 61\nCLOSE\nHEIGHT 62").type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(standAlone.waitForFinished(15000));
+    EXPECT_EQ(standAlone.exitCode(), 0);
+    QFile ini(iniPath());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray text = ini.readAll();
+    EXPECT_TRUE(text.contains("BarHeight=61")) << text.toStdString();
+    EXPECT_TRUE(text.contains("AutoCopy=0")) << text.toStdString();
+}
+
+TEST_F(BusTest, GdbusDrivesAFreshlyRegisteredBarcodeMakerToTheClipboard) {
+    ASSERT_EQ(run({"/UNREGSERVER"}), 0);
+    ASSERT_EQ(run({"/REGSERVER"}), 0);
+    ASSERT_TRUE(g->Instances().isEmpty());
+    int status = -1;
+    const QString props = "org.freedesktop.DBus.Properties.Set";
+    QString out = gdbus("/Auto", props, {kIface, "CodeType", "<int32 2>"}, &status);
+    ASSERT_EQ(status, 0) << out.toStdString();
+    out = gdbus("/Auto", props, {kIface, "Code", "<'KELVARA-39'>"}, &status);
+    ASSERT_EQ(status, 0) << out.toStdString();
+    out = gdbus("/Auto", kIface + ".Execute", {}, &status);
+    ASSERT_EQ(status, 0) << out.toStdString();
+    EXPECT_TRUE(targets().contains("image/png"));
+    EXPECT_EQ(decodeClipboard(), "KELVARA-39");
+    EXPECT_EQ(g->Instances().size(), 1);
+    out = gdbus("/Auto", kIface + ".Release", {}, &status);
+    EXPECT_EQ(status, 0) << out.toStdString();
+    EXPECT_TRUE(instanceEnds(10000));
+    EXPECT_FALSE(QFile::exists(iniPath()));
+}
+
+TEST_F(BusTest, TheClientClassDrawsThroughTheActivatedServer) {
+    kp::KodrixClient bad;
+    EXPECT_FALSE(bad.Create("{00000000-0000-0000-0000-000000000000}"));
+    EXPECT_FALSE(bad.LastError().isEmpty());
+    EXPECT_TRUE(g->Instances().isEmpty());
+
+    kp::KodrixClient k;
+    ASSERT_TRUE(k.Create("bf19760e-20ef-472d-80e7-91b79450b669")) << k.LastError().toStdString();
+    ASSERT_TRUE(k.PrepareForCardSheet()) << k.LastError().toStdString();
+    EXPECT_EQ(k.Property("Height").toInt(), 35);
+    EXPECT_EQ(k.Property("HMargin").toInt(), 0);
+    EXPECT_EQ(k.Property("Visible").toInt(), 0);
+    for (const QString& code : {QStringLiteral("0001234"), QStringLiteral("A-99")}) {
+        ASSERT_TRUE(k.SetCode(code));
+        ASSERT_TRUE(k.Execute()) << k.LastError().toStdString();
+        const kp::KodrixPicture p = k.TakePicture();
+        const QMimeData* md = QGuiApplication::clipboard()->mimeData();
+        ASSERT_GE(p.emf.size(), 44) << (md ? md->formats().join(",").toStdString() : "no data") << " png " << p.png.size();
+        EXPECT_EQ(p.emf.mid(40, 4), QByteArray(" EMF"));
+        EXPECT_FALSE(p.image.isNull());
+        EXPECT_EQ(decode(p.png), code);
+    }
+    EXPECT_TRUE(k.SetCodeType(13));
+    EXPECT_EQ(k.Property("CodeType").toInt(), 2);
+
+    // A code that cannot be drawn fails the call and leaves nothing to paste.
+    ASSERT_TRUE(k.SetCodeType(0));
+    ASSERT_TRUE(k.SetCode("X"));
+    EXPECT_FALSE(k.Execute());
+    EXPECT_FALSE(k.LastError().isEmpty());
+    EXPECT_TRUE(k.TakePicture().isNull());
+
+    // A second object by the program identifier: the same instance serves it.
+    kp::KodrixClient other;
+    ASSERT_TRUE(other.Create("Kodrixcd.Auto")) << other.LastError().toStdString();
+    EXPECT_EQ(g->Instances().size(), 1);
+    k.Release();
+    QThread::msleep(300);
+    EXPECT_EQ(g->Instances().size(), 1);
+    other.Release();
+    EXPECT_TRUE(instanceEnds(10000));
+
+    // Not registered: creating fails with the reason.
+    ASSERT_EQ(run({"/UNREGSERVER"}), 0);
+    kp::KodrixClient none;
+    EXPECT_FALSE(none.Create());
+    EXPECT_FALSE(none.LastError().isEmpty());
+    EXPECT_FALSE(none.Execute());
+}
+
+// The helper client: joins the bus, calls once, then waits to be killed.
+int HoldClient(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QDBusConnection c = QDBusConnection::connectToBus(QString::fromLocal8Bit(argv[2]), "hold");
+    QDBusMessage m = QDBusMessage::createMethodCall(kName, "/Auto", kProps, "Get");
+    m.setArguments({kIface, QStringLiteral("Visible")});
+    if (c.call(m, QDBus::Block, 30000).type() != QDBusMessage::ReplyMessage) return 1;
+    std::printf("held\n");
+    std::fflush(stdout);
+    for (;;) QThread::sleep(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--hold-client") return HoldClient(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    // The display and the bus come first: the test's own application joins them.
+    Session session;
+    g = &session;
+    g_ready = session.Start();
+    if (!g_ready) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        status = RUN_ALL_TESTS();
+    }
+    session.Stop();
+    g = nullptr;
+    return status;
+}
