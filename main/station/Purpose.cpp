@@ -102,7 +102,7 @@ FormMokuteki::FormMokuteki(QWidget* parent) : StationDialog(parent) {
     Command1->setGeometry(500, 230, 120, 50);
     Command1->setDefault(true);
     Command1->setAutoDefault(true);
-    connect(Command1, &QPushButton::clicked, this, &FormMokuteki::Command1_Click);
+    connect(Command1, &QPushButton::clicked, this, [this] { guarded([this] { Command1_Click(); }); });
     installKeyPreview();
 }
 
@@ -140,7 +140,7 @@ FormTargetButton::FormTargetButton(QWidget* parent) : StationDialog(parent) {
         b->setFont(f);
         b->setAutoDefault(false);
         b->setText(QStringLiteral("%1").arg(i + 1, 5, 10, QChar('0')));
-        connect(b, &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
+        connect(b, &QPushButton::clicked, this, [this, i] { guarded([this, i] { Command1_Click(i); }); });
         Command1[static_cast<size_t>(i)] = b;
     }
     installKeyPreview();

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <stdexcept>
 
 #include "main/core/Define.h"
 #include "main/core/MainModule.h"
@@ -70,7 +71,18 @@ int StationDialog::showModal() {
         if (QScreen* s = QGuiApplication::primaryScreen()) area = s->availableGeometry();
     }
     if (area.isValid()) move(area.center() - rect().center());
-    return exec();
+    const int result = exec();
+    if (!failure_.isEmpty()) throw std::runtime_error(failure_.toStdString());
+    return result;
+}
+
+void StationDialog::guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        failure_ = QString::fromStdString(e.what());
+        unload();
+    }
 }
 
 }  // namespace kp

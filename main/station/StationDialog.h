@@ -3,6 +3,7 @@
 // seen before the focused control. Accepting hides the dialog and leaves it loaded; cancelling,
 // or closing it by any other way than its buttons, sets CancelRequested and unloads it.
 #include <QDialog>
+#include <functional>
 
 namespace kp {
 
@@ -16,7 +17,8 @@ public:
     bool isCancelKey(int key, const QString& text) const {
         return key == Qt::Key_Escape || (cancelCharacter_ && IsCancelKey(key, text));
     }
-    // Shows the dialog modally, centred on the main window (or its parent).
+    // Shows the dialog modally, centred on the main window (or its parent). A failure inside one
+    // of its handlers closes the dialog and is thrown from here, to the pass that asked.
     int showModal();
     // Cancels: CancelRequested = true, the dialog closes and is deleted when control returns.
     virtual void cancel();
@@ -29,11 +31,15 @@ protected:
     void reject() override;  // Esc by default and the close of the window
     // Closes the dialog without the cancel meaning (FormFull, the message window's own close).
     void unload();
+    // Runs a handler; a failure (which must not cross the event loop) unloads the dialog and is
+    // kept for showModal to throw.
+    void guarded(const std::function<void()>& handler);
 
     bool cancelCharacter_ = true;  // the character of AppNameText entry 2 cancels too
 
 private:
     bool unloading_ = false;
+    QString failure_;
 };
 
 }  // namespace kp

@@ -149,6 +149,21 @@ TEST_F(DialogTest, CancelKeysAndClosingCountAsCancel) {
     EXPECT_FALSE(first->isVisible());
 }
 
+TEST_F(DialogTest, FailureInsideADialogReachesThePass) {
+    purposes({{"00001", "Study"}, {"00002", "Meeting"}});
+    setSetting("TARGET", "STYLE", "TEXT");
+    QWidget parent;
+    onModal([](QWidget* w) {
+        kp::App().DbConnection->close();  // the purpose name cannot be read now
+        w->findChild<QLineEdit*>("Text1")->setText("00001");
+        w->findChild<QPushButton*>("Command1")->click();
+    });
+    kp::App().CancelRequested = false;
+    EXPECT_THROW(kp::SelectTarget(&parent), std::exception);
+    EXPECT_FALSE(kp::App().CancelRequested);
+    kp::App().DbConnection->open(dir.filePath("data/kelvara.db"));
+}
+
 TEST_F(DialogTest, LeaveMethodQuestion) {
     struct Case {
         const char* cmethod;  // nullptr: no row

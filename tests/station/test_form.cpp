@@ -10,7 +10,11 @@
 #include <QTableView>
 #include <QTest>
 
+#include <QElapsedTimer>
+#include <QFile>
+
 #include "main/station/FormInOut.h"
+#include "main/station/Sound.h"
 #include "tests/station/StationFixture.h"
 
 namespace {
@@ -195,6 +199,35 @@ TEST_F(FormTest, ClockAndReadButtons) {
     EXPECT_EQ(f->Label2->text(), QString(3, QChar(0x25CF)));
     EXPECT_TRUE(f->Command2->isEnabled());
     EXPECT_TRUE(f->Check2->isEnabled());
+}
+
+TEST_F(FormTest, AutoReadStartsOnTheFirstPaintOnly) {
+    setSetting("SYSTEM", "AUTO", "1");
+    setSetting("SYSTEM", "INPUTMODE", "Hand");
+    int loops = 0;
+    kp::FormInOut::SetReadLoop([&loops](kp::FormInOut&) { ++loops; });
+    auto f = open();
+    EXPECT_FALSE(f->Exec_Read->isEnabled());
+    f->show();
+    QTRY_VERIFY_WITH_TIMEOUT(f->Painted, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(loops, 1, 2000);
+    f->hide();
+    f->show();
+    f->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loops, 1);
+    kp::FormInOut::SetReadLoop({});
+}
+
+TEST_F(FormTest, SoundsWithoutAnAudioDevicePlayNothingAndDoNotWait) {
+    QFile::copy(QStringLiteral(KELVARA_SOURCE_DIR "/data/sound/piko.wav"), dir.filePath("sound/piko.wav"));
+    kp::EffectSoundPlayer player;
+    QElapsedTimer t;
+    t.start();
+    player.play(dir.filePath("sound/piko.wav"));
+    player.play(dir.filePath("sound/missing.wav"));
+    player.play(QString());
+    EXPECT_LT(t.elapsed(), 2000);
 }
 
 }  // namespace
