@@ -1,5 +1,6 @@
 #include "main/station/StationSettings.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -49,9 +50,17 @@ StationSettings StationSettings::FromRows(const Rows& rows, bool log) {
         line(QStringLiteral("設定値不正 %1/%2 \"%3\" → %4").arg(k1, k2, stored, used));
     };
 
+    // Numbers whose missing row is logged too, with the value used instead.
+    QHash<QString, QString> missing = {
+        {QStringLiteral("INTERVAL"), QStringLiteral("0")},  {QStringLiteral("HISTORY"), QStringLiteral("1")},
+        {QStringLiteral("FONTSIZE"), QStringLiteral("18")}, {QStringLiteral("MAXNUM"), QStringLiteral("0")},
+        {QStringLiteral("DIGITCHK"), QStringLiteral("0")},  {QStringLiteral("COLOR0"), QStringLiteral("-")},
+        {QStringLiteral("COLOR1"), QStringLiteral("-")},    {QStringLiteral("COLOR2"), QStringLiteral("-")},
+    };
     for (size_t i = 0; i < rows.size(); ++i) {
         const QString k1 = rows.text(i, 0), k2 = rows.text(i, 1);
         const QString v = rows.text(i, 2);  // value1, a null read as the empty text
+        if (k1 == QLatin1String("SYSTEM")) missing.remove(k2);
         if (k1 == QLatin1String("MESSAGE")) {
             if (k2 == QLatin1String("IN")) { line(QStringLiteral("MESSAGE IN")); s.msgIn = v; }
             else if (k2 == QLatin1String("OUT")) { line(QStringLiteral("MESSAGE OUT")); s.msgOut = v; }
@@ -151,6 +160,8 @@ StationSettings StationSettings::FromRows(const Rows& rows, bool log) {
             }
         }
     }
+    for (auto it = missing.cbegin(); it != missing.cend(); ++it)
+        line(QStringLiteral("設定値なし SYSTEM/%1 → %2").arg(it.key(), it.value()));
     return s;
 }
 

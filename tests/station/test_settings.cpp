@@ -122,6 +122,10 @@ TEST_F(SettingsTest, OneLogLinePerFallback) {
     EXPECT_EQ(text.count("SYSTEM/INTERVAL"), 1);
     EXPECT_EQ(text.count("SYSTEM/HISTORY"), 0);
     EXPECT_TRUE(text.contains("MaxNumOfRooms Set "));
+    // A missing number is logged once with the value used.
+    kp::Db().execute("DELETE FROM Ini WHERE KEY2 = 'FONTSIZE'");
+    load(true);
+    EXPECT_EQ(log().count("SYSTEM/FONTSIZE"), 1);
 }
 
 TEST(StationSettingsHelpers, LeadingNumberAndColour) {
