@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <cstdio>
@@ -59,6 +60,15 @@ QString DdeXml() {
                "<arg name=\"Value\" type=\"s\" direction=\"out\"/></method>\n"
                "  </interface>\n")
         .arg(kDdeInterface);
+}
+
+// Only a bus the session announces: looking further would have the bus library launch a
+// daemon of its own for the display, which outlives us.
+bool SessionBusAnnounced() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || !qEnvironmentVariableIsEmpty("DBUS_STARTER_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
 }
 
 bool IsIntrospection(const QDBusMessage& m) {
@@ -303,7 +313,9 @@ void InstallStartHooks(kd::app::StartHooks& hooks) {
         return mode == StartMode::RegServer ? 0 : -1;
     };
     hooks.afterWindow = [](TKodCode& window, StartMode mode) {
-        auto* service = new KodBusService(window, mode, QDBusConnection::sessionBus(), &window);
+        const QDBusConnection bus = SessionBusAnnounced() ? QDBusConnection::sessionBus()
+                                                          : QDBusConnection(QStringLiteral("kodrixcd-no-bus"));
+        auto* service = new KodBusService(window, mode, bus, &window);
         QString error;
         if (!service->Start(&error)) std::fprintf(stderr, "Kodrixcd: %s\n", qPrintable(error));
         window.OnQueryEnd = [service] { return service->AskEndWithClients(); };

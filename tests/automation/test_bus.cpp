@@ -513,6 +513,21 @@ TEST_F(BusTest, DdeCommandsOnAStandAloneInstance) {
     EXPECT_TRUE(text.contains("AutoCopy=0")) << text.toStdString();
 }
 
+TEST_F(BusTest, ClosingWhileAClientHoldsTheObjectAsksFirst) {
+    QProcess standAlone;
+    standAlone.setProcessEnvironment(g->Env());
+    standAlone.start(g->program, {});
+    ASSERT_TRUE(standAlone.waitForStarted(5000));
+    ASSERT_TRUE(WaitFor([this] { return conn->interface()->isServiceRegistered(kName).value(); }, 15000));
+    ASSERT_EQ(set("Height", 57).type(), QDBusMessage::ReplyMessage);  // now a client
+
+    // The settings are written, then the question keeps the program running.
+    EXPECT_EQ(dde("CLOSE").type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(WaitFor([this] { return QFile::exists(iniPath()); }, 10000));
+    EXPECT_FALSE(standAlone.waitForFinished(1000));
+    EXPECT_EQ(g->Instances().size(), 1);
+}
+
 TEST_F(BusTest, GdbusDrivesAFreshlyRegisteredBarcodeMakerToTheClipboard) {
     ASSERT_EQ(run({"/UNREGSERVER"}), 0);
     ASSERT_EQ(run({"/REGSERVER"}), 0);
