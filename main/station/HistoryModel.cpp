@@ -2,6 +2,10 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
 
 #include "main/core/DateText.h"
 #include <optional>
@@ -46,6 +50,29 @@ void HistoryModel::setStays(const Rows& rows) {
     for (const Row& row : rows.rows) {
         auto field = [&row](size_t c) { return c < row.size() ? row[c].toText() : QString(); };
         Line l{field(0), field(1), field(2), field(3), field(4), QString(), field(5), field(6), field(7)};
+        l[5] = stayMinutes(l[3], l[4]);
+        lines.push_back(std::move(l));
+    }
+    beginResetModel();
+    lines_ = std::move(lines);
+    endResetModel();
+}
+
+void HistoryModel::load(Database& db, const Statement& st) {
+    if (st.isEmpty()) throw DbError("statement " + std::to_string(st.number) + ": empty statement");
+    QSqlQuery q(db.handle());
+    q.setForwardOnly(true);
+    if (!q.prepare(st.text))
+        throw DbError("statement " + std::to_string(st.number) + ": " + q.lastError().text().toStdString());
+    for (const QVariant& v : st.values) q.addBindValue(v);
+    if (!q.exec()) throw DbError("statement " + std::to_string(st.number) + ": " + q.lastError().text().toStdString());
+    std::vector<Line> lines;
+    lines.reserve(256);
+    const int fields = std::min(q.record().count(), 8);
+    while (q.next()) {
+        QString f[8];
+        for (int c = 0; c < fields; ++c) f[c] = q.value(c).toString();  // a null reads as empty
+        Line l{f[0], f[1], f[2], f[3], f[4], QString(), f[5], f[6], f[7]};
         l[5] = stayMinutes(l[3], l[4]);
         lines.push_back(std::move(l));
     }

@@ -21,6 +21,9 @@ public:
     void setHeaders(const QStringList& headers);
     // Replaces every row with the stays of statement 33 (8 fields each).
     void setStays(const Rows& rows);
+    // The same from the statement run here, its fields read straight into the grid's texts (a
+    // busy day has thousands of stays). Throws DbError.
+    void load(Database& db, const Statement& st);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
