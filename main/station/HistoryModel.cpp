@@ -44,20 +44,6 @@ void HistoryModel::setHeaders(const QStringList& headers) {
     emit headerDataChanged(Qt::Horizontal, 0, kColumns - 1);
 }
 
-void HistoryModel::setStays(const Rows& rows) {
-    std::vector<Line> lines;
-    lines.reserve(rows.size());
-    for (const Row& row : rows.rows) {
-        auto field = [&row](size_t c) { return c < row.size() ? row[c].toText() : QString(); };
-        Line l{field(0), field(1), field(2), field(3), field(4), QString(), field(5), field(6), field(7)};
-        l[5] = stayMinutes(l[3], l[4]);
-        lines.push_back(std::move(l));
-    }
-    beginResetModel();
-    lines_ = std::move(lines);
-    endResetModel();
-}
-
 void HistoryModel::load(Database& db, const Statement& st) {
     if (st.isEmpty()) throw DbError("statement " + std::to_string(st.number) + ": empty statement");
     QSqlQuery q(db.handle());

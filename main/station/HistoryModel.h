@@ -19,10 +19,8 @@ public:
 
     explicit HistoryModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
     void setHeaders(const QStringList& headers);
-    // Replaces every row with the stays of statement 33 (8 fields each).
-    void setStays(const Rows& rows);
-    // The same from the statement run here, its fields read straight into the grid's texts (a
-    // busy day has thousands of stays). Throws DbError.
+    // Replaces every row with the stays of statement 33 (8 fields each), run here and read
+    // straight into the grid's texts (a busy day has thousands of stays). Throws DbError.
     void load(Database& db, const Statement& st);
 
     int rowCount(const QModelIndex& parent = {}) const override;
