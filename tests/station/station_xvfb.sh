@@ -8,6 +8,7 @@ stage=$1
 for tool in xvfb-run xdotool sqlite3; do
   command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
 done
+[ -x "$stage/KelvaraPlus" ] && [ -x "$stage/kelvara-initdb" ] || { echo "build KelvaraPlus and kelvara-initdb first ($stage)"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$stage"/. "$work"/
