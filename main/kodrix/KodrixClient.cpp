@@ -7,7 +7,9 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QGuiApplication>
+#include <QElapsedTimer>
 #include <QMimeData>
+#include <QThread>
 
 namespace kp {
 
@@ -135,11 +137,15 @@ KodrixPicture KodrixClient::TakePicture() {
     KodrixPicture p;
     // The news that the barcode maker took the clipboard comes as a window-system event; until
     // it is handled, the description of the previous contents may still be in use.
+    // Bounded: an empty clipboard is answered within a second.
     const QMimeData* data = nullptr;
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
         data = QGuiApplication::clipboard()->mimeData();
-        if (data && !data->formats().isEmpty()) break;
+        if ((data && !data->formats().isEmpty()) || waited.elapsed() > 1000) break;
+        QThread::msleep(10);
     }
     if (!data) return p;
     p.emf = data->data(QStringLiteral("image/x-emf"));
