@@ -159,7 +159,10 @@ bool KodBusService::admitted(const QDBusMessage& m, const QDBusConnection& c) {
 }
 
 void KodBusService::Dispatch(const QDBusMessage& m, const QDBusConnection& c, bool autoObject) {
-    if (!admitted(m, c)) return;
+    const bool ok = admitted(m, c);
+    // The answer is kept only for clients of the automation object (forgotten when they go).
+    if (!autoObject && !clients_.contains(m.service())) sameUser_.remove(m.service());
+    if (!ok) return;
     if (autoObject) noteClient(m.service());
     // After any drawing or option list in progress, in the order the calls came.
     window_.RunWhenIdle([this, m, c, autoObject] {
