@@ -11,7 +11,8 @@ namespace kp {
 // - an empty Value: the person's department has no notice template; nothing was sent;
 // - a text: the mail library's failure text;
 // - the number -9: a failure inside (database, a setting, the library).
-// Shows nothing and writes no log line; callers report a failure with MsgText entry 8.
+// Shows nothing; a failure also goes to the daily log (without secrets). Callers report a
+// failure with MsgText entry 8.
 Value SendInOutMail(const Value& personId, const Value& direction, const Value& stayText,
                     const Value& pointText);
 
