@@ -81,27 +81,10 @@ void darkBlue(QWidget* w, const QColor& background) {
 
 FormMokuteki::FormMokuteki(QWidget* parent) : StationDialog(parent) {
     setObjectName(QStringLiteral("FormMokuteki"));
-    darkBlue(this, QColor(0, 0, 192));
-    setFixedSize(640, 300);
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(20, 20, 600, 110);
-    Label1->setWordWrap(true);
-    QFont f = Label1->font();
-    f.setPointSizeF(24);
-    Label1->setFont(f);
-    Label1->setStyleSheet(QStringLiteral("color: rgb(255, 255, 192);"));
-    Text1 = new QLineEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setGeometry(20, 150, 600, 60);
-    QFont tf = Text1->font();
-    tf.setPointSizeF(28);
-    Text1->setFont(tf);
-    Command1 = new QPushButton(this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(500, 230, 120, 50);
-    Command1->setDefault(true);
-    Command1->setAutoDefault(true);
+    const CodeEntry c = buildCodeEntry(24);
+    Label1 = c.label;
+    Text1 = c.text;
+    Command1 = c.button;
     connect(Command1, &QPushButton::clicked, this, [this] { guarded([this] { Command1_Click(); }); });
     installKeyPreview();
 }

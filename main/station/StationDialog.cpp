@@ -1,5 +1,9 @@
 #include "main/station/StationDialog.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -83,6 +87,35 @@ void StationDialog::guarded(const std::function<void()>& handler) {
         failure_ = QString::fromStdString(e.what());
         unload();
     }
+}
+
+StationDialog::CodeEntry StationDialog::buildCodeEntry(qreal questionPointSize) {
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(0, 0, 192));
+    setPalette(p);
+    setAutoFillBackground(true);
+    setFixedSize(640, 300);
+    CodeEntry c;
+    c.label = new QLabel(this);
+    c.label->setObjectName(QStringLiteral("Label1"));
+    c.label->setGeometry(20, 20, 600, 110);
+    c.label->setWordWrap(true);
+    QFont f = c.label->font();
+    f.setPointSizeF(questionPointSize);
+    c.label->setFont(f);
+    c.label->setStyleSheet(QStringLiteral("color: rgb(255, 255, 192);"));
+    c.text = new QLineEdit(this);
+    c.text->setObjectName(QStringLiteral("Text1"));
+    c.text->setGeometry(20, 150, 600, 60);
+    QFont tf = c.text->font();
+    tf.setPointSizeF(28);
+    c.text->setFont(tf);
+    c.button = new QPushButton(this);
+    c.button->setObjectName(QStringLiteral("Command1"));
+    c.button->setGeometry(500, 230, 120, 50);
+    c.button->setDefault(true);
+    c.button->setAutoDefault(true);
+    return c;
 }
 
 }  // namespace kp

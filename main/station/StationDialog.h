@@ -5,6 +5,10 @@
 #include <QDialog>
 #include <functional>
 
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
 namespace kp {
 
 class StationDialog : public QDialog {
@@ -34,6 +38,15 @@ protected:
     // Runs a handler; a failure (which must not cross the event loop) unloads the dialog and is
     // kept for showModal to throw.
     void guarded(const std::function<void()>& handler);
+
+    // The layout the code dialogs share: a question on dark blue, a large code field and the
+    // default OK button; the caller connects the button.
+    struct CodeEntry {
+        QLabel* label;
+        QLineEdit* text;
+        QPushButton* button;
+    };
+    CodeEntry buildCodeEntry(qreal questionPointSize);
 
     bool cancelCharacter_ = true;  // the character of AppNameText entry 2 cancels too
 
