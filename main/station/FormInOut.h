@@ -55,7 +55,7 @@ public:
     // button runs it, and the first paint does when SYSTEM/AUTO is 1.
     using ReadLoop = std::function<void(FormInOut&)>;
     static void SetReadLoop(ReadLoop loop);
-    // One card pass with a reader result "IDM:" followed by the identifier.
+    // One card pass with a reader result "IDM:" followed by the identifier, used whole.
     PassResult CardPass(const QString& readerResult);
     // The buttons of the reading and the stopped state (StopRequested is the loop's to set).
     void SetReadingState(bool reading);

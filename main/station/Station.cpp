@@ -2,10 +2,12 @@
 
 #include "main/core/Screens.h"
 #include "main/station/FormInOut.h"
+#include "main/station/ReadLoop.h"
 
 namespace kp {
 
 void RegisterStation() {
+    InstallReadLoop();
     RegisterScreen(6, QStringLiteral("FormInOut"), [] {
         auto* form = new FormInOut();
         try {
