@@ -16,6 +16,7 @@
 #include "main/core/DateText.h"
 #include "main/core/Define.h"
 #include "main/core/Schema.h"
+#include "bench/support/BenchDatabase.h"
 
 namespace {
 
@@ -25,7 +26,6 @@ constexpr int kStays = 1000000;
 const QDateTime kNow(QDate(2026, 12, 14), QTime(12, 0, 0));
 
 QDateTime g_now = kNow;
-std::unique_ptr<QTemporaryDir> g_dir;
 kp::Depts g_allDepts;
 
 QString personId(int i) { return QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')); }
@@ -43,24 +43,13 @@ void exec(QSqlQuery& q, std::initializer_list<QVariant> values) {
 // 20 minutes to 8 hours long; those of the last half day are still open. One stay in ten has a
 // step-out; every person has a message, one in four of them unread.
 void makeDatabase() {
-    QString folder = qEnvironmentVariable("KELVARA_BENCH_DIR");
-    if (folder.isEmpty()) {
-        g_dir = std::make_unique<QTemporaryDir>();
-        folder = g_dir->path();
-    }
+    const QString folder = kpbench::BenchFolder();
     const QString file = folder + QStringLiteral("/bench-kelvara.db");
     QFile::remove(file);
     QFile::remove(file + "-wal");
     QFile::remove(file + "-shm");
-    kp::SetProgramFolder(folder);
-    kp::SetClock([] { return g_now; });
-    kp::App().DbConnection = std::make_unique<kp::Database>();
-    kp::Database& db = *kp::App().DbConnection;
-    db.open(file);
-    kp::CreateInstalledTables(db);
-    kp::InsertInitialRows(db, QStringLiteral("ADMIN"));
-    db.execute(kp::GetSQL(42));
-    db.execute(kp::GetSQL(46));
+    kp::Database& db = kpbench::OpenBenchDatabase(folder, file, [] { return g_now; });
+    kpbench::CreateBenchTables(db);
     kp::App().wName2 = QStringLiteral("Hall");
     db.execute(QStringLiteral("PRAGMA cache_size = -262144"));  // the load stays in memory until its commit
 

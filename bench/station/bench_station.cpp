@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 
+#include "bench/support/BenchDatabase.h"
 #include "main/core/Catalogue.h"
 #include "main/core/Clock.h"
 #include "main/core/DateText.h"
@@ -32,7 +33,6 @@ constexpr int kGapSeconds = 158;
 const QDateTime kStart(QDate(2026, 12, 14), QTime(8, 0, 0));
 
 QDateTime g_now = kStart;
-std::unique_ptr<QTemporaryDir> g_dir;
 
 QString personId(int i) { return QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')); }
 
@@ -58,18 +58,10 @@ void check(bool ok, const char* what) {
 
 void makeDatabase() {
     // KELVARA_BENCH_DIR=<folder> keeps the database there and reuses it on the next run.
-    QString folder = qEnvironmentVariable("KELVARA_BENCH_DIR");
-    if (folder.isEmpty()) {
-        g_dir = std::make_unique<QTemporaryDir>();
-        folder = g_dir->path();
-    }
+    const QString folder = kpbench::BenchFolder();
     const bool reuse = QFile::exists(folder + "/kelvara.db");
-    kp::SetProgramFolder(folder);
-    kp::SetClock([] { return g_now; });
     QFile::copy(QStringLiteral(KELVARA_SOURCE_DIR "/data/Label.ini"), folder + "/Label.ini");
-    kp::App().DbConnection = std::make_unique<kp::Database>();
-    kp::Database& db = *kp::App().DbConnection;
-    db.open(folder + "/kelvara.db");
+    kp::Database& db = kpbench::OpenBenchDatabase(folder, folder + "/kelvara.db", [] { return g_now; });
     if (reuse) {
         db.execute("DELETE FROM inout WHERE in_date >= ?", {kp::CanonicalDateTime(kStart)});
         db.execute("UPDATE inout SET out_date = NULL WHERE in_date >= ?",
@@ -77,10 +69,7 @@ void makeDatabase() {
         kp::LoadLabelIni();
         return;
     }
-    kp::CreateInstalledTables(db);
-    kp::InsertInitialRows(db, QStringLiteral("ADMIN"));
-    db.execute(kp::GetSQL(42));
-    db.execute(kp::GetSQL(46));
+    kpbench::CreateBenchTables(db);
     kp::LoadLabelIni();
 
     QElapsedTimer timer;
