@@ -147,6 +147,27 @@ TEST_F(LoopTest, IdleCyclesShowTheMarkAndStopRestoresTheButtons) {
     stopAndWait();
 }
 
+TEST_F(LoopTest, TheAutomaticStartIgnoresTheInputModeAndHappensOnce) {
+    setSetting("SYSTEM", "AUTO", "1");
+    setSetting("SYSTEM", "INPUTMODE", "Hand");
+    kp::FormInOut& f = open();
+    EXPECT_FALSE(f.Exec_Read->isEnabled());
+    f.show();
+    ASSERT_TRUE(waitUntil([&] { return reader->polls >= 2; }));
+    EXPECT_EQ(buttons(), kReading);
+    stopAndWait();
+    // Stopped, the read button works, whatever the input mode.
+    EXPECT_EQ(buttons(), kStopped);
+    // Covering and uncovering the screen does not start it again.
+    const int polls = reader->polls;
+    f.hide();
+    f.show();
+    f.repaint();
+    QTest::qWait(30);
+    EXPECT_FALSE(reading());
+    EXPECT_EQ(reader->polls, polls);
+}
+
 TEST_F(LoopTest, ThePauseBetweenCyclesIs400ms) {
     pauseMs = kp::ReadLoop::kPauseMs;
     kp::FormInOut& f = open();
