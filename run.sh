@@ -9,7 +9,7 @@ STAGE=build/stage/KelvaraPlus
 DB="$STAGE/data/kelvara.db"
 if [ ! -f "$DB" ]; then
   mkdir -p "$STAGE/data"
-  CODE=${KELVARA_ADMIN_CODE:-$(tr -dc 'A-Z0-9' </dev/urandom | head -c 8)}
+  CODE=${KELVARA_ADMIN_CODE:-$(od -An -N4 -tx4 /dev/urandom | tr -d ' ' | tr 'a-f' 'A-F')}
   "$STAGE/kelvara-initdb" --admin-code "$CODE" "$DB"
   echo "A new database was created at $DB."
   echo "Log in with the administrator code: $CODE"
