@@ -305,36 +305,7 @@ void FormInOut::Timer1_Timer() {
 
 void FormInOut::Command2_Click() { pass().Typed(); }
 
-namespace {
-
-// The screen as a card pass sees it: a card's identifier is always used whole, whatever the
-// check-digit box says (that box is for typed and scanned codes).
-class WholeCardView : public StationView {
-public:
-    explicit WholeCardView(StationView& screen) : v_(screen) {}
-    QString inputText() const override { return v_.inputText(); }
-    void setInputText(const QString& text) override { v_.setInputText(text); }
-    bool wholeCode() const override { return true; }
-    void setWholeCode(bool ticked) override { v_.setWholeCode(ticked); }
-    void setRecordEnabled(bool enabled) override { v_.setRecordEnabled(enabled); }
-    void setNameLine(const QString& text) override { v_.setNameLine(text); }
-    void setGreeting(const QString& text) override { v_.setGreeting(text); }
-    void setUnregistered(const QString& text) override { v_.setUnregistered(text); }
-    void setPanelColour(const std::optional<QColor>& colour) override { v_.setPanelColour(colour); }
-    void setFullLook(bool full) override { v_.setFullLook(full); }
-    void refreshHistory() override { v_.refreshHistory(); }
-    QWidget* dialogParent() override { return v_.dialogParent(); }
-
-private:
-    StationView& v_;
-};
-
-}  // namespace
-
-PassResult FormInOut::CardPass(const QString& readerResult) {
-    WholeCardView view(*this);
-    return StampPass(settings_, view, *prompts_, *sound_, *mail_).Card(readerResult);
-}
+PassResult FormInOut::CardPass(const QString& readerResult) { return pass().Card(readerResult); }
 
 void FormInOut::Exec_Read_Click() {
     if (!App().StopRequested) return;  // already reading

@@ -94,15 +94,15 @@ PassResult StampPass::Typed() {
 PassResult StampPass::Card(const QString& readerResult) {
     App().CancelRequested = false;
     App().SelectedTarget = QString();
+    // A card identifier is used whole whatever the check-digit box says: the register stores
+    // all sixteen digits, so dropping the last one would miss every card.
     const QString id = readerResult.mid(4);
     view_.setInputText(id);
-    QString raw = id;
-    if (!view_.wholeCode() && !raw.isEmpty()) raw.chop(1);
-    if (raw.isEmpty()) {
+    if (id.isEmpty()) {
         endCard();
         return {};
     }
-    return run(raw.toUpper(), true);
+    return run(id.toUpper(), true);
 }
 
 void StampPass::abandon(bool card) {

@@ -242,14 +242,14 @@ TEST_F(PassTest, CheckDigitBox) {
     EXPECT_EQ(prompts.messages, 2);
 }
 
-TEST_F(PassTest, CardPassDropsCheckDigitAndKeepsIdentifier) {
-    addPerson("0123456789ABCDE", "Card");
+TEST_F(PassTest, CardPassUsesTheWholeIdentifierWhateverTheBox) {
+    addPerson("0123456789ABCDEF", "Card");
     at(9, 0);
-    const auto res = card("IDM:0123456789ABCDEF", false);
+    const auto res = card("IDM:0123456789abcdef", false);
     EXPECT_EQ(res.end, PassEnd::Normal);
     EXPECT_EQ(res.decision, "I");
-    EXPECT_EQ(stays("0123456789ABCDE").size(), 1u);
-    EXPECT_EQ(view.text1, "0123456789ABCDEF");
+    EXPECT_EQ(stays("0123456789ABCDEF").size(), 1u);
+    EXPECT_EQ(view.text1, "0123456789abcdef");
     EXPECT_EQ(view.historyRefreshes, 1);
     // Within the interval: nothing, and the texts of the last read are emptied.
     at(9, 1);
