@@ -19,6 +19,7 @@
 #include "main/core/Screens.h"
 #include "main/core/TextTables.h"
 #include "main/core/ToolbarIcons.h"
+#include "main/core/Settings.h"
 
 namespace kp {
 namespace {
@@ -136,17 +137,13 @@ void FormParent::MDIForm_Load() {
     // stays sizable. The program ends through the toolbar only.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
-    const Rows rows = Db().query(GetSQL(8));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows.text(i, 0) != QLatin1String("SYSTEM")) continue;
-        const QString k2 = rows.text(i, 1);
-        const Value v = NullToBlank(rows[i][2]);
-        if (k2 == QLatin1String("NAME1")) a.wName1 = v;
-        else if (k2 == QLatin1String("NAME2")) a.wName2 = v;
-        else if (k2 == QLatin1String("COLOR0")) a.wColor0 = v;
-        else if (k2 == QLatin1String("COLOR1")) a.wColor1 = v;
-        else if (k2 == QLatin1String("COLOR2")) a.wColor2 = v;
-    }
+    // A missing row leaves its variable as it was.
+    const Settings s = Settings::Load();
+    const std::pair<const char*, Value*> copies[] = {
+        {"NAME1", &a.wName1}, {"NAME2", &a.wName2}, {"COLOR0", &a.wColor0}, {"COLOR1", &a.wColor1},
+        {"COLOR2", &a.wColor2}};
+    for (const auto& [k2, var] : copies)
+        if (s.has(QStringLiteral("SYSTEM"), QLatin1String(k2))) *var = s.value(QStringLiteral("SYSTEM"), QLatin1String(k2));
     setWindowTitle(AppNameText(0) + QStringLiteral(" R593 ") + a.wName2.toText());
     WriteLog(QString::fromUtf8("タイトル設定完了"));
 

@@ -15,6 +15,7 @@
 #include "main/core/CommonFunction.h"
 #include "main/core/Define.h"
 #include "main/core/MsgBox.h"
+#include "main/core/Settings.h"
 
 namespace kp {
 namespace {
@@ -146,33 +147,27 @@ void FormPass::Form_Load() {
     for (int c = 1; c < kColumns; ++c) MSFlexGrid1->setColumnWidth(c, kRightWidth);
     MSFlexGrid1->setItem(0, 0, new QTableWidgetItem(LabelText(38)));
 
-    const Rows rows = Db().query(GetSQL(8));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows.text(i, 0) != QLatin1String("SYSTEM")) continue;
-        const QString key2 = rows.text(i, 1);
-        if (key2 == QLatin1String("PASSWORD")) {
+    for (const Settings::Row& row : Settings::Load().group(QStringLiteral("SYSTEM"))) {
+        if (row.key2 == QLatin1String("PASSWORD")) {
             // The administrator's operator row always holds every right.
-            Db().execute(GetSQL(22, NullToBlank(rows[i][2]), Value(QString(20, QLatin1Char('1')))));
-        } else if (key2 == QLatin1String("USER")) {
+            Db().execute(GetSQL(22, Value(row.value1), Value(QString(20, QLatin1Char('1')))));
+        } else if (row.key2 == QLatin1String("USER")) {
             const int r = MSFlexGrid1->rowCount();
             MSFlexGrid1->setRowCount(r + 1);
-            MSFlexGrid1->setItem(r, 0, new QTableWidgetItem(rows.text(i, 2)));
-            const Value& rights = rows[i][3];
-            if (rights.isBlank()) continue;
-            const QString s = rights.toText();
+            MSFlexGrid1->setItem(r, 0, new QTableWidgetItem(row.value1));
+            const QString& rights = row.value2;
             for (int c = 1; c < kColumns; ++c) {
                 const int p = kColumnPosition[static_cast<size_t>(c)];
-                if (p <= s.size() && s[p - 1] == QLatin1Char('1'))
+                if (p <= rights.size() && rights[p - 1] == QLatin1Char('1'))
                     MSFlexGrid1->setItem(r, c, new QTableWidgetItem(LabelText(198)));
             }
         }
     }
 
+    // Read again: the walk above may have changed the administrator's row.
     List1->clear();
-    const Rows again = Db().query(GetSQL(8));
-    for (size_t i = 0; i < again.size(); ++i)
-        if (again.text(i, 0) == QLatin1String("SYSTEM") && again.text(i, 1) == QLatin1String("DEPT"))
-            List1->addItem(again.text(i, 2) + QStringLiteral("|") + again.text(i, 3));
+    const Settings again = Settings::Load();
+    for (const auto& [code, name] : again.depts()) List1->addItem(code + QStringLiteral("|") + name);
     List1->setEnabled(anyDeptRight());
 }
 
@@ -194,10 +189,9 @@ bool FormPass::anyDeptRight() const {
 }
 
 void FormPass::selectDeptsOf(const QString& code) {
-    const Rows rows = Db().query(GetSQL(8));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows.text(i, 0) != QLatin1String("DEPT") || rows.text(i, 1) != code) continue;
-        const QString dept = rows.text(i, 2);
+    for (const Settings::Row& row : Settings::Load().group(QStringLiteral("DEPT"))) {
+        if (row.key2 != code) continue;
+        const QString& dept = row.value1;
         for (int k = 0; k < List1->count(); ++k)
             if (deptCode(List1->item(k)->text()) == dept) List1->item(k)->setSelected(true);
     }

@@ -16,11 +16,19 @@ Settings Settings::FromRows(const Rows& rows) {
         if (k1 == QLatin1String("SYSTEM") && k2 == QLatin1String("USER")) s.users_.emplace_back(v1, v2);
         else if (k1 == QLatin1String("SYSTEM") && k2 == QLatin1String("DEPT")) s.depts_.emplace_back(v1, v2);
         s.single_.insert(key(k1, k2), {v1, v2});
+        s.rows_.push_back({k1, Row{k2, v1, v2}});
     }
     return s;
 }
 
 Settings Settings::Load() { return FromRows(Db().query(GetSQL(8))); }
+
+std::vector<Settings::Row> Settings::group(const QString& key1) const {
+    std::vector<Row> out;
+    for (const auto& [k1, row] : rows_)
+        if (k1 == key1) out.push_back(row);
+    return out;
+}
 
 bool Settings::has(const QString& k1, const QString& k2) const { return single_.contains(key(k1, k2)); }
 

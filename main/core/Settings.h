@@ -28,9 +28,18 @@ public:
     std::optional<long long> number(const QString& key1, const QString& key2) const;
     long long number(const QString& key1, const QString& key2, long long def) const;
 
+    // The rows of one group, in the order read (KEY2 order), a null read as the empty text.
+    struct Row {
+        QString key2, value1, value2;
+    };
+    std::vector<Row> group(const QString& key1) const;
+
     // Repeated rows, in the order read: (value1, value2).
-    const std::vector<std::pair<QString, QString>>& users() const { return users_; }  // SYSTEM/USER
-    const std::vector<std::pair<QString, QString>>& depts() const { return depts_; }  // SYSTEM/DEPT
+    // Held by the Settings object: keep it in a variable while walking them.
+    const std::vector<std::pair<QString, QString>>& users() const& { return users_; }  // SYSTEM/USER
+    const std::vector<std::pair<QString, QString>>& depts() const& { return depts_; }  // SYSTEM/DEPT
+    void users() const&& = delete;
+    void depts() const&& = delete;
 
     // Named settings with their documented defaults.
     QString adminCode() const { return value("SYSTEM", "PASSWORD"); }
@@ -53,6 +62,7 @@ private:
     static QString key(const QString& k1, const QString& k2) { return k1 + QChar(0x1f) + k2; }
     QHash<QString, std::pair<QString, QString>> single_;
     std::vector<std::pair<QString, QString>> users_, depts_;
+    std::vector<std::pair<QString, Row>> rows_;  // every row, in the order read
 };
 
 // The file a stored sound setting names, always inside sound/ of the program folder: only the

@@ -6,6 +6,7 @@
 #include "main/core/Define.h"
 #include "main/core/FormParent.h"
 #include "main/core/MsgBox.h"
+#include "main/core/Settings.h"
 
 namespace kp {
 
@@ -75,13 +76,7 @@ void Toolbar::Set(int mode) {
         a.MaintenanceRight = r[17];
         if (r[6]) {
             try {
-                const Rows all = Db().query(GetSQL(8));
-                for (size_t i = 0; i < all.size(); ++i) {
-                    if (all.text(i, 0) == QLatin1String("SYSTEM") &&
-                        all.text(i, 1) == QLatin1String("IOSTART") &&
-                        all.text(i, 2) == QLatin1String("1"))
-                        a.AutoStartInOut = true;
-                }
+                a.AutoStartInOut = Settings::Load().ioStart();
             } catch (const std::exception& e) {
                 MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
                 return;

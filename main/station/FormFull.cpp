@@ -9,6 +9,7 @@
 #include "main/core/Catalogue.h"
 #include "main/core/CommonFunction.h"
 #include "main/core/Define.h"
+#include "main/core/Settings.h"
 
 namespace kp {
 
@@ -50,20 +51,17 @@ FormFull::FormFull(QWidget* parent) : StationDialog(parent) {
 bool FormFull::Form_Load() {
     Label2->setText(LabelText(249));
     Command2->setText(ButtonText(15));
-    const Rows rows = Db().query(GetSQL(8));
+    const Settings settings = Settings::Load();
     AppState& a = App();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows.text(i, 0) != QLatin1String("SYSTEM")) continue;
-        const QString k2 = rows.text(i, 1);
-        if (k2 == QLatin1String("WAITSEC")) {
-            const QString stored = rows.text(i, 2);
-            const auto s = WaitSeconds(stored);
-            if (!s) WriteLog(QStringLiteral("満員画面 設定値不正 SYSTEM/WAITSEC \"%1\" → 0").arg(stored));
-            a.WaitSec = Value(static_cast<double>(s.value_or(0)));
-        } else if (k2 == QLatin1String("MAXMSG")) {
-            Label1->setText(ReplaceAll(rows.text(i, 2), QStringLiteral("|"), QStringLiteral("\n")));
-        }
+    if (settings.has(QStringLiteral("SYSTEM"), QStringLiteral("WAITSEC"))) {
+        const QString stored = settings.value(QStringLiteral("SYSTEM"), QStringLiteral("WAITSEC"));
+        const auto s = WaitSeconds(stored);
+        if (!s) WriteLog(QStringLiteral("満員画面 設定値不正 SYSTEM/WAITSEC \"%1\" → 0").arg(stored));
+        a.WaitSec = Value(static_cast<double>(s.value_or(0)));
     }
+    if (settings.has(QStringLiteral("SYSTEM"), QStringLiteral("MAXMSG")))
+        Label1->setText(ReplaceAll(settings.value(QStringLiteral("SYSTEM"), QStringLiteral("MAXMSG")),
+                                   QStringLiteral("|"), QStringLiteral("\n")));
     bool ok = false;
     const double wait = a.WaitSec.toNumber(&ok);
     if (!ok || wait <= 0) {

@@ -9,17 +9,14 @@
 #include "main/core/CommonFunction.h"
 #include "main/core/Define.h"
 #include "main/core/MsgBox.h"
+#include "main/core/Settings.h"
 
 namespace kp {
 
 bool PrepareCMethod() {
-    const Rows rows = Db().query(GetSQL(8));
+    const Settings s = Settings::Load();
     App().LeaveMethod = QStringLiteral("001");
-    QString kept;
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (rows.text(i, 0) == QLatin1String("SYSTEM") && rows.text(i, 1) == QLatin1String("CMETHOD"))
-            kept = rows.text(i, 2);
-    return kept == QLatin1String("1");
+    return s.cMethod();
 }
 
 void SelectCMethod(QWidget* parent) {

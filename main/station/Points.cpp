@@ -7,6 +7,7 @@
 #include "main/core/Catalogue.h"
 #include "main/core/CommonFunction.h"
 #include "main/core/Define.h"
+#include "main/core/Settings.h"
 
 namespace kp {
 namespace {
@@ -27,14 +28,11 @@ long long roundUp(long long tenThousandths) {
 }  // namespace
 
 void LoadStampSetting() {
-    const Rows rows = Db().query(GetSQL(8));
+    const Settings s = Settings::Load();
     AppState& a = App();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows.text(i, 0) != QLatin1String("STAMP")) continue;
-        const QString k2 = rows.text(i, 1);
-        if (k2 == QLatin1String("TIME")) a.StampTime = NullToBlank(rows[i][2]);
-        else if (k2 == QLatin1String("INTERVAL")) a.StampInterval = NullToBlank(rows[i][2]);
-    }
+    if (s.has(QStringLiteral("STAMP"), QStringLiteral("TIME"))) a.StampTime = s.value(QStringLiteral("STAMP"), QStringLiteral("TIME"));
+    if (s.has(QStringLiteral("STAMP"), QStringLiteral("INTERVAL")))
+        a.StampInterval = s.value(QStringLiteral("STAMP"), QStringLiteral("INTERVAL"));
 }
 
 long long StampPoints(double stayMinutes, const Value& stampTime, const Value& stampInterval) {

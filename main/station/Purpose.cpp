@@ -9,6 +9,7 @@
 #include "main/core/CommonFunction.h"
 #include "main/core/Define.h"
 #include "main/core/MsgBox.h"
+#include "main/core/Settings.h"
 
 namespace kp {
 
@@ -21,18 +22,15 @@ bool IsPurposeCode(const QString& code) {
 }
 
 PurposeAsk PrepareTarget() {
-    const Rows rows = Db().query(GetSQL(8));
+    const Settings s = Settings::Load();
     AppState& a = App();
     int named = 0;
     a.SelectedTarget = QStringLiteral("00001");
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows.text(i, 0) != QLatin1String("TARGET")) continue;
-        const QString k2 = rows.text(i, 1);
-        const QString name = rows.text(i, 2);
-        if (k2 == QLatin1String("STYLE")) {
-            a.Target_Style = name;
-        } else if (IsPurposeCode(k2) && !name.isEmpty()) {
-            a.SelectedTarget = name;
+    for (const Settings::Row& r : s.group(QStringLiteral("TARGET"))) {
+        if (r.key2 == QLatin1String("STYLE")) {
+            a.Target_Style = r.value1;
+        } else if (IsPurposeCode(r.key2) && !r.value1.isEmpty()) {
+            a.SelectedTarget = r.value1;
             ++named;
         }
     }
@@ -130,15 +128,11 @@ FormTargetButton::FormTargetButton(QWidget* parent) : StationDialog(parent) {
 }
 
 void FormTargetButton::Form_Load() {
-    const Rows rows = Db().query(GetSQL(8));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows.text(i, 0) != QLatin1String("TARGET")) continue;
-        const QString k2 = rows.text(i, 1);
-        if (k2 == QLatin1String("STYLE") || !IsPurposeCode(k2)) continue;
-        QPushButton* b = Command1[static_cast<size_t>(k2.toInt() - 1)];
-        const QString name = rows.text(i, 2);
-        b->setText(name);
-        b->setEnabled(!name.isEmpty());
+    for (const Settings::Row& r : Settings::Load().group(QStringLiteral("TARGET"))) {
+        if (r.key2 == QLatin1String("STYLE") || !IsPurposeCode(r.key2)) continue;
+        QPushButton* b = Command1[static_cast<size_t>(r.key2.toInt() - 1)];
+        b->setText(r.value1);
+        b->setEnabled(!r.value1.isEmpty());
     }
 }
 

@@ -89,7 +89,7 @@ public:
 
     // The typed pass for the text of the input field (Command2, Enter).
     PassResult Typed();
-    // The card pass for a reader result "IDM:" followed by the identifier.
+    // The card pass for a reader result "IDM:" followed by the identifier, used whole.
     PassResult Card(const QString& readerResult);
 
     // The present count (statement 35) into NumberOfRooms; nullopt when it cannot be read.

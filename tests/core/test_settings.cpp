@@ -38,6 +38,13 @@ TEST(Settings, LaterDuplicatesWinAndFlagsAreExact) {
     ASSERT_EQ(s.users().size(), 2u);
     EXPECT_EQ(s.users()[1].second, "0101");
     ASSERT_EQ(s.depts().size(), 1u);
+    // A group keeps every row in the order read, duplicates and all.
+    const auto system = s.group("SYSTEM");
+    ASSERT_EQ(system.size(), 9u);
+    EXPECT_EQ(system[2].value1, "5");
+    EXPECT_EQ(system[3].value1, "10");
+    EXPECT_EQ(system[7].value2, "0101");
+    EXPECT_TRUE(s.group("NOPE").empty());
 }
 
 TEST(Settings, SoundFilesStayInsideTheSoundFolder) {
