@@ -21,10 +21,6 @@ void CreateInstalledTables(Database& db) {
 }
 
 void EnsureIndexes(Database& db) {
-    // Indexes of earlier builds that the ones below replace.
-    for (const char* name : {"ix_ini_value", "ix_personal_id", "ix_inout_person", "ix_inout_in", "ix_inout_open",
-                             "ix_inout_out"})
-        db.execute(QStringLiteral("DROP INDEX IF EXISTS ") + QLatin1String(name));
     const char* ddl[] = {
         "CREATE INDEX IF NOT EXISTS ix_ini_keys ON Ini (KEY1, KEY2)",
         // A stay's person and department name, read from the indexes alone by the lists.

@@ -146,11 +146,8 @@ TEST_F(EveryStatement, TheStationStatementsNeverScanATable) {
 namespace cattest {
 namespace {
 
-// Start-up runs EnsureIndexes every time: on a database of an earlier build it replaces the
-// retired indexes, and running it again changes nothing.
-TEST_F(EveryStatement, IndexesAreMadeOnceAndReplaceRetiredOnes) {
-    Db().execute("CREATE INDEX ix_inout_in ON inout (in_date)");
-    Db().execute("CREATE INDEX ix_personal_id ON personal (ID)");
+// Start-up runs EnsureIndexes every time: running it again changes nothing.
+TEST_F(EveryStatement, IndexesAreMadeOnce) {
     kp::EnsureIndexes(Db());
     auto names = [] {
         QStringList n = col(Db().query("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'ix%'"), 0);
@@ -158,8 +155,6 @@ TEST_F(EveryStatement, IndexesAreMadeOnceAndReplaceRetiredOnes) {
         return n;
     };
     const QStringList first = names();
-    EXPECT_FALSE(first.contains("ix_inout_in"));
-    EXPECT_FALSE(first.contains("ix_personal_id"));
     EXPECT_TRUE(first.contains("ix_inout_stays"));
     EXPECT_TRUE(first.contains("ix_msg_id"));
     kp::EnsureIndexes(Db());
