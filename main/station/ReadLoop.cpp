@@ -9,12 +9,12 @@
 #include "main/core/MsgBox.h"
 #include "main/core/Settings.h"
 #include "main/station/FormInOut.h"
-#include "platform/pcsc/felica.h"
+#include "main/station/CardReader.h"
 
 namespace kp {
 
 void InstallReadLoop(CardReader reader) {
-    if (!reader) reader = [] { return kv::pcsc::GetFelicaIDm(); };
+    if (!reader) reader = [] { return GetFelicaIDm(); };
     FormInOut::SetReadLoop([reader](FormInOut& form) { ReadLoop::Of(form).start(reader); });
 }
 

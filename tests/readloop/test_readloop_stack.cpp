@@ -19,6 +19,7 @@
 #include "main/core/MsgBox.h"
 #include "main/core/Schema.h"
 #include "main/core/TextTables.h"
+#include "main/station/CardReader.h"
 #include "main/station/FormInOut.h"
 #include "main/station/ReadLoop.h"
 #include "platform/ini/inifile.h"
@@ -43,14 +44,6 @@ protected:
             if (stack.skipped()) GTEST_SKIP() << stack.error().toStdString();
             FAIL() << stack.error().toStdString();
         }
-        // This process's own setting names the virtual reader, so a real reader on this
-        // machine (which the private pcscd sees too) is never the one polled.
-        conf = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kelvara.conf"));
-        QFile file(conf);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[CardReader]\r\nReader=Kelvara Test Reader\r\n");
-        file.close();
-
         // A copy of the staged program folder with a database made by its own tool.
         ASSERT_TRUE(folder.isValid());
         const QDir stage(QStringLiteral(KELVARA_STAGE_MAIN));
@@ -58,6 +51,11 @@ protected:
         ASSERT_TRUE(to.mkpath("sound") && to.mkpath("data"));
         for (const char* name : {"Label.ini", "kelvara.conf", "sound/pikabu.wav", "sound/piko.wav"})
             ASSERT_TRUE(QFile::copy(stage.filePath(name), to.filePath(name))) << name;
+        // The copy's settings name the virtual reader, so a real reader on this machine (which
+        // the private pcscd sees too) is never the one polled.
+        QFile::setPermissions(to.filePath("kelvara.conf"), QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(kv::ini::WritePrivateProfileString("CardReader", "Reader", "Kelvara Test Reader",
+                                                       to.filePath("kelvara.conf")));
         const QString db = to.filePath("data/kelvara.db");
         QProcess initdb;
         initdb.start(stage.filePath("kelvara-initdb"), {"--admin-code", "ADMIN", db});
@@ -95,7 +93,6 @@ protected:
         kp::SetClock({});
         kp::App() = kp::AppState{};
         kp::SetProgramFolder({});
-        if (!conf.isEmpty()) QFile::remove(conf);
         stack.stop();
     }
 
@@ -108,13 +105,12 @@ protected:
     }
     static QString pollUntil(const QString& expected) {
         QString result;
-        waitUntil([&] { return (result = kv::pcsc::GetFelicaIDm()) == expected; });
+        waitUntil([&] { return (result = kp::GetFelicaIDm()) == expected; });
         return result;
     }
     bool reading() { return form && kp::ReadLoop::Of(*form).running(); }
 
     kv::test::VirtualFelicaStack stack;
-    QString conf;
     QTemporaryDir folder;
     QDateTime now{QDate(2026, 4, 1), QTime(9, 0, 0)};
     QStringList messages;

@@ -1,0 +1,12 @@
+#include "main/station/CardReader.h"
+
+#include "main/core/Clock.h"
+#include "platform/pcsc/felica.h"
+
+namespace kp {
+
+QString GetFelicaIDm() {
+    return kv::pcsc::GetFelicaIDm(kv::pcsc::SystemPcscApi(), kv::pcsc::ConfiguredReaderName(ProgramFolder()));
+}
+
+}  // namespace kp
