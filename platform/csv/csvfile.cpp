@@ -1,6 +1,9 @@
 #include "platform/csv/csvfile.h"
 
 #include <QFile>
+#include <iconv.h>
+
+#include <cerrno>
 
 #include "platform/text/cp932.h"
 
@@ -19,6 +22,64 @@ QString trimmedBlanks(QStringView s) {
 
 // Lines to encode in one go; failures are then looked for line by line.
 constexpr qsizetype kFlushChars = 1 << 16;
+
+// Well-formed UTF-8; stops at the first fault, which a CP932 file with any Japanese text
+// shows within its first line.
+bool isUtf8(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int n;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) n = 1;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p <= n || p[1] < lo || p[1] > hi) return false;
+        for (int i = 2; i <= n; ++i)
+            if (p[i] < 0x80 || p[i] > 0xBF) return false;
+        p += n + 1;
+    }
+    return true;
+}
+
+// CP932 straight into UTF-16 in small steps: several times quicker on large files than going
+// through UTF-8 in one buffer. A byte that starts no valid character becomes U+FFFD.
+QString fromCp932Fast(const QByteArray& bytes) {
+    iconv_t cd = iconv_open("UTF-16LE", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return kv::text::fromCp932(bytes);
+    QString text;
+    text.reserve(bytes.size());
+    char buf[1 << 15];
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    while (inLeft > 0) {
+        char* out = buf;
+        size_t outLeft = sizeof buf;
+        const size_t r = iconv(cd, &in, &inLeft, &out, &outLeft);
+        text.append(reinterpret_cast<const QChar*>(buf), qsizetype((sizeof buf - outLeft) / 2));
+        if (r == size_t(-1) && errno != E2BIG) {
+            text.append(QChar::ReplacementCharacter);
+            ++in;
+            --inLeft;
+        }
+    }
+    iconv_close(cd);
+    return text;
+}
 
 }  // namespace
 
@@ -40,7 +101,9 @@ bool Reader::open(const QString& path) {
 }
 
 void Reader::setData(const QByteArray& bytes) {
-    text_ = kv::text::decodeAnsiOrUtf8(bytes);
+    if (bytes.startsWith("\xEF\xBB\xBF")) text_ = QString::fromUtf8(bytes.mid(3));
+    else if (isUtf8(bytes)) text_ = QString::fromUtf8(bytes);
+    else text_ = fromCp932Fast(bytes);
     pos_ = 0;
     line_ = 1;
     error_.clear();

@@ -115,6 +115,13 @@ TEST(CsvReader, ReadsUtf8WithAndWithoutBomAndCp932) {
     }
 }
 
+TEST(CsvReader, BytesThatAreNoCp932CharacterBecomeReplacementCharacters) {
+    const auto recs = readBytes(cp932("表,") + "\xFF,b\r\nx,\x95");
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[0].fields, QStringList({u("表"), QString(QChar::ReplacementCharacter), "b"}));
+    EXPECT_EQ(recs[1].fields, QStringList({"x", QString(QChar::ReplacementCharacter)}));
+}
+
 TEST(CsvReader, ReadsWhatPythonsCsvModuleWritesInCp932) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
