@@ -121,6 +121,7 @@ TEST(FieldChecks, NumCheckTable) {
         {"-0.25", "", "", false, false, true, "-.25"},
         {" 12 ", "", "", false, false, true, "12"},
         {"１２", "", "", false, false, true, "12"},
+        {"1,234", "", "", false, false, true, "1234"},
         {"", "", "7", false, false, true, "7"},
     };
     for (const Case& c : cases) {
