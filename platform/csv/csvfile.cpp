@@ -104,6 +104,9 @@ void Reader::setData(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF")) text_ = QString::fromUtf8(bytes.mid(3));
     else if (isUtf8(bytes)) text_ = QString::fromUtf8(bytes);
     else text_ = fromCp932Fast(bytes);
+    contentEnd_ = text_.size();
+    while (contentEnd_ > 0 && (isBlank(text_[contentEnd_ - 1]) || isLineBreak(text_[contentEnd_ - 1])))
+        --contentEnd_;
     pos_ = 0;
     line_ = 1;
     error_.clear();
@@ -146,9 +149,7 @@ QString Reader::readQuoted(Record& record) {
 
 bool Reader::next(Record& record) {
     // Only blanks and line ends left: the file has ended.
-    qsizetype p = pos_;
-    while (p < text_.size() && (isBlank(text_[p]) || isLineBreak(text_[p]))) ++p;
-    if (p >= text_.size()) {
+    if (pos_ >= contentEnd_) {
         pos_ = text_.size();
         return false;
     }

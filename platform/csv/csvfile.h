@@ -53,6 +53,7 @@ private:
 
     QString text_;
     qsizetype pos_ = 0;
+    qsizetype contentEnd_ = 0;  // after the last character that is not a blank or a line end
     int line_ = 1;
     QString error_;
 };

@@ -94,6 +94,12 @@ TEST(CsvReader, OneRecordPerLineWithTrueLineNumbers) {
     EXPECT_EQ(readBytes("a,b\r\nc,d").size(), 2u);
     EXPECT_EQ(readBytes("a,b\r\n").size(), 1u);
     EXPECT_EQ(readBytes("\r\n").size(), 0u);
+    EXPECT_EQ(readBytes(" \t\r\n\n").size(), 0u);
+    // Many empty lines are read in one pass (no look-ahead over the rest for each of them).
+    const auto spaced = readBytes(QByteArray(200000, '\n') + "last");
+    ASSERT_EQ(spaced.size(), 200001u);
+    EXPECT_EQ(spaced.back().line, 200001);
+    EXPECT_EQ(spaced.back().field(0), "last");
     EXPECT_EQ(readBytes("").size(), 0u);
 }
 
