@@ -15,6 +15,10 @@
 #include "installer/core/Interfaces.h"
 #include "installer/core/Ops.h"
 
+// Readable failures: Qt strings printed as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << '"' << b.toStdString() << '"'; }
+
 namespace kvtest {
 
 // Path → size and modification time of every entry below root (links not followed).
