@@ -336,19 +336,20 @@ QString MakeShortCut(const OpsContext& c, const QString& target, const QString& 
     return file;
 }
 
-int RunProgram(const OpsContext& c, const QString& program, const QString& parameters, bool wait) {
-    const int code = c.runner ? c.runner->run(program, SplitWindowsArgs(parameters), wait) : kFileNotFound;
+static int warnStartFailure(const OpsContext& c, int code, const QString& program, const QString& parameters) {
     if (code != kOk)
         c.ask(QStringLiteral("プログラム実行失敗\r\n") + program + ' ' + parameters + QStringLiteral("\r\n\r\n") + ErrorText(code),
               QStringLiteral("警告"), kMbIconExclamation);
     return code;
 }
 
+int RunProgram(const OpsContext& c, const QString& program, const QString& parameters, bool wait) {
+    const int code = c.runner ? c.runner->run(program, SplitWindowsArgs(parameters), wait) : kFileNotFound;
+    return warnStartFailure(c, code, program, parameters);
+}
+
 int OpenProgram(const OpsContext& c, const QString& program, const QString& parameters) {
-    const int code = c.runner ? c.runner->open(program, SplitWindowsArgs(parameters)) : kFileNotFound;
-    if (code != kOk)
-        c.ask(QStringLiteral("プログラム実行失敗\r\n") + program + ' ' + parameters + QStringLiteral("\r\n\r\n") + ErrorText(code),
-              QStringLiteral("警告"), kMbIconExclamation);
+    warnStartFailure(c, c.runner ? c.runner->open(program, SplitWindowsArgs(parameters)) : kFileNotFound, program, parameters);
     return 0;
 }
 

@@ -137,18 +137,7 @@ std::optional<RegValue> Registry::value(Root root, const QString& key, const QSt
 }
 
 bool Registry::setValue(Root root, const QString& key, const QString& name, const RegValue& v) {
-    const QString k = normKey(key);
-    if (k.isEmpty()) return false;
-    return modify(root, [&](QJsonObject& hive) {
-        QString stored = findKey(hive, k);
-        if (stored.isEmpty()) stored = k;
-        QJsonObject values = hive.value(stored).toObject();
-        QString n = findName(values, name);
-        if (!values.contains(n)) n = name;
-        values.insert(n, toJson(v));
-        hive.insert(stored, values);
-        return true;
-    });
+    return transform(root, key, name, [&](const std::optional<RegValue>&) { return std::optional<RegValue>(v); });
 }
 
 bool Registry::deleteValue(Root root, const QString& key, const QString& name) {

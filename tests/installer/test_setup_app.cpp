@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 
 #include "installer/app/Windows.h"
 #include "installer/core/Process.h"
@@ -184,4 +185,132 @@ TEST_F(SetupWindowTest, ASecondInstanceEndsAtOnce) {
     EXPECT_FALSE(first.waitForFinished(1500));
     first.kill();
     first.waitForFinished();
+}
+
+namespace {
+// Clicks through what a run waits for: "次へ(&N)", the final page's button, the shared-file
+// question ("はい(&Y)").
+class Driver : public QObject {
+public:
+    explicit Driver(TfrmMain& d) : d_(d) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            QPushButton* next = d_.frmStatus->btnAbort;
+            if (d_.frmCustomDlg->isVisible()) d_.frmCustomDlg->btnYes->click();
+            else if (next->isEnabled() && next->text() == QString::fromUtf8("次へ(&N)")) next->click();
+            else if (!d_.fraSelectType->isHidden() && d_.btnEvent->isEnabled()) {
+                finalText = d_.lblSelectTypeMsg->text();
+                d_.btnEvent->click();
+            }
+        });
+        timer_.start();
+    }
+    QString finalText;
+private:
+    TfrmMain& d_;
+    QTimer timer_;
+};
+
+// Runs programs at once and waits for them, so that what a run starts has finished.
+class WaitingRunner : public ProgramRunner {
+public:
+    int run(const QString& program, const QStringList& args, bool) override {
+        started << program;
+        return QProcess::execute(program, args) == 0 ? 0 : 5;
+    }
+    int open(const QString& path, const QStringList& args) override { return run(path, args, true); }
+    QStringList started;
+};
+}  // namespace
+
+TEST_F(SetupWindowTest, WholeRunsThroughTheWindows) {
+    const auto before = kvtest::snapshot(folders.prg);
+    open();
+    dlg->onAction = nullptr;
+    {
+        Driver driver(*dlg);
+        dlg->btnEvent->click();
+        dlg->btnEvent->click();  // the run, to its end
+        EXPECT_EQ(driver.finalText, QString::fromUtf8("インストールを完了しました。"));
+    }
+    EXPECT_EQ(dlg->lastOutcome, RunOutcome::Finished);
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_TRUE(dlg->frmStatus->lblMessage->text().contains(QString::fromUtf8("【処理完了】")));
+    ASSERT_TRUE(QFileInfo::exists(app() + "UNSETUP.INI"));
+
+    open({app() + "UNSETUP.INI"});
+    dlg->onAction = nullptr;
+    Driver again(*dlg);
+    dlg->btnEvent->click();
+    EXPECT_EQ(dlg->lastOutcome, RunOutcome::Finished);
+    EXPECT_EQ(again.finalText, QString::fromUtf8("アンインストールを完了しました。"));
+    EXPECT_EQ(kvtest::snapshot(folders.prg), before);
+}
+
+// The package the build lays out beside the staged installer: Kelvara installs into the
+// user's programs folder with its menu entries and its new database, and goes again.
+TEST_F(SetupWindowTest, KelvaraPackageInstallsAndUninstalls) {
+    const QString stage = QStringLiteral(KELVARA_STAGE_SETUP "/");
+    if (!QFileInfo::exists(stage + "SETUP.INI")) GTEST_SKIP() << "the package is not staged";
+    QDir().mkpath(folders.dsk);
+    QDir().mkpath(folders.smn);
+    const auto before = kvtest::snapshot(folders.home);
+    for (const QString& f : QDir(stage).entryList(QDir::Files)) {
+        QFile::remove(pkg + f);
+        ASSERT_TRUE(QFile::copy(stage + f, pkg + f)) << qPrintable(f);
+    }
+    qputenv("KELVARA_ADMIN_CODE", "SANDBOX1");
+    WaitingRunner waiting;
+    auto inst = std::make_unique<Session>(QStringList{}, pkg + "setup");
+    inst->ctx->ui = &ui;
+    inst->ctx->runner = &waiting;
+    ASSERT_TRUE(inst->start());
+    const QString kelvara = folders.prg + "Kelvara/";
+    EXPECT_EQ(inst->folder, kelvara);
+    kvtest::FakeView view;
+    {
+        InstallChoices c;
+        c.folder = inst->folder;
+        c.startMenu = inst->startMenu.ticked;
+        c.desktop = inst->desktop.ticked;
+        Runs runs(*inst, view, restarter);
+        ASSERT_EQ(runs.install(c), RunOutcome::Finished);
+        EXPECT_EQ(runs.errorLog, "");
+    }
+    inst.reset();
+    qunsetenv("KELVARA_ADMIN_CODE");
+    EXPECT_TRUE(QFileInfo(kelvara + "KelvaraPlus/KelvaraPlus").isExecutable());
+    EXPECT_TRUE(QFileInfo(kelvara + "Kodrixcd/Kodrixcd").isExecutable());
+    EXPECT_TRUE(QFileInfo::exists(kelvara + "KelvaraPlus/sound/pikabu.wav"));
+    EXPECT_EQ(readFile(kelvara + "KelvaraPlus/Label.ini"), readFile(stage + "Label.ini"));
+    EXPECT_TRUE(QFileInfo::exists(kelvara + "KelvaraPlus/data/kelvara.db")) << qPrintable(waiting.started.join(' '));
+    const QString menu = QString::fromUtf8(readFile(folders.sta + "Kelvara/KelvaraPlus.desktop"));
+    EXPECT_TRUE(menu.contains("Exec=" + kelvara + "KelvaraPlus/KelvaraPlus\n")) << qPrintable(menu);
+    EXPECT_TRUE(menu.contains("Path=" + kelvara + "KelvaraPlus\n"));
+    EXPECT_TRUE(QFileInfo::exists(folders.sta + "Kelvara/Kodrixcd.desktop"));
+    EXPECT_TRUE(QFileInfo::exists(folders.dsk + "KelvaraPlus.desktop"));
+
+    // Files the programs make as they run.
+    writeFile(kelvara + "KelvaraPlus/kelvara20260401.log", "log");
+    writeFile(kelvara + "Kodrixcd/Kodrixcd.ini", "[x]");
+    const QString command = ctx->registry.value(Root::LocalMachine, kUninstallRoot + "\\Kelvara", "UninstallString")->text;
+    EXPECT_EQ(command, folders.win + "UNTAVSET.EXE \"" + kelvara + "UNSETUP.INI\"");
+    auto un = std::make_unique<Session>(QStringList{kelvara + "UNSETUP.INI"}, folders.win + "UNTAVSET.EXE");
+    un->ctx->ui = &ui;
+    ASSERT_TRUE(un->start());
+    {
+        Runs runs(*un, view, restarter);
+        ASSERT_EQ(runs.uninstall(), RunOutcome::Finished);
+        EXPECT_EQ(runs.errorLog, "");
+    }
+    un.reset();
+    auto after = kvtest::snapshot(folders.home);
+    for (auto it = after.begin(); it != after.end();)  // the installer's own folder stays
+        it = it.key().startsWith(folders.win.mid(folders.home.size())) || folders.win.startsWith(folders.home + it.key() + '/')
+                 ? after.erase(it) : std::next(it);
+    auto beforeOwn = before;
+    for (auto it = beforeOwn.begin(); it != beforeOwn.end();)
+        it = it.key().startsWith(folders.win.mid(folders.home.size())) || folders.win.startsWith(folders.home + it.key() + '/')
+                 ? beforeOwn.erase(it) : std::next(it);
+    EXPECT_EQ(after, beforeOwn);
 }
