@@ -63,14 +63,9 @@ bool Session::start() {
 
     if (!uninstallMode()) {
         folder = AsFolder(f.expand(resolveDefaultFolder()));
-        for (const QString& name0 : [&] {
-                 QStringList names;
-                 for (int n = 1; !desc.readString(QStringLiteral("ShortCut"), QStringLiteral("Make%1").arg(n), {}).isEmpty(); ++n)
-                     names << desc.readString(QStringLiteral("ShortCut"), QStringLiteral("Name%1").arg(n), QStringLiteral("Default"));
-                 return names;
-             }()) {
-            const QString& name = name0;
-            auto select = [&](Choice& c) { c.ticked = true; c.enabled = enabled; };
+        auto select = [&](Choice& c) { c.ticked = true; c.enabled = enabled; };
+        for (int n = 1; !desc.readString(QStringLiteral("ShortCut"), QStringLiteral("Make%1").arg(n), {}).isEmpty(); ++n) {
+            const QString name = desc.readString(QStringLiteral("ShortCut"), QStringLiteral("Name%1").arg(n), QStringLiteral("Default"));
             if (name.contains(QLatin1String("Dsk)"), Qt::CaseInsensitive)) select(desktop);
             if (name.contains(QLatin1String("Sta)"), Qt::CaseInsensitive) || name == QLatin1String("Default")) select(startMenu);
             if (name.contains(QLatin1String("Sup)"), Qt::CaseInsensitive)) select(startUp);
