@@ -71,6 +71,6 @@ bool THistoryEx::SaveHistory() {
     if (QFileInfo::exists(path) && !(QFile::permissions(path) & QFileDevice::WriteOwner)) return false;
     kv::ini::IniFile ini(path);
     for (int i = 0; i < history_.size(); ++i)
-        ini.writeString(objectName(), QString::number(i), history_[i].isEmpty() ? kNil : history_[i]);
+        ini.writeString(objectName(), QString::number(i), history_[i].isEmpty() ? kNil : TIniGT::OneLine(history_[i]));
     return ini.save(path);
 }

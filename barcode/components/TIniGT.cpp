@@ -75,8 +75,14 @@ QString TIniGT::ReadString(const QString& section, const QString& key, const QSt
     return kv::ini::GetPrivateProfileString(section, key, def, path_);
 }
 
+QString TIniGT::OneLine(const QString& value) {
+    QString v = value;
+    v.removeIf([](QChar c) { return c == u'\r' || c == u'\n'; });
+    return v;
+}
+
 bool TIniGT::WriteString(const QString& section, const QString& key, const QString& value) {
-    return kv::ini::WritePrivateProfileString(section, key, value, path_);
+    return kv::ini::WritePrivateProfileString(section, key, OneLine(value), path_);
 }
 
 int TIniGT::ReadInteger(const QString& section, const QString& key, int def) const {

@@ -42,6 +42,7 @@ public:
     QString Path() const { return path_; }
 
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    // The value is written as OneLine(value).
     bool WriteString(const QString& section, const QString& key, const QString& value);
     bool ReadBool(const QString& section, const QString& key, bool def) const;
     bool WriteBool(const QString& section, const QString& key, bool value);
@@ -65,6 +66,9 @@ public:
     // "Kodrixcd" or "KODRIXCD.EXE" -> "Kodrixcd.ini".
     static QString SettingsFileNameFor(const QString& programFileName);
     static QString HexText(int value);
+    // A value as it may stand in the file: without CR and LF, which would end its line there
+    // and let the rest read as sections and keys of their own.
+    static QString OneLine(const QString& value);
 
     // The folder that stands for the Windows folder (ddWindows).
     static QString WindowsFolder();

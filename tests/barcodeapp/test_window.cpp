@@ -227,12 +227,17 @@ TEST_F(WindowTest, OptionListRules) {
     run({"/BC1"});
     EXPECT_FALSE(k.Comnt->isChecked());
     EXPECT_TRUE(k.BoxDraw->isChecked());
-    // Unreadable numbers leave their field; readable ones are taken unchanged.
-    run({"/HTX", "/LM100", "/TM-3", "/HT500"});
-    EXPECT_EQ(k.BarHeight->Value(), 500);
-    EXPECT_EQ(k.BarImage1->BarHeight() >= 500, true);
+    // Unreadable numbers leave their field; readable ones are kept in the field's range (a
+    // bar height of 40,000 would be a picture of 40,000 pixels).
+    run({"/HTX", "/LM100", "/TM-3", "/HT40000"});
+    EXPECT_EQ(k.BarHeight->Value(), 110);
+    EXPECT_EQ(k.BarImage1->BarHeight(), 110);
     EXPECT_EQ(k.LeftMargin->Value(), 100);
-    EXPECT_EQ(k.TopMargin->Value(), -3);
+    EXPECT_EQ(k.TopMargin->Value(), 0);
+    run({"/HT5", "/LM101", "/TM51"});
+    EXPECT_EQ(k.BarHeight->Value(), 20);
+    EXPECT_EQ(k.LeftMargin->Value(), 100);
+    EXPECT_EQ(k.TopMargin->Value(), 50);
     run({"/QRE7", "/QRV0"});
     EXPECT_EQ(k.QRErr->currentIndex(), -1);
     EXPECT_EQ(k.QRVer->Value(), 0);
@@ -516,7 +521,13 @@ TEST_F(WindowTest, JobsWaitWhileBusy) {
     k.RunWhenIdle([&] { ran *= 10; });
     QCoreApplication::processEvents();
     EXPECT_EQ(ran, 0);
-    k.RB_Click();  // sets and clears Busy
+    // A drawing asked for meanwhile waits for the work in progress: it draws nothing.
+    k.EditCode->setText("7654321");
+    k.CdType->setCurrentIndex(0);
+    k.RB_Click();
+    EXPECT_TRUE(k.Busy);
+    EXPECT_NE(k.BarImage1->Code(), "7654321");
+    k.SetBusy(false);
     QTRY_COMPARE_WITH_TIMEOUT(ran, 10, 2000);
     k.RunWhenIdle([&] { ++ran; });
     EXPECT_EQ(ran, 11);  // idle: at once
