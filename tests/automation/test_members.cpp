@@ -103,7 +103,13 @@ TEST_F(DdeTest, UnreadableValuesAreSkippedAndTheNextLinesApplied) {
     EXPECT_EQ(w->ThinWd->currentIndex(), 0);
     EXPECT_EQ(w->CdType->currentIndex(), 1);
     EXPECT_EQ(w->LeftMargin->Value(), 7);
-    EXPECT_EQ(w->TopMargin->Value(), -3);
+    EXPECT_EQ(w->TopMargin->Value(), 0);  // numbers stay in their fields' ranges
+    RunDdeMacro(*w, "HEIGHT 400000\nLEFTMARGIN 101\nTOPMARGIN 51");
+    EXPECT_EQ(w->BarHeight->Value(), 110);
+    EXPECT_EQ(w->LeftMargin->Value(), 100);
+    EXPECT_EQ(w->TopMargin->Value(), 50);
+    RunDdeMacro(*w, "HEIGHT 19");
+    EXPECT_EQ(w->BarHeight->Value(), 20);
 }
 
 TEST_F(DdeTest, EveryKeySetsItsControl) {
