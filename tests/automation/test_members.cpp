@@ -229,17 +229,23 @@ TEST_F(AutoTest, ExecuteLeavesExactlyTheNewSymbolOrNothing) {
     SetAutoProperty(*w, "CodeType", 0);
     SetAutoProperty(*w, "Code", QStringLiteral("not digits"));
     EXPECT_FALSE(AutoExecute(*w, &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("「n」"))) << error.toStdString();  // the encoder's reason
     EXPECT_FALSE(clipboardHasPicture());
 
-    // QR: an empty text draws nothing either.
+    // QR: an empty text draws nothing either; the encoder's reason reaches the caller.
     SetAutoProperty(*w, "CodeType", 12);
     SetAutoProperty(*w, "Code", QStringLiteral("qr text"));
     EXPECT_TRUE(AutoExecute(*w));
     EXPECT_TRUE(clipboardHasPicture());
     SetAutoProperty(*w, "Code", QString());
-    EXPECT_FALSE(AutoExecute(*w));
+    EXPECT_FALSE(AutoExecute(*w, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("空"))) << error.toStdString();
     EXPECT_FALSE(clipboardHasPicture());
+    SetAutoProperty(*w, "QRVersion", 1);
+    SetAutoProperty(*w, "QRErrLevel", 3);
+    SetAutoProperty(*w, "Code", QString(100, 'A'));
+    EXPECT_FALSE(AutoExecute(*w, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("文字数オーバー"))) << error.toStdString();
 }
 
 TEST_F(AutoTest, SaveFileReportsWhetherTheFileWasWritten) {
