@@ -692,7 +692,7 @@ void TKodCode::BarImage1PaintedBar() {
     UpdateModeLabel();
     // Only the drawing that counts goes to the clipboard: not the pictures made while the
     // settings are restored or while an option list is being applied.
-    if (AutoCopy->isChecked() && !Loading && (!Busy || drawing_)) BarImage1->CopyToClipboard();
+    if (AutoCopy->isChecked() && !Loading && !refreshOnly_ && (!Busy || drawing_)) BarImage1->CopyToClipboard();
 }
 
 void TKodCode::DrawQRCode() {
@@ -704,7 +704,7 @@ void TKodCode::DrawQRCode() {
     s.barColor = BarColorSetting;
     s.backColor = BackColorSetting;
     s.barPicture = BarImage1->BarPicture();
-    s.autoCopy = AutoCopy->isChecked();
+    s.autoCopy = AutoCopy->isChecked() && !refreshOnly_;
     QString status;
     const int r = kd::qr::DrawQRCode(s, *Image1, status);
     if (r == kd::qr::QrEncodeError) status = kd::qr::QrUnencodableReason(s.code, status);
@@ -1079,12 +1079,20 @@ void TKodCode::showEvent(QShowEvent* e) {
 }
 
 void TKodCode::FormShow() {
-    if (!EditCode->text().isEmpty()) RB_Click();
+    if (!EditCode->text().isEmpty()) redrawForScreen();
 }
 
 void TKodCode::FormActivate() {
     ClipboardWatcher1->setOnChange([this](QObject*) { ClipboardWatcher1Change(); });
+    redrawForScreen();
+}
+
+void TKodCode::redrawForScreen() {
+    // Showing or activating the window draws the same symbol again for the screen; the
+    // clipboard already holds it from the drawing that made it.
+    refreshOnly_ = true;
     RB_Click();
+    refreshOnly_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -222,6 +222,8 @@ private:
     OptionResult applyOptionList(const QStringList& lines, bool atStart);
     // Shows the drawn picture in the window (only while the window is shown).
     void showPicture();
+    // RB_Click for showing and activating the window: draws without copying.
+    void redrawForScreen();
     void buildMenus();
     void FormCreate(const QStringList& arguments);
     void ReadSettings();
@@ -239,6 +241,7 @@ private:
     bool qrDrawOk_ = false;
     QString qrError_;
     bool drawing_ = false;
+    bool refreshOnly_ = false;
     bool optionListHasExit_ = false;
 };
 
