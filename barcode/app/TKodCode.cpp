@@ -495,6 +495,7 @@ void TKodCode::FormCreate(const QStringList& arguments) {
 
 void TKodCode::ReadSettings() {
     TIniGT& ini = *Ini;
+    ini.BeginUpdate();
     CdType->setCurrentIndex(ini.ReadInteger(kOptions, QStringLiteral("CodeType"), 1));
     ThinWd->setCurrentIndex(ini.ReadInteger(kOptions, QStringLiteral("ThinWidth"), 0));
     CHB1->setChecked(ini.ReadBool(kOptions, QStringLiteral("CheckDigit"), false));
@@ -532,6 +533,7 @@ void TKodCode::ReadSettings() {
     } catch (const EConvertError&) {
         // An unreadable font entry leaves the font as it was.
     }
+    ini.EndUpdate();
     CharSmp->setFont(TextFont);
     BarImage1->setBarFont(TextFont);
     BarImage1->setBarFontColor(TextFontColor);
@@ -539,6 +541,7 @@ void TKodCode::ReadSettings() {
 
 void TKodCode::WriteSettings() {
     TIniGT& ini = *Ini;
+    ini.BeginUpdate();
     ini.WriteBool(kOptions, QStringLiteral("TaskTary"), TrayResident);
     ini.WriteInteger(kOptions, QStringLiteral("CodeType"), CdType->currentIndex());
     ini.WriteInteger(kOptions, QStringLiteral("ThinWidth"), ThinWd->currentIndex());
@@ -565,6 +568,7 @@ void TKodCode::WriteSettings() {
     ini.WriteString(kOptions, QStringLiteral("ComntStr"), ComntStr->text());
     ini.WriteInteger(kOptions, QStringLiteral("QRVersion"), int(QRVer->Value()));
     ini.WriteInteger(kOptions, QStringLiteral("QRErrLebel"), QRErr->currentIndex());
+    ini.EndUpdate();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,7 +8,10 @@
 #include <QFont>
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <stdexcept>
+
+namespace kv::ini { class IniFile; }
 
 class QWidget;
 
@@ -27,6 +30,13 @@ public:
     Q_ENUM(TIniGTFence)
 
     explicit TIniGT(QObject* owner = nullptr);
+    ~TIniGT() override;
+
+    // Between BeginUpdate and EndUpdate the file is read once, and written once at the end,
+    // and only when a value changed (restoring or storing all settings is then one read or
+    // one write, not one per key). EndUpdate is false when that write failed.
+    void BeginUpdate();
+    bool EndUpdate();
 
     // Takes the final file name once its owner has been built: with an empty FileName, the
     // program's name by SettingsFileNameFor.
@@ -82,6 +92,8 @@ private:
     QString fileName_;
     TIniGTFence fence_ = fnNone;
     QString path_;
+    std::unique_ptr<kv::ini::IniFile> held_;
+    bool changed_ = false;
 };
 
 // Windows colour values (0x00BBGGRR) and QColor.

@@ -463,3 +463,19 @@ TEST_F(BarImage, UpdatesBuildOnceAtTheEnd) {
     EXPECT_EQ(painted.count(), 1);
     EXPECT_EQ(img.SymbolText(), "*XYZ*");
 }
+
+// The raster beside a very long symbol on the clipboard keeps within the largest side a
+// picture can have, at fewer dots per pixel.
+TEST_F(BarImage, ClipboardRasterOfALongSymbolKeepsWithinThePictureSize) {
+    img.setBarType(cbarCODE39);
+    img.setCode(QString(1000, 'K'));
+    ASSERT_TRUE(img.BarDisped());
+    ASSERT_TRUE(img.CopyToClipboard());
+    const QImage copied = qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData());
+    EXPECT_EQ(copied.width(), img.Bitmap().width() * 2);  // 13,046 px: two dots per pixel
+    EXPECT_LE(copied.width(), 32767);
+    img.setCode("ABC");
+    ASSERT_TRUE(img.CopyToClipboard());
+    EXPECT_EQ(qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData()).width(),
+              img.Bitmap().width() * 4);
+}
