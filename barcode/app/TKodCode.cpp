@@ -396,14 +396,6 @@ void TKodCode::buildMenus() {
     help->addSeparator();
     KodrixA1 = act(help, "KodrixA1", QStringLiteral("Kodrixcordについて(&A)..."));
 
-    // The menu icons, by their places in the image list.
-    const QStyle::StandardPixmap icons[] = {
-        QStyle::SP_DialogCloseButton, QStyle::SP_DialogSaveButton, QStyle::SP_TrashIcon,
-        QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogInfoView, QStyle::SP_DialogHelpButton,
-        QStyle::SP_BrowserReload, QStyle::SP_DesktopIcon};
-    QAction* withIcon[] = {Close1, N10, D1, Copy1, Font1, Contents1, V1, C1};
-    for (int i = 0; i < 8; ++i) withIcon[i]->setIcon(style()->standardIcon(icons[i]));
-
     TrayMenu = new QMenu(this);
     Open1 = act(TrayMenu, "Open1", QStringLiteral("開く(&O)"));
     TrayMenu->addSeparator();
@@ -1074,7 +1066,22 @@ void TKodCode::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
 }
 
+void TKodCode::setMenuIcons() {
+    // The menu icons, by their places in the image list. Loaded when the window is first
+    // shown: a scripted run never shows its menus.
+    const QStyle::StandardPixmap icons[] = {
+        QStyle::SP_DialogCloseButton, QStyle::SP_DialogSaveButton, QStyle::SP_TrashIcon,
+        QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogInfoView, QStyle::SP_DialogHelpButton,
+        QStyle::SP_BrowserReload, QStyle::SP_DesktopIcon};
+    QAction* withIcon[] = {Close1, N10, D1, Copy1, Font1, Contents1, V1, C1};
+    for (int i = 0; i < 8; ++i) withIcon[i]->setIcon(style()->standardIcon(icons[i]));
+}
+
 void TKodCode::showEvent(QShowEvent* e) {
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        setMenuIcons();
+    }
     QMainWindow::showEvent(e);
     if (!e->spontaneous()) {
         showPicture();

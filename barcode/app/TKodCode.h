@@ -224,6 +224,7 @@ private:
     void showPicture();
     // RB_Click for showing and activating the window: draws without copying.
     void redrawForScreen();
+    void setMenuIcons();
     void buildMenus();
     void FormCreate(const QStringList& arguments);
     void ReadSettings();

@@ -1,7 +1,8 @@
 // The barcode maker as scripts use it. Each scripted run is a whole process, as a script
 // starts it: the staged Kodrixcd (from a private copy of its folder, offscreen, its own
 // runtime folder so that no running instance takes the arguments) saving a symbol and
-// ending, and zint writing the same symbol. The ratio of the two is printed after the table.
+// ending, zint writing the same symbol, and a bare Qt program starting and ending. The
+// ratios are printed after the table.
 // Then a 1,000-character Code 39: drawn by the picture component alone, and by the program
 // from its command line.
 #include <benchmark/benchmark.h>
@@ -111,6 +112,8 @@ void BM_ZintQrSave(benchmark::State& state) {
     if (zint().empty()) return state.SkipWithError("zint not installed");
     runOrFail(state, {zint(), "-b", "58", "--vers=4", "--secure=2", "-o", outFile("zqr.bmp"), "-d", "KELVARA 2026 ABC123"});
 }
+// What any Qt widgets program costs to start and end on this machine.
+void BM_BareQtStart(benchmark::State& state) { runOrFail(state, {BARE_QT}); }
 void BM_KodrixcdCode39Of1000SaveAndExit(benchmark::State& state) {
     runOrFail(state, {kodrixcd(), "/C39", "/CBM", "/SAVE:" + outFile("k39"), std::string(1000, 'K'), "/EXIT"});
 }
@@ -138,15 +141,22 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            if (!r.error_occurred) seconds_[r.benchmark_name()] = r.GetAdjustedRealTime() / 1000.0;  // ms -> s
+            if (!r.error_occurred) {
+                // The name without the "/iterations:N/real_time" the runs add to it.
+                const std::string name = r.benchmark_name();
+                seconds_[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime() / 1000.0;  // ms -> s
+            }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         const auto ratio = [&](const char* ours, const char* theirs) {
             const auto a = seconds_.find(ours), b = seconds_.find(theirs);
             if (a == seconds_.end() || b == seconds_.end() || b->second <= 0) return;
-            std::printf("%-40s %.3f s   zint %.3f s   ratio %.1f   (goal: within 0.15 s: %s)\n", ours, a->second,
-                        b->second, a->second / b->second, a->second <= 0.15 ? "met" : "NOT met");
+            const auto bare = seconds_.find("BM_BareQtStart");
+            std::printf("%-34s %.3f s  zint %.3f s  ratio %.1f", ours, a->second, b->second, a->second / b->second);
+            if (bare != seconds_.end())
+                std::printf("  | bare Qt start %.3f s, ours beyond it %.3f s", bare->second, a->second - bare->second);
+            std::printf("  (goal within 0.15 s: %s)\n", a->second <= 0.15 ? "met" : "not met");
         };
         ratio("BM_KodrixcdCode128SaveAndExit", "BM_ZintCode128Save");
         ratio("BM_KodrixcdQrSaveAndExit", "BM_ZintQrSave");
@@ -162,6 +172,7 @@ BENCHMARK(BM_KodrixcdCode128SaveAndExit)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_ZintCode128Save)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_KodrixcdQrSaveAndExit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_ZintQrSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_BareQtStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_KodrixcdCode39Of1000SaveAndExit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Code39Of1000Drawn)->Arg(TBarImage::pbarBMP)->Arg(TBarImage::pbarEMF)->Unit(benchmark::kMillisecond);
 

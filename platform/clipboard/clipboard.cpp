@@ -14,7 +14,9 @@ QByteArray encode(const QImage& image, const char* format) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, format)) return {};
+    // PNG at the fastest compression: bars and blank space shrink as well at the first
+    // level, and a long symbol's raster is encoded in a fraction of the time.
+    if (!image.save(&buffer, format, qstrcmp(format, "PNG") == 0 ? 85 : -1)) return {};
     return bytes;
 }
 
