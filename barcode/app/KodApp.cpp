@@ -1,7 +1,10 @@
 #include "barcode/app/KodApp.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QThread>
+#include <cstdio>
 
 #include "barcode/app/SingleInstance.h"
 #include "barcode/app/TKodCode.h"
@@ -9,6 +12,13 @@
 namespace kd::app {
 
 namespace {
+
+// How long a later start keeps trying to reach a running instance (or to become one).
+constexpr int kReachRunningInstanceMs = 30000;
+
+void Report(const QString& reason) {
+    std::fprintf(stderr, "Kodrixcd: %s\n", qPrintable(reason.isEmpty() ? QStringLiteral("バーコードを描けません") : reason));
+}
 
 QStringList ArgumentsOf(int argc, char** argv) {
     QStringList args;
@@ -25,12 +35,26 @@ int RunKodrixcd(int& argc, char** argv, const StartHooks& hooks) {
         if (ParseOptionLine(a).kind == OptionAction::Exit) exitAsked = true;
 
     InstanceServer instance;
-    if (!instance.Claim()) {
-        // A later start: hand the arguments over (switches included, as plain lines) and
-        // end. Only a scripted run (/EXIT) learns whether the symbol was drawn and saved.
-        const int status = SendHandOver(arguments);
-        if (!exitAsked) return 0;
-        return status == 0 ? 0 : 1;
+    // A later start hands its arguments over (switches included, as plain lines) and ends
+    // with the outcome. When no running instance takes them (it is a scripted run that
+    // serves nobody, or it is ending) this start waits for the lock and becomes the running
+    // instance itself: every start ends with its drawing or a reason.
+    QDeadlineTimer reachBy(kReachRunningInstanceMs);
+    while (!instance.Claim()) {
+        const HandOverReply r = SendHandOver(arguments);
+        if (r.status >= 0) {
+            // Only a scripted run (/EXIT) ends with the outcome as its status; any start
+            // tells why nothing was drawn.
+            if (r.status != 0) Report(r.reason);
+            return r.status == 0 || !exitAsked ? 0 : 1;
+        }
+        if (r.status == HandOverReply::NoAnswer || reachBy.hasExpired()) {
+            Report(r.status == HandOverReply::NoAnswer
+                       ? QStringLiteral("起動中のバーコードメーカーが応答しません")
+                       : QStringLiteral("起動中のバーコードメーカーに引き渡せません"));
+            return 1;
+        }
+        QThread::msleep(20);
     }
 
     // A scripted run (/EXIT) without any display draws and saves offscreen.
@@ -56,14 +80,18 @@ int RunKodrixcd(int& argc, char** argv, const StartHooks& hooks) {
     if (window.ExitRequested) {
         // Scripted: drawn (and saved) by the window's creation; end with the outcome.
         const int status = window.LastOptionResult.exitStatus();
+        if (status != 0) Report(window.LastOptionResult.reason);
         window.EndIfExitRequested();
         return status;
     }
+    // A first start's refusal is in the status bar; a script that starts it learns it too.
+    if (mode == StartMode::StandAlone && !arguments.isEmpty() && window.LastOptionResult.exitStatus() != 0)
+        Report(window.LastOptionResult.reason);
 
-    instance.Listen([&window](const QStringList& lines, std::function<void(int)> reply) {
+    instance.Listen([&window](const QStringList& lines, InstanceServer::Reply reply) {
         window.RunWhenIdle([&window, lines, reply] {
             const int status = window.HandOver(lines);
-            reply(status);
+            reply(status, status == 0 ? QString() : window.LastOptionResult.reason);
             if (window.ExitRequested) window.EndIfExitRequested();
         });
     });

@@ -44,15 +44,15 @@ private:
         started_ = true;
         const QString text = QString::fromUtf8(buffer_.mid(4, size));
         QPointer<QLocalSocket> socket = socket_;
-        auto reply = [socket](int status) {
+        auto reply = [socket](int status, const QString& reason) {
             if (!socket) return;
-            socket->write(frame(QByteArray(1, char(status & 0xFF))));
+            socket->write(frame(QByteArray(1, char(status & 0xFF)) + reason.toUtf8()));
             // The instance may end right after answering (/EXIT): the answer goes out first.
             socket->waitForBytesWritten(2000);
         };
         if (text.isEmpty()) {
             // A start without arguments asks for nothing.
-            reply(0);
+            reply(0, QString());
             return;
         }
         handler_(HandOverLines(text), reply);
@@ -132,29 +132,36 @@ void InstanceServer::accept() {
     }
 }
 
-int SendHandOver(const QStringList& arguments, int timeoutMs) {
+HandOverReply SendHandOver(const QStringList& arguments, int timeoutMs) {
+    HandOverReply out;
     const QString path = InstanceSocketPath();
-    if (path.isEmpty()) return -1;
+    if (path.isEmpty()) return out;
     QLocalSocket socket;
-    // The running instance may still be starting: give it a few seconds to listen.
-    QDeadlineTimer connectBy(5000);
-    for (;;) {
-        socket.connectToServer(path);
-        if (socket.waitForConnected(1000)) break;
-        if (connectBy.hasExpired()) return -1;
-        QThread::msleep(100);
-    }
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(1000)) return out;
     socket.write(frame(HandOverText(arguments).toUtf8()));
-    if (!socket.waitForBytesWritten(timeoutMs)) return -1;
     QByteArray reply;
     QDeadlineTimer answerBy(timeoutMs);
-    while (reply.size() < 5) {
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(std::max<qint64>(1, answerBy.remainingTime()))))
-            return -1;
+    const auto complete = [&] {
+        return reply.size() >= 5 && quint32(reply.size() - 4) >= qFromBigEndian<quint32>(reply.constData());
+    };
+    while (!complete()) {
+        if (answerBy.hasExpired()) {
+            out.status = HandOverReply::NoAnswer;
+            return out;
+        }
+        if (socket.bytesAvailable() == 0 &&
+            !socket.waitForReadyRead(int(std::max<qint64>(1, answerBy.remainingTime())))) {
+            // Closed without an answer: the instance ended before it took the text up.
+            if (socket.state() != QLocalSocket::ConnectedState) return out;
+            continue;
+        }
         reply += socket.readAll();
-        if (answerBy.hasExpired() && reply.size() < 5) return -1;
     }
-    return static_cast<unsigned char>(reply.at(4));
+    const quint32 size = qFromBigEndian<quint32>(reply.constData());
+    out.status = static_cast<unsigned char>(reply.at(4));
+    out.reason = QString::fromUtf8(reply.mid(5, size - 1));
+    return out;
 }
 
 }  // namespace kd::app

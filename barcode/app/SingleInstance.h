@@ -6,7 +6,7 @@
 //
 // Wire format, both ways: a 4-byte big-endian length and that many bytes. Request: the
 // hand-over text (UTF-8; an empty text for a start without arguments). Reply: one status byte
-// (0 = drawn and, when asked, saved).
+// (0 = drawn and, when asked, saved), then the reason of a failure as UTF-8 text.
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -27,7 +27,8 @@ class InstanceServer : public QObject {
 public:
     // Handles the lines of one hand-over and calls `reply` with its status when done (maybe
     // later). Lines of a start without arguments are never passed: it is answered at once.
-    using Handler = std::function<void(const QStringList& lines, std::function<void(int)> reply)>;
+    using Reply = std::function<void(int status, const QString& reason)>;
+    using Handler = std::function<void(const QStringList& lines, Reply reply)>;
 
     explicit InstanceServer(QObject* parent = nullptr);
     ~InstanceServer() override;
@@ -49,8 +50,15 @@ private:
 // The connecting process runs as the same user as this one.
 bool PeerIsOwner(const QLocalSocket* socket);
 
-// The second start's side. Returns the running instance's status, or -1 when no running
-// instance could be reached or it did not answer within `timeoutMs`.
-int SendHandOver(const QStringList& arguments, int timeoutMs = 120000);
+// The second start's side: one attempt at handing the arguments over.
+struct HandOverReply {
+    enum { NotReached = -1, NoAnswer = -2 };
+    // The running instance's status, NotReached when none listens or it ended before it
+    // answered (the caller may try again, or become the running instance itself), NoAnswer
+    // when it took longer than the time-out.
+    int status = NotReached;
+    QString reason;
+};
+HandOverReply SendHandOver(const QStringList& arguments, int timeoutMs = 120000);
 
 }  // namespace kd::app

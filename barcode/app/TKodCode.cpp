@@ -41,6 +41,7 @@
 #include "barcode/components/TWinSpinEdit.h"
 #include "barcode/picture/TBarImage.h"
 #include "barcode/qr/qrdraw.h"
+#include "barcode/qr/qrencode.h"
 #include "platform/metafile/metafile.h"
 #include "platform/text/cp932.h"
 
@@ -122,6 +123,8 @@ TKodCode::TKodCode(const QStringList& arguments, QWidget* parent) : QMainWindow(
     buildControls();
     buildMenus();
     connect(BarImage1, &TBarImage::OnPaintedBar, this, [this] { BarImage1PaintedBar(); });
+    // Restoring the settings sets many properties of the picture: it is drawn once, after.
+    BarImage1->BeginUpdate();
     BarImage1->setCode(QStringLiteral("1234567"));
     FormCreate(arguments);
 }
@@ -393,14 +396,6 @@ void TKodCode::buildMenus() {
     help->addSeparator();
     KodrixA1 = act(help, "KodrixA1", QStringLiteral("Kodrixcordについて(&A)..."));
 
-    // The menu icons, by their places in the image list.
-    const QStyle::StandardPixmap icons[] = {
-        QStyle::SP_DialogCloseButton, QStyle::SP_DialogSaveButton, QStyle::SP_TrashIcon,
-        QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogInfoView, QStyle::SP_DialogHelpButton,
-        QStyle::SP_BrowserReload, QStyle::SP_DesktopIcon};
-    QAction* withIcon[] = {Close1, N10, D1, Copy1, Font1, Contents1, V1, C1};
-    for (int i = 0; i < 8; ++i) withIcon[i]->setIcon(style()->standardIcon(icons[i]));
-
     TrayMenu = new QMenu(this);
     Open1 = act(TrayMenu, "Open1", QStringLiteral("開く(&O)"));
     TrayMenu->addSeparator();
@@ -468,17 +463,15 @@ void TKodCode::FormCreate(const QStringList& arguments) {
 
     N7->setChecked(TrayResident);
     OptionList.clear();
+    BarImage1->EndUpdate();
+    // The picture as restored, never copied: a start without options leaves the clipboard alone.
+    if (arguments.isEmpty()) BarImage1->Redraw();
     Loading = false;
 
     if (arguments.isEmpty()) {
         if (CdType->currentIndex() == kQrIndex) CdTypeChange();
     } else {
-        OptionList = arguments;
-        LastOptionResult = ProcessOptions();
-        AutoCopy->setChecked(true);
-        if (CdType->currentIndex() == kQrIndex) CdTypeChange();
-        RB_Click();
-        LastOptionResult.drawn = lastDrawOk();
+        LastOptionResult = applyOptionList(arguments, true);
     }
 
     if (TrayResident) {
@@ -494,6 +487,7 @@ void TKodCode::FormCreate(const QStringList& arguments) {
 
 void TKodCode::ReadSettings() {
     TIniGT& ini = *Ini;
+    ini.BeginUpdate();
     CdType->setCurrentIndex(ini.ReadInteger(kOptions, QStringLiteral("CodeType"), 1));
     ThinWd->setCurrentIndex(ini.ReadInteger(kOptions, QStringLiteral("ThinWidth"), 0));
     CHB1->setChecked(ini.ReadBool(kOptions, QStringLiteral("CheckDigit"), false));
@@ -509,9 +503,10 @@ void TKodCode::ReadSettings() {
     else if (CopyEmf->isChecked()) BarImage1->setBarPicture(TBarImage::pbarEMF);
     else if (CopyBm->isChecked()) BarImage1->setBarPicture(TBarImage::pbarBMP);
     CBW->setChecked(ini.ReadBool(kOptions, QStringLiteral("CBWatch"), false));
-    BarHeight->setValue(ini.ReadInteger(kOptions, QStringLiteral("BarHeight"), 50));
-    LeftMargin->setValue(ini.ReadInteger(kOptions, QStringLiteral("LeftMargin"), 20));
-    TopMargin->setValue(ini.ReadInteger(kOptions, QStringLiteral("TopMargin"), 5));
+    // Numbers stay in their fields' ranges whichever way they come in.
+    BarHeight->setValue(BarHeight->CheckValue(ini.ReadInteger(kOptions, QStringLiteral("BarHeight"), 50)));
+    LeftMargin->setValue(LeftMargin->CheckValue(ini.ReadInteger(kOptions, QStringLiteral("LeftMargin"), 20)));
+    TopMargin->setValue(TopMargin->CheckValue(ini.ReadInteger(kOptions, QStringLiteral("TopMargin"), 5)));
     TrayResident = ini.ReadBool(kOptions, QStringLiteral("TaskTary"), false);
     BoxDraw->setChecked(ini.ReadBool(kOptions, QStringLiteral("BoxDraw"), false));
     Comnt->setChecked(ini.ReadBool(kOptions, QStringLiteral("Comment"), false));
@@ -530,6 +525,7 @@ void TKodCode::ReadSettings() {
     } catch (const EConvertError&) {
         // An unreadable font entry leaves the font as it was.
     }
+    ini.EndUpdate();
     CharSmp->setFont(TextFont);
     BarImage1->setBarFont(TextFont);
     BarImage1->setBarFontColor(TextFontColor);
@@ -537,6 +533,7 @@ void TKodCode::ReadSettings() {
 
 void TKodCode::WriteSettings() {
     TIniGT& ini = *Ini;
+    ini.BeginUpdate();
     ini.WriteBool(kOptions, QStringLiteral("TaskTary"), TrayResident);
     ini.WriteInteger(kOptions, QStringLiteral("CodeType"), CdType->currentIndex());
     ini.WriteInteger(kOptions, QStringLiteral("ThinWidth"), ThinWd->currentIndex());
@@ -563,6 +560,7 @@ void TKodCode::WriteSettings() {
     ini.WriteString(kOptions, QStringLiteral("ComntStr"), ComntStr->text());
     ini.WriteInteger(kOptions, QStringLiteral("QRVersion"), int(QRVer->Value()));
     ini.WriteInteger(kOptions, QStringLiteral("QRErrLebel"), QRErr->currentIndex());
+    ini.EndUpdate();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -598,51 +596,65 @@ void TKodCode::drainIdleJobs() {
 }
 
 void TKodCode::RB_Click() {
-    if (Loading) return;
+    if (Loading || Busy) return;
+    DrawNow();
+}
+
+void TKodCode::DrawNow() {
     SetBusy(true);
+    drawing_ = true;
     StatusBar1->clearMessage();
     const QString code = EditCode->text();
     if (CdType->currentIndex() == kQrIndex) {
         const qsizetype bytes = kv::text::toCp932Lossy(code).size();
-        if (bytes >= 1 && bytes <= kMaxQrBytes) DrawQRCode();
-        else qrDrawOk_ = false;
-        HistoryEx1->Add(code);
-        SetBusy(false);
-        return;
-    }
-    BarImage1->setCode(code);
-    BarImage1->setBarType(CdType->currentIndex());
-    BarImage1->setBarHeight(int(BarHeight->Value()));
-    BarImage1->setBarSpaceUp(int(TopMargin->Value()));
-    BarImage1->setBarSpaceDown(int(TopMargin->Value()));
-    BarImage1->setBarSpaceLeft(int(LeftMargin->Value()));
-    BarImage1->setBarSpaceRight(int(LeftMargin->Value()));
-    BarImage1->setSymbolDisp(AddCodeChar->isChecked());
-    BarImage1->setCD(CHB1->isChecked());
-    BarImage1->setStartChar(firstChar(Edit2));
-    BarImage1->setStopChar(firstChar(Edit3));
-    BarImage1->setScale(ThinWd->currentIndex() + 1);
-    BarImage1->setCommentUp(QString());
-    BarImage1->setCommentDown(QString());
-    if (Comnt->isChecked()) {
-        // The comment's height in pixels at the screen's 96 pixels per inch.
-        const int extra = int(TextFont.pointSizeF() * 96 / 72);
-        if (ComntPos->currentIndex() != 0) {
-            BarImage1->setCommentDown(ComntStr->text());
-            BarImage1->setBarSpaceDown(extra + int(TopMargin->Value()));
+        if (bytes >= 1 && bytes <= kMaxQrBytes) {
+            DrawQRCode();
         } else {
-            BarImage1->setCommentUp(ComntStr->text());
-            BarImage1->setBarSpaceUp(extra + int(TopMargin->Value()));
+            qrDrawOk_ = false;
+            qrError_ = bytes == 0 ? QString::fromStdString(kd::EmptyCodeReason())
+                                  : QStringLiteral("文字数オーバー: %1バイトあります（最大 %2 バイト）").arg(bytes).arg(kMaxQrBytes);
         }
+    } else {
+        // Every property below would redraw on its own: the picture is drawn once, at the end.
+        BarImage1->BeginUpdate();
+        BarImage1->setCode(code);
+        BarImage1->setBarType(CdType->currentIndex());
+        BarImage1->setBarHeight(int(BarHeight->Value()));
+        BarImage1->setBarSpaceUp(int(TopMargin->Value()));
+        BarImage1->setBarSpaceDown(int(TopMargin->Value()));
+        BarImage1->setBarSpaceLeft(int(LeftMargin->Value()));
+        BarImage1->setBarSpaceRight(int(LeftMargin->Value()));
+        BarImage1->setSymbolDisp(AddCodeChar->isChecked());
+        BarImage1->setCD(CHB1->isChecked());
+        BarImage1->setStartChar(firstChar(Edit2));
+        BarImage1->setStopChar(firstChar(Edit3));
+        BarImage1->setScale(ThinWd->currentIndex() + 1);
+        BarImage1->setCommentUp(QString());
+        BarImage1->setCommentDown(QString());
+        if (Comnt->isChecked()) {
+            // The comment's height in pixels at the screen's 96 pixels per inch.
+            const int extra = int(TextFont.pointSizeF() * 96 / 72);
+            if (ComntPos->currentIndex() != 0) {
+                BarImage1->setCommentDown(ComntStr->text());
+                BarImage1->setBarSpaceDown(extra + int(TopMargin->Value()));
+            } else {
+                BarImage1->setCommentUp(ComntStr->text());
+                BarImage1->setBarSpaceUp(extra + int(TopMargin->Value()));
+            }
+        }
+        BarImage1->setBarFrame(BoxDraw->isChecked() ? 3 : 0);
+        const int al = ComntAl->currentIndex();
+        if (al >= 0 && al <= 2) {
+            BarImage1->setCommentUpLoc(al);
+            BarImage1->setCommentDownLoc(al);
+        }
+        BarImage1->EndUpdate();
+        BarImage1->Redraw();
     }
-    BarImage1->setBarFrame(BoxDraw->isChecked() ? 3 : 0);
-    const int al = ComntAl->currentIndex();
-    if (al >= 0 && al <= 2) {
-        BarImage1->setCommentUpLoc(al);
-        BarImage1->setCommentDownLoc(al);
-    }
-    BarImage1->Redraw();
+    // A refusal is never a blank picture without a word.
+    if (!lastDrawOk()) StatusBar1->showMessage(lastDrawError());
     HistoryEx1->Add(code);
+    drawing_ = false;
     SetBusy(false);
 }
 
@@ -651,15 +663,32 @@ bool TKodCode::lastDrawOk() const {
     return BarImage1->BarDisped();
 }
 
-void TKodCode::BarImage1PaintedBar() {
+QString TKodCode::lastDrawError() const {
+    if (lastDrawOk()) return {};
+    if (CdType->currentIndex() == kQrIndex) return qrError_;
+    const QString reason = BarImage1->ErrorText();
+    return reason.isEmpty() ? QStringLiteral("バーコードを描けません") : reason;
+}
+
+QString TKodCode::NulCharacterReason() { return QStringLiteral("引き渡された文字列に NUL 文字（U+0000）があります"); }
+
+void TKodCode::showPicture() {
+    // A window that is never shown (a scripted run) has no use for a screen copy.
+    if (!isVisible()) return;
     const QImage shown = BarImage1->PictureIsMetafile() ? BarImage1->Metafile().toImage()
                                                         : BarImage1->Bitmap();
     BarImage1View->setPixmap(QPixmap::fromImage(shown));
     BarImage1View->resize(shown.size());
     if (CdType->currentIndex() != kQrIndex && ScrollBox1->widget())
         ScrollBox1->widget()->resize(shown.size());
+}
+
+void TKodCode::BarImage1PaintedBar() {
+    showPicture();
     UpdateModeLabel();
-    if (AutoCopy->isChecked()) BarImage1->CopyToClipboard();
+    // Only the drawing that counts goes to the clipboard: not the pictures made while the
+    // settings are restored or while an option list is being applied.
+    if (AutoCopy->isChecked() && !Loading && !refreshOnly_ && (!Busy || drawing_)) BarImage1->CopyToClipboard();
 }
 
 void TKodCode::DrawQRCode() {
@@ -671,11 +700,15 @@ void TKodCode::DrawQRCode() {
     s.barColor = BarColorSetting;
     s.backColor = BackColorSetting;
     s.barPicture = BarImage1->BarPicture();
-    s.autoCopy = AutoCopy->isChecked();
+    s.autoCopy = AutoCopy->isChecked() && !refreshOnly_;
     QString status;
     const int r = kd::qr::DrawQRCode(s, *Image1, status);
+    if (r == kd::qr::QrEncodeError) status = kd::qr::QrUnencodableReason(s.code, status);
+    else if (r == kd::qr::QrTooLong)
+        status += QStringLiteral(": バージョン %1、誤り訂正 %2 には入りません").arg(s.version).arg(QRErr->currentText());
     if (r != kd::qr::QrNothingToDraw) StatusBar1->showMessage(status);
     qrDrawOk_ = r == 0;
+    qrError_ = r == kd::qr::QrNothingToDraw ? QString::fromStdString(kd::EmptyCodeReason()) : status;
     if (qrDrawOk_ && ScrollBox1->widget()) ScrollBox1->widget()->resize(Image1->size());
 }
 
@@ -712,11 +745,16 @@ void TKodCode::CdTypeChange() {
 // ---------------------------------------------------------------------------------------------
 // Option lists and the hand-over
 
-TKodCode::OptionResult TKodCode::ProcessOptions() {
+TKodCode::OptionResult TKodCode::ProcessOptions() { return runOptions({}); }
+
+TKodCode::OptionResult TKodCode::runOptions(const std::function<void()>& beforeDrawing) {
     using K = kd::app::OptionAction::Kind;
     OptionResult result;
-    Comnt->setChecked(false);
     SetBusy(true);
+    // The options' own changes draw nothing (their handlers' drawings wait for Busy, the
+    // picture holds its rebuilds): the one drawing at the end counts.
+    BarImage1->BeginUpdate();
+    Comnt->setChecked(false);
     QString saveName;
     optionListHasExit_ = false;
     const qsizetype n = OptionList.size();
@@ -741,9 +779,10 @@ TKodCode::OptionResult TKodCode::ProcessOptions() {
         case K::BoxDraw: BoxDraw->setChecked(a.value != 0); break;
         case K::StartChar: Edit2->setText(a.text); break;
         case K::StopChar: Edit3->setText(a.text); break;
-        case K::BarHeight: BarHeight->setValue(a.value); break;
-        case K::LeftMargin: LeftMargin->setValue(a.value); break;
-        case K::TopMargin: TopMargin->setValue(a.value); break;
+        // A number beyond its field's range would make a picture of any size: kept in range.
+        case K::BarHeight: BarHeight->setValue(BarHeight->CheckValue(a.value)); break;
+        case K::LeftMargin: LeftMargin->setValue(LeftMargin->CheckValue(a.value)); break;
+        case K::TopMargin: TopMargin->setValue(TopMargin->CheckValue(a.value)); break;
         case K::Comment:
             ComntStr->setText(a.text);
             Comnt->setChecked(true);
@@ -770,33 +809,51 @@ TKodCode::OptionResult TKodCode::ProcessOptions() {
         case K::CodeText: EditCode->setText(a.text); break;
         }
     }
-    RB_Click();
+    BarImage1->EndUpdate();
+    if (beforeDrawing) beforeDrawing();
+    DrawNow();
     result.drawn = lastDrawOk();
+    result.reason = lastDrawError();
     if (!saveName.isEmpty()) {
         result.saveAsked = true;
         QString error;
         result.saved = SaveToFile(saveName, &error, &result.savedPath);
         if (!result.saved) {
-            // A scripted run (/EXIT) reports through its exit status, not a box nobody sees.
-            if (optionListHasExit_)
-                std::fprintf(stderr, "Kodrixcd: %s\n", qPrintable(error));
-            else
-                showError(QStringLiteral("Kodrixcode"), error);
+            result.reason = error;
+            // A scripted run (/EXIT) reports through its exit status and stderr, not a box
+            // nobody sees.
+            if (!optionListHasExit_) showError(QStringLiteral("Kodrixcode"), error);
         }
     }
     return result;
 }
 
-int TKodCode::HandOver(const QStringList& lines) {
+TKodCode::OptionResult TKodCode::applyOptionList(const QStringList& lines, bool atStart) {
     OptionList = lines;
-    OptionResult r = ProcessOptions();
+    // Turned on before the list's drawing, so that this one drawing is what reaches the
+    // clipboard (rather than drawing a second time once it is on).
     AutoCopy->setChecked(true);
-    // The symbology options only select the list entry; show the matching picture too.
-    ApplyCodeTypeLayout();
-    RB_Click();
-    r.drawn = lastDrawOk();
-    LastOptionResult = r;
-    return r.exitStatus();
+    return runOptions([this, atStart] {
+        // The symbology options only select the list entry; the window follows them (at
+        // the start as the code-type change does, giving the QR level list its default).
+        if (atStart && CdType->currentIndex() == kQrIndex && QRErr->currentIndex() < 0)
+            QRErr->setCurrentIndex(1);
+        ApplyCodeTypeLayout();
+    });
+}
+
+int TKodCode::HandOver(const QStringList& lines) {
+    for (const QString& line : lines) {
+        if (line.contains(QChar(0))) {
+            // Cut at the NUL, the code would be another one than the one sent.
+            LastOptionResult = OptionResult();
+            LastOptionResult.reason = NulCharacterReason();
+            StatusBar1->showMessage(LastOptionResult.reason);
+            return LastOptionResult.exitStatus();
+        }
+    }
+    LastOptionResult = applyOptionList(lines, false);
+    return LastOptionResult.exitStatus();
 }
 
 bool TKodCode::EndIfExitRequested() {
@@ -858,8 +915,14 @@ bool TKodCode::SaveToFile(const QString& name, QString* error, QString* writtenP
         }
     }
     if (!ok && error) {
-        *error = drawn ? QStringLiteral("ファイルに書き込めません: %1").arg(QDir::toNativeSeparators(path))
-                       : QStringLiteral("保存するバーコードがありません: %1").arg(QDir::toNativeSeparators(path));
+        if (drawn) {
+            *error = QStringLiteral("ファイルに書き込めません: %1").arg(QDir::toNativeSeparators(path));
+        } else {
+            // Nothing to save: say why the symbol was not drawn.
+            const QString why = lastDrawError();
+            *error = QStringLiteral("保存するバーコードがありません: %1%2")
+                         .arg(QDir::toNativeSeparators(path), why.isEmpty() ? QString() : QStringLiteral("（%1）").arg(why));
+        }
     }
     return ok;
 }
@@ -1003,18 +1066,44 @@ void TKodCode::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
 }
 
+void TKodCode::setMenuIcons() {
+    // The menu icons, by their places in the image list. Loaded when the window is first
+    // shown: a scripted run never shows its menus.
+    const QStyle::StandardPixmap icons[] = {
+        QStyle::SP_DialogCloseButton, QStyle::SP_DialogSaveButton, QStyle::SP_TrashIcon,
+        QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogInfoView, QStyle::SP_DialogHelpButton,
+        QStyle::SP_BrowserReload, QStyle::SP_DesktopIcon};
+    QAction* withIcon[] = {Close1, N10, D1, Copy1, Font1, Contents1, V1, C1};
+    for (int i = 0; i < 8; ++i) withIcon[i]->setIcon(style()->standardIcon(icons[i]));
+}
+
 void TKodCode::showEvent(QShowEvent* e) {
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        setMenuIcons();
+    }
     QMainWindow::showEvent(e);
-    if (!e->spontaneous()) FormShow();
+    if (!e->spontaneous()) {
+        showPicture();
+        FormShow();
+    }
 }
 
 void TKodCode::FormShow() {
-    if (!EditCode->text().isEmpty()) RB_Click();
+    if (!EditCode->text().isEmpty()) redrawForScreen();
 }
 
 void TKodCode::FormActivate() {
     ClipboardWatcher1->setOnChange([this](QObject*) { ClipboardWatcher1Change(); });
+    redrawForScreen();
+}
+
+void TKodCode::redrawForScreen() {
+    // Showing or activating the window draws the same symbol again for the screen; the
+    // clipboard already holds it from the drawing that made it.
+    refreshOnly_ = true;
     RB_Click();
+    refreshOnly_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -46,10 +46,13 @@ public:
         bool saveAsked = false;   // a /SAVE: name was given
         bool saved = false;       // ... and its file was written
         QString savedPath;
+        QString reason;           // why the symbol was not drawn or not saved ("" when it was)
         int exitStatus() const { return drawn && (!saveAsked || saved) ? 0 : 1; }
     };
 
     // --- operations the other ways in call (user-interface thread only) ---
+    // Draws the symbol from the controls. Asked for while Busy is set (an option list or a
+    // drawing in progress) it draws nothing: that work ends with the drawing that counts.
     void RB_Click();
     OptionResult ProcessOptions();
     // Saves the current symbol; ".bmp" or ".emf" (by the picture kind) is appended unless the
@@ -88,6 +91,10 @@ public:
     void StartShowing();
     // The last drawing produced a symbol (one-dimensional or QR, by the current code type).
     bool lastDrawOk() const;
+    // Why it did not ("" when it did), as the status bar shows it.
+    QString lastDrawError() const;
+    // A NUL in a handed-over line; such a list is refused whole.
+    static QString NulCharacterReason();
 
     // --- handlers, public so that tests and the services can run them ---
     void FormTypeClick(int view);  // 1 detailed, 2 simple 1, 3 simple 2
@@ -205,6 +212,19 @@ protected:
 
 private:
     void buildControls();
+    // The body of RB_Click: the drawing that counts (copied when automatic copy is on).
+    void DrawNow();
+    // Applies OptionList; `beforeDrawing` adapts the window to the code type before the one
+    // drawing of the list.
+    OptionResult runOptions(const std::function<void()>& beforeDrawing);
+    // An option list from outside (the program's arguments, a hand-over): automatic copy on,
+    // the options applied, drawn once, copied once, saved when asked.
+    OptionResult applyOptionList(const QStringList& lines, bool atStart);
+    // Shows the drawn picture in the window (only while the window is shown).
+    void showPicture();
+    // RB_Click for showing and activating the window: draws without copying.
+    void redrawForScreen();
+    void setMenuIcons();
     void buildMenus();
     void FormCreate(const QStringList& arguments);
     void ReadSettings();
@@ -220,6 +240,9 @@ private:
     bool shownOnce_ = false;
     bool ended_ = false;
     bool qrDrawOk_ = false;
+    QString qrError_;
+    bool drawing_ = false;
+    bool refreshOnly_ = false;
     bool optionListHasExit_ = false;
 };
 

@@ -139,8 +139,8 @@ bool AutoExecute(TKodCode& w, QString* error) {
     if (w.lastDrawOk()) return true;
     kv::clipboard::Clear();
     if (error)
-        *error = QStringLiteral("The code \"%1\" cannot be drawn as %2; the clipboard was emptied.")
-                     .arg(w.EditCode->text(), w.CdType->currentText());
+        *error = QStringLiteral("The code \"%1\" cannot be drawn as %2: %3; the clipboard was emptied.")
+                     .arg(w.EditCode->text(), w.CdType->currentText(), w.lastDrawError());
     return false;
 }
 

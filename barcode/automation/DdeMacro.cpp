@@ -83,23 +83,21 @@ void ApplyLine(TKodCode& w, const QString& key, const QString& value, const QStr
         w.TrayIcon1->setVisible(tray);
         w.ShowMainForm = !tray;
     } else if (key == "WRITE") {
-        w.SetBusy(true);
-        const QString code = TrimControls(value);
-        w.EditCode->setText(code);
-        w.BarImage1->setCode(code);
+        // The drawing sets the code on the picture and holds Busy while it draws.
+        w.EditCode->setText(TrimControls(value));
         w.RB_Click();
-        w.SetBusy(false);
     } else if (key == "POKE") {
         // Drawing on a device context named by a number from another process has no
         // counterpart here; the line is accepted and nothing is touched.
     } else if (key == "CODECHAR") {
         if (const int f = Flag(value); f >= 0) w.AddCodeChar->setChecked(f == 1);
     } else if (key == "HEIGHT") {
-        if (Number(value, n)) w.BarHeight->setValue(n);
+        // Kept in the field's range: a number beyond it would make a picture of any size.
+        if (Number(value, n)) w.BarHeight->setValue(w.BarHeight->CheckValue(n));
     } else if (key == "LEFTMARGIN") {
-        if (Number(value, n)) w.LeftMargin->setValue(n);
+        if (Number(value, n)) w.LeftMargin->setValue(w.LeftMargin->CheckValue(n));
     } else if (key == "TOPMARGIN") {
-        if (Number(value, n)) w.TopMargin->setValue(n);
+        if (Number(value, n)) w.TopMargin->setValue(w.TopMargin->CheckValue(n));
     } else if (key == "COPYTYPE") {
         w.SetCopyKind(value == "WMF" ? TBarImage::pbarWMF
                       : value == "BMP" ? TBarImage::pbarBMP

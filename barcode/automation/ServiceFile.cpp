@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include "barcode/automation/KodBus.h"
@@ -12,13 +11,26 @@ namespace kd::automation {
 
 namespace {
 
-// The bus daemon splits Exec= like a shell: quote a path that holds anything unusual.
-QString ShellQuoted(const QString& s) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_/.,+=:@%-]+$"));
-    if (plain.match(s).hasMatch()) return s;
-    QString q = s;
-    q.replace(QLatin1String("'"), QLatin1String("'\\''"));
-    return QLatin1Char('\'') + q + QLatin1Char('\'');
+// The bus daemon reads the value first as a desktop-file value (where a backslash only
+// starts "\\", "\s", "\n", "\t" or "\r") and then splits it like a shell. A single quote
+// closed and reopened ('\'') is refused at the first step, so the path goes in double quotes:
+// a shell backslash before " \ $ and `, then every backslash doubled for the file.
+QString ExecQuoted(const QString& s) {
+    QString shell;
+    for (const QChar c : s) {
+        if (c == u'"' || c == u'\\' || c == u'$' || c == u'`') shell += u'\\';
+        shell += c;
+    }
+    shell.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    return QLatin1Char('"') + shell + QLatin1Char('"');
+}
+
+// A path that no quoting can carry: control characters would break the line or be read as
+// escapes, and a name that is not text would be written as another one.
+bool ExecWritable(const QString& s) {
+    for (const QChar c : s)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::ReplacementCharacter) return false;
+    return QFile::decodeName(QFile::encodeName(s)) == s;
 }
 
 }  // namespace
@@ -31,12 +43,20 @@ QString ServiceFilePath() {
 }
 
 QString ServiceFileText(const QString& executable) {
+    if (!ExecWritable(executable)) return {};
     return QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2 /AUTOMATION\n")
-        .arg(kServiceName, ShellQuoted(executable));
+        .arg(kServiceName, ExecQuoted(executable));
 }
 
 bool RegisterServer(const QString& executable, QString* error) {
     const QString path = ServiceFilePath();
+    if (ServiceFileText(executable).isEmpty()) {
+        if (error)
+            *error = QStringLiteral("cannot register %1: the bus cannot start a program whose path holds control "
+                                    "characters or is not text; move it to another folder")
+                         .arg(executable);
+        return false;
+    }
     const QByteArray text = ServiceFileText(executable).toUtf8();
     QFile current(path);
     if (current.open(QIODevice::ReadOnly) && current.readAll() == text) return true;

@@ -70,7 +70,13 @@ bool THistoryEx::SaveHistory() {
     // regardless, so the bit itself is asked).
     if (QFileInfo::exists(path) && !(QFile::permissions(path) & QFileDevice::WriteOwner)) return false;
     kv::ini::IniFile ini(path);
-    for (int i = 0; i < history_.size(); ++i)
-        ini.writeString(objectName(), QString::number(i), history_[i].isEmpty() ? kNil : history_[i]);
-    return ini.save(path);
+    bool changed = false;
+    for (int i = 0; i < history_.size(); ++i) {
+        const QString value = history_[i].isEmpty() ? kNil : TIniGT::OneLine(history_[i]);
+        if (ini.value(objectName(), QString::number(i)) == value) continue;
+        ini.writeString(objectName(), QString::number(i), value);
+        changed = true;
+    }
+    // The same history is not written again (each write is a replaced, synced file).
+    return !changed || ini.save(path);
 }

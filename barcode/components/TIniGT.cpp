@@ -27,6 +27,20 @@ int ColorToWin(const QColor& c) {
 
 TIniGT::TIniGT(QObject* owner) : QObject(owner) {}
 
+TIniGT::~TIniGT() = default;
+
+void TIniGT::BeginUpdate() {
+    held_ = std::make_unique<kv::ini::IniFile>(path_);
+    changed_ = false;
+}
+
+bool TIniGT::EndUpdate() {
+    if (!held_) return true;
+    const bool ok = !changed_ || held_->save(path_);
+    held_.reset();
+    return ok;
+}
+
 QString TIniGT::SettingsFileNameFor(const QString& programFileName) {
     QString name = QFileInfo(programFileName).fileName();
     const qsizetype dot = name.lastIndexOf('.');
@@ -72,11 +86,26 @@ void TIniGT::makeWritable() const {
 }
 
 QString TIniGT::ReadString(const QString& section, const QString& key, const QString& def) const {
+    if (held_) return held_->readString(section, key, def);
     return kv::ini::GetPrivateProfileString(section, key, def, path_);
 }
 
+QString TIniGT::OneLine(const QString& value) {
+    QString v = value;
+    v.removeIf([](QChar c) { return c == u'\r' || c == u'\n'; });
+    return v;
+}
+
 bool TIniGT::WriteString(const QString& section, const QString& key, const QString& value) {
-    return kv::ini::WritePrivateProfileString(section, key, value, path_);
+    const QString line = OneLine(value);
+    if (held_) {
+        if (held_->value(section, key) != line) {
+            held_->writeString(section, key, line);
+            changed_ = true;
+        }
+        return true;
+    }
+    return kv::ini::WritePrivateProfileString(section, key, line, path_);
 }
 
 int TIniGT::ReadInteger(const QString& section, const QString& key, int def) const {

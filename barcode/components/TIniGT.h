@@ -8,7 +8,10 @@
 #include <QFont>
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <stdexcept>
+
+namespace kv::ini { class IniFile; }
 
 class QWidget;
 
@@ -27,6 +30,13 @@ public:
     Q_ENUM(TIniGTFence)
 
     explicit TIniGT(QObject* owner = nullptr);
+    ~TIniGT() override;
+
+    // Between BeginUpdate and EndUpdate the file is read once, and written once at the end,
+    // and only when a value changed (restoring or storing all settings is then one read or
+    // one write, not one per key). EndUpdate is false when that write failed.
+    void BeginUpdate();
+    bool EndUpdate();
 
     // Takes the final file name once its owner has been built: with an empty FileName, the
     // program's name by SettingsFileNameFor.
@@ -42,6 +52,7 @@ public:
     QString Path() const { return path_; }
 
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    // The value is written as OneLine(value).
     bool WriteString(const QString& section, const QString& key, const QString& value);
     bool ReadBool(const QString& section, const QString& key, bool def) const;
     bool WriteBool(const QString& section, const QString& key, bool value);
@@ -65,6 +76,9 @@ public:
     // "Kodrixcd" or "KODRIXCD.EXE" -> "Kodrixcd.ini".
     static QString SettingsFileNameFor(const QString& programFileName);
     static QString HexText(int value);
+    // A value as it may stand in the file: without CR and LF, which would end its line there
+    // and let the rest read as sections and keys of their own.
+    static QString OneLine(const QString& value);
 
     // The folder that stands for the Windows folder (ddWindows).
     static QString WindowsFolder();
@@ -78,6 +92,8 @@ private:
     QString fileName_;
     TIniGTFence fence_ = fnNone;
     QString path_;
+    std::unique_ptr<kv::ini::IniFile> held_;
+    bool changed_ = false;
 };
 
 // Windows colour values (0x00BBGGRR) and QColor.

@@ -63,9 +63,9 @@ int FindCode128Value(int set, const std::string& name) {
 }
 
 std::string EncodeCODE128(EncodeContext& c) {
-    c.SymbolText.clear();
+    detail::begin(c);
     const std::string& t = c.Code;
-    if (t.empty()) return {};
+    if (t.empty()) return detail::reject(c, EmptyCodeReason());
     if (c.StartChar < 'A' || c.StartChar > 'C') c.StartChar = 'A';
     int set = c.StartChar - 'A';
     int sum = 103 + set;
@@ -74,6 +74,7 @@ std::string EncodeCODE128(EncodeContext& c) {
     bool shiftPending = false;
     int savedSet = set;
     for (size_t i = 0; i < t.size();) {
+        const size_t at = i;
         std::string name;
         if (t[i] == '<' && i + 1 < t.size() && t[i + 1] == '<') {
             name = "<";
@@ -86,7 +87,7 @@ std::string EncodeCODE128(EncodeContext& c) {
                 if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
             i = close == std::string::npos ? t.size() : close + 1;
         } else if (t[i] == '>') {
-            if (i + 1 >= t.size()) return {};
+            if (i + 1 >= t.size()) return detail::reject(c, detail::invalidCharacter(t, at));
             name = std::string(1, t[i + 1]);
             i += 2;
         } else {
@@ -94,7 +95,11 @@ std::string EncodeCODE128(EncodeContext& c) {
             i += 1;
         }
         const int v = FindCode128Value(set, name);
-        if (v < 0) return {};
+        if (v < 0) {
+            // A bracketed name is named whole; a single character by its place.
+            if (t[at] != '<' || name == "<") return detail::reject(c, detail::invalidCharacter(t, at + (t[at] == '>' ? 1 : 0)));
+            return detail::reject(c, "コードセット " + std::string(1, char('A' + set)) + " にない記号 <" + name + "> があります");
+        }
         ++k;
         sum += v * k;
         p += detail::moduleWidths(kWidths[v]);

@@ -24,13 +24,14 @@ std::string symbol(int v) { return detail::twoWidth(kMasks[v], true) + "0"; }
 }  // namespace
 
 std::string EncodeCODE39(EncodeContext& c) {
-    c.SymbolText.clear();
-    if (c.Code.empty()) return {};
+    detail::begin(c);
+    if (c.Code.empty()) return detail::reject(c, EmptyCodeReason());
     std::string p = symbol(43);
     int sum = 0;
-    for (char ch : c.Code) {
+    for (size_t i = 0; i < c.Code.size(); ++i) {
+        const char ch = c.Code[i];
         const auto v = kSet.find(ch);
-        if (ch == '\0' || v == std::string::npos) return {};
+        if (ch == '\0' || v == std::string::npos) return detail::reject(c, detail::invalidCharacter(c.Code, i));
         sum += int(v);
         p += symbol(int(v));
     }

@@ -37,21 +37,21 @@ std::string written(int v) {
 }  // namespace
 
 std::string EncodeCODE93(EncodeContext& c) {
-    c.SymbolText.clear();
+    detail::begin(c);
     const std::string& t = c.Code;
-    if (t.empty()) return {};
+    if (t.empty()) return detail::reject(c, EmptyCodeReason());
     std::vector<int> values;
     for (size_t i = 0; i < t.size(); ++i) {
         if (t[i] == '<') {
-            if (i + 2 >= t.size()) return {};
+            if (i + 2 >= t.size()) return detail::reject(c, detail::invalidCharacter(t, i));
             const auto s = kShifts.find(t[i + 1]);
-            if (s == std::string::npos || t[i + 2] != '>') return {};
+            if (s == std::string::npos || t[i + 2] != '>') return detail::reject(c, detail::invalidCharacter(t, i));
             values.push_back(43 + int(s));
             i += 2;
             continue;
         }
         const auto v = kSet.find(t[i]);
-        if (t[i] == '\0' || v == std::string::npos || v >= 43) return {};
+        if (t[i] == '\0' || v == std::string::npos || v >= 43) return detail::reject(c, detail::invalidCharacter(t, i));
         values.push_back(int(v));
     }
     const int cC = check(values, 20);

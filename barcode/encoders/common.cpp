@@ -1,4 +1,5 @@
 #include "barcode/encoders/encoders.h"
+#include "barcode/encoders/util.h"
 
 namespace kd {
 
@@ -19,6 +20,8 @@ Encoder EncoderFor(int barType) {
     default: return nullptr;
     }
 }
+
+std::string EmptyCodeReason() { return "データ文字列が空です"; }
 
 int Mod10CheckDigit(const std::string& digits) {
     int sum = 0;
@@ -52,3 +55,40 @@ int CustomerBarsWidth(const std::string& pattern, int scale) {
 }
 
 }  // namespace kd
+
+namespace kd::detail {
+
+namespace {
+bool continuation(char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; }
+}  // namespace
+
+std::string invalidCharacter(const std::string& code, size_t at) {
+    size_t place = 1;
+    for (size_t i = 0; i < at && i < code.size(); ++i)
+        if (!continuation(code[i])) ++place;
+    size_t end = at + 1;
+    while (end < code.size() && continuation(code[end])) ++end;
+    const std::string ch = code.substr(at, end - at);
+    const auto byte = static_cast<unsigned char>(ch.empty() ? 0 : ch[0]);
+    // Control characters (NUL among them) are named by their code, not printed.
+    std::string shown;
+    if (byte < 0x20 || byte == 0x7F) {
+        static const char hex[] = "0123456789ABCDEF";
+        shown = std::string("U+00") + hex[byte >> 4] + hex[byte & 15];
+    } else {
+        shown = "「" + ch + "」";
+    }
+    return "使用できない文字 " + shown + " があります（" + std::to_string(place) + "文字目）";
+}
+
+std::string wrongLength(const char* symbology, const char* lengths, size_t digits) {
+    return std::string(symbology) + " のコードは" + lengths + "桁の数字です（" + std::to_string(digits) +
+           "桁あります）";
+}
+
+std::string notDigits(const std::string& code) {
+    if (code.empty()) return EmptyCodeReason();
+    return invalidCharacter(code, firstNonDigit(code));
+}
+
+}  // namespace kd::detail

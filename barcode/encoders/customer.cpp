@@ -1,8 +1,11 @@
 // Japanese postal customer barcode: start, 20 character positions, a modulo-19 check
 // character and stop; every character is three bars, each followed by a gap.
-// The code text is read as characters (UTF-8 code points), so a double-byte character is
-// skipped whole.
+// The code text is read as characters (UTF-8 code points). Full-width digits, letters and
+// signs (what a Japanese input method types by default) count as their half-width forms; any
+// other character is refused, since skipping it would print an address that is not the one
+// given.
 #include "barcode/encoders/encoders.h"
+#include "barcode/encoders/util.h"
 
 #include <vector>
 
@@ -30,25 +33,53 @@ std::string symbol(int v) {
 }
 
 // Splits UTF-8 into code points, each kept as its own bytes; a malformed byte stands alone.
-std::vector<std::string> characters(const std::string& s) {
-    std::vector<std::string> out;
+// Each comes with the byte where it starts.
+struct Character {
+    std::string bytes;
+    size_t at;
+};
+std::vector<Character> characters(const std::string& s) {
+    std::vector<Character> out;
     for (size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
         size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
         if (i + n > s.size()) n = 1;
         for (size_t k = 1; k < n; ++k)
             if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) n = 1;
-        out.push_back(s.substr(i, n));
+        out.push_back({s.substr(i, n), i});
         i += n;
     }
     return out;
 }
 
+// Full-width ASCII (U+FF01..U+FF5E, and the ideographic space U+3000) as its half-width
+// character; anything else unchanged.
+std::string halfWidth(const std::string& ch) {
+    if (ch.size() != 3) return ch;
+    const auto b0 = static_cast<unsigned char>(ch[0]), b1 = static_cast<unsigned char>(ch[1]),
+               b2 = static_cast<unsigned char>(ch[2]);
+    const unsigned cp = ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+    if (cp == 0x3000) return " ";
+    if (cp >= 0xFF01 && cp <= 0xFF5E) return std::string(1, char(cp - 0xFEE0));
+    return ch;
+}
+
+bool encodable(const std::string& ch) {
+    if (ch.size() != 1) return false;
+    const char c = ch[0];
+    return c == ' ' || c == '-' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+}
+
 }  // namespace
 
 std::string EncodeCUSTOMER(EncodeContext& c) {
-    c.SymbolText.clear();
-    std::vector<std::string> text = characters(c.Code);
+    detail::begin(c);
+    std::vector<std::string> text;
+    for (const Character& ch : characters(c.Code)) {
+        text.push_back(halfWidth(ch.bytes));
+        if (!encodable(text.back())) return detail::reject(c, detail::invalidCharacter(c.Code, ch.at));
+    }
+    if (text.empty()) return detail::reject(c, EmptyCodeReason());
     while (text.size() < 21) text.push_back(" ");
     std::string p = kStartCode;
     int used = 0;
@@ -59,7 +90,6 @@ std::string EncodeCUSTOMER(EncodeContext& c) {
         ++used;
     };
     for (int i = 0; i < 20 && used <= 19; ++i) {
-        if (text[i].size() != 1) continue;  // not an ASCII character
         const char ch = text[i][0];
         if (ch == ' ') {
             put(kCC4);

@@ -33,10 +33,10 @@ std::string digitBy(char set, char d) {
 }  // namespace
 
 std::string EncodeJAN(EncodeContext& c) {
-    c.SymbolText.clear();
+    detail::begin(c);
     const std::string& t = c.Code;
-    if (t.size() != 12 && t.size() != 7) return {};
-    if (!detail::allDigits(t)) return {};
+    if (!detail::allDigits(t)) return detail::reject(c, detail::notDigits(t));
+    if (t.size() != 12 && t.size() != 7) return detail::reject(c, detail::wrongLength("JAN", "7桁か12", t.size()));
     const std::string s = t + char('0' + Mod10CheckDigit(t));
     std::string p = kStart;
     if (s.size() == 13) {
@@ -55,12 +55,12 @@ std::string EncodeJAN(EncodeContext& c) {
 }
 
 std::string EncodeUPC(EncodeContext& c) {
-    c.SymbolText.clear();
+    detail::begin(c);
     const std::string& t = c.Code;
-    if (t.size() != 11 && t.size() != 7) return {};
-    if (!detail::allDigits(t)) return {};
+    if (!detail::allDigits(t)) return detail::reject(c, detail::notDigits(t));
+    if (t.size() != 11 && t.size() != 7) return detail::reject(c, detail::wrongLength("UPC", "7桁か11", t.size()));
     const std::string a = t.size() == 11 ? t : UPCEToA(t);
-    if (a.empty()) return {};
+    if (a.empty()) return detail::reject(c, "UPC-E にできないコードです（UPC-E は 0 で始まる7桁です）");
     const int check = Mod10CheckDigit(a);
     const std::string s = t + char('0' + check);
     std::string p = kStart;

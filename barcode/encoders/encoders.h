@@ -29,16 +29,19 @@ enum TBarTypes : int {
 };
 
 // What an encoder reads and writes. Code is UTF-8; everything but the postal customer code
-// accepts ASCII only. Encoders empty SymbolText first and fill it only on success.
+// accepts ASCII only. Encoders empty SymbolText and Error first; SymbolText is filled only on
+// success, Error only on a rejection.
 struct EncodeContext {
     std::string Code;
     bool CD = false;        // optional check character where the symbology has one
     char StartChar = 'A';   // NW-7 start character, Code 128 start code set
     char StopChar = 'A';    // NW-7 stop character
     std::string SymbolText; // out: human-readable text
+    std::string Error;      // out: why Code was rejected, in the user's words (UTF-8)
 };
 
-// Each returns the element pattern, or "" when Code is not valid for the symbology.
+// Each returns the element pattern, or "" with Error set when Code is not valid for the
+// symbology.
 // EncodeCODE128 also puts a StartChar outside "A".."C" back to "A".
 std::string EncodeJAN(EncodeContext& c);
 std::string EncodeUPC(EncodeContext& c);
@@ -64,6 +67,9 @@ std::string UPCEToA(const std::string& t);
 
 // Code 128 symbol lookup by exact name in set 0 (A), 1 (B) or 2 (C); -1 when not found.
 int FindCode128Value(int set, const std::string& name);
+
+// The reason an empty code is not drawn, worded for the user (UTF-8).
+std::string EmptyCodeReason();
 
 // Modulo-10 check digit of a digit string (weights 3, 1, 3, ... from the right).
 int Mod10CheckDigit(const std::string& digits);

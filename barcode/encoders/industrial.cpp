@@ -8,9 +8,9 @@ namespace kd {
 namespace detail {
 // Shared with IATA 2 of 5: digits with the check digit when asked, between start and stop.
 std::string barsOnlyTwoOfFive(EncodeContext& c, bool check, const char* start, const char* stop) {
-    c.SymbolText.clear();
+    begin(c);
     std::string s = c.Code;
-    if (s.empty() || !allDigits(s)) return {};
+    if (s.empty() || !allDigits(s)) return reject(c, notDigits(s));
     if (check) s += char('0' + Mod10CheckDigit(s));
     std::string p = start;
     for (char d : s)

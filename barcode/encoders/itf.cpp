@@ -6,9 +6,9 @@
 namespace kd {
 
 std::string EncodeITF(EncodeContext& c) {
-    c.SymbolText.clear();
+    detail::begin(c);
     std::string s = c.Code;
-    if (s.empty() || !detail::allDigits(s)) return {};
+    if (s.empty() || !detail::allDigits(s)) return detail::reject(c, detail::notDigits(s));
     if ((s.size() + (c.CD ? 1 : 0)) % 2) s.insert(s.begin(), '0');
     if (c.CD) s += char('0' + Mod10CheckDigit(s));
     std::string p = "1010";

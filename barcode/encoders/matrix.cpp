@@ -6,9 +6,9 @@
 namespace kd {
 
 std::string EncodeMATRIX(EncodeContext& c) {
-    c.SymbolText.clear();
+    detail::begin(c);
     std::string s = c.Code;
-    if (s.empty() || !detail::allDigits(s)) return {};
+    if (s.empty() || !detail::allDigits(s)) return detail::reject(c, detail::notDigits(s));
     if (c.CD) s += char('0' + Mod10CheckDigit(s));
     std::string p = "301010";
     for (char d : s) p += detail::twoWidth(detail::kTwoOfFive[d - '0'], true) + "0";

@@ -10,9 +10,9 @@ const char* const kDigits[10] = {"321010", "101230", "103030", "103210", "121030
 }
 
 std::string EncodeNEC(EncodeContext& c) {
-    c.SymbolText.clear();
+    detail::begin(c);
     std::string s = c.Code;
-    if (s.empty() || !detail::allDigits(s)) return {};
+    if (s.empty() || !detail::allDigits(s)) return detail::reject(c, detail::notDigits(s));
     if (c.CD) s += char('0' + Mod10CheckDigit(s));
     std::string p = "3030";
     for (char d : s) p += kDigits[d - '0'];

@@ -23,15 +23,15 @@ int value(char ch) {
 }  // namespace
 
 std::string EncodeNW7(EncodeContext& c) {
-    c.SymbolText.clear();
-    if (c.Code.empty()) return {};
+    detail::begin(c);
+    if (c.Code.empty()) return detail::reject(c, EmptyCodeReason());
     const char start = c.StartChar >= 'A' && c.StartChar <= 'D' ? c.StartChar : 'A';
     const char stop = c.StopChar >= 'A' && c.StopChar <= 'D' ? c.StopChar : 'A';
     std::string p = symbol(value(start));
     int sum = value(start) + value(stop);
-    for (char ch : c.Code) {
-        const int v = value(ch);
-        if (v < 0) return {};
+    for (size_t i = 0; i < c.Code.size(); ++i) {
+        const int v = value(c.Code[i]);
+        if (v < 0) return detail::reject(c, detail::invalidCharacter(c.Code, i));
         sum += v;
         p += symbol(v);
     }

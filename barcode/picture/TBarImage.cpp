@@ -238,6 +238,7 @@ void TBarImage::PaintedBar() { emit OnPaintedBar(this); }
 void TBarImage::Redraw() { RebuildBar(); }
 
 void TBarImage::RebuildBar() {
+    if (updating_ > 0) return;
     PaintBar();
     if (!barEnabled_) return;
     if (pictureIsMetafile_) {
@@ -255,7 +256,10 @@ std::string TBarImage::Encode() {
     pattern_.clear();
     symbolText_.clear();
     const Encoder encoder = EncoderFor(barType_);
-    if (encoder == nullptr) return {};
+    if (encoder == nullptr) {
+        errorText_ = QStringLiteral("バーコードの種類 %1 はありません").arg(barType_);
+        return {};
+    }
     EncodeContext c;
     c.Code = code_.toStdString();
     c.CD = cd_;
@@ -264,6 +268,7 @@ std::string TBarImage::Encode() {
     std::string pattern = encoder(c);
     if (barType_ == cbarCODE128) startChar_ = QChar::fromLatin1(c.StartChar);
     symbolText_ = QString::fromStdString(c.SymbolText);
+    errorText_ = QString::fromStdString(c.Error);
     pattern_ = pattern;
     return pattern;
 }
@@ -273,7 +278,11 @@ void TBarImage::DrawMetafile() { Draw(true); }
 
 void TBarImage::Draw(bool metafile) {
     barDisped_ = false;
-    if (code_.isEmpty()) return;
+    errorText_.clear();
+    if (code_.isEmpty()) {
+        errorText_ = QString::fromStdString(EmptyCodeReason());
+        return;
+    }
     const bool keepAutoSize = autoSize_;
     const bool keepStretch = stretch_;
     autoSize_ = false;
@@ -289,6 +298,18 @@ void TBarImage::Draw(bool metafile) {
         return;
     }
 
+    // A picture too large for any surface is refused before anything is measured or
+    // allocated for it (the text of a long code takes as long to measure as to draw).
+    const qint64 p64 = barType_ == cbarCUSTOMER ? CustomerBarsWidth(pattern, scale_)
+                                                : PatternWidth(barType_, pattern, scale_, elementRatio_);
+    const qint64 around = qint64(barLeft_) + barSpaceLeft_ + barSpaceRight_;
+    if (p64 + around > MaxPictureSide) {
+        errorText_ = QStringLiteral("バーコードが大きすぎます: 幅 %1 ピクセル（最大 %2 ピクセル）")
+                         .arg(p64 + around).arg(MaxPictureSide);
+        restore();
+        return;
+    }
+
     // Sized in pixels, so the measure and every surface agree whatever their resolution.
     const QFont font = kv::metafile::pixelFont(barFont_);
     const QFontMetrics fm(font);
@@ -297,24 +318,34 @@ void TBarImage::Draw(bool metafile) {
     const int uh = commentUp_.isEmpty() ? 0 : fm.height();
     const int dh = commentDown_.isEmpty() ? 0 : fm.height();
 
-    int p, hb;
+    const int p = int(p64);
+    int hb;
     if (barType_ == cbarCUSTOMER) {
-        p = CustomerBarsWidth(pattern, scale_);
         hb = 6 * scale_;
     } else {
-        p = PatternWidth(barType_, pattern, scale_, elementRatio_);
         if (barHeight_ < th + 6) barHeight_ = th + 6;
         hb = barHeight_ - th;
     }
     if (p == 0) {
+        errorText_ = QStringLiteral("バーのないバーコードです");
         restore();
         return;
     }
-    barWidth_ = p > tw ? p : tw;
+    const int textWidth = std::max(p, tw);
+    const qint64 w64 = around + textWidth;
+    const qint64 h64 = qint64(barTop_) + barSpaceUp_ + (barType_ == cbarCUSTOMER ? hb + th : barHeight_) +
+                       barSpaceDown_;
+    if (w64 > MaxPictureSide || h64 > MaxPictureSide) {
+        errorText_ = QStringLiteral("バーコードが大きすぎます: %1 × %2 ピクセル（最大 %3 ピクセル）")
+                         .arg(w64).arg(h64).arg(MaxPictureSide);
+        restore();
+        return;
+    }
+    barWidth_ = textWidth;
     if (barType_ == cbarCUSTOMER) barHeight_ = hb + th;
 
-    const int w = barLeft_ + barSpaceLeft_ + barWidth_ + barSpaceRight_;
-    const int h = barTop_ + barSpaceUp_ + barHeight_ + barSpaceDown_;
+    const int w = int(w64);
+    const int h = int(h64);
 
     std::unique_ptr<Canvas> canvas;
     if (metafile) {

@@ -6,10 +6,11 @@
 // D-Bus service and tests drive the same object; a widget shows Bitmap() or Metafile().
 //
 // Setting a property rebuilds at once when the rebuild rule of that property holds (mostly:
-// Code not empty); a caller that sets several properties therefore builds several times and
-// then calls Redraw() once more. Every build encodes from scratch. A build whose code the
-// symbology rejects draws nothing: BarDisped() is false, SymbolText() empty, and with
-// pbarBMP the bitmap keeps its previous drawing; OnPaintedBar is still emitted.
+// Code not empty); a caller that sets several properties wraps them in BeginUpdate() and
+// EndUpdate() and then calls Redraw() once. Every build encodes from scratch. A build whose
+// code the symbology rejects, or whose picture would be larger than MaxPictureSide, draws
+// nothing: BarDisped() is false, ErrorText() says why, SymbolText() is empty, and with pbarBMP
+// the bitmap keeps its previous drawing; OnPaintedBar is still emitted.
 //
 // Invariants: Transparent and Match are never both true; BarPicture is pbarBMP whenever Match
 // is false.
@@ -66,6 +67,10 @@ public:
     Q_ENUM(TLocation)
     enum TBarPictures { pbarBMP = 0, pbarEMF = 1, pbarWMF = 2 };
     Q_ENUM(TBarPictures)
+
+    // The largest width or height a picture may have (what picture formats and painters
+    // address with 16-bit signed coordinates).
+    static constexpr int MaxPictureSide = 32767;
 
     explicit TBarImage(QObject* owner = nullptr);
     ~TBarImage() override;
@@ -156,6 +161,9 @@ public:
 
     // --- results of the last build ---
     QString SymbolText() const { return symbolText_; }
+    // Why the last build drew nothing ("" when it drew): the encoder's reason, an empty code,
+    // or a picture too large.
+    QString ErrorText() const { return errorText_; }
     // The element pattern of the last successful encoding ("" after a rejected code).
     QString Pattern() const { return QString::fromStdString(pattern_); }
 
@@ -175,6 +183,10 @@ public:
 
     // --- operations ---
     virtual void RebuildBar();
+    // Between BeginUpdate() and the matching EndUpdate() property changes rebuild nothing;
+    // EndUpdate() does not rebuild either (the caller's Redraw() does). Calls nest.
+    void BeginUpdate() { ++updating_; }
+    void EndUpdate() { if (updating_ > 0) --updating_; }
     // Puts the picture on the clipboard in the kind BarPicture names, replacing its
     // contents. When the last build drew nothing the clipboard is emptied and false is
     // returned: a stale or blank picture must not be pasted as if it were the new symbol.
@@ -240,6 +252,8 @@ private:
     bool stretch_ = false;
 
     QString symbolText_;
+    QString errorText_;
+    int updating_ = 0;
     std::string pattern_;
     QImage bitmap_;
     kv::metafile::Picture metafile_;

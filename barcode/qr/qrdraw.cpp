@@ -20,6 +20,20 @@ QString QrStatusText(int result) {
     }
 }
 
+QString QrUnencodableReason(const QString& code, const QString& status) {
+    int place = 0;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const qsizetype n = code.at(i).isHighSurrogate() && i + 1 < code.size() ? 2 : 1;
+        const QString ch = code.mid(i, n);
+        ++place;
+        QByteArray bytes;
+        if (!kv::text::toCp932(ch, bytes))
+            return QStringLiteral("%1: CP932 にない文字「%2」があります（%3文字目）").arg(status, ch).arg(place);
+        i += n - 1;
+    }
+    return status;
+}
+
 int DrawQRCode(const QrDrawSettings& s, QrPicture& picture, QString& statusText) {
     if (s.code.isEmpty()) return QrNothingToDraw;
     const int level = s.levelIndex + 1;

@@ -54,6 +54,9 @@ private:
 
 // Status bar text for an encoder result ("" for success).
 QString QrStatusText(int result);
+// The encoding error's status text with the first character of `code` that CP932 cannot
+// hold named, and its place; the text alone when there is none.
+QString QrUnencodableReason(const QString& code, const QString& status);
 
 // Result of DrawQRCode when the code text is empty: nothing was done.
 constexpr int QrNothingToDraw = 1;

@@ -14,23 +14,32 @@ QByteArray encode(const QImage& image, const char* format) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, format)) return {};
+    // PNG at the fastest compression: bars and blank space shrink as well at the first
+    // level, and a long symbol's raster is encoded in a fraction of the time.
+    if (!image.save(&buffer, format, qstrcmp(format, "PNG") == 0 ? 85 : -1)) return {};
     return bytes;
 }
 
 // A screen bitmap enlarged pixel by pixel (no smoothing: bars and text edges stay crisp), with
 // the resolution recorded so that it still prints at its screen size.
 QImage printBitmap(const QImage& screen) {
+    const int scale = PrintScaleFor(screen.width(), screen.height());
     QImage big = screen.convertToFormat(QImage::Format_RGB32)
-                     .scaled(screen.width() * kPrintScale, screen.height() * kPrintScale,
+                     .scaled(screen.width() * scale, screen.height() * scale,
                              Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    const int dpm = qRound(96.0 * kPrintScale / 0.0254);
+    const int dpm = qRound(96.0 * scale / 0.0254);
     big.setDotsPerMeterX(dpm);
     big.setDotsPerMeterY(dpm);
     return big;
 }
 
 }  // namespace
+
+int PrintScaleFor(int width, int height) {
+    int scale = kPrintScale;
+    while (scale > 1 && qint64(std::max(width, height)) * scale > kMaxRasterSide) --scale;
+    return scale;
+}
 
 std::unique_ptr<QMimeData> MakePictureMimeData(PictureKind kind, const QImage& bitmap,
                                                const kv::metafile::Picture* vector) {
@@ -51,7 +60,7 @@ std::unique_ptr<QMimeData> MakePictureMimeData(PictureKind kind, const QImage& b
         return mime;
     }
     const QByteArray meta = kind == PictureKind::EnhancedMetafile ? vector->toEmf() : vector->toWmf();
-    const QImage raster = vector->toImage(kPrintScale);
+    const QImage raster = vector->toImage(PrintScaleFor(vector->width(), vector->height()));
     const QByteArray png = encode(raster, "PNG");
     if (meta.isEmpty() || png.isEmpty()) return nullptr;
     mime->setData(kind == PictureKind::EnhancedMetafile ? QStringLiteral("image/x-emf")

@@ -21,6 +21,11 @@ enum class PictureKind { Bitmap = 0, EnhancedMetafile = 1, MetafilePicture = 2 }
 
 // Screen pixels are 96 per inch; rasters go out at 4 x 96 = 384 dots per inch.
 constexpr int kPrintScale = 4;
+// The largest side a raster may have; a very long symbol goes out at fewer dots per pixel
+// (down to its screen size) rather than as a raster no program can take.
+constexpr int kMaxRasterSide = 32767;
+// The dots per screen pixel of the raster of a picture of that size: kPrintScale, or less.
+int PrintScaleFor(int width, int height);
 
 // The MIME data for a picture without touching the clipboard (also what PutPicture puts).
 // Bitmap kind: `bitmap` is used and `vector` may be null. Metafile kinds: `vector` is used;

@@ -1,5 +1,12 @@
-// Enhanced metafile writer: a header, state records, cached brushes and fonts, rectangles
-// drawn with the null pen, and EXTTEXTOUTW text runs.
+// Enhanced metafile writer: a header, state records, cached brushes and fonts, filled areas
+// as four-corner polygons drawn with the null pen, and EXTTEXTOUTW text runs.
+//
+// Not EMR_RECTANGLE: with a null pen, GDI (and every renderer that follows it) fills a
+// rectangle one unit short on the right and at the bottom, so a bar one pixel wide would
+// vanish. A polygon's interior is filled exactly from its left edge up to its right one.
+#include <algorithm>
+#include <cstdlib>
+
 #include <QFontMetrics>
 #include <QHash>
 
@@ -22,7 +29,8 @@ enum : int {
     EMR_SELECTOBJECT = 37,
     EMR_CREATEPEN = 38,
     EMR_CREATEBRUSHINDIRECT = 39,
-    EMR_RECTANGLE = 43,
+    EMR_POLYGON = 3,
+    EMR_POLYGON16 = 86,
     EMR_EXTCREATEFONTINDIRECTW = 82,
     EMR_EXTTEXTOUTW = 84,
 };
@@ -99,11 +107,23 @@ QByteArray Picture::toEmf() const {
                 brushSel = h;
             }
             QByteArray p;
-            put32(p, op.left);
+            put32(p, op.left);  // bounds, inclusive
             put32(p, op.top);
-            put32(p, op.right);
-            put32(p, op.bottom);
-            b.record(EMR_RECTANGLE, p);
+            put32(p, op.right - 1);
+            put32(p, op.bottom - 1);
+            put32(p, 4);
+            const int corners[4][2] = {{op.left, op.top}, {op.right, op.top}, {op.right, op.bottom}, {op.left, op.bottom}};
+            const bool small = std::max({std::abs(op.left), std::abs(op.right), std::abs(op.top), std::abs(op.bottom)}) <= 32767;
+            for (const auto& c : corners) {
+                if (small) {
+                    put16(p, c[0]);
+                    put16(p, c[1]);
+                } else {
+                    put32(p, c[0]);
+                    put32(p, c[1]);
+                }
+            }
+            b.record(small ? EMR_POLYGON16 : EMR_POLYGON, p);
             continue;
         }
         // Text run.

@@ -8,8 +8,9 @@
 //    image/x-wmf),
 //  - painted with QPainter at any scale (the sharp raster that goes beside a metafile on the
 //    clipboard or into a workbook).
-// The files open in other programs (the tests read them with emf2svg and libwmf). Rectangles are
-// drawn with a null pen at their exact coordinates, which vector readers fill exactly.
+// The files open in other programs (the tests read them with emf2svg and libwmf). Filled
+// rectangles are written as polygons with a null pen, which renderers that follow GDI fill to
+// exactly the bitmap's width (a null-pen rectangle record would come out one unit narrower).
 #include <QByteArray>
 #include <QColor>
 #include <QFont>

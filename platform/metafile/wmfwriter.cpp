@@ -24,7 +24,7 @@ enum : int {
     META_CREATEPENINDIRECT = 0x02FA,
     META_CREATEFONTINDIRECT = 0x02FB,
     META_CREATEBRUSHINDIRECT = 0x02FC,
-    META_RECTANGLE = 0x041B,
+    META_POLYGON = 0x0324,
     META_TEXTOUT = 0x0521,
 };
 
@@ -93,7 +93,9 @@ QByteArray Picture::toWmf() const {
                 b.record16(META_SELECTOBJECT, {h});
                 brushSel = h;
             }
-            b.record16(META_RECTANGLE, {op.bottom, op.right, op.top, op.left});
+            // A polygon, not META_RECTANGLE: with the null pen a rectangle is filled one unit
+            // short on the right and at the bottom.
+            b.record16(META_POLYGON, {4, op.left, op.top, op.right, op.top, op.right, op.bottom, op.left, op.bottom});
             continue;
         }
         const QString key = fontKey(op.font);

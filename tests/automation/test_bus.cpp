@@ -346,7 +346,7 @@ TEST_F(BusTest, RegistrationWritesTheActivationFileAndStartsNothing) {
     const QString text = QString::fromUtf8(f.readAll());
     f.close();
     EXPECT_TRUE(text.contains("Name=org.kelvara.Kodrixcd\n"));
-    EXPECT_TRUE(text.contains("Exec=" + g->program + " /AUTOMATION\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Exec=\"" + g->program + "\" /AUTOMATION\n")) << text.toStdString();
     EXPECT_TRUE(g->Instances().isEmpty());
     EXPECT_FALSE(QFile::exists(iniPath()));
 

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -103,7 +106,13 @@ TEST_F(DdeTest, UnreadableValuesAreSkippedAndTheNextLinesApplied) {
     EXPECT_EQ(w->ThinWd->currentIndex(), 0);
     EXPECT_EQ(w->CdType->currentIndex(), 1);
     EXPECT_EQ(w->LeftMargin->Value(), 7);
-    EXPECT_EQ(w->TopMargin->Value(), -3);
+    EXPECT_EQ(w->TopMargin->Value(), 0);  // numbers stay in their fields' ranges
+    RunDdeMacro(*w, "HEIGHT 400000\nLEFTMARGIN 101\nTOPMARGIN 51");
+    EXPECT_EQ(w->BarHeight->Value(), 110);
+    EXPECT_EQ(w->LeftMargin->Value(), 100);
+    EXPECT_EQ(w->TopMargin->Value(), 50);
+    RunDdeMacro(*w, "HEIGHT 19");
+    EXPECT_EQ(w->BarHeight->Value(), 20);
 }
 
 TEST_F(DdeTest, EveryKeySetsItsControl) {
@@ -220,17 +229,23 @@ TEST_F(AutoTest, ExecuteLeavesExactlyTheNewSymbolOrNothing) {
     SetAutoProperty(*w, "CodeType", 0);
     SetAutoProperty(*w, "Code", QStringLiteral("not digits"));
     EXPECT_FALSE(AutoExecute(*w, &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("「n」"))) << error.toStdString();  // the encoder's reason
     EXPECT_FALSE(clipboardHasPicture());
 
-    // QR: an empty text draws nothing either.
+    // QR: an empty text draws nothing either; the encoder's reason reaches the caller.
     SetAutoProperty(*w, "CodeType", 12);
     SetAutoProperty(*w, "Code", QStringLiteral("qr text"));
     EXPECT_TRUE(AutoExecute(*w));
     EXPECT_TRUE(clipboardHasPicture());
     SetAutoProperty(*w, "Code", QString());
-    EXPECT_FALSE(AutoExecute(*w));
+    EXPECT_FALSE(AutoExecute(*w, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("空"))) << error.toStdString();
     EXPECT_FALSE(clipboardHasPicture());
+    SetAutoProperty(*w, "QRVersion", 1);
+    SetAutoProperty(*w, "QRErrLevel", 3);
+    SetAutoProperty(*w, "Code", QString(100, 'A'));
+    EXPECT_FALSE(AutoExecute(*w, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("文字数オーバー"))) << error.toStdString();
 }
 
 TEST_F(AutoTest, SaveFileReportsWhetherTheFileWasWritten) {
@@ -267,16 +282,27 @@ TEST(ServiceFileTest, WrittenAndRemovedUnderTheDataFolder) {
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     EXPECT_EQ(ServiceFilePath(), data.filePath("dbus-1/services/org.kelvara.Kodrixcd.service"));
     EXPECT_EQ(ServiceFileText("/opt/k/Kodrixcd"),
-              "[D-BUS Service]\nName=org.kelvara.Kodrixcd\nExec=/opt/k/Kodrixcd /AUTOMATION\n");
-    // The bus splits Exec= like a shell.
-    EXPECT_TRUE(ServiceFileText("/opt/my k/it's/Kodrixcd").contains("Exec='/opt/my k/it'\\''s/Kodrixcd' /AUTOMATION"));
+              "[D-BUS Service]\nName=org.kelvara.Kodrixcd\nExec=\"/opt/k/Kodrixcd\" /AUTOMATION\n");
+    // Double quotes for the bus's shell-like split, a backslash before what they do not
+    // hold, and every backslash doubled for the file's own escapes.
+    struct Q { const char* path; const char* exec; };
+    for (const Q& q : {Q{"/opt/my k/it's/Kodrixcd", "\"/opt/my k/it's/Kodrixcd\""},
+                       Q{"/opt/a\"b/Kodrixcd", "\"/opt/a\\\\\"b/Kodrixcd\""},
+                       Q{"/opt/$HOME`x`/Kodrixcd", "\"/opt/\\\\$HOME\\\\`x\\\\`/Kodrixcd\""},
+                       Q{"/opt/back\\slash/Kodrixcd", "\"/opt/back\\\\\\\\slash/Kodrixcd\""}})
+        EXPECT_TRUE(ServiceFileText(q.path).contains(QStringLiteral("Exec=%1 /AUTOMATION").arg(q.exec)))
+            << ServiceFileText(q.path).toStdString();
+    // No quoting carries a line break: refused, with the reason.
+    EXPECT_TRUE(ServiceFileText("/opt/two\nlines/Kodrixcd").isEmpty());
 
     QString error;
     ASSERT_TRUE(RegisterServer("/opt/k/Kodrixcd", &error)) << error.toStdString();
     QFile f(ServiceFilePath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().contains("Exec=/opt/k/Kodrixcd /AUTOMATION"));
+    EXPECT_TRUE(f.readAll().contains("Exec=\"/opt/k/Kodrixcd\" /AUTOMATION"));
     f.close();
+    EXPECT_FALSE(RegisterServer("/opt/two\nlines/Kodrixcd", &error));
+    EXPECT_TRUE(error.contains("control characters")) << error.toStdString();
     EXPECT_TRUE(UnregisterServer(&error));
     EXPECT_FALSE(QFile::exists(ServiceFilePath()));
     EXPECT_TRUE(UnregisterServer(&error));  // nothing to remove
@@ -293,3 +319,42 @@ TEST(ServiceFileTest, WrittenAndRemovedUnderTheDataFolder) {
 }
 
 }  // namespace
+
+// What the bus daemon itself makes of the file: it lists the name only when it accepts the
+// file, and starts exactly the program at the quoted path.
+TEST(ServiceFileTest, TheBusDaemonStartsTheProgramInAFolderWithQuotes) {
+    const QString runSession = QStandardPaths::findExecutable("dbus-run-session");
+    const QString gdbus = QStandardPaths::findExecutable("gdbus");
+    if (runSession.isEmpty() || gdbus.isEmpty()) GTEST_SKIP() << "dbus-run-session or gdbus missing";
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("it's \"odd\" $HOME `x` \\ folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString program = QDir(folder).filePath("Kodrixcd");
+    const QString ran = root.filePath("ran.txt");
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s|%s' \"$0\" \"$1\" > '%1'\n").arg(ran).toUtf8());
+    }
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", root.filePath("data").toUtf8());
+    QString error;
+    ASSERT_TRUE(RegisterServer(program, &error)) << error.toStdString();
+    const auto onBus = [&](const QString& method, const QStringList& args) {
+        QProcess p;
+        p.start(runSession, QStringList{"--", gdbus, "call", "--session", "--timeout", "3", "--dest", "org.freedesktop.DBus",
+                                        "--object-path", "/org/freedesktop/DBus", "--method",
+                                        "org.freedesktop.DBus." + method} + args);
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    };
+    EXPECT_TRUE(onBus("ListActivatableNames", {}).contains("org.kelvara.Kodrixcd"));
+    // The program ends at once without taking the name: the call only starts it.
+    onBus("StartServiceByName", {"org.kelvara.Kodrixcd", "0"});
+    QFile out(ran);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << "the bus did not start the program";
+    EXPECT_EQ(QString::fromUtf8(out.readAll()), program + "|/AUTOMATION");
+    if (saved.isNull()) qunsetenv("XDG_DATA_HOME");
+    else qputenv("XDG_DATA_HOME", saved);
+}

@@ -403,3 +403,79 @@ TEST_F(BarImage, MetafileRecordsTheSamePixelsAsTheBitmap) {
         EXPECT_EQ(painted, bitmap) << qPrintable(c.code);
     }
 }
+
+// A picture beyond what a picture can address is refused before anything is allocated for
+// it, with the reason; one that fits is drawn whole, however long its code.
+TEST_F(BarImage, PicturesLargerThanAPictureCanBeAreRefused) {
+    img.setBarType(cbarCODE39);
+    img.setBarSpaceLeft(10);
+    img.setBarSpaceRight(10);
+    QSignalSpy painted(&img, &TBarImage::OnPaintedBar);
+    // 1,000 characters: 1,002 symbols of 13 modules = 13,026 pixels, drawn.
+    img.setCode(QString(1000, 'K'));
+    ASSERT_TRUE(img.BarDisped()) << img.ErrorText().toStdString();
+    EXPECT_TRUE(img.ErrorText().isEmpty());
+    EXPECT_EQ(img.Bitmap().width(), 13026 + 20);
+    // 100,000 characters, 2,600, and 1,000 at three times the width: refused with the size.
+    for (const auto& [code, scale] : {std::pair{QString(100000, 'K'), 1}, std::pair{QString(2600, 'K'), 1},
+                                      std::pair{QString(1000, 'K'), 3}}) {
+        img.setScale(scale);
+        img.setCode(code);
+        EXPECT_FALSE(img.BarDisped()) << code.size() << " x" << scale;
+        EXPECT_TRUE(img.ErrorText().contains(QStringLiteral("大きすぎます"))) << img.ErrorText().toStdString();
+        EXPECT_TRUE(img.ErrorText().contains("32767"));
+        EXPECT_LE(img.Bitmap().width(), TBarImage::MaxPictureSide);
+    }
+    // A bar height beyond it as well, and a metafile kind the same way.
+    img.setScale(1);
+    img.setCode("ABC");
+    img.setBarHeight(40000);
+    EXPECT_FALSE(img.BarDisped());
+    img.setBarHeight(50);
+    img.setBarPicture(TBarImage::pbarEMF);
+    img.setCode(QString(100000, 'K'));
+    EXPECT_FALSE(img.BarDisped());
+    EXPECT_FALSE(img.ErrorText().isEmpty());
+    EXPECT_GT(painted.count(), 0);  // every build still reports itself
+    // The reason of an encoder and of an empty code.
+    img.setBarPicture(TBarImage::pbarBMP);
+    img.setCode("abc");
+    EXPECT_TRUE(img.ErrorText().contains(QStringLiteral("「a」"))) << img.ErrorText().toStdString();
+    img.setCode("");
+    img.Redraw();
+    EXPECT_FALSE(img.ErrorText().isEmpty());
+}
+
+// Between BeginUpdate and EndUpdate nothing is built; Redraw then builds once.
+TEST_F(BarImage, UpdatesBuildOnceAtTheEnd) {
+    img.setBarType(cbarCODE39);
+    img.setCode("ABC");
+    QSignalSpy painted(&img, &TBarImage::OnPaintedBar);
+    img.BeginUpdate();
+    img.setCode("XYZ");
+    img.setScale(2);
+    img.setBarHeight(70);
+    img.setBarFrame(2);
+    img.EndUpdate();
+    EXPECT_EQ(painted.count(), 0);
+    EXPECT_EQ(img.SymbolText(), "*ABC*");
+    img.Redraw();
+    EXPECT_EQ(painted.count(), 1);
+    EXPECT_EQ(img.SymbolText(), "*XYZ*");
+}
+
+// The raster beside a very long symbol on the clipboard keeps within the largest side a
+// picture can have, at fewer dots per pixel.
+TEST_F(BarImage, ClipboardRasterOfALongSymbolKeepsWithinThePictureSize) {
+    img.setBarType(cbarCODE39);
+    img.setCode(QString(1000, 'K'));
+    ASSERT_TRUE(img.BarDisped());
+    ASSERT_TRUE(img.CopyToClipboard());
+    const QImage copied = qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData());
+    EXPECT_EQ(copied.width(), img.Bitmap().width() * 2);  // 13,046 px: two dots per pixel
+    EXPECT_LE(copied.width(), 32767);
+    img.setCode("ABC");
+    ASSERT_TRUE(img.CopyToClipboard());
+    EXPECT_EQ(qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData()).width(),
+              img.Bitmap().width() * 4);
+}

@@ -23,10 +23,22 @@ std::string encode(int type, const std::string& code, bool cd = false, char star
     c.StartChar = start;
     c.StopChar = stop;
     c.SymbolText = "stale";
+    c.Error = "stale";
     const std::string p = EncoderFor(type)(c);
     if (text) *text = c.SymbolText;
     EXPECT_EQ(p.empty(), c.SymbolText.empty()) << type << " " << code;
+    // Every rejection says why; a drawn code has no reason.
+    EXPECT_EQ(p.empty(), !c.Error.empty()) << type << " " << code;
     return p;
+}
+
+std::string reasonFor(int type, const std::string& code, bool cd = false, char start = 'A') {
+    EncodeContext c;
+    c.Code = code;
+    c.CD = cd;
+    c.StartChar = start;
+    EncoderFor(type)(c);
+    return c.Error;
 }
 
 // Counts the bar modules of a 7-module EAN digit: set A digits have an odd count, set B even.
@@ -222,7 +234,6 @@ TEST(Encoders1D, PostalCustomerCode) {
         {"2630023", "2630023" + std::string(14, ' ') + " ", 20},                 // check CC1
         {"1234567ABC", "1234567ABC" + std::string(11, ' ') + "9", 20},
         {"1234567890123456789A", "1234567890123456789A -", 20},
-        {"abc", "abc" + std::string(18, ' ') + "9", 17},
     };
     for (const P& c : cases) {
         std::string text;
@@ -239,8 +250,6 @@ TEST(Encoders1D, PostalCustomerCode) {
     EXPECT_EQ(p.substr(p.size() - 12, 6), "306020");  // CC1: lower semi-long, upper, timing
     encode(cbarCUSTOMER, "1234567890123456789A", false, 'A', 'A', &text);
     EXPECT_EQ(text.back(), '-');
-    encode(cbarCUSTOMER, "abc", false, 'A', 'A', &text);
-    EXPECT_EQ(text.back(), '9');
     // Symbols of the table in the three-thirds notation.
     p = encode(cbarCUSTOMER, "01");
     EXPECT_EQ(p.substr(6, 12), "702020" "707020");
@@ -253,19 +262,53 @@ TEST(Encoders1D, PostalCustomerCode) {
     EXPECT_EQ(CustomerBarsWidth("000", 1), 0);
 }
 
-TEST(Encoders1D, PostalCustomerCodeSkipsWholeCharacters) {
-    // A double-byte character is one character: skipped whole, and the padding to 21
-    // characters counts it once. Byte-wise, the trail byte of "ア" in Shift_JIS (0x83 0x41)
-    // would have read as "A".
-    std::string text;
-    const std::string p = encode(cbarCUSTOMER, "12\u30A234", false, 'A', 'A', &text);
-    std::string plainText;
-    const std::string plain = encode(cbarCUSTOMER, "1234", false, 'A', 'A', &plainText);
-    EXPECT_EQ(p.substr(0, 6 * 5), plain.substr(0, 6 * 5));  // start and 1 2 3 4: nothing between
-    EXPECT_EQ(p.size(), 6u * (19 + 3));                       // 4 digits + 15 pads
-    EXPECT_EQ(text, "12\u30A234" + std::string(16, ' ') + text.back());
-    // After "3" "4" the pads follow at once: no letter pair from a stray byte.
-    EXPECT_EQ(p.substr(30, 6), "203060");
+TEST(Encoders1D, PostalCustomerCodeTakesFullWidthAndRefusesTheRest) {
+    // What a Japanese input method types by default is the same address in full width.
+    struct Same { std::string fullWidth, halfWidth; };
+    for (const Same& c : std::vector<Same>{{"２６３００２３", "2630023"},
+                                           {"１５４００２３３－１６－４－２０５", "15400233-16-4-205"},
+                                           {"０７５００８２\u3000ＡＢ", "0750082 AB"}}) {
+        std::string full, half;
+        const std::string p = encode(cbarCUSTOMER, c.fullWidth, false, 'A', 'A', &full);
+        ASSERT_FALSE(p.empty()) << c.fullWidth;
+        EXPECT_EQ(p, encode(cbarCUSTOMER, c.halfWidth, false, 'A', 'A', &half)) << c.fullWidth;
+        EXPECT_EQ(full, half);  // the human-readable text in half width
+    }
+    // Skipped characters would print another address with a good status: refused, naming
+    // the character and its place (a double-byte character counts as one).
+    struct Refused { std::string code, named, place; };
+    for (const Refused& c : std::vector<Refused>{{"abc", "「a」", "1文字目"},
+                                                 {"12\u30A234", "「\u30A2」", "3文字目"},
+                                                 {"２６３ａ", "「ａ」", "4文字目"},
+                                                 {"263_0023", "「_」", "4文字目"}}) {
+        EXPECT_TRUE(encode(cbarCUSTOMER, c.code).empty()) << c.code;
+        const std::string why = reasonFor(cbarCUSTOMER, c.code);
+        EXPECT_NE(why.find(c.named), std::string::npos) << why;
+        EXPECT_NE(why.find(c.place), std::string::npos) << why;
+    }
+}
+
+TEST(Encoders1D, RejectionsNameTheirReason) {
+    struct R { int type; std::string code; std::string says; };
+    const std::vector<R> cases = {
+        {cbarJAN, "12345", "5桁"},                       // wrong length, with the count
+        {cbarJAN, "12345678901A", "「A」"},               // the character, and where
+        {cbarJAN, "12345678901A", "12文字目"},
+        {cbarUPC, "1234567", "UPC-E"},
+        {cbarCODE39, "AB\x01", "U+0001"},               // control characters by their code
+        {cbarCODE39, "abc", "「a」"},
+        {cbarCODE39, "", "空"},
+        {cbarNW7, "12E4", "「E」"},
+        {cbarCODE93, "A<$", "「<」"},
+        {cbarITF, "12 34", "3文字目"},
+        {cbarNEC, "x", "「x」"},
+        {cbarCODE128, "<XYZ>", "<XYZ>"},
+        {cbarCODE128, "\u00E9", "「\u00E9」"},
+    };
+    for (const R& r : cases) {
+        const std::string why = reasonFor(r.type, r.code);
+        EXPECT_NE(why.find(r.says), std::string::npos) << r.type << " " << r.code << ": " << why;
+    }
 }
 
 TEST(Encoders1D, ElementWidths) {

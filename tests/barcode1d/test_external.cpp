@@ -226,11 +226,19 @@ TEST(Barcode1DTools, ModulePatternsMatchZint) {
 TEST(Barcode1DTools, PostalCustomerCodeMatchesZint) {
     const QString zint = testsupport::tool("zint");
     if (zint.isEmpty()) GTEST_SKIP() << "zint not installed";
-    for (const std::string code : {"2630023", "1234567ABC", "15400233-16-4-205", "10000131-3-2-503",
-                                   "0750082-8-6-A104", "UVWXYZ-KLM", "NOPQRST-0", "ABCDEFGHIJ"}) {
-        const auto rows = zintRows(zint, 76, QString::fromStdString(code));
+    // Ours, and the same address as zint is given it: full-width digits (what an input method
+    // types) make the symbol of their half-width digits.
+    const std::vector<std::pair<std::string, std::string>> codes = {
+        {"2630023", "2630023"}, {"1234567ABC", "1234567ABC"}, {"15400233-16-4-205", "15400233-16-4-205"},
+        {"10000131-3-2-503", "10000131-3-2-503"}, {"0750082-8-6-A104", "0750082-8-6-A104"},
+        {"UVWXYZ-KLM", "UVWXYZ-KLM"}, {"NOPQRST-0", "NOPQRST-0"}, {"ABCDEFGHIJ", "ABCDEFGHIJ"},
+        {"２６３００２３", "2630023"}, {"１５４００２３３－１６－４－２０５", "15400233-16-4-205"},
+    };
+    for (const auto& [code, zintCode] : codes) {
+        const auto rows = zintRows(zint, 76, QString::fromStdString(zintCode));
         ASSERT_EQ(rows.size(), 3u) << code;
         const std::string p = encode(cbarCUSTOMER, code);
+        ASSERT_FALSE(p.empty()) << code;
         std::string ours[3];
         for (char d : p)
             for (int k = 0; k < 3; ++k) ours[k] += ((d - '0') & (4 >> k)) ? '1' : '0';

@@ -2,9 +2,11 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QTemporaryDir>
+#include <climits>
 
 #include <gtest/gtest.h>
 
+#include "barcode/picture/TBarImage.h"
 #include "platform/metafile/metafile.h"
 #include "support.h"
 
@@ -153,4 +155,109 @@ TEST(MetafileWriter, LibwmfReadsOurWmf) {
     const int x = 11 * png.width() / 120, y = 20 * png.height() / 60;
     EXPECT_LT(qGray(png.pixel(x, y)), 100);
     EXPECT_GT(qGray(png.pixel(5 * png.width() / 120, y)), 200);
+}
+
+namespace {
+
+// Fills the metafile's areas as GDI does: a rectangle record drawn with the null pen loses
+// its last column and row; a polygon's interior runs from its left edge to its right one.
+// Texts are left out. `wmf` picks the record layout.
+QImage gdiFills(const QByteArray& file, QSize size, bool wmf) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QHash<int, QRgb> brushes;
+    QHash<int, bool> nullPens;
+    QRgb brush = qRgb(255, 255, 255);
+    bool nullPen = false;
+    int wmfObjects = 0;
+    const auto fill = [&](int l, int t, int r, int b) {
+        for (int y = std::max(t, 0); y < std::min(b, img.height()); ++y)
+            for (int x = std::max(l, 0); x < std::min(r, img.width()); ++x) img.setPixel(x, y, brush);
+    };
+    const auto colour = [](uint32_t ref) { return qRgb(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF); };
+    const auto s16 = [&](int at) { return int(int16_t(u16(file, at))); };
+    const auto polygon = [&](const std::vector<QPoint>& pts) {
+        int l = INT_MAX, t = INT_MAX, r = INT_MIN, b = INT_MIN;
+        for (const QPoint& p : pts) {
+            l = std::min(l, p.x()), r = std::max(r, p.x()), t = std::min(t, p.y()), b = std::max(b, p.y());
+        }
+        fill(l, t, r, b);
+    };
+    if (!wmf) {
+        for (int at = 0; at < file.size(); at += int(u32(file, at + 4))) {
+            const uint32_t type = u32(file, at);
+            const int p = at + 8;
+            if (type == 39) brushes[int(u32(file, p))] = colour(u32(file, p + 8));
+            if (type == 38) nullPens[int(u32(file, p))] = u32(file, p + 4) == 5;
+            if (type == 37) {
+                const int h = int(u32(file, p));
+                if (brushes.contains(h)) brush = brushes[h];
+                if (nullPens.contains(h)) nullPen = nullPens[h];
+            }
+            if (type == 43) {  // EMR_RECTANGLE
+                const int d = nullPen ? 1 : 0;
+                fill(int(u32(file, p)), int(u32(file, p + 4)), int(u32(file, p + 8)) - d, int(u32(file, p + 12)) - d);
+            }
+            if (type == 86 || type == 3) {  // EMR_POLYGON16, EMR_POLYGON
+                std::vector<QPoint> pts;
+                const int n = int(u32(file, p + 16));
+                for (int i = 0; i < n; ++i)
+                    pts.push_back(type == 86 ? QPoint(s16(p + 20 + 4 * i), s16(p + 22 + 4 * i))
+                                             : QPoint(int(u32(file, p + 20 + 8 * i)), int(u32(file, p + 24 + 8 * i))));
+                polygon(pts);
+            }
+        }
+        return img;
+    }
+    for (int at = 22 + 18; at < file.size(); at += int(u32(file, at)) * 2) {
+        const int fn = u16(file, at + 4);
+        const int p = at + 6;
+        if (fn == 0x02FC) brushes[wmfObjects++] = colour(u16(file, p + 2) | (uint32_t(u16(file, p + 4)) << 16));
+        if (fn == 0x02FA) nullPens[wmfObjects++] = u16(file, p) == 5;
+        if (fn == 0x02FB) ++wmfObjects;
+        if (fn == 0x012D) {
+            const int h = u16(file, p);
+            if (brushes.contains(h)) brush = brushes[h];
+            if (nullPens.contains(h)) nullPen = nullPens[h];
+        }
+        if (fn == 0x041B) {  // META_RECTANGLE: bottom, right, top, left
+            const int d = nullPen ? 1 : 0;
+            fill(s16(p + 6), s16(p + 4), s16(p + 2) - d, s16(p) - d);
+        }
+        if (fn == 0x0324) {  // META_POLYGON
+            std::vector<QPoint> pts;
+            for (int i = 0; i < s16(p); ++i) pts.push_back(QPoint(s16(p + 2 + 4 * i), s16(p + 4 + 4 * i)));
+            polygon(pts);
+        }
+    }
+    return img;
+}
+
+}  // namespace
+
+// Card sheets and office programs paste the enhanced metafile: drawn the way GDI draws it, its
+// bars must be as wide as the bitmap's, one-pixel bars included.
+TEST(MetafileWriter, GdiDrawsTheBarsAsWideAsTheBitmap) {
+    for (const bool wmf : {false, true}) {
+        TBarImage bmp, meta;
+        for (TBarImage* img : {&bmp, &meta}) {
+            img->setMatch(true);
+            img->setSymbolDisp(false);
+            img->setBarType(kd::cbarCODE39);
+            img->setCode(QStringLiteral("KELVARA-1"));
+        }
+        meta.setBarPicture(wmf ? TBarImage::pbarWMF : TBarImage::pbarEMF);
+        ASSERT_TRUE(bmp.BarDisped());
+        ASSERT_TRUE(meta.PictureIsMetafile());
+        const QByteArray file = wmf ? meta.Metafile().toWmf() : meta.Metafile().toEmf();
+        const QImage drawn = gdiFills(file, bmp.Bitmap().size(), wmf);
+        const int y = bmp.Bitmap().height() / 2;
+        int dark = 0;
+        for (int x = 0; x < bmp.Bitmap().width(); ++x) {
+            ASSERT_EQ(qGray(drawn.pixel(x, y)) < 128, qGray(bmp.Bitmap().pixel(x, y)) < 128)
+                << (wmf ? "WMF" : "EMF") << " column " << x;
+            dark += qGray(drawn.pixel(x, y)) < 128;
+        }
+        EXPECT_GT(dark, 50);
+    }
 }

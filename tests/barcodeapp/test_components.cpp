@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "barcode/components/ProgramFolder.h"
 #include "barcode/components/TAboutDlg.h"
@@ -171,6 +172,41 @@ TEST_F(IniFixture, PlacementStoresRightAndBottomEdges) {
 }
 
 // --- input history ---
+
+// All settings are restored from one reading and stored with one write, and a file whose
+// values did not change is not written again.
+TEST_F(IniFixture, UpdatesReadOnceAndWriteOnceWhenSomethingChanged) {
+    ini.WriteString("Options", "Keep", "1");
+    const auto inode = [&] {
+        struct stat st {};
+        ::stat(QFile::encodeName(ini.Path()).constData(), &st);
+        return st.st_ino;
+    };
+    const auto before = inode();
+    ini.BeginUpdate();
+    ini.WriteString("Options", "CodeType", "2");
+    ini.WriteInteger("Options", "BarHeight", 60);
+    EXPECT_EQ(ini.ReadInteger("Options", "BarHeight", 0), 60);  // the update's own values
+    EXPECT_EQ(raw("Options", "CodeType"), "<none>");            // the file is written at the end
+    EXPECT_TRUE(ini.EndUpdate());
+    EXPECT_EQ(raw("Options", "CodeType"), "2");
+    EXPECT_EQ(raw("Options", "Keep"), "1");
+    EXPECT_NE(inode(), before);  // replaced once
+    const auto written = inode();
+    ini.BeginUpdate();
+    ini.WriteString("Options", "CodeType", "2");
+    EXPECT_TRUE(ini.EndUpdate());
+    EXPECT_EQ(inode(), written);  // nothing changed: not written
+    // Line breaks never reach the file, batched or not.
+    ini.BeginUpdate();
+    ini.WriteString("Options", "ComntStr", "A\r\n[X]\r\nY=1");
+    ini.EndUpdate();
+    ini.WriteString("Desktop", "LastStr", "B\n[Z]");
+    EXPECT_FALSE(fileText().contains("[X]\r\n"));
+    EXPECT_FALSE(kv::ini::IniFile(ini.Path()).hasSection("X"));
+    EXPECT_FALSE(kv::ini::IniFile(ini.Path()).hasSection("Z"));
+    EXPECT_EQ(raw("Options", "ComntStr"), "A[X]Y=1");
+}
 
 TEST(THistoryExTest, AddKeepsNewestFirstAndDropsTheOldest) {
     THistoryEx h;

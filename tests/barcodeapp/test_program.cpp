@@ -3,6 +3,8 @@
 // the running instance, which leaves the picture on the clipboard (xclip).
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocalSocket>
+#include <QtEndian>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -234,4 +236,111 @@ TEST_F(ProgramTest, SecondStartsOneAfterAnother) {
     EXPECT_FALSE(instance.waitForFinished(100));  // still running
 }
 
+// Six scripted runs started at once: the first holds the single-instance lock and serves
+// nobody, the others wait for it and each becomes the running instance in turn. Every run
+// ends with its file, or with status 1 and a reason.
+TEST_F(ProgramTest, SixScriptedRunsAtOnceAllEndWithTheirFileOrAReason) {
+    const QString out = root.filePath("six");
+    QDir().mkpath(out);
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 6; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env(false));
+        const QString save = QStringLiteral("/SAVE:%1/r%2").arg(out).arg(i);
+        p->start(program, i == 5 ? QStringList{"/JAN", "/CBM", save, "BAD5", "/EXIT"}
+                                 : QStringList{"/C39", "/CBM", save, QStringLiteral("RUN%1").arg(i), "/EXIT"});
+        runs.push_back(std::move(p));
+    }
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(runs[i]->waitForFinished(60000)) << i;
+        const QString err = QString::fromLocal8Bit(runs[i]->readAllStandardError());
+        if (i < 5) {
+            EXPECT_EQ(runs[i]->exitCode(), 0) << i << ": " << err.toStdString();
+            EXPECT_EQ(zbar(QStringLiteral("%1/r%2.bmp").arg(out).arg(i)), QStringLiteral("RUN%1").arg(i));
+        } else {
+            EXPECT_EQ(runs[i]->exitCode(), 1);
+            EXPECT_TRUE(err.contains(QStringLiteral("「B」"))) << err.toStdString();
+            EXPECT_FALSE(QFile::exists(out + "/r5.bmp"));
+        }
+    }
+}
+
+// A scripted run that draws nothing says why on stderr and ends with status 1, with or
+// without a file to save; a long code is refused at once rather than drawn for minutes.
+TEST_F(ProgramTest, ScriptedRefusalsNameTheirReasonOnStderr) {
+    struct R { QStringList args; QString says; };
+    const QList<R> cases = {
+        {{"/JAN", "12345", "/EXIT"}, QStringLiteral("5桁")},
+        {{"/C39", QString(100000, 'K'), "/EXIT"}, QStringLiteral("大きすぎます")},
+        {{"/CST", QStringLiteral("２６３ａ"), "/EXIT"}, QStringLiteral("「ａ」")},
+        {{"/QR2", "/QRV1", "/QRE3", QString(200, 'A'), "/EXIT"}, QStringLiteral("文字数オーバー")},
+        {{"/C39", "abc", "/SAVE:" + root.filePath("x"), "/EXIT"}, QStringLiteral("「a」")},
+    };
+    for (const R& r : cases) {
+        EXPECT_EQ(run(r.args), 1) << r.args.first().toStdString();
+        EXPECT_TRUE(lastErr.contains(r.says)) << lastErr.left(300).toStdString();
+    }
+    // Full-width digits, as an input method types them, are a valid postal code.
+    const QString saved = root.filePath("postal");
+    EXPECT_EQ(run({"/CST", "/CBM", "/SAVE:" + saved, QStringLiteral("２６３００２３"), "/EXIT"}), 0) << lastErr.toStdString();
+    EXPECT_TRUE(QFile::exists(saved + ".bmp"));
+}
+
+// A hand-over text holding a NUL is refused whole, not cut at the NUL and drawn.
+TEST_F(ProgramTest, AHandOverWithANulIsRefused) {
+    instance.setProcessEnvironment(env(false));
+    instance.start(program, {});
+    ASSERT_TRUE(instance.waitForStarted(5000));
+    ASSERT_TRUE(waitForListening());
+    QLocalSocket socket;
+    socket.connectToServer(QDir(runtime).filePath("Kodrixcode"));
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    const QString target = root.filePath("nul");
+    const QByteArray text = QStringLiteral("\n/C39\r\n/CBM\r\n/SAVE:%1\r\nAB").arg(target).toUtf8() + QByteArray(1, '\0') + "CD";
+    QByteArray frame(4, '\0');
+    qToBigEndian<quint32>(quint32(text.size()), frame.data());
+    socket.write(frame + text);
+    QByteArray reply;
+    while (reply.size() < 5 && socket.waitForReadyRead(20000)) reply += socket.readAll();
+    ASSERT_GE(reply.size(), 5);
+    EXPECT_EQ(int(reply.at(4)), 1);
+    EXPECT_TRUE(QString::fromUtf8(reply.mid(5)).contains("NUL"));
+    EXPECT_FALSE(QFile::exists(target + ".bmp"));
+}
+
+// Clipboard-history tools record every copy: a command-line drawing, and a hand-over, each
+// take the clipboard once, however many options they apply.
+TEST_F(ProgramTest, OneCommandLineDrawingChangesTheClipboardOwnerOnce) {
+    if (!startXvfb()) GTEST_SKIP() << "no Xvfb";
+    QProcess counter;
+    counter.setProcessEnvironment(env(true));
+    counter.start(QStringLiteral(KD_CLIP_COUNTER), QStringList{});
+    ASSERT_TRUE(counter.waitForStarted(5000));
+    QByteArray seen;
+    for (int i = 0; i < 100 && !seen.contains("ready"); ++i) {
+        counter.waitForReadyRead(100);
+        seen += counter.readAllStandardOutput();
+    }
+    ASSERT_TRUE(seen.contains("ready"));
+    const auto owners = [&](int settleMs) {
+        // Waits until no change has come for settleMs, then counts them.
+        for (;;) {
+            if (!counter.waitForReadyRead(settleMs)) break;
+            seen += counter.readAllStandardOutput();
+        }
+        return int(seen.count("owner "));
+    };
+
+    instance.setProcessEnvironment(env(true));
+    instance.start(program, {"/C39", "/BC1", "/CD1", "/CC1", "/HT60", "/LM10", "/TM7", "/TN2", "/C:NOTE", "/CBM", "ABC123"});
+    ASSERT_TRUE(instance.waitForStarted(5000));
+    ASSERT_TRUE(waitForListening());
+    EXPECT_EQ(owners(1500), 1);
+    EXPECT_EQ(run({"/JAN", "/BC0", "/CD0", "/HT70", "/CEM", "123456789012"}, true), 0) << lastErr.toStdString();
+    EXPECT_EQ(owners(1500), 2);
+    counter.closeWriteChannel();
+    if (!counter.waitForFinished(3000)) counter.kill();
+}
+
 }  // namespace
+

@@ -227,12 +227,17 @@ TEST_F(WindowTest, OptionListRules) {
     run({"/BC1"});
     EXPECT_FALSE(k.Comnt->isChecked());
     EXPECT_TRUE(k.BoxDraw->isChecked());
-    // Unreadable numbers leave their field; readable ones are taken unchanged.
-    run({"/HTX", "/LM100", "/TM-3", "/HT500"});
-    EXPECT_EQ(k.BarHeight->Value(), 500);
-    EXPECT_EQ(k.BarImage1->BarHeight() >= 500, true);
+    // Unreadable numbers leave their field; readable ones are kept in the field's range (a
+    // bar height of 40,000 would be a picture of 40,000 pixels).
+    run({"/HTX", "/LM100", "/TM-3", "/HT40000"});
+    EXPECT_EQ(k.BarHeight->Value(), 110);
+    EXPECT_EQ(k.BarImage1->BarHeight(), 110);
     EXPECT_EQ(k.LeftMargin->Value(), 100);
-    EXPECT_EQ(k.TopMargin->Value(), -3);
+    EXPECT_EQ(k.TopMargin->Value(), 0);
+    run({"/HT5", "/LM101", "/TM51"});
+    EXPECT_EQ(k.BarHeight->Value(), 20);
+    EXPECT_EQ(k.LeftMargin->Value(), 100);
+    EXPECT_EQ(k.TopMargin->Value(), 50);
     run({"/QRE7", "/QRV0"});
     EXPECT_EQ(k.QRErr->currentIndex(), -1);
     EXPECT_EQ(k.QRVer->Value(), 0);
@@ -516,7 +521,13 @@ TEST_F(WindowTest, JobsWaitWhileBusy) {
     k.RunWhenIdle([&] { ran *= 10; });
     QCoreApplication::processEvents();
     EXPECT_EQ(ran, 0);
-    k.RB_Click();  // sets and clears Busy
+    // A drawing asked for meanwhile waits for the work in progress: it draws nothing.
+    k.EditCode->setText("7654321");
+    k.CdType->setCurrentIndex(0);
+    k.RB_Click();
+    EXPECT_TRUE(k.Busy);
+    EXPECT_NE(k.BarImage1->Code(), "7654321");
+    k.SetBusy(false);
     QTRY_COMPARE_WITH_TIMEOUT(ran, 10, 2000);
     k.RunWhenIdle([&] { ++ran; });
     EXPECT_EQ(ran, 11);  // idle: at once
@@ -545,3 +556,124 @@ TEST_F(WindowTest, HistoryListAndItsDeletion) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the replacements of the clipboard's contents from now on.
+struct ClipboardChanges {
+    ClipboardChanges() : spy(QGuiApplication::clipboard(), &QClipboard::dataChanged) {}
+    int count() const { return int(spy.count()); }
+    QSignalSpy spy;
+};
+
+}  // namespace
+
+// Clipboard-history tools keep every copy: one option list is one copy, whatever the
+// options change on the way (here the comment, frame, check digit, code characters, the
+// three spin fields and the picture kind, each of which draws on its own).
+TEST_F(WindowTest, AnOptionListCopiesOnce) {
+    {
+        kv::ini::IniFile ini(dir.filePath("Kodrixcd.ini"));
+        ini.writeString("Options", "AutoCopy", "1");
+        ini.writeString("Options", "Comment", "1");
+        ini.writeString("Desktop", "LastStr", "1234567");
+        ini.writeString("Options", "CodeType", "0");
+        ASSERT_TRUE(ini.save());
+    }
+    const QStringList options = {"/C39", "/BC1", "/CD1", "/CC1", "/HT60", "/LM10", "/TM7", "/CBM", "/TN2",
+                                 "/C:NOTE", "ABC123"};
+    ClipboardChanges atStart;
+    TKodCode& k = open(options);
+    EXPECT_EQ(atStart.count(), 1);
+    EXPECT_TRUE(k.BarImage1->BarDisped());
+    EXPECT_EQ(k.BarImage1->Code(), "ABC123");
+
+    ClipboardChanges handedOver;
+    EXPECT_EQ(k.HandOver(QStringList{"/BC0", "/CD0", "/HT70", "/CEM", "XYZ"}), 0);
+    EXPECT_EQ(handedOver.count(), 1);
+    EXPECT_EQ(k.BarImage1->Code(), "XYZ");
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat("image/x-emf"));
+
+    // A QR list as well.
+    ClipboardChanges qr;
+    EXPECT_EQ(k.HandOver(QStringList{"/QR2", "/QRV5", "/QRE1", "QR TEXT"}), 0);
+    EXPECT_EQ(qr.count(), 1);
+
+    // A start without options leaves the clipboard alone, automatic copy or not.
+    w.reset();
+    ClipboardChanges plain;
+    open();
+    EXPECT_EQ(plain.count(), 0);
+}
+
+// A refusal is never a blank picture without a word: the status bar, the list's result and
+// a save's error all say why.
+TEST_F(WindowTest, RefusalsShowTheirReason) {
+    TKodCode& k = open();
+    struct R { QStringList lines; QString says; };
+    const QList<R> cases = {
+        {{"/JAN", "12345678901A"}, QStringLiteral("「A」")},
+        {{"/JAN", "12345"}, QStringLiteral("5桁")},
+        {{"/C39", QString(3000, 'W')}, QStringLiteral("大きすぎます")},
+        {{"/CST", QStringLiteral("２６３ａ")}, QStringLiteral("「ａ」")},
+        {{"/QR2", "/QRV1", "/QRE3", QString(200, 'A')}, QStringLiteral("バージョン 1")},
+        {{"/QR2", "/QRV1", QStringLiteral("A\U0001F600")}, QStringLiteral("2文字目")},
+        {{"/C128", "<NOPE>"}, QStringLiteral("<NOPE>")},
+    };
+    for (const R& r : cases) {
+        EXPECT_EQ(k.HandOver(r.lines), 1) << r.lines.join(' ').left(40).toStdString();
+        EXPECT_TRUE(k.StatusBar1->currentMessage().contains(r.says)) << k.StatusBar1->currentMessage().toStdString();
+        EXPECT_EQ(k.LastOptionResult.reason, k.StatusBar1->currentMessage());
+    }
+    // The save that has nothing to save names the drawing's reason too.
+    const QString target = dir.filePath("none");
+    EXPECT_EQ(k.HandOver({"/JAN", "abc", "/SAVE:" + target, "/EXIT"}), 1);
+    EXPECT_TRUE(k.LastOptionResult.reason.contains(QStringLiteral("「a」"))) << k.LastOptionResult.reason.toStdString();
+    // And a drawing that works clears the status bar.
+    EXPECT_EQ(k.HandOver({"/C39", "OK"}), 0);
+    EXPECT_TRUE(k.StatusBar1->currentMessage().isEmpty());
+}
+
+// "AB\0CD" cut at the NUL would be drawn and saved as "AB" with a good status.
+TEST_F(WindowTest, AHandOverWithANulIsRefusedWhole) {
+    TKodCode& k = open();
+    const QString target = dir.filePath("nul");
+    EXPECT_EQ(k.HandOver({"/C39", "/CBM", "/SAVE:" + target, QStringLiteral("AB") + QChar(0) + "CD"}), 1);
+    EXPECT_FALSE(QFile::exists(target + ".bmp"));
+    EXPECT_TRUE(k.LastOptionResult.reason.contains("NUL"));
+    EXPECT_TRUE(k.StatusBar1->currentMessage().contains("NUL"));
+    EXPECT_NE(k.EditCode->text(), "AB");
+}
+
+// A code or comment holding line breaks must not add sections or keys of its own to the
+// settings file.
+TEST_F(WindowTest, SettingsValuesNeverBreakTheirLine) {
+    TKodCode& k = open();
+    const QString injected = QStringLiteral("ABC\r\n[Injected]\r\nKey=1\nCodeType=7\rX");
+    k.EditCode->setText(injected);
+    k.ComntStr->setText(injected);
+    k.CdType->setCurrentIndex(2);
+    k.RB_Click();
+    closeForGood();
+    const kv::ini::IniFile ini(dir.filePath("Kodrixcd.ini"));
+    EXPECT_FALSE(ini.hasSection("Injected"));
+    EXPECT_EQ(ini.readString("Options", "CodeType", "?"), "2");
+    EXPECT_EQ(ini.readString("Desktop", "LastStr", "?"), "ABC[Injected]Key=1CodeType=7X");
+    EXPECT_EQ(ini.readString("Options", "ComntStr", "?"), "ABC[Injected]Key=1CodeType=7X");
+    EXPECT_EQ(ini.readString("HistoryEx1", "0", "?"), "ABC[Injected]Key=1CodeType=7X");
+}
+
+// Numbers read from the settings file are kept in their fields' ranges as well.
+TEST_F(WindowTest, SettingsNumbersStayInTheirRanges) {
+    {
+        kv::ini::IniFile ini(dir.filePath("Kodrixcd.ini"));
+        ini.writeString("Options", "BarHeight", "400000");
+        ini.writeString("Options", "LeftMargin", "-5");
+        ini.writeString("Options", "TopMargin", "99");
+        ASSERT_TRUE(ini.save());
+    }
+    TKodCode& k = open();
+    EXPECT_EQ(k.BarHeight->Value(), 110);
+    EXPECT_EQ(k.LeftMargin->Value(), 0);
+    EXPECT_EQ(k.TopMargin->Value(), 50);
+}
