@@ -11,11 +11,11 @@
 #include <memory>
 #include <random>
 
-#include "main/core/Catalogue.h"
-#include "main/core/Clock.h"
-#include "main/core/DateText.h"
-#include "main/core/Define.h"
-#include "main/core/Schema.h"
+#include "main/data/Catalogue.h"
+#include "main/data/Clock.h"
+#include "main/data/DateText.h"
+#include "main/data/Define.h"
+#include "main/data/Schema.h"
 #include "bench/support/BenchDatabase.h"
 
 namespace {

@@ -16,12 +16,12 @@
 #include <random>
 
 #include "bench/support/BenchDatabase.h"
-#include "main/core/Catalogue.h"
-#include "main/core/Clock.h"
-#include "main/core/DateText.h"
-#include "main/core/Define.h"
-#include "main/core/Schema.h"
-#include "main/core/TextTables.h"
+#include "main/data/Catalogue.h"
+#include "main/data/Clock.h"
+#include "main/data/DateText.h"
+#include "main/data/Define.h"
+#include "main/data/Schema.h"
+#include "main/data/TextTables.h"
 #include "main/station/FormInOut.h"
 #include "main/station/Sound.h"
 

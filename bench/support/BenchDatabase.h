@@ -6,10 +6,10 @@
 #include <functional>
 #include <memory>
 
-#include "main/core/Catalogue.h"
-#include "main/core/Clock.h"
-#include "main/core/Define.h"
-#include "main/core/Schema.h"
+#include "main/data/Catalogue.h"
+#include "main/data/Clock.h"
+#include "main/data/Define.h"
+#include "main/data/Schema.h"
 
 namespace kpbench {
 

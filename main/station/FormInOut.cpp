@@ -15,12 +15,12 @@
 #include <QTableView>
 #include <QTimer>
 
-#include "main/core/Catalogue.h"
-#include "main/core/Clock.h"
-#include "main/core/CommonFunction.h"
-#include "main/core/DateText.h"
-#include "main/core/Define.h"
-#include "main/core/FormParent.h"
+#include "main/data/Catalogue.h"
+#include "main/data/Clock.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/DateText.h"
+#include "main/data/Define.h"
+#include "main/shell/FormParent.h"
 #include "main/station/Sound.h"
 #include "main/station/StationPrompts.h"
 

@@ -4,10 +4,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "main/core/Catalogue.h"
-#include "main/core/CommonFunction.h"
-#include "main/core/Define.h"
-#include "main/core/MsgBox.h"
+#include "main/data/Catalogue.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/Define.h"
+#include "main/shell/MsgBox.h"
 
 namespace kp {
 

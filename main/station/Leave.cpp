@@ -5,11 +5,11 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "main/core/Catalogue.h"
-#include "main/core/CommonFunction.h"
-#include "main/core/Define.h"
-#include "main/core/MsgBox.h"
-#include "main/core/Settings.h"
+#include "main/data/Catalogue.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/Define.h"
+#include "main/shell/MsgBox.h"
+#include "main/data/Settings.h"
 
 namespace kp {
 

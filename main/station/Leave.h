@@ -1,6 +1,6 @@
 #pragma once
 // Step-out during a stay: the leave-method question and the absence minutes of a stay.
-#include "main/core/Value.h"
+#include "main/data/Value.h"
 #include "main/station/StationDialog.h"
 
 class QLabel;

@@ -1,6 +1,6 @@
 #pragma once
 // Points of a stay by its length, from the STAMP settings.
-#include "main/core/Value.h"
+#include "main/data/Value.h"
 
 namespace kp {
 

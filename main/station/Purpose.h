@@ -5,7 +5,7 @@
 #include <array>
 
 #include "main/station/StationDialog.h"
-#include "main/core/Value.h"
+#include "main/data/Value.h"
 
 class QLabel;
 class QLineEdit;

@@ -4,10 +4,10 @@
 #include <QGuiApplication>
 #include <exception>
 
-#include "main/core/CommonFunction.h"
-#include "main/core/Define.h"
-#include "main/core/MsgBox.h"
-#include "main/core/Settings.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/Define.h"
+#include "main/shell/MsgBox.h"
+#include "main/data/Settings.h"
 #include "main/station/FormInOut.h"
 #include "main/station/CardReader.h"
 

@@ -4,11 +4,11 @@
 #include <exception>
 #include <stdexcept>
 
-#include "main/core/Catalogue.h"
-#include "main/core/Clock.h"
-#include "main/core/CommonFunction.h"
-#include "main/core/Define.h"
-#include "main/core/Settings.h"
+#include "main/data/Catalogue.h"
+#include "main/data/Clock.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/Define.h"
+#include "main/data/Settings.h"
 #include "main/station/NoticeMailLayer.h"
 #include "main/station/NoticeTemplate.h"
 #include "platform/mail/mail.h"

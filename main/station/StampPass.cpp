@@ -6,12 +6,12 @@
 #include <limits>
 #include <stdexcept>
 
-#include "main/core/Catalogue.h"
-#include "main/core/Clock.h"
-#include "main/core/CommonFunction.h"
-#include "main/core/DateText.h"
-#include "main/core/Define.h"
-#include "main/core/MsgBox.h"
+#include "main/data/Catalogue.h"
+#include "main/data/Clock.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/DateText.h"
+#include "main/data/Define.h"
+#include "main/shell/MsgBox.h"
 #include "main/station/Leave.h"
 #include "main/station/Points.h"
 #include "main/station/SendInOutMail.h"

@@ -8,7 +8,7 @@
 #include <QString>
 #include <optional>
 
-#include "main/core/Value.h"
+#include "main/data/Value.h"
 #include "main/station/StationSettings.h"
 
 class QWidget;

@@ -1,6 +1,6 @@
 #include "main/station/Station.h"
 
-#include "main/core/Screens.h"
+#include "main/shell/Screens.h"
 #include "main/station/FormInOut.h"
 #include "main/station/ReadLoop.h"
 

@@ -9,9 +9,9 @@
 #include <QScreen>
 #include <stdexcept>
 
-#include "main/core/Define.h"
-#include "main/core/MainModule.h"
-#include "main/core/FormParent.h"
+#include "main/data/Define.h"
+#include "main/shell/MainModule.h"
+#include "main/shell/FormParent.h"
 
 namespace kp {
 

@@ -1,8 +1,8 @@
 #include "main/station/StationPrompts.h"
 
-#include "main/core/Catalogue.h"
-#include "main/core/Define.h"
-#include "main/core/MsgBox.h"
+#include "main/data/Catalogue.h"
+#include "main/data/Define.h"
+#include "main/shell/MsgBox.h"
 #include "main/station/FormFull.h"
 #include "main/station/FormMsgSHow.h"
 #include "main/station/Leave.h"

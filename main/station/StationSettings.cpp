@@ -4,10 +4,10 @@
 #include <QRegularExpression>
 #include <cmath>
 
-#include "main/core/Catalogue.h"
-#include "main/core/CommonFunction.h"
-#include "main/core/Define.h"
-#include "main/core/Settings.h"
+#include "main/data/Catalogue.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/Define.h"
+#include "main/data/Settings.h"
 
 namespace kp {
 

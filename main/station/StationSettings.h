@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "main/core/Database.h"
+#include "main/data/Database.h"
 
 namespace kp {
 

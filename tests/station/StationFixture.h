@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "main/core/Catalogue.h"
-#include "main/core/Define.h"
+#include "main/data/Catalogue.h"
+#include "main/data/Define.h"
 #include "main/station/Sound.h"
 #include "main/station/StampPass.h"
 #include "tests/support/Fixture.h"

@@ -1,7 +1,7 @@
 // The stamping pass: decision timelines with an injected clock, fake dialogs, sound and mail.
 #include <gtest/gtest.h>
 
-#include "main/core/CommonFunction.h"
+#include "main/data/CommonFunction.h"
 #include "main/station/StationSettings.h"
 #include "tests/station/StationFixture.h"
 

@@ -3,7 +3,7 @@
 
 #include <QFile>
 
-#include "main/core/Clock.h"
+#include "main/data/Clock.h"
 #include "main/station/StationSettings.h"
 #include "tests/station/StationFixture.h"
 

@@ -6,12 +6,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "main/core/Catalogue.h"
-#include "main/core/Clock.h"
-#include "main/core/Define.h"
-#include "main/core/MsgBox.h"
-#include "main/core/Schema.h"
-#include "main/core/TextTables.h"
+#include "main/data/Catalogue.h"
+#include "main/data/Clock.h"
+#include "main/data/Define.h"
+#include "main/shell/MsgBox.h"
+#include "main/data/Schema.h"
+#include "main/data/TextTables.h"
 
 namespace kptest {
 
