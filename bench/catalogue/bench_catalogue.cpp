@@ -14,7 +14,8 @@
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
 #include "main/data/DateText.h"
-#include "main/data/Define.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
 #include "main/data/Schema.h"
 #include "bench/support/BenchDatabase.h"
 
@@ -50,7 +51,6 @@ void makeDatabase() {
     QFile::remove(file + "-shm");
     kp::Database& db = kpbench::OpenBenchDatabase(folder, file, [] { return g_now; });
     kpbench::CreateBenchTables(db);
-    kp::App().wName2 = QStringLiteral("Hall");
     db.execute(QStringLiteral("PRAGMA cache_size = -262144"));  // the load stays in memory until its commit
 
     QElapsedTimer timer;
@@ -134,7 +134,7 @@ void BM_12_StaysOfPerson(benchmark::State& state) {
 void BM_13_InsertIn(benchmark::State& state) {
     for (auto _ : state) {
         g_now = g_now.addSecs(1);
-        kp::Db().execute(kp::GetSQL(13, nextPerson()));
+        kp::Db().execute(kp::GetSQL(13, nextPerson(), QStringLiteral("Hall"), kp::Value()));
     }
 }
 // Closes one stay, again and again: every run changes one row found by its key.
@@ -214,6 +214,6 @@ int main(int argc, char** argv) {
     makeDatabase();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    kp::App().DbConnection.reset();
+    kp::CloseDbConnection();
     return 0;
 }

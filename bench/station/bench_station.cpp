@@ -19,7 +19,8 @@
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
 #include "main/data/DateText.h"
-#include "main/data/Define.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
 #include "main/data/Schema.h"
 #include "main/data/TextTables.h"
 #include "main/station/FormInOut.h"
@@ -37,9 +38,9 @@ QDateTime g_now = kStart;
 QString personId(int i) { return QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')); }
 
 struct Prompts : kp::StationPrompts {
-    void CheckMsg(const QString&) override {}
-    void SelectTarget() override { kp::App().SelectedTarget = QStringLiteral("Study"); }
-    void SelectCMethod() override { kp::App().LeaveMethod = QStringLiteral("001"); }
+    bool CheckMsg(const QString&) override { return true; }
+    std::optional<kp::Value> SelectTarget() override { return kp::Value(QStringLiteral("Study")); }
+    std::optional<QString> SelectCMethod() override { return QStringLiteral("001"); }
     void ShowFull() override {}
 };
 struct Silent : kp::SoundPlayer {

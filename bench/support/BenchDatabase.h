@@ -8,7 +8,8 @@
 
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
-#include "main/data/Define.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
 #include "main/data/Schema.h"
 
 namespace kpbench {
@@ -28,9 +29,7 @@ inline kp::Database& OpenBenchDatabase(const QString& folder, const QString& fil
                                        std::function<QDateTime()> clock) {
     kp::SetProgramFolder(folder);
     kp::SetClock(std::move(clock));
-    kp::App().DbConnection = std::make_unique<kp::Database>();
-    kp::App().DbConnection->open(file);
-    return *kp::App().DbConnection;
+    return kp::OpenDbConnection(file);
 }
 
 // A new installed database with the tables the program makes at start-up.

@@ -5,7 +5,7 @@
 #include "main/data/CatalogueParts.h"
 #include "main/data/Clock.h"
 #include "main/data/DateText.h"
-#include "main/data/Define.h"
+#include "main/data/TextTables.h"
 
 namespace kp {
 
@@ -232,7 +232,7 @@ Statement build(int number, const Values& P, const Depts* depts) {
 }  // namespace
 
 Statement GetSQL(int number, const Value& P1, const Value& P2, const Value& P3, const Value& P4,
-                 const Value& P5) {
+                 const Value& P5, const Value& P6) {
     switch (number) {
     case 5:
     case 7:
@@ -246,7 +246,7 @@ Statement GetSQL(int number, const Value& P1, const Value& P2, const Value& P3, 
     default:
         break;
     }
-    return build(number, Values{Value(), P1, P2, P3, P4, P5}, nullptr);
+    return build(number, Values{Value(), P1, P2, P3, P4, P5, P6}, nullptr);
 }
 
 Statement GetSQL(int number, const Depts& depts, const Value& P1, const Value& P2, const Value& P3,
@@ -256,7 +256,8 @@ Statement GetSQL(int number, const Depts& depts, const Value& P1, const Value& P
     case 1001:
     case 16:
     case 17:
-        return build(number, Values{Value(), P1, P2, P3, P4, P5}, &depts);
+        // The administrator's departments carry no condition at all.
+        return build(number, Values{Value(), P1, P2, P3, P4, P5, Value()}, depts.all ? nullptr : &depts);
     case 19:
         Fail(number, QStringLiteral("reads the stay report screen; give its fields"));
     default:

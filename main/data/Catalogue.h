@@ -21,19 +21,25 @@
 #include <vector>
 
 #include "main/data/Database.h"
+#include "main/data/Statements.h"
 #include "main/data/Value.h"
 
 namespace kp {
 
-// The statement of that number built from up to five values.
+// The statement of that number (a Stmt name) built from up to six values. Every value a
+// statement binds comes from its caller: the entry (13) takes the place (P2, SYSTEM/NAME2) and
+// the visit purpose (P3); the import of a stay (41) takes the place as P6.
 Statement GetSQL(int number, const Value& P1 = {}, const Value& P2 = {}, const Value& P3 = {},
-                 const Value& P4 = {}, const Value& P5 = {});
+                 const Value& P4 = {}, const Value& P5 = {}, const Value& P6 = {});
 
 // A list of department codes narrowing people or stays, bound one placeholder per code. It takes
 // the place of the department value: P3 of 1, 1001 and 16, P4 of 17, P1 of 19. An empty list
-// matches no department. Without a list (the plain overload) there is no department condition.
+// matches no department; `all` (the administrator's departments) applies no condition. Without a
+// list (the plain overload) there is no department condition.
 struct Depts {
     QStringList codes;
+    QStringList names;  // beside the codes, for lists that show them; the statements ignore them
+    bool all = false;
 };
 Statement GetSQL(int number, const Depts& depts, const Value& P1 = {}, const Value& P2 = {},
                  const Value& P3 = {}, const Value& P4 = {}, const Value& P5 = {});

@@ -8,7 +8,7 @@
 
 namespace kp::catalogue {
 
-using Values = std::array<Value, 6>;  // [1]..[5] are P1..P5
+using Values = std::array<Value, 7>;  // [1]..[6] are P1..P6
 
 // Statements over Ini, people, and stays/absences/messages; nullopt for a number not theirs.
 std::optional<Statement> SettingsStatement(int number, const Values& P);

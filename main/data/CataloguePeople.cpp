@@ -1,7 +1,7 @@
 // Statements over personal: searching, reading, inserting, changing and deleting people.
 #include "main/data/CatalogueParts.h"
 #include "main/data/DateText.h"
-#include "main/data/Define.h"
+#include "main/data/TextTables.h"
 
 namespace kp {
 namespace catalogue {

@@ -5,7 +5,7 @@
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
-#include "main/data/Define.h"
+#include "main/data/TextTables.h"
 
 namespace kp {
 namespace catalogue {
@@ -161,7 +161,7 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
     case 13:
         return st(number, QStringLiteral("INSERT INTO inout (") + kStayColumns +
                               QStringLiteral(") VALUES (?, ?, NULL, ?, 0, ?)"),
-                  {Text(P[1]), NowText(), TextOrEmpty(App().wName2), TextOrEmpty(App().SelectedTarget)});
+                  {Text(P[1]), NowText(), TextOrEmpty(P[2]), TextOrEmpty(P[3])});
     case 14:
         return st(number, QStringLiteral("UPDATE inout SET out_date = ?, stamp = ? WHERE id = ? AND in_date = ?"),
                   {NowText(), Whole(number, P[3], "points", true), Text(P[1]),
@@ -202,7 +202,7 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
         return st(number, QStringLiteral("INSERT INTO inout (") + kStayColumns +
                               QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?)"),
                   {TextOrNull(P[1]), DateTime(number, P[2], "in_date"), DateTimeOrNull(number, P[3], "out_date"),
-                   TextOrEmpty(App().wName2), wholeOrNull(number, P[4], "points"), TextOrNull(P[5])});
+                   TextOrEmpty(P[6]), wholeOrNull(number, P[4], "points"), TextOrNull(P[5])});
     case 18:
         return st(number, QStringLiteral("DELETE FROM inout WHERE out_date IS NOT NULL AND out_date < ?"),
                   {purgeBoundary(P[1], P[2])});
@@ -297,7 +297,7 @@ Statement GetSQL(int number, const ReportFields& fields, const Value& P1, const 
 
 Statement GetSQL(int number, const ReportFields& fields, const Depts& depts, const Value& P2) {
     if (number != 19) Fail(number, QStringLiteral("does not read the stay report screen"));
-    return stayReport(fields, &depts, Value(), P2);
+    return stayReport(fields, depts.all ? nullptr : &depts, Value(), P2);
 }
 
 Statement GetSQL(int number, const ZaisekiFields& fields, const Value& P1, const Value& P2, const Value& P3,

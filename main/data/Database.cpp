@@ -1,5 +1,6 @@
 #include "main/data/Database.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QUrl>
@@ -7,7 +8,6 @@
 #include <QSqlRecord>
 #include <atomic>
 
-#include "platform/odbc/dsn.h"
 
 namespace kp {
 
@@ -38,21 +38,6 @@ void Database::open(const QString& file, const QString& password, OpenMode mode)
     query(QStringLiteral("PRAGMA journal_mode=WAL"));
     execute(QStringLiteral("PRAGMA synchronous=FULL"));
     execute(QStringLiteral("PRAGMA foreign_keys=OFF"));
-}
-
-void Database::openConnectionString(const QString& connection, const QString& fallbackFile) {
-    QString dsn, pwd;
-    for (const QString& part : connection.split(';')) {
-        const qsizetype eq = part.indexOf('=');
-        if (eq < 0) continue;
-        const QString key = part.left(eq).trimmed().toLower();
-        const QString value = part.mid(eq + 1);
-        if (key == QLatin1String("dsn")) dsn = value;
-        else if (key == QLatin1String("pwd")) pwd = value;
-    }
-    QString file = dsn.isEmpty() ? QString() : kv::odbc::dataSourceDatabase(dsn);
-    if (file.isEmpty()) file = fallbackFile;
-    open(file, pwd, OpenMode::MustExist);
 }
 
 bool Database::isOpen() const { return db_.isValid() && db_.isOpen(); }
@@ -121,6 +106,40 @@ void Database::commit() {
 }
 void Database::rollback() {
     if (!db_.rollback()) throw DbError("rollback: " + db_.lastError().text().toStdString());
+}
+
+namespace {
+// Never destroyed by the static destructors: by then Qt's SQL drivers are gone.
+Database*& connection() {
+    static Database* db = nullptr;
+    return db;
+}
+}  // namespace
+
+Database& Db() {
+    Database* db = connection();
+    if (!db || !db->isOpen()) throw DbError("no database connection");
+    return *db;
+}
+
+Database* DbConnection() { return connection(); }
+
+Database& OpenDbConnection(const QString& file, const QString& password, Database::OpenMode mode) {
+    CloseDbConnection();
+    auto db = std::make_unique<Database>();
+    db->open(file, password, mode);
+    connection() = db.release();
+    static bool routine = false;
+    if (!routine && QCoreApplication::instance()) {
+        qAddPostRoutine(CloseDbConnection);
+        routine = true;
+    }
+    return *connection();
+}
+
+void CloseDbConnection() {
+    delete connection();
+    connection() = nullptr;
 }
 
 }  // namespace kp

@@ -51,10 +51,6 @@ public:
     enum class OpenMode { CreateIfMissing, MustExist };
     // Opens the SQLite file (WAL, synchronous FULL). Throws DbError.
     void open(const QString& file, const QString& password = {}, OpenMode mode = OpenMode::CreateIfMissing);
-    // Opens through a connection string "dsn=NAME;uid=USER;pwd=PASSWORD": the file is the
-    // Database attribute of the data source, else `fallbackFile`. The file must exist: a
-    // missing database is an error, never silently replaced by an empty one. Throws DbError.
-    void openConnectionString(const QString& connection, const QString& fallbackFile);
     bool isOpen() const;
     void close();
     QString file() const { return file_; }
@@ -76,7 +72,8 @@ private:
     QSqlDatabase db_;
 };
 
-// Commits on commit(), rolls back when left without it.
+// One change of several statements: begun when made, committed by commit(), rolled back when
+// left without it (an exception, an early return). Every screen's change runs in one.
 class Transaction {
 public:
     explicit Transaction(Database& db) : db_(db) { db_.begin(); }
@@ -91,5 +88,16 @@ private:
     Database& db_;
     bool done_ = false;
 };
+
+// The program's one connection. Db() throws DbError when none is open.
+Database& Db();
+// The connection, or null.
+Database* DbConnection();
+// Makes, opens and installs the program's connection (closing any other). Throws DbError.
+Database& OpenDbConnection(const QString& file, const QString& password = {},
+                           Database::OpenMode mode = Database::OpenMode::CreateIfMissing);
+// Closes and forgets the connection. Also runs when the application object goes, while Qt's
+// SQL drivers still exist.
+void CloseDbConnection();
 
 }  // namespace kp

@@ -4,7 +4,7 @@
 
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
-#include "main/data/Define.h"
+#include "main/data/TextTables.h"
 
 namespace kp {
 

@@ -3,7 +3,6 @@
 #include <QDir>
 
 #include "main/data/Clock.h"
-#include "main/data/Define.h"
 #include "platform/ini/inifile.h"
 #include "platform/text/cp932.h"
 
@@ -37,6 +36,21 @@ QStringList loadTable(const kv::ini::IniFile& ini, const QString& section, QChar
 
 }  // namespace
 
+TextTableSet& LoadedTexts() {
+    static TextTableSet tables;
+    return tables;
+}
+
+namespace {
+QString entry(const QStringList& t, int n) { return n >= 0 && n < t.size() ? t[n] : QStringLiteral("ERROR"); }
+}  // namespace
+
+QString MsgText(int n) { return entry(LoadedTexts().MsgText, n); }
+QString ButtonText(int n) { return entry(LoadedTexts().ButtonText, n); }
+QString AppNameText(int n) { return entry(LoadedTexts().AppNameText, n); }
+QString MenuText(int n) { return entry(LoadedTexts().MenuText, n); }
+QString LabelText(int n) { return entry(LoadedTexts().LabelText, n); }
+
 QString GetIniValue(const QString& key, const QString& section, const QString& fileName) {
     return cut2047(kv::ini::GetPrivateProfileString(section, key, QStringLiteral("ERROR"), fileName));
 }
@@ -44,7 +58,7 @@ QString GetIniValue(const QString& key, const QString& section, const QString& f
 void LoadLabelIni() {
     // One read of the file serves all 364 keys; the result is the same as reading each key alone.
     const kv::ini::IniFile ini(QDir(ProgramFolder()).filePath(QStringLiteral("Label.ini")));
-    AppState& a = App();
+    TextTableSet& a = LoadedTexts();
     a.MsgText = loadTable(ini, QStringLiteral("MESSAGE"), 'M', 50, 2);
     a.ButtonText = loadTable(ini, QStringLiteral("BUTTON"), 'B', 20, 2);
     a.AppNameText = loadTable(ini, QStringLiteral("APPNAME"), 'A', 3, 2);

@@ -13,7 +13,7 @@
 
 #include "main/data/Catalogue.h"
 #include "main/data/CommonFunction.h"
-#include "main/data/Define.h"
+#include "main/data/TextTables.h"
 #include "main/shell/MsgBox.h"
 #include "main/data/Settings.h"
 

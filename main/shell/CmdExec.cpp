@@ -32,6 +32,11 @@ std::shared_ptr<CmdExec> CreateCmdExec() {
     return obj;
 }
 
+std::shared_ptr<CmdExec>& CmdExecObject() {
+    static std::shared_ptr<CmdExec> object;
+    return object;
+}
+
 void SetCmdExecFactory(CmdExecFactory f) { factory() = std::move(f); }
 
 }  // namespace kp

@@ -39,5 +39,7 @@ using CmdExecFactory = std::function<std::shared_ptr<CmdExec>()>;
 std::shared_ptr<CmdExec> CreateCmdExec();
 // Replaces how the component is created (tests); an empty factory restores ours.
 void SetCmdExecFactory(CmdExecFactory factory);
+// The component the main window started; empty before and after.
+std::shared_ptr<CmdExec>& CmdExecObject();
 
 }  // namespace kp

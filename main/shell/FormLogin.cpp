@@ -8,7 +8,8 @@
 #include <QVBoxLayout>
 
 #include "main/data/CommonFunction.h"
-#include "main/data/Define.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
 #include "main/shell/FormParent.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Screens.h"
@@ -60,12 +61,13 @@ void FormLogin::Form_Load() {
 
 void FormLogin::Command1_Click() {
     WriteLog(QString::fromUtf8("Login_ツールバーメニュー設定開始"));
-    App().LoginCode = Text1->text();
+    // Codes are stored upper-cased; the code typed in any case is the same operator.
+    Session().LoginCode = Text1->text().toUpper();
     try {
         ToolbarSet(2);
     } catch (const std::exception& e) {
         // The code could not be checked: nobody is logged in.
-        App().LoginCode.clear();
+        EndSession();
         MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()), MsgButtons::Ok,
                this);
     }

@@ -12,7 +12,8 @@
 #include "main/data/Catalogue.h"
 #include "main/shell/CmdExec.h"
 #include "main/data/CommonFunction.h"
-#include "main/data/Define.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Screens.h"
 #include "main/data/TextTables.h"
@@ -94,8 +95,6 @@ FormParent::~FormParent() {
 FormParent* FormParent::Instance() { return instance(); }
 
 void FormParent::MDIForm_Load() {
-    AppState& a = App();
-    a.StopRequested = true;
     LoadLabelIni();
     WriteLog(QString::fromUtf8("iniファイルよりラベル配列取得完了"));
     setWindowTitle(AppNameText(0));
@@ -106,24 +105,18 @@ void FormParent::MDIForm_Load() {
     }
     WriteLog(QString::fromUtf8("ツールバーCaptionセット完了"));
 
-    a.CmdExecObject = CreateCmdExec();
-    a.CmdExecObject->Begin();
+    CmdExecObject() = CreateCmdExec();
+    CmdExecObject()->Begin();
 
     // The title bar offers no system menu and no minimize, maximize or close button; the frame
     // stays sizable. The program ends through the toolbar only.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
-    // A missing row leaves its variable as it was.
     const Settings s = Settings::Load();
-    const std::pair<const char*, Value*> copies[] = {
-        {"NAME1", &a.wName1}, {"NAME2", &a.wName2}, {"COLOR0", &a.wColor0}, {"COLOR1", &a.wColor1},
-        {"COLOR2", &a.wColor2}};
-    for (const auto& [k2, var] : copies)
-        if (s.has(QStringLiteral("SYSTEM"), QLatin1String(k2))) *var = s.value(QStringLiteral("SYSTEM"), QLatin1String(k2));
-    setWindowTitle(AppNameText(0) + QStringLiteral(" R593 ") + a.wName2.toText());
+    setWindowTitle(AppNameText(0) + QStringLiteral(" R593 ") + s.name2());
     WriteLog(QString::fromUtf8("タイトル設定完了"));
 
-    if (!a.LoginCode.isEmpty()) {
+    if (!Session().LoginCode.isEmpty()) {
         toolbar_.Set(2);
         WriteLog(QString::fromUtf8("スタートアップログイン指定あり"));
     } else {

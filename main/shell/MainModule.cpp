@@ -6,7 +6,8 @@
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
-#include "main/data/Define.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
 #include "main/shell/FormParent.h"
 #include "main/shell/MsgBox.h"
 #include "main/data/Schema.h"
@@ -51,23 +52,19 @@ bool TableExists(const QString& tableName) {
     return false;
 }
 
-QString ConnectionString() {
+QString DatabasePassword() {
     // The password lives in a setting beside the program, never in the code.
-    const QString pwd = kv::ini::GetPrivateProfileString(
-        QStringLiteral("Database"), QStringLiteral("Password"), QString(),
-        QDir(ProgramFolder()).filePath(QStringLiteral("kelvara.conf")));
-    return QStringLiteral("dsn=kelvara;uid=;pwd=") + pwd;
+    return kv::ini::GetPrivateProfileString(QStringLiteral("Database"), QStringLiteral("Password"), QString(),
+                                            QDir(ProgramFolder()).filePath(QStringLiteral("kelvara.conf")));
 }
 
 int Main(const QStringList& arguments) {
     WriteLog(QString(30, '-'));
     try {
         CreateDSN();
-        AppState& a = App();
-        a.DbConnection = std::make_unique<Database>();
-        a.DbConnection->openConnectionString(ConnectionString(), databaseFile());
-        a.LoginCode.clear();
-        a.LoginCode = LoginCodeFromCommandLine(CommandLineText(arguments));
+        OpenDbConnection(databaseFile(), DatabasePassword(), Database::OpenMode::MustExist);
+        EndSession();
+        Session().LoginCode = LoginCodeFromCommandLine(CommandLineText(arguments));
         if (!TableExists(QStringLiteral("leave"))) Db().execute(GetSQL(42));
         WriteLog(QString::fromUtf8("テーブル追加チェック"));
         if (!TableExists(QStringLiteral("MsgTable"))) {
@@ -83,7 +80,7 @@ int Main(const QStringList& arguments) {
         const QString err = QString::fromStdString(e.what());
         WriteLog(QStringLiteral("main ErrorTrip") + err);
         // Before the main window has loaded the texts, the error text stands alone.
-        MsgBox(App().MsgText.isEmpty() ? err : MsgText(3) + err);
+        MsgBox(LoadedTexts().MsgText.isEmpty() ? err : MsgText(3) + err);
         delete mainWindow().data();
         return 1;
     }

@@ -17,8 +17,9 @@ QString LoginCodeFromCommandLine(const QString& commandLine);
 QString CommandLineText(const QStringList& arguments);
 void CreateDSN();
 bool TableExists(const QString& tableName);
-// The connection string of the database, with the password from kelvara.conf.
-QString ConnectionString();
+// The connection password from kelvara.conf. The program always opens data/kelvara.db of its
+// own folder; the data source it writes is for outside tools only.
+QString DatabasePassword();
 // The main window that Main showed (null before).
 FormParent* MainWindow();
 

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "main/data/Define.h"
+#include "main/data/TextTables.h"
 
 namespace kp {
 namespace {
@@ -18,7 +18,7 @@ int MsgBox(const QString& text, MsgButtons buttons, QWidget* parent, const QStri
     if (buttons == MsgButtons::OkCancel) b = QMessageBox::Ok | QMessageBox::Cancel;
     if (buttons == MsgButtons::YesNo) b = QMessageBox::Yes | QMessageBox::No;
     QString caption = title;
-    if (caption.isEmpty() && App().AppNameText.size() > 0) caption = App().AppNameText[0];
+    if (caption.isEmpty() && !LoadedTexts().AppNameText.isEmpty()) caption = AppNameText(0);
     QMessageBox box(buttons == MsgButtons::YesNo ? QMessageBox::Question : QMessageBox::Information,
                     caption, text, b, parent);
     return box.exec();

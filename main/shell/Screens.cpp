@@ -49,6 +49,16 @@ QString ScreenClassName(int button) {
     return d == defaultNames().end() ? QString() : d->second;
 }
 
+namespace {
+std::function<bool()>& busyCheck() {
+    static std::function<bool()> check;
+    return check;
+}
+}  // namespace
+
+void SetBusyCheck(std::function<bool()> busy) { busyCheck() = std::move(busy); }
+bool ScreensBusy() { return busyCheck() && busyCheck()(); }
+
 int ScreenButton(const QString& className) {
     for (int b = 1; b <= 20; ++b)
         if (!className.isEmpty() && ScreenClassName(b) == className) return b;

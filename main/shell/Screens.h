@@ -37,4 +37,10 @@ QString ScreenClassName(int button);
 // The toolbar button that opens a screen of that class name; 0 when none.
 int ScreenButton(const QString& className);
 
+// While a screen's work must not be interrupted (the station reading cards), the toolbar refuses
+// clicks and the main window refuses to close. An area that has such work tells the shell how to
+// ask; with none set, nothing is ever busy.
+void SetBusyCheck(std::function<bool()> busy);
+bool ScreensBusy();
+
 }  // namespace kp

@@ -3,7 +3,9 @@
 #include "main/data/Catalogue.h"
 #include "main/shell/CmdExec.h"
 #include "main/data/CommonFunction.h"
-#include "main/data/Define.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
+#include "main/shell/Screens.h"
 #include "main/shell/FormParent.h"
 #include "main/shell/MsgBox.h"
 #include "main/data/Settings.h"
@@ -68,7 +70,7 @@ std::array<bool, Toolbar::kButtons + 1> Toolbar::Rights(const QString& s) {
 }
 
 void Toolbar::Set(int mode) {
-    AppState& a = App();
+    LoginSession& a = Session();
     if (mode == 0) {
         for (int p = 3; p <= kButtons; ++p) setEnabled(p, false);
         setEnabled(4, true);
@@ -115,7 +117,7 @@ void Toolbar::Set(int mode) {
 }
 
 void Toolbar::commonEnd() {
-    if (!App().AutoStartInOut) return;
+    if (!Session().AutoStartInOut) return;
     WriteLog(QString::fromUtf8("入退室画面起動"));
     if (host_) host_->OpenScreen(6);
 }
@@ -123,14 +125,14 @@ void Toolbar::commonEnd() {
 void Toolbar::ButtonClick(int p) {
     if (!enabled(p)) return;
     setPressed(p, !pressed(p));
-    if (App().StopRequested && host_) host_->CloseActiveScreen();
+    if (!ScreensBusy() && host_) host_->CloseActiveScreen();
     Click(p);
 }
 
 void Toolbar::Click(int p) {
-    AppState& a = App();
+    LoginSession& a = Session();
     if (host_) host_->SetPresentCount(QString());
-    if (!a.StopRequested) {
+    if (ScreensBusy()) {
         // The station is reading cards: nothing may change under its read loop.
         MsgBox(MsgText(23));
         setPressed(p, false);
@@ -142,31 +144,27 @@ void Toolbar::Click(int p) {
     switch (p) {
     case 2:
         try {
-            if (a.CmdExecObject) {
-                a.CmdExecObject->SetClosing(true);
-                a.CmdExecObject->End();
+            if (CmdExecObject()) {
+                CmdExecObject()->SetClosing(true);
+                CmdExecObject()->End();
             }
         } catch (const std::exception& e) {
             MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
             setPressed(2, false);
             return;
         }
-        a.CmdExecObject.reset();
+        CmdExecObject().reset();
         if (host_) host_->EndProgram();
         return;
     case 3:
-        a.LoginCode.clear();
-        a.AutoStartInOut = false;
-        a.MaintenanceRight = false;
+        EndSession();
         if (host_) host_->SetPresentCount(QString());
         for (int q = 5; q <= kButtons; ++q) setEnabled(q, false);
         // Screens opened under the last operator's rights do not outlive the logout.
         if (host_) host_->CloseAllScreens();
         return;
     case 4:
-        a.LoginCode.clear();
-        a.AutoStartInOut = false;
-        a.MaintenanceRight = false;
+        EndSession();
         if (host_) host_->SetPresentCount(QString());
         if (!host_) return;
         if (pressed(4)) host_->OpenScreen(4);

@@ -45,7 +45,7 @@ public:
     void setEnabled(int position, bool on);
     void setPressed(int position, bool on);
 
-    // ToolbarSet: mode 0 the logged-out state, mode 2 the rights of App().LoginCode.
+    // ToolbarSet: mode 0 the logged-out state, mode 2 the rights of Session().LoginCode.
     // A failure of the rights query is thrown to the caller.
     void Set(int mode);
     // Toolbar1_ButtonClick: a user's click on a position. Toggles its pressed state, unloads the

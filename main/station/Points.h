@@ -4,10 +4,6 @@
 
 namespace kp {
 
-// Reads STAMP/TIME and STAMP/INTERVAL into StampTime and StampInterval (statement 8); a missing
-// row leaves its variable as it was. A failed statement is thrown to the caller.
-void LoadStampSetting();
-
 // The points of a stay of `stayMinutes` minutes, 0 or more, by the settings as stored now:
 // (minutes - (TIME - INTERVAL)) / TIME, kept to four decimal places, rounded away from zero,
 // 0 when negative. A TIME that is 0, empty, missing or not a number gives 0 points; an INTERVAL

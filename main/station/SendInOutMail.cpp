@@ -7,7 +7,7 @@
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
-#include "main/data/Define.h"
+#include "main/data/TextTables.h"
 #include "main/data/Settings.h"
 #include "main/station/NoticeMailLayer.h"
 #include "main/station/NoticeTemplate.h"
@@ -122,7 +122,7 @@ Value SendInOutMail(const Value& personId, const Value& direction, const Value& 
         const bool cram = auth && WholeSetting(s, "AUTHMD5") == 1;
         const QString sender =
             NoticeSender(mailSetting("ADDRESS"), auth, mailSetting("AUTHUSER"), mailSetting("AUTHPASSWORD"), cram);
-        App().MailLogPath = QDir(ProgramFolder()).filePath(QStringLiteral("maillog.txt"));
+        const QString mailLogPath = QDir(ProgramFolder()).filePath(QStringLiteral("maillog.txt"));
 
         if (mailSetting("CERTIFICATION") == QLatin1String("POP")) {
             // The send goes ahead whatever the POP login answered; a refusal is only noted.
@@ -134,7 +134,7 @@ Value SendInOutMail(const Value& personId, const Value& direction, const Value& 
 
         const QString result =
             mailSetting("HIDOUKI") == QLatin1String("1")
-                ? CallSendMailEx(App().MailLogPath, server, recipients, sender, subject, body, QString())
+                ? CallSendMailEx(mailLogPath, server, recipients, sender, subject, body, QString())
                 : CallSendMail(server, recipients, sender, subject, body, QString());
         if (result.isEmpty()) return Value(0);
         LogFailure(personId, direction, result);

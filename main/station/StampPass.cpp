@@ -10,7 +10,8 @@
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
-#include "main/data/Define.h"
+#include "main/data/TextTables.h"
+#include "main/station/StationState.h"
 #include "main/shell/MsgBox.h"
 #include "main/station/Leave.h"
 #include "main/station/Points.h"
@@ -60,10 +61,10 @@ std::optional<long long> StampPass::GetNumberOfRooms() {
         bool ok = false;
         const double n = rows[0][0].toNumber(&ok);
         if (!ok) throw std::runtime_error("no count");
-        App().NumberOfRooms = Value(n);
+        StationRun().NumberOfRooms = Value(n);
         return static_cast<long long>(n);
     } catch (const std::exception&) {
-        App().NumberOfRooms = Value::null();
+        StationRun().NumberOfRooms = Value::null();
         return std::nullopt;
     }
 }
@@ -78,10 +79,8 @@ PassResult StampPass::Typed() {
     view_.setGreeting(QString());
     view_.setNameLine(QString());
     view_.setUnregistered(QString());
-    App().CancelRequested = false;
     QString raw = view_.inputText();
     if (!view_.wholeCode() && !raw.isEmpty()) raw.chop(1);
-    App().SelectedTarget = QString();
     if (raw.isEmpty()) {
         view_.setInputText(QString());
         view_.setPanelColour(s_.colour0);
@@ -92,8 +91,6 @@ PassResult StampPass::Typed() {
 }
 
 PassResult StampPass::Card(const QString& readerResult) {
-    App().CancelRequested = false;
-    App().SelectedTarget = QString();
     // A card identifier is used whole whatever the check-digit box says: the register stores
     // all sixteen digits, so dropping the last one would miss every card.
     const QString id = readerResult.mid(4);
@@ -130,8 +127,7 @@ void StampPass::endCard() {
 PassResult StampPass::run(const QString& code, bool card) {
     PassResult result;
     try {
-        prompts_.CheckMsg(code);
-        if (App().CancelRequested) {
+        if (!prompts_.CheckMsg(code)) {
             abandon(card);
             result.end = PassEnd::Abandoned;
             return result;
@@ -216,12 +212,12 @@ StampPass::Step StampPass::decideAndRecord(const Person& p, bool card, QString& 
     if (leaves.empty()) {
         // Tested before the question, so a repeated read within the interval asks nothing.
         if (!oldEnough(inDate, now)) return Step::Done;
-        prompts_.SelectCMethod();
-        if (App().CancelRequested) {
+        const std::optional<QString> method = prompts_.SelectCMethod();
+        if (!method) {
             abandon(card);
             return Step::Abandoned;
         }
-        if (App().LeaveMethod.toText() == QLatin1String("001")) {
+        if (*method == QLatin1String("001")) {
             decision = QStringLiteral("O");
             return exit(p, inDate);
         }
@@ -260,12 +256,12 @@ StampPass::Step StampPass::entry(const Person& p, bool card) {
     }
     view_.setPanelColour(s_.colour1);
     view_.setNameLine(p.nameLine);
-    prompts_.SelectTarget();
-    if (App().CancelRequested) {
+    const std::optional<Value> target = prompts_.SelectTarget();
+    if (!target) {
         abandon(card);
         return Step::Abandoned;
     }
-    Db().execute(GetSQL(13, p.code));
+    Db().execute(GetSQL(StmtInsertIn, p.code, s_.name2, *target));
     view_.setGreeting(s_.msgIn);
     sound_.play(s_.inSoundPath);
     return mailed(p.code, QStringLiteral("I"), Value(QString()), Value(QString())) ? Step::Done : Step::MailFailed;

@@ -6,7 +6,7 @@
 
 #include "main/data/Catalogue.h"
 #include "main/data/CommonFunction.h"
-#include "main/data/Define.h"
+#include "main/data/TextTables.h"
 #include "main/data/Settings.h"
 
 namespace kp {
@@ -172,32 +172,6 @@ StationSettings StationSettings::Load(bool log) {
         if (log) WriteLog(QStringLiteral("入退室画面 パラメータ取得失敗 ") + QString::fromStdString(e.what()));
         return FromRows(Rows{}, false);
     }
-}
-
-void StationSettings::Publish() const {
-    AppState& a = App();
-    auto colour = [](const std::optional<QColor>& c) {
-        if (!c) return Value(QString());
-        return Value(QString::number(c->red() + 256 * c->green() + 65536 * c->blue()));
-    };
-    a.wMsgIn = msgIn;
-    a.wMsgOut = msgOut;
-    a.wMsgCIn = msgCIn;
-    a.wMsgCOut = msgCOut;
-    a.wFelica = autoRead ? Value(QStringLiteral("1")) : Value(QStringLiteral("0"));
-    a.wName1 = name1;
-    a.wName2 = name2;
-    a.wColor0 = colour(colour0);
-    a.wColor1 = colour(colour1);
-    a.wColor2 = colour(colour2);
-    a.wDigitChk = digitWhole ? Value(QStringLiteral("1")) : Value(QStringLiteral("0"));
-    a.wFONT = Value(QString::number(fontSize));
-    a.MaxNumOfRooms = Value(QString::number(maxRooms));
-    a.MaxNumOfMsg = fullText;
-    a.MaxNumOfRefused = refused ? Value(QStringLiteral("1")) : Value(QStringLiteral("0"));
-    a.LeavingMode = leaving ? Value(QStringLiteral("1")) : Value(QStringLiteral("0"));
-    a.AnotherWindows = anotherWindows ? Value(QStringLiteral("1")) : Value(QStringLiteral("0"));
-    a.Target_Style = targetStyle;
 }
 
 }  // namespace kp

@@ -36,10 +36,6 @@ struct StationSettings {
     // Statement 8 on the connection; a failure leaves every value at its default (logged).
     static StationSettings Load(bool log = true);
 
-    // Copies the values into the program-wide variables other screens and statements read
-    // (wName2 is the place of a new stay, for example).
-    void Publish() const;
-
     // True when the room counts as full for this count (a capacity of 0 never is).
     bool isFull(std::optional<long long> present) const {
         return maxRooms != 0 && present && *present >= maxRooms;

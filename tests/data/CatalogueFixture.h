@@ -3,7 +3,8 @@
 #include "tests/support/Fixture.h"
 
 #include "main/data/Catalogue.h"
-#include "main/data/Define.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
 
 // Readable failures.
 QT_BEGIN_NAMESPACE

@@ -1,7 +1,8 @@
 // Searching, inserting, changing, importing and deleting people.
 #include "tests/data/CatalogueFixture.h"
 
-#include "main/data/Define.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
 
 namespace cattest {
 namespace {

@@ -64,7 +64,7 @@ TEST(Settings, SoundFilesStayInsideTheSoundFolder) {
 class TextTablesTest : public ::testing::Test {
 protected:
     void SetUp() override { kp::SetProgramFolder(dir.path()); }
-    void TearDown() override { kp::SetProgramFolder({}); kp::App() = kp::AppState{}; }
+    void TearDown() override { kp::SetProgramFolder({}); kptest::ResetProgramState(); }
     void writeLabel(const QString& text) {
         QByteArray b;
         ASSERT_TRUE(kv::text::toCp932(text, b));
@@ -77,10 +77,10 @@ protected:
 
 TEST_F(TextTablesTest, MissingFileGivesErrorEverywhere) {
     kp::LoadLabelIni();
-    EXPECT_EQ(kp::App().MsgText.size(), 50);
-    EXPECT_EQ(kp::App().LabelText.size(), 271);
-    EXPECT_EQ(kp::App().AppNameText[0], "ERROR");
-    EXPECT_EQ(kp::App().LabelText[270], "ERROR");
+    EXPECT_EQ(kp::LoadedTexts().MsgText.size(), 50);
+    EXPECT_EQ(kp::LoadedTexts().LabelText.size(), 271);
+    EXPECT_EQ(kp::LoadedTexts().AppNameText[0], "ERROR");
+    EXPECT_EQ(kp::LoadedTexts().LabelText[270], "ERROR");
 }
 
 TEST_F(TextTablesTest, KeysSectionsAndEmptyValues) {
@@ -108,8 +108,8 @@ TEST_F(TextTablesTest, LongValueIsCutTo2047BytesOnACharacterBoundary) {
 TEST_F(TextTablesTest, ShippedFileHasEveryKey) {
     QFile::copy(KELVARA_SOURCE_DIR "/data/Label.ini", dir.filePath("Label.ini"));
     kp::LoadLabelIni();
-    for (const auto* t : {&kp::App().MsgText, &kp::App().ButtonText, &kp::App().AppNameText,
-                          &kp::App().MenuText, &kp::App().LabelText})
+    for (const auto* t : {&kp::LoadedTexts().MsgText, &kp::LoadedTexts().ButtonText, &kp::LoadedTexts().AppNameText,
+                          &kp::LoadedTexts().MenuText, &kp::LoadedTexts().LabelText})
         for (int i = 0; i < t->size(); ++i) EXPECT_NE((*t)[i], "ERROR") << i;
     EXPECT_FALSE(kp::AppNameText(0).isEmpty());
 }

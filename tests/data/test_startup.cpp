@@ -6,13 +6,15 @@
 
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
-#include "main/data/Define.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
 #include "main/shell/FormParent.h"
 #include "main/shell/MainModule.h"
 #include "main/shell/MsgBox.h"
 #include "main/data/Schema.h"
 #include "platform/odbc/dsn.h"
 #include "platform/text/cp932.h"
+#include "tests/support/Fixture.h"
 
 TEST(StartUp, LoginCodeFromCommandLine) {
     struct Case { const char* line; const char* code; } cases[] = {
@@ -50,7 +52,7 @@ protected:
     }
     void TearDown() override {
         delete kp::MainWindow();
-        kp::App() = kp::AppState{};
+        kptest::ResetProgramState();
         kp::SetMsgBoxHandler({});
         kp::SetClock({});
         kp::SetProgramFolder({});
@@ -66,7 +68,7 @@ protected:
     }
     int restart(const QStringList& args) {
         delete kp::MainWindow();
-        kp::App() = kp::AppState{};
+        kptest::ResetProgramState();
         return kp::Main(args);
     }
 
@@ -93,7 +95,7 @@ TEST_F(StartUpTest, FirstStartCreatesTablesOnceAndLogsTheSteps) {
 
     // Second start: nothing is created again, rows stay, one more separator.
     ASSERT_EQ(restart({"KelvaraPlus", "p:admin"}), 0);
-    EXPECT_EQ(kp::App().LoginCode, "ADMIN");
+    EXPECT_EQ(kp::Session().LoginCode, "ADMIN");
     lines = logLines();
     EXPECT_EQ(lines.count(QString(30, '-')), 2);
     EXPECT_EQ(lines.count(QString::fromUtf8("テーブル追加完了")), 1);

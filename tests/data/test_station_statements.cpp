@@ -29,13 +29,10 @@ TEST_F(Station, EveryStationStatementRunsWithItsColumns) {
 }
 
 TEST_F(Station, EntryThenExitToTheSecond) {
-    kp::App().wName2 = "Room 1";
-    kp::App().SelectedTarget = "Study";
     setNow(at("2026/04/01 09:00:00"));
-    ASSERT_EQ(x(GetSQL(13, "A001")), 1);
-    kp::App().SelectedTarget = Value();
+    ASSERT_EQ(x(GetSQL(13, "A001", "Room 1", "Study")), 1);
     advance(1);
-    ASSERT_EQ(x(GetSQL(13, "a001")), 1);  // a second stay one second later
+    ASSERT_EQ(x(GetSQL(13, "a001", "Room 1")), 1);  // a second stay one second later
 
     kp::Rows r = q(GetSQL(12, "A001"));
     ASSERT_EQ(r.size(), 2u);

@@ -181,9 +181,8 @@ TEST_F(Stays, CorrectionsFromThePresenceList) {
 }
 
 TEST_F(Stays, RecordImport) {
-    kp::App().wName2 = "Annex";
-    ASSERT_EQ(x(GetSQL(41, "A002", "2026/01/05 09:00:00", Value::null(), 3, "Study")), 1);
-    ASSERT_EQ(x(GetSQL(41, "A002", "2026/01/06 09:00:00", "2026/01/06 10:00:00", "", "")), 1);
+    ASSERT_EQ(x(GetSQL(41, "A002", "2026/01/05 09:00:00", Value::null(), 3, "Study", "Annex")), 1);
+    ASSERT_EQ(x(GetSQL(41, "A002", "2026/01/06 09:00:00", "2026/01/06 10:00:00", "", "", "Annex")), 1);
     kp::Rows r = q(GetSQL(37, "A002", "2026/01/05 09:00:00"));
     ASSERT_EQ(r.size(), 1u);
     EXPECT_TRUE(r.rows[0][2].isNull());

@@ -37,7 +37,7 @@ protected:
         ProgramFixture::TearDown();
     }
     void start(const QString& code) {
-        kp::App().LoginCode = code;
+        kp::Session().LoginCode = code;
         w = new kp::FormParent;
         w->MDIForm_Load();
     }
@@ -73,10 +73,8 @@ protected:
 
 TEST_F(FormParentTest, StartWithCodeShowsTitleToolbarAndStatusBar) {
     setSetting("SYSTEM", "NAME2", "Room A");
-    setSetting("SYSTEM", "COLOR1", "255");
     start("ADMIN");
     EXPECT_EQ(w->windowTitle(), kp::AppNameText(0) + " R593 Room A");
-    EXPECT_EQ(kp::App().wColor1.toText(), "255");
     EXPECT_EQ(w->StatusText(3), kp::AppNameText(1));
     const std::map<int, int> captions = {{2, 0},  {3, 1},  {4, 2},  {6, 3},   {7, 4},
                                          {8, 5},  {9, 6},  {11, 7}, {12, 8},  {13, 9},
@@ -95,9 +93,9 @@ TEST_F(FormParentTest, StartWithCodeShowsTitleToolbarAndStatusBar) {
         }
     }
     EXPECT_TRUE(w->childWindows().isEmpty());  // no login dialog with a start-up code
-    EXPECT_TRUE(kp::App().StopRequested);
-    ASSERT_NE(kp::App().CmdExecObject, nullptr);
-    EXPECT_TRUE(kp::App().CmdExecObject->running());
+    EXPECT_FALSE(kp::ScreensBusy());
+    ASSERT_NE(kp::CmdExecObject(), nullptr);
+    EXPECT_TRUE(kp::CmdExecObject()->running());
     const Qt::WindowFlags f = w->windowFlags();
     EXPECT_FALSE(f & (Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
                       Qt::WindowMaximizeButtonHint));
@@ -133,7 +131,7 @@ TEST_F(FormParentTest, StartWithoutCodeOpensTheLoginDialog) {
     EXPECT_EQ(w->Screen(4), nullptr);
     EXPECT_TRUE(w->childWindows().isEmpty());
     EXPECT_FALSE(w->ToolbarButton(4)->isChecked());
-    EXPECT_EQ(kp::App().LoginCode, "clerk");
+    EXPECT_EQ(kp::Session().LoginCode, "CLERK");  // codes are upper-cased at login
     for (int p : {2, 3, 4, 6, 8, 12, 20}) EXPECT_TRUE(w->ToolbarButton(p)->isEnabled()) << p;
     for (int p : {7, 9, 11, 13, 14, 15, 18, 19}) EXPECT_FALSE(w->ToolbarButton(p)->isEnabled()) << p;
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
@@ -148,7 +146,7 @@ TEST_F(FormParentTest, WrongCodeInTheDialogLeavesNobodyLoggedIn) {
     login->Command1_Click();
     flushDeletes();
     EXPECT_EQ(messages, QStringList{kp::MsgText(4)});
-    EXPECT_TRUE(kp::App().LoginCode.isEmpty());
+    EXPECT_TRUE(kp::Session().LoginCode.isEmpty());
     EXPECT_EQ(w->Screen(4), nullptr);
     EXPECT_EQ(enabledPicture().left(5), "11110");
     // Button 4 opens the dialog again; clicking it again closes the dialog.
@@ -162,7 +160,7 @@ TEST_F(FormParentTest, WrongCodeInTheDialogLeavesNobodyLoggedIn) {
 
 TEST_F(FormParentTest, ComponentThatCannotBeCreatedEndsTheStartBeforeLogin) {
     kp::SetCmdExecFactory([] { return std::shared_ptr<kp::CmdExec>(); });
-    kp::App().LoginCode.clear();
+    kp::Session().LoginCode.clear();
     w = new kp::FormParent;
     EXPECT_THROW(w->MDIForm_Load(), kp::CmdExecError);
     EXPECT_TRUE(w->childWindows().isEmpty());
@@ -213,7 +211,8 @@ TEST_F(FormParentTest, StationReadingRefusesClicksAndStaysOpen) {
     w->Toolbar1_ButtonClick(6);
     ASSERT_NE(w->Screen(6), nullptr);
     w->SetPresentCount("3");
-    kp::App().StopRequested = false;
+    bool reading = true;
+    kp::SetBusyCheck([&reading] { return reading; });
     w->Toolbar1_ButtonClick(11);
     flushDeletes();
     EXPECT_EQ(messages, QStringList{kp::MsgText(23)});
@@ -222,7 +221,7 @@ TEST_F(FormParentTest, StationReadingRefusesClicksAndStaysOpen) {
     EXPECT_TRUE(w->StatusText(2).isEmpty());
 
     // Stopped: the people button closes the station and opens the people screen.
-    kp::App().StopRequested = true;
+    reading = false;
     w->Toolbar1_ButtonClick(11);
     flushDeletes();
     EXPECT_EQ(openNames(), QStringList{"FormPersonal"});
@@ -288,7 +287,7 @@ protected:
         QFile::copy("/etc/odbcinst.ini", dir.filePath("odbcinst.ini"));
         qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
         qputenv("ODBCINI", dir.filePath("user-odbc.ini").toLocal8Bit());
-        kp::App() = kp::AppState{};
+        kptest::ResetProgramState();
     }
     void TearDown() override {
         delete kp::MainWindow();
@@ -303,11 +302,11 @@ TEST_F(MainStartTest, AdministratorCodeOnTheCommandLineReachesTheEnabledToolbar)
     kp::FormParent* main = kp::MainWindow();
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main, kp::FormParent::Instance());
-    EXPECT_EQ(kp::App().LoginCode, "ADMIN");
+    EXPECT_EQ(kp::Session().LoginCode, "ADMIN");
     for (int p : {2, 3, 4, 6, 7, 8, 9, 11, 12, 13, 14, 15, 18, 19, 20})
         EXPECT_TRUE(main->ToolbarButton(p)->isEnabled()) << p;
     EXPECT_TRUE(main->childWindows().isEmpty());
-    EXPECT_TRUE(kp::App().MaintenanceRight);
+    EXPECT_TRUE(kp::Session().MaintenanceRight);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 

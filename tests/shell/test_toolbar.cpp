@@ -39,7 +39,6 @@ class ToolbarTest : public kptest::ProgramFixture {
 protected:
     void SetUp() override {
         ProgramFixture::SetUp();
-        kp::App().StopRequested = true;
         for (int p = 1; p <= 20; ++p) bar.setEnabled(p, true);
     }
     void addOperator(const QString& code, const QVariant& rights) {
@@ -47,7 +46,7 @@ protected:
                          {code, rights});
     }
     void login(const QString& code) {
-        kp::App().LoginCode = code;
+        kp::Session().LoginCode = code;
         bar.Set(2);
     }
     // The enabled positions as a 20-character picture, position 1 first.
@@ -89,11 +88,11 @@ TEST_F(ToolbarTest, RightsStringsEnableTheirButtons) {
         kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'USER' AND value1 = 'OP'");
         addOperator("OP", QString(c.rights));
         for (int p = 1; p <= 20; ++p) bar.setEnabled(p, true);
-        kp::App().MaintenanceRight = !c.maintenance;
+        kp::Session().MaintenanceRight = !c.maintenance;
         login("OP");
         EXPECT_EQ(enabledPicture(), c.enabled);
-        EXPECT_EQ(kp::App().MaintenanceRight, c.maintenance);
-        EXPECT_EQ(kp::App().LoginCode, "OP");
+        EXPECT_EQ(kp::Session().MaintenanceRight, c.maintenance);
+        EXPECT_EQ(kp::Session().LoginCode, "OP");
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
@@ -103,7 +102,7 @@ TEST_F(ToolbarTest, OperatorWithoutRightsStringLogsInWithNothing) {
     login("NULLOP");
     EXPECT_EQ(enabledPicture(), "10001000000000011000");
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_EQ(kp::App().LoginCode, "NULLOP");
+    EXPECT_EQ(kp::Session().LoginCode, "NULLOP");
 }
 
 TEST_F(ToolbarTest, StationStartsByItselfOnlyWithRightSixAndIoStartOne) {
@@ -120,12 +119,12 @@ TEST_F(ToolbarTest, StationStartsByItselfOnlyWithRightSixAndIoStartOne) {
         kp::Db().execute("UPDATE Ini SET value2 = ? WHERE KEY2 = 'USER' AND value1 = 'OP'", {QString(c.rights)});
         setSetting("SYSTEM", "IOSTART", c.iostart);
         host.calls.clear();
-        kp::App().AutoStartInOut = true;  // left over from an earlier operator
+        kp::Session().AutoStartInOut = true;  // left over from an earlier operator
         login("OP");
-        EXPECT_EQ(kp::App().AutoStartInOut, c.opens);
+        EXPECT_EQ(kp::Session().AutoStartInOut, c.opens);
         EXPECT_EQ(host.calls.contains("open 6"), c.opens);
         EXPECT_FALSE(bar.pressed(6));  // opening by itself does not press the button
-        EXPECT_TRUE(kp::App().MaintenanceRight);
+        EXPECT_TRUE(kp::Session().MaintenanceRight);
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
@@ -135,14 +134,14 @@ TEST_F(ToolbarTest, UnregisteredOrEmptyCodeLeavesNobodyLoggedIn) {
         SCOPED_TRACE(code);
         messages.clear();
         login("ADMIN");
-        ASSERT_TRUE(kp::App().MaintenanceRight);
+        ASSERT_TRUE(kp::Session().MaintenanceRight);
         bar.setEnabled(2, false);
         login(code);
         EXPECT_EQ(messages, QStringList{kp::MsgText(4)});
         EXPECT_EQ(enabledPicture(), "11110000000000000000");
-        EXPECT_TRUE(kp::App().LoginCode.isEmpty());
-        EXPECT_FALSE(kp::App().MaintenanceRight);
-        EXPECT_FALSE(kp::App().AutoStartInOut);
+        EXPECT_TRUE(kp::Session().LoginCode.isEmpty());
+        EXPECT_FALSE(kp::Session().MaintenanceRight);
+        EXPECT_FALSE(kp::Session().AutoStartInOut);
     }
 }
 
@@ -150,18 +149,18 @@ TEST_F(ToolbarTest, CodeMatchesRegardlessOfLetterCase) {
     login("admin");
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(enabledPicture(), "11111111111111111111");
-    EXPECT_EQ(kp::App().LoginCode, "admin");
+    EXPECT_EQ(kp::Session().LoginCode, "admin");
 }
 
 TEST_F(ToolbarTest, LogoutClearsTheOperatorAndClosesEveryScreen) {
     addOperator("NOEND", "10111111111111111111");
     login("NOEND");
-    kp::App().AutoStartInOut = true;
+    kp::Session().AutoStartInOut = true;
     bar.setPressed(7, true);
     bar.ButtonClick(3);
-    EXPECT_TRUE(kp::App().LoginCode.isEmpty());
-    EXPECT_FALSE(kp::App().AutoStartInOut);
-    EXPECT_FALSE(kp::App().MaintenanceRight);
+    EXPECT_TRUE(kp::Session().LoginCode.isEmpty());
+    EXPECT_FALSE(kp::Session().AutoStartInOut);
+    EXPECT_FALSE(kp::Session().MaintenanceRight);
     EXPECT_TRUE(host.panel2.isEmpty());
     EXPECT_EQ(host.calls, (QStringList{"close active", "close all"}));
     // The end button stays as this operator's rights left it; 3 and 4 too.
@@ -176,16 +175,16 @@ TEST_F(ToolbarTest, LogoutClearsTheOperatorAndClosesEveryScreen) {
 TEST_F(ToolbarTest, ClicksWhileTheStationReadsAreRefused) {
     login("ADMIN");
     bar.setPressed(6, true);
-    kp::App().StopRequested = false;
+    kp::SetBusyCheck([] { return true; });
     for (int b : {2, 3, 4, 6, 11}) {
         SCOPED_TRACE(b);
         messages.clear();
         host.calls.clear();
-        const QString code = kp::App().LoginCode;
+        const QString code = kp::Session().LoginCode;
         bar.ButtonClick(b);
         EXPECT_EQ(messages, QStringList{kp::MsgText(23)});
         EXPECT_TRUE(host.calls.isEmpty()) << host.calls.join('|').toStdString();
-        EXPECT_EQ(kp::App().LoginCode, code);
+        EXPECT_EQ(kp::Session().LoginCode, code);
         EXPECT_FALSE(bar.pressed(b));
     }
     EXPECT_TRUE(host.panel2.isEmpty());
@@ -212,28 +211,28 @@ TEST_F(ToolbarTest, ScreenButtonsOpenWhenPressedAndCloseWhenReleased) {
 TEST_F(ToolbarTest, LoginButtonForgetsTheOperator) {
     login("ADMIN");
     bar.ButtonClick(4);
-    EXPECT_TRUE(kp::App().LoginCode.isEmpty());
-    EXPECT_FALSE(kp::App().MaintenanceRight);
+    EXPECT_TRUE(kp::Session().LoginCode.isEmpty());
+    EXPECT_FALSE(kp::Session().MaintenanceRight);
     EXPECT_EQ(host.calls.last(), "open 4");
     bar.ButtonClick(4);
     EXPECT_EQ(host.calls.last(), "close 4");
-    EXPECT_TRUE(kp::App().LoginCode.isEmpty());
+    EXPECT_TRUE(kp::Session().LoginCode.isEmpty());
 }
 
 TEST_F(ToolbarTest, EndButtonFinishesTheComponentAndEnds) {
     QStringList log;
     auto obj = std::make_shared<RecordingCmdExec>(&log);
     obj->Begin();
-    kp::App().CmdExecObject = obj;
+    kp::CmdExecObject() = obj;
     login("ADMIN");
     bar.ButtonClick(2);
     EXPECT_EQ(log, (QStringList{"begin", "closing true", "end"}));
-    EXPECT_EQ(kp::App().CmdExecObject, nullptr);
+    EXPECT_EQ(kp::CmdExecObject(), nullptr);
     EXPECT_EQ(host.calls.last(), "end");
 }
 
 TEST_F(ToolbarTest, FailedEndSequenceKeepsTheProgramRunning) {
-    kp::App().CmdExecObject = std::make_shared<kp::CmdExec>();  // never started: its calls fail
+    kp::CmdExecObject() = std::make_shared<kp::CmdExec>();  // never started: its calls fail
     login("ADMIN");
     bar.ButtonClick(2);
     ASSERT_EQ(messages.size(), 1);
@@ -244,7 +243,7 @@ TEST_F(ToolbarTest, FailedEndSequenceKeepsTheProgramRunning) {
 
 TEST_F(ToolbarTest, RightsQueryFailureReachesTheCaller) {
     kp::Db().execute("DROP TABLE Ini");
-    kp::App().LoginCode = "ADMIN";
+    kp::Session().LoginCode = "ADMIN";
     EXPECT_THROW(bar.Set(2), kp::DbError);
 }
 

@@ -5,7 +5,8 @@
 #include <ostream>
 
 #include "main/data/CommonFunction.h"
-#include "main/data/Define.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
 #include "main/station/SendInOutMail.h"
 #include "platform/text/cp932.h"
 #include "tests/support/Fixture.h"

@@ -184,7 +184,6 @@ TEST_F(NoticeLoopback, BackgroundModeWritesTheResultFile) {
     EXPECT_TRUE(IsZero(SendInOutMail(Value("P1"), Value("I"), Value(QString()), Value(QString()))));
     ASSERT_TRUE(kv::mail::WaitForBackgroundMail(30000));
     const QString resultFile = QDir(dir.path()).filePath("maillog.txt");
-    EXPECT_EQ(App().MailLogPath, resultFile);
     ASSERT_TRUE(QFile::exists(resultFile));
     EXPECT_EQ(QFile(resultFile).size(), 0);
     EXPECT_EQ(peer.messages().size(), 1);

@@ -44,9 +44,10 @@ struct ScriptedReader {
 // The questions, with something to do while the first one is open (as a modal dialog would).
 struct LoopPrompts : kstest::FakePrompts {
     std::function<void()> during;
-    void CheckMsg(const QString& code) override {
-        FakePrompts::CheckMsg(code);
+    bool CheckMsg(const QString& code) override {
+        const bool goOn = FakePrompts::CheckMsg(code);
         if (auto f = std::exchange(during, {})) f();
+        return goOn;
     }
 };
 
@@ -85,7 +86,7 @@ public:
     // Exec_Read, Exec_End, Command2, Check2 enabled, and StopRequested.
     std::array<bool, 5> buttons() const {
         return {form->Exec_Read->isEnabled(), form->Exec_End->isEnabled(), form->Command2->isEnabled(),
-                form->Check2->isEnabled(), kp::App().StopRequested};
+                form->Check2->isEnabled(), kp::StationRun().StopRequested};
     }
     static constexpr std::array<bool, 5> kReading{false, true, false, false, false};
     static constexpr std::array<bool, 5> kStopped{true, false, true, true, true};
@@ -219,7 +220,7 @@ TEST_F(LoopTest, AnUnwritableLogNeverStopsReading) {
 TEST_F(LoopTest, ACardLyingOnTheReaderIsRecordedOnceWithinTheInterval) {
     setSetting("SYSTEM", "DIGITCHK", "0");  // check digit unticked: a card is still read whole
     setSetting("SYSTEM", "COLOR1", "65280");
-    kp::App().LoginCode.clear();
+    kp::Session().LoginCode.clear();
     reader->rest = "IDM:" + kCard;
     kp::FormInOut& f = open();
     ASSERT_FALSE(f.Check2->isChecked());
@@ -250,7 +251,7 @@ TEST_F(LoopTest, ACardLyingOnTheReaderIsRecordedOnceWithinTheInterval) {
     EXPECT_EQ(s.text(0, 1), "2026/04/01 09:06:00");
     EXPECT_EQ(sound.played.size(), 2);
     // A card identifies a person at the door; it never logs an operator in.
-    EXPECT_EQ(kp::App().LoginCode, "");
+    EXPECT_EQ(kp::Session().LoginCode, "");
 }
 
 TEST_F(LoopTest, ARefusedEntryRepeatsEachCycleAndStopStillWorks) {
@@ -336,7 +337,7 @@ TEST_F(LoopTest, ADialogInsideACycleCannotStartAnother) {
         // Events run as under a modal dialog: neither the timer nor the read button polls.
         QTest::qWait(50);
         f.Exec_Read_Click();
-        kp::App().StopRequested = true;  // as closing the screen does
+        kp::StationRun().StopRequested = true;  // as closing the screen does
         f.Exec_Read_Click();
         QTest::qWait(50);
         pollsDuring = reader->polls;
@@ -357,7 +358,7 @@ TEST_F(LoopTest, ClosingTheScreenWhileReadingClosesItOnceTheLoopHasEnded) {
     EXPECT_FALSE(f.close());
     ASSERT_TRUE(waitUntil([&] { return !f.isVisible(); }));
     EXPECT_FALSE(reading());
-    EXPECT_TRUE(kp::App().StopRequested);
+    EXPECT_TRUE(kp::StationRun().StopRequested);
 }
 
 TEST_F(LoopTest, TheProgramEndingWhileReadingStopsTheLoop) {
@@ -379,7 +380,7 @@ TEST_F(LoopTest, TheProgramEndingWhileReadingStopsTheLoop) {
         if (!inDialog) QTimer::singleShot(50, [] { QCoreApplication::exit(0); });
         QCoreApplication::exec();
         EXPECT_FALSE(reading());
-        EXPECT_TRUE(kp::App().StopRequested);
+        EXPECT_TRUE(kp::StationRun().StopRequested);
         EXPECT_EQ(buttons(), kStopped);
         const int polls = reader->polls;
         EXPECT_GE(polls, 1);

@@ -15,7 +15,8 @@
 
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
-#include "main/data/Define.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
 #include "main/shell/MsgBox.h"
 #include "main/data/Schema.h"
 #include "main/data/TextTables.h"
@@ -63,10 +64,9 @@ protected:
         ASSERT_EQ(initdb.exitCode(), 0) << initdb.readAllStandardError().toStdString();
 
         kp::SetProgramFolder(folder.path());
-        kp::App() = kp::AppState{};
-        kp::App().DbConnection = std::make_unique<kp::Database>();
+        kptest::ResetProgramState();
         const QString password = kv::ini::GetPrivateProfileString("Database", "Password", "", to.filePath("kelvara.conf"));
-        kp::App().DbConnection->open(db, password, kp::Database::OpenMode::MustExist);
+        kp::OpenDbConnection(db, password, kp::Database::OpenMode::MustExist);
         kp::Db().execute(kp::GetSQL(42));
         kp::Db().execute(kp::GetSQL(46));
         kp::EnsureIndexes(kp::Db());
@@ -91,7 +91,7 @@ protected:
         kp::FormInOut::SetReadLoop({});
         kp::SetMsgBoxHandler({});
         kp::SetClock({});
-        kp::App() = kp::AppState{};
+        kptest::ResetProgramState();
         kp::SetProgramFolder({});
         stack.stop();
     }
@@ -156,7 +156,7 @@ TEST_F(StationOnPcsc, RecordsTheEntryAndAfterTheIntervalTheExitOfTheCardHolder) 
     ASSERT_TRUE(waitUntil([&] { return !reading(); }));
     EXPECT_TRUE(form->Exec_Read->isEnabled());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
-    EXPECT_EQ(kp::App().LoginCode, "");
+    EXPECT_EQ(kp::Session().LoginCode, "");
 }
 
 }  // namespace

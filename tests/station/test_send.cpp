@@ -78,7 +78,6 @@ TEST_F(SendInOutMailTest, HandsTheFilledNoticeToSendMail) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args[3], "【退室】山田太郎様 26/12/14 09:05");
     EXPECT_EQ(calls[0].args[4], "山田太郎様さんが26/12/14 09:05に退室しました。\n滞在 95.5 分 ポイント 3");
-    EXPECT_EQ(App().MailLogPath, QDir(dir.path()).filePath("maillog.txt"));
 }
 
 // The department picks the template: people without one get the installed rows (value2 Null);
@@ -165,7 +164,6 @@ TEST_F(SendInOutMailTest, MailSettings) {
         setSetting("MAIL", "POPSERVER", "pop.test");
         setSetting("MAIL", "POPPORT", "1110");
         calls.clear();
-        App().MailLogPath.clear();
 
         const Value r = send();
         if (c.failed) {
@@ -185,7 +183,6 @@ TEST_F(SendInOutMailTest, MailSettings) {
         const QStringList args = s.fn == "SendMailEx" ? s.args.mid(1) : s.args;
         if (s.fn == "SendMailEx") EXPECT_EQ(s.args[0], QDir(folder).filePath("maillog.txt"));
         EXPECT_EQ(args.value(2), c.sender);
-        EXPECT_EQ(App().MailLogPath, QDir(folder).filePath("maillog.txt"));
     }
 }
 
@@ -198,7 +195,6 @@ TEST_F(SendInOutMailTest, NothingToSend) {
     EXPECT_TRUE(none.isEmpty()) << "no template: " << none.toText().toStdString();
     EXPECT_TRUE(InOutMailSucceeded(none));
     EXPECT_TRUE(calls.empty());
-    EXPECT_TRUE(App().MailLogPath.isEmpty());
     EXPECT_EQ(readLog(), QString());
 }
 

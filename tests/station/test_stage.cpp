@@ -14,7 +14,8 @@
 
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
-#include "main/data/Define.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
 #include "main/shell/MainModule.h"
 #include "main/shell/MsgBox.h"
 #include "main/data/Schema.h"
@@ -22,6 +23,7 @@
 #include "main/station/FormInOut.h"
 #include "main/station/Sound.h"
 #include "tests/mail/mail_peer.h"
+#include "tests/support/Fixture.h"
 
 using namespace kp;
 
@@ -69,9 +71,8 @@ protected:
         ASSERT_EQ(initdb.exitCode(), 0) << initdb.readAllStandardError().toStdString();
 
         SetProgramFolder(dir.path());
-        App() = AppState{};
-        App().DbConnection = std::make_unique<Database>();
-        App().DbConnection->open(dir.filePath("data/kelvara.db"), {}, Database::OpenMode::MustExist);
+        kptest::ResetProgramState();
+                kp::OpenDbConnection(dir.filePath("data/kelvara.db"), {}, Database::OpenMode::MustExist);
         // What the program's start-up adds to an installed database.
         if (!TableExists(QStringLiteral("leave"))) Db().execute(GetSQL(42));
         if (!TableExists(QStringLiteral("MsgTable"))) Db().execute(GetSQL(46));
@@ -86,7 +87,7 @@ protected:
     void TearDown() override {
         SetMsgBoxHandler({});
         SetClock({});
-        App() = AppState{};
+        kptest::ResetProgramState();
         SetProgramFolder({});
     }
 
