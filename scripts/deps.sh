@@ -13,6 +13,7 @@ PKGS=(
   zbar-tools zint emf2svg libwmf-bin fonts-urw-base35 python3-segno libqrencode-dev
   python3-aiosmtpd
   fonts-noto-cjk
+  desktop-file-utils mscompress
 )
 missing=()
 for p in "${PKGS[@]}"; do

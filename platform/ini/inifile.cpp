@@ -45,7 +45,7 @@ bool IniFile::load(const QString& path) {
     return true;
 }
 
-bool IniFile::save(const QString& path) const {
+bool IniFile::save(const QString& path, Encoding encoding) const {
     const QString target = path.isEmpty() ? path_ : path;
     QString text;
     for (const Line& l : lines_) {
@@ -54,7 +54,10 @@ bool IniFile::save(const QString& path) const {
     }
     QSaveFile f(target);
     if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(kv::text::toCp932Lossy(text));
+    QByteArray bytes;
+    if (encoding == Encoding::Cp932Lossy) bytes = kv::text::toCp932Lossy(text);
+    else if (!kv::text::toCp932(text, bytes)) bytes = "\xEF\xBB\xBF" + text.toUtf8();
+    f.write(bytes);
     return f.commit();
 }
 

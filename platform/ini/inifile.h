@@ -17,8 +17,12 @@ public:
 
     // Reads the file; a missing or unreadable file gives an empty document (returns false).
     bool load(const QString& path);
+    enum class Encoding {
+        Cp932Lossy,   // characters without a CP932 form become '?'
+        Cp932OrUtf8,  // CP932 when every character has a form, else UTF-8 with a BOM
+    };
     // Writes the document back to the path it was loaded from (or `path` when given).
-    bool save(const QString& path = {}) const;
+    bool save(const QString& path = {}, Encoding encoding = Encoding::Cp932Lossy) const;
     const QString& path() const { return path_; }
 
     std::optional<QString> value(const QString& section, const QString& key) const;

@@ -71,3 +71,23 @@ TEST(IniFile, ReadIntegerAndRemove) {
     ini.removeSection("s");
     EXPECT_FALSE(ini.hasSection("S"));
 }
+
+// A record naming files must not turn a character into '?' (a wildcard to a deleter): such a
+// file is written in UTF-8 with a BOM instead, and reads back the same.
+TEST(IniFile, Cp932OrUtf8KeepsCharactersWithoutACp932Form) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("r.ini");
+    kv::ini::IniFile ini;
+    ini.writeString("DeleteFile", "File1", QString::fromUtf8("/a/表.txt"));
+    ASSERT_TRUE(ini.save(p, kv::ini::IniFile::Encoding::Cp932OrUtf8));
+    QFile f(p);
+    f.open(QIODevice::ReadOnly);
+    QByteArray expect;
+    kv::text::toCp932(QString::fromUtf8("[DeleteFile]\r\nFile1=/a/表.txt\r\n"), expect);
+    EXPECT_EQ(f.readAll(), expect);
+    f.close();
+    ini.writeString("DeleteFile", "File2", QString::fromUtf8("/a/\xF0\x9F\x98\x80.txt"));
+    ASSERT_TRUE(ini.save(p, kv::ini::IniFile::Encoding::Cp932OrUtf8));
+    EXPECT_EQ(kv::ini::IniFile(p).readString("DeleteFile", "File2", {}), QString::fromUtf8("/a/\xF0\x9F\x98\x80.txt"));
+    EXPECT_EQ(kv::ini::IniFile(p).readString("DeleteFile", "File1", {}), QString::fromUtf8("/a/表.txt"));
+}

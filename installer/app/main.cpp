@@ -1,0 +1,76 @@
+// setup: installs the package that SETUP.INI beside it describes; started with the path of an
+// installed UNSETUP.INI it uninstalls that package; `setup --apply-pending` carries out the
+// file operations that waited for the next start.
+#include <QApplication>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLockFile>
+#include <QTranslator>
+
+#include "installer/app/Windows.h"
+#include "installer/core/Pending.h"
+#include "installer/core/Process.h"
+
+namespace {
+
+// The restart asks the desktop's session manager, which lets the user save their work.
+class SessionRestarter : public kv::setup::Restarter {
+public:
+    bool reboot() override {
+        QDBusInterface gnome(QStringLiteral("org.gnome.SessionManager"), QStringLiteral("/org/gnome/SessionManager"),
+                             QStringLiteral("org.gnome.SessionManager"), QDBusConnection::sessionBus());
+        if (gnome.isValid() && gnome.call(QStringLiteral("Reboot")).type() != QDBusMessage::ErrorMessage) return true;
+        QDBusInterface login(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                             QStringLiteral("org.freedesktop.login1.Manager"), QDBusConnection::systemBus());
+        return login.isValid() && login.call(QStringLiteral("Reboot"), true).type() != QDBusMessage::ErrorMessage;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Tavsetplus"));
+    app.setApplicationVersion(QStringLiteral("1.00(Build:0001)"));
+    const QStringList args = app.arguments().mid(1);
+    const QString program = QFileInfo(app.applicationFilePath()).absoluteFilePath();
+
+    if (args.value(0) == QLatin1String("--apply-pending")) {
+        kv::setup::OpsContext ctx(kv::setup::Folders::detect(QFileInfo(program).path()));
+        return kv::setup::Pending(ctx).apply() == 0 ? 0 : 1;
+    }
+
+    // One installer at a time: a second start ends at once, showing nothing.
+    const kv::setup::Folders folders = kv::setup::Folders::detect(QFileInfo(program).path());
+    QString runtime = folders.runtimeDir.isEmpty() ? QDir::tempPath() : folders.runtimeDir;
+    QDir().mkpath(runtime);
+    QLockFile lock(runtime + QStringLiteral("/TAVSETUP.lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) return 0;
+
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTranslator);
+
+    kv::setup::QtUi ui;
+    kv::setup::ProcessRunner runner;
+    SessionRestarter restarter;
+    kv::setup::Session session(args, program);
+    session.ctx->ui = &ui;
+    session.ctx->runner = &runner;
+    session.start();
+
+    kv::setup::TfrmBack back;
+    back.setWindowTitle(QStringLiteral("Tavsetplus Version ") + app.applicationVersion());
+    back.showMaximized();
+    back.setEnabled(false);
+    kv::setup::TfrmMain main(session, ui, restarter, &back);
+    main.start();
+    main.exec();
+    session.cleanup();
+    return 0;
+}

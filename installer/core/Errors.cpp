@@ -1,0 +1,57 @@
+#include "installer/core/Errors.h"
+
+#include <cerrno>
+
+#include "installer/core/StrOp.h"
+
+namespace kv::setup {
+
+int ErrorFromErrno(int err) {
+    switch (err) {
+    case 0: return kOk;
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
+    case EACCES: case EPERM: return kAccessDenied;
+    case EBUSY: case ETXTBSY: case EWOULDBLOCK: return kSharingViolation;
+    case EEXIST: return kAlreadyExists;
+    case ENOTEMPTY: return kDirNotEmpty;
+    case ENOSPC: case EDQUOT: return kDiskFull;
+    case EROFS: return kWriteProtect;
+    case ENAMETOOLONG: return kFilenameExcedRange;
+    case EMFILE: case ENFILE: return kTooManyOpenFiles;
+    case ENOMEM: return kNotEnoughMemory;
+    case EXDEV: return kNotSameDevice;
+    case EINVAL: return kInvalidParameter;
+    case EISDIR: return kDirectory;
+    case ELOOP: return kCantResolveFilename;
+    default: return kGenFailure;
+    }
+}
+
+QString ErrorText(int code) {
+    QString t;
+    switch (code) {
+    case kOk: return {};
+    case kFileNotFound: t = QStringLiteral("指定されたファイルが見つかりません。"); break;
+    case kPathNotFound: t = QStringLiteral("指定されたパスが見つかりません。"); break;
+    case kTooManyOpenFiles: t = QStringLiteral("開いているファイルが多すぎるため、ファイルを開けません。"); break;
+    case kAccessDenied: t = QStringLiteral("アクセスが拒否されました。"); break;
+    case kNotEnoughMemory: t = QStringLiteral("このコマンドを実行するのに十分な記憶域がありません。"); break;
+    case kInvalidData: t = QStringLiteral("データが無効です。"); break;
+    case kNotSameDevice: t = QStringLiteral("別のディスク ドライブにファイルを移動できません。"); break;
+    case kWriteProtect: t = QStringLiteral("メディアは書き込み禁止になっています。"); break;
+    case kSharingViolation: t = QStringLiteral("プロセスはファイルにアクセスできません。別のプロセスが使用中です。"); break;
+    case kHandleDiskFull: case kDiskFull: t = QStringLiteral("ディスクに十分な空き領域がありません。"); break;
+    case kInvalidParameter: t = QStringLiteral("パラメータが間違っています。"); break;
+    case kDirNotEmpty: t = QStringLiteral("ディレクトリが空ではありません。"); break;
+    case kBadPathName: t = QStringLiteral("指定されたパスは無効です。"); break;
+    case kAlreadyExists: t = QStringLiteral("既に存在するファイルを作成することはできません。"); break;
+    case kFilenameExcedRange: t = QStringLiteral("ファイル名または拡張子が長すぎます。"); break;
+    case kDirectory: t = QStringLiteral("ディレクトリ名が無効です。"); break;
+    case kCantResolveFilename: t = QStringLiteral("ファイル名を解決できません。"); break;
+    default: t = QStringLiteral("システムエラー %1 が発生しました。").arg(code); break;
+    }
+    return ToFullWidth(t) + QStringLiteral("\r\n");
+}
+
+}  // namespace kv::setup

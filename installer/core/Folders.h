@@ -1,0 +1,43 @@
+#pragma once
+// The folder table behind the path macros. Windows' special folders are mapped to their
+// freedesktop counterparts below one home. When KELVARA_SETUP_ROOT is set (tests), that folder
+// is a sandbox: the home is <root>/home, the temporary folder <root>/tmp, the XDG variables of the
+// environment are ignored, and the guard refuses everything outside the root.
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+namespace kv::setup {
+
+struct Folders {
+    // Every folder value ends in "/".
+    QString app = QStringLiteral("(App)");  // the installation folder, once the run fixes it
+    QString prg, win, sys, tmp, boo, set, edr, smn, sta, dsk, sup, sen, myd;
+    QString cSmn, cSta, cDsk, cSup, cMyd;
+    QString source;       // package folder (of the running program)
+    QString home;         // the user's home, without trailing "/"
+    QString dataHome, configHome, cacheHome, runtimeDir;  // without trailing "/"
+    QStringList userDirs;  // XDG user folders (desktop, documents, downloads, …)
+    QString sandboxRoot;  // non-empty in test mode, without trailing "/"
+
+    // sourceFolder: the folder of the running program (with or without trailing "/").
+    static Folders detect(const QString& sourceFolder);
+
+    // (macro, value) in the order in which they are replaced.
+    QList<QPair<QString, QString>> macroTable() const;
+    // Expands every path macro. With pathText, "\" in the description's own text are path
+    // delimiters and become "/"; inserted folder values are left as they are.
+    QString expand(const QString& text, bool pathText = true) const;
+    // The folder an uninstallation must never remove, nor a shortcut's empty folder.
+    bool isShellFolder(const QString& folder) const;
+    // The registry hives, package list and pending file live below (Win).
+    QString registryFolder() const { return win + QStringLiteral("registry/"); }
+};
+
+// A path as a folder: cleaned, absolute, with one trailing "/".
+QString AsFolder(const QString& path);
+// A path cleaned, without trailing "/" (except the root).
+QString CleanPath(const QString& path);
+
+}  // namespace kv::setup

@@ -1,0 +1,378 @@
+#include "installer/core/Ops.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include "installer/core/Errors.h"
+#include "installer/core/Pending.h"
+#include "installer/core/Process.h"
+#include "installer/core/StrOp.h"
+#include "installer/core/Szdd.h"
+
+namespace kv::setup {
+namespace {
+
+QByteArray enc(const QString& p) { return QFile::encodeName(p); }
+
+int lastError() { return ErrorFromErrno(errno); }
+
+// Removes path (a file, a link, or a folder with everything in it) without following links
+// and without crossing into another file system.
+int removePath(const QByteArray& path, dev_t device) {
+    struct stat st;
+    if (lstat(path.constData(), &st) != 0) return lastError();
+    if (!S_ISDIR(st.st_mode)) return unlink(path.constData()) == 0 ? kOk : lastError();
+    if (st.st_dev != device) return kAccessDenied;
+    QDir dir(QFile::decodeName(path));
+    int result = kOk;
+    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const int r = removePath(path + '/' + enc(name), device);
+        if (r != kOk && result == kOk) result = r;
+    }
+    if (rmdir(path.constData()) != 0 && result == kOk) result = lastError();
+    return result;
+}
+
+int removeGuarded(const OpsContext& c, const QString& path) {
+    if (const int g = c.guard.check(path, Guard::Op::Delete)) return g;
+    struct stat st;
+    if (lstat(enc(path).constData(), &st) != 0) return lastError();
+    if (S_ISREG(st.st_mode) && IsInUse(path)) return kSharingViolation;
+    return removePath(enc(CleanPath(path)), st.st_dev);
+}
+
+// Matches of a wildcard name in folder and every subfolder below it (links not followed).
+void collectMatches(const QString& folder, const QRegularExpression& re, QStringList& out) {
+    QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QString p = dir.filePath(name);
+        const QFileInfo fi(p);
+        if (re.match(name).hasMatch()) {
+            out << p;
+            continue;  // a matching folder goes whole
+        }
+        if (fi.isDir() && !fi.isSymLink()) collectMatches(p, re, out);
+    }
+}
+
+// Escapes a string value of a desktop file.
+QString desktopString(const QString& s) {
+    QString out;
+    for (QChar ch : s) {
+        if (ch == '\\') out += QLatin1String("\\\\");
+        else if (ch == '\n') out += QLatin1String("\\n");
+        else if (ch == '\t') out += QLatin1String("\\t");
+        else if (ch == '\r') out += QLatin1String("\\r");
+        else out += ch;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool HasWildcard(const QString& path) { return path.contains('*') || path.contains('?'); }
+
+bool IsInUse(const QString& path) {
+    const int fd = open(enc(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    bool busy = false;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) busy = errno == EWOULDBLOCK;
+        else flock(fd, LOCK_UN);
+        if (!busy) {
+            const int w = open(enc(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            if (w < 0) busy = errno == ETXTBSY;
+            else close(w);
+        }
+    }
+    close(fd);
+    return busy;
+}
+
+bool IsComFile(const QString& path) {
+    static const QRegularExpression so(QStringLiteral("\\.so(\\.[0-9]+)*$"), QRegularExpression::CaseInsensitiveOption);
+    return path.contains(QLatin1String(".dll"), Qt::CaseInsensitive) ||
+           path.contains(QLatin1String(".ocx"), Qt::CaseInsensitive) || so.match(path).hasMatch();
+}
+
+bool FolderExists(const QString& path) {
+    const QFileInfo fi(RemovePathDelim(path, 'B'));
+    return fi.isDir();
+}
+
+int CopyOneFile(const OpsContext& c, const QString& source, const QString& target) {
+    if (const int g = c.guard.check(target, Guard::Op::Write)) return g;
+    const QByteArray src = enc(source), dst = enc(CleanPath(target));
+    struct stat tst;
+    if (lstat(dst.constData(), &tst) == 0) {
+        if (S_ISDIR(tst.st_mode)) return kAccessDenied;
+        if (IsInUse(target)) return kSharingViolation;
+    }
+    const int in = open(src.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return lastError();
+    struct stat sst;
+    if (fstat(in, &sst) != 0 || !S_ISREG(sst.st_mode)) {
+        close(in);
+        return kAccessDenied;
+    }
+    const QFileInfo tfi(QFile::decodeName(dst));
+    QByteArray tmpl = enc(tfi.path()) + "/." + enc(tfi.fileName()) + ".XXXXXX";
+    const int out = mkstemp(tmpl.data());
+    if (out < 0) {
+        const int e = lastError();
+        close(in);
+        return e;
+    }
+    int result = kOk;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(in, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) { result = lastError(); break; }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = write(out, buf + done, size_t(n - done));
+            if (w < 0) { result = lastError(); break; }
+            done += w;
+        }
+        if (result) break;
+    }
+    if (!result) {
+        fchmod(out, sst.st_mode & 07777);
+        const struct timespec times[2] = {sst.st_atim, sst.st_mtim};
+        futimens(out, times);
+        if (fsync(out) != 0) result = lastError();
+    }
+    close(in);
+    if (close(out) != 0 && !result) result = lastError();
+    if (!result && rename(tmpl.constData(), dst.constData()) != 0) result = lastError();
+    if (result) unlink(tmpl.constData());
+    return result;
+}
+
+int DeleteOneFile(const OpsContext& c, const QString& path) {
+    const QString clean = CleanPath(path);
+    const QFileInfo fi(clean);
+    if (HasWildcard(fi.fileName())) {
+        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(fi.fileName()),
+                                    QRegularExpression::CaseInsensitiveOption);
+        QStringList matches;
+        if (!HasWildcard(fi.path())) collectMatches(fi.path(), re, matches);
+        int result = kOk;
+        for (const QString& m : matches) {
+            if (IsComFile(m) && QFileInfo(m).isFile()) RegisterComFile(c, m, false);
+            const int r = removeGuarded(c, m);
+            if (r != kOk && result == kOk) result = r;
+        }
+        return result;
+    }
+    if (!fi.exists() && !fi.isSymLink()) return kFileNotFound;
+    if (IsComFile(clean) && fi.isFile() && !fi.isSymLink()) RegisterComFile(c, clean, false);
+    return removeGuarded(c, clean);
+}
+
+int ClearFolder(const OpsContext& c, const QString& folder, const QString& patterns) {
+    const QString f = AddPathDelim(folder, 'B');
+    for (const QString& p : patterns.split('|', Qt::SkipEmptyParts)) DeleteOneFile(c, f + p);
+    const QString dir = CleanPath(f);
+    if (const int g = c.guard.check(dir, Guard::Op::Delete)) return g;
+    return rmdir(enc(dir).constData()) == 0 ? kOk : lastError();
+}
+
+int MakeOneFolder(const OpsContext& c, const QString& folder) {
+    const QString dir = CleanPath(folder);
+    if (const int g = c.guard.check(dir, Guard::Op::Create)) return g;
+    return mkdir(enc(dir).constData(), 0755) == 0 ? kOk : lastError();
+}
+
+bool MakeFolders(const OpsContext& c, const QString& path) {
+    const QString full = AsFolder(path);
+    int result = kOk;
+    for (qsizetype i = 1; i < full.size(); ++i) {
+        if (full[i] != '/') continue;
+        const QString prefix = full.left(i);
+        if (QFileInfo(prefix).isDir()) continue;
+        result = MakeOneFolder(c, prefix);
+    }
+    return result == kOk || result == kAlreadyExists;
+}
+
+qint64 GetFreeSpace(const QString& path) {
+    QString p = CleanPath(path);
+    while (!QFileInfo(p).exists() && p != QLatin1String("/")) p = QFileInfo(p).path();
+    struct statvfs sv;
+    if (statvfs(enc(p).constData(), &sv) != 0) return -1;
+    return qint64(sv.f_bavail) * qint64(sv.f_frsize);
+}
+
+bool RegisterComFile(const OpsContext& c, const QString& path, bool doRegister) {
+    void* lib = dlopen(enc(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        if (!c.uninstallMode)
+            c.ask(path + QStringLiteral("の読み込みに失敗しました。"), QStringLiteral("OCX/DLL登録エラー(LoadLibrary)"),
+                  kMbIconExclamation);
+        return false;
+    }
+    using Entry = int (*)();
+    bool ok = false;
+    if (doRegister) {
+        auto fn = reinterpret_cast<Entry>(dlsym(lib, "DllRegisterServer"));
+        if (!fn)
+            c.ask(path + QStringLiteral("のDllRegisterServerエントリが見つかりません。"),
+                  QStringLiteral("OCX/DLL登録エラー(GetProcAddress)"), kMbIconExclamation);
+        else if (fn() != 0)
+            c.ask(path + QStringLiteral("のDllRegisterServer関数が失敗しました。"),
+                  QStringLiteral("OCX/DLL登録エラー(Procedure)"), kMbIconExclamation);
+        else
+            ok = true;
+    } else if (auto fn = reinterpret_cast<Entry>(dlsym(lib, "DllUnregisterServer"))) {
+        fn();
+    }
+    dlclose(lib);
+    return ok;
+}
+
+std::optional<LzExpansion> ExpandLzFile(const OpsContext& c, const QString& source, const QString& target, int* error) {
+    auto fail = [&](int code) { if (error) *error = code; return std::optional<LzExpansion>(); };
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return fail(kFileNotFound);
+    const QByteArray data = in.readAll();
+    SzddHeader h;
+    const bool szdd = IsSzdd(data, &h);
+    LzExpansion r;
+    r.target = target;
+    const QFileInfo tfi(target);
+    if (tfi.fileName() == QLatin1String("AUTO.EXT"))
+        r.target = AsFolder(tfi.path()) + SzddExpandedName(QFileInfo(source).fileName(), szdd ? h.missing : 0);
+    QByteArray out;
+    if (szdd) {
+        if (!ExpandSzdd(data, out)) return fail(kInvalidData);
+    } else {
+        out = data;
+    }
+    r.tempFile = c.workFolder + QStringLiteral("EXPAND.TVT");
+    if (const int g = c.guard.check(r.tempFile, Guard::Op::Write)) return fail(g);
+    QFile tmp(r.tempFile);
+    if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate) || tmp.write(out) != out.size()) return fail(kDiskFull);
+    tmp.close();
+    // Keep the compressed file's time: the overwrite rule compares it with the target's.
+    tmp.open(QIODevice::ReadWrite);
+    tmp.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
+    tmp.setPermissions(QFile(source).permissions());
+    return r;
+}
+
+QString DesktopExec(const QStringList& argv) {
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    QStringList parts;
+    for (const QString& a : argv) {
+        QString q = a;
+        q.replace(QLatin1String("%"), QLatin1String("%%"));
+        bool needs = q.isEmpty();
+        for (QChar ch : q) if (reserved.contains(ch)) needs = true;
+        if (needs) {
+            QString esc;
+            for (QChar ch : q) {
+                if (ch == '"' || ch == '`' || ch == '$' || ch == '\\') esc += '\\';
+                esc += ch;
+            }
+            q = '"' + esc + '"';
+        }
+        parts << q;
+    }
+    return desktopString(parts.join(' '));
+}
+
+QString MakeShortCut(const OpsContext& c, const QString& target, const QString& link,
+                     const QString& workFolder, const QString& arguments) {
+    QString file = link;
+    if (file.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)) file.chop(4);
+    if (!file.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive)) file += QStringLiteral(".desktop");
+    file = CleanPath(file);
+    QString work = workFolder;
+    if (work.isEmpty() || !FolderExists(work)) work = QFileInfo(target).path();
+    work = RemovePathDelim(AsFolder(work), 'B');
+    if (!MakeFolders(c, QFileInfo(file).path())) return {};
+    if (target.contains(QLatin1String(".LNK"), Qt::CaseInsensitive) ||
+        target.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive))
+        return CopyOneFile(c, target, file) == kOk ? file : QString();
+    if (!c.guard.allows(file, Guard::Op::Write)) return {};
+    const QFileInfo tfi(target);
+    QString text = QStringLiteral("[Desktop Entry]\nVersion=1.0\n");
+    text += QStringLiteral("Name=") + desktopString(QFileInfo(file).completeBaseName()) + '\n';
+    if (tfi.isFile() && tfi.isExecutable()) {
+        text += QStringLiteral("Type=Application\n");
+        text += QStringLiteral("Exec=") + DesktopExec(QStringList{target} + SplitWindowsArgs(arguments)) + '\n';
+        text += QStringLiteral("Path=") + desktopString(work) + '\n';
+        text += QStringLiteral("Terminal=false\n");
+    } else {
+        text += QStringLiteral("Type=Link\n");
+        text += QStringLiteral("URL=") + desktopString(QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded)) + '\n';
+    }
+    QByteArray tmpl = enc(QFileInfo(file).path()) + "/.desktop.XXXXXX";
+    const int fd = mkstemp(tmpl.data());
+    if (fd < 0) return {};
+    const QByteArray bytes = text.toUtf8();
+    const bool ok = write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && fchmod(fd, 0755) == 0;
+    close(fd);
+    if (!ok || rename(tmpl.constData(), enc(file).constData()) != 0) {
+        unlink(tmpl.constData());
+        return {};
+    }
+    return file;
+}
+
+static int warnStartFailure(const OpsContext& c, int code, const QString& program, const QString& parameters) {
+    if (code != kOk)
+        c.ask(QStringLiteral("プログラム実行失敗\r\n") + program + ' ' + parameters + QStringLiteral("\r\n\r\n") + ErrorText(code),
+              QStringLiteral("警告"), kMbIconExclamation);
+    return code;
+}
+
+int RunProgram(const OpsContext& c, const QString& program, const QString& parameters, bool wait) {
+    const int code = c.runner ? c.runner->run(program, SplitWindowsArgs(parameters), wait) : kFileNotFound;
+    return warnStartFailure(c, code, program, parameters);
+}
+
+int OpenProgram(const OpsContext& c, const QString& program, const QString& parameters) {
+    warnStartFailure(c, c.runner ? c.runner->open(program, SplitWindowsArgs(parameters)) : kFileNotFound, program, parameters);
+    return 0;
+}
+
+bool ReplaceAtRestart(const OpsContext& c, const QString& source, const QString& target) {
+    QString temp;
+    for (int n = 1;; ++n) {
+        temp = c.folders.win + QStringLiteral("TVTMP%1.TMP").arg(n);
+        if (!QFileInfo::exists(temp)) break;
+    }
+    QDir().mkpath(c.folders.win);
+    if (CopyOneFile(c, source, temp) != kOk || !Pending(c).addMove(temp, target)) {
+        c.ask(QStringLiteral("MoveFileEx関数が失敗しました。"), QStringLiteral("内部エラー"), kMbIconExclamation);
+        return false;
+    }
+    return true;
+}
+
+bool DeleteAtRestart(const OpsContext& c, const QString& path) {
+    if (!c.guard.allows(path, Guard::Op::Delete) || !Pending(c).addDelete(CleanPath(path))) {
+        c.ask(QStringLiteral("MoveFileEx関数が失敗しました。"), QStringLiteral("内部エラー"), kMbIconExclamation);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kv::setup

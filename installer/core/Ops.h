@@ -1,0 +1,79 @@
+#pragma once
+// The installer's file and system operations. Each goes through the guard; failures are
+// Windows error codes (Errors.h). Messages are shown through the Ui interface.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "installer/core/Folders.h"
+#include "installer/core/Guard.h"
+#include "installer/core/Interfaces.h"
+#include "installer/core/Registry.h"
+
+namespace kv::setup {
+
+class Pending;
+
+struct OpsContext {
+    Folders folders;
+    Guard guard;
+    Registry registry;
+    Ui* ui = nullptr;
+    ProgramRunner* runner = nullptr;
+    bool uninstallMode = false;
+    QString workFolder;  // the run's own work folder (made with mkdtemp), with trailing "/"
+
+    explicit OpsContext(const Folders& f)
+        : folders(f), guard(f), registry(f.registryFolder(), &guard) {}
+    int ask(const QString& text, const QString& caption, int flags) const {
+        return ui ? ui->messageBox(text, caption, flags) : kIdOk;
+    }
+};
+
+// True when another process holds the file (an exclusive lock, or a running executable).
+bool IsInUse(const QString& path);
+bool IsComFile(const QString& path);  // ".so", ".dll" or ".ocx" in the name, any case
+bool FolderExists(const QString& path);
+bool HasWildcard(const QString& path);
+
+// Copies source over target (a new file beside it, then renamed into place), keeping the
+// source's modification time and permissions. 32 when the target is in use.
+int CopyOneFile(const OpsContext& c, const QString& source, const QString& target);
+// 2 for a missing plain path; a pattern deletes its matches in the folder and every subfolder
+// (a matching folder with its contents). Components are unregistered first. Symbolic links are
+// removed as links, never followed.
+int DeleteOneFile(const OpsContext& c, const QString& path);
+// Deletes folder + each pattern of "p1|p2|", then removes the folder itself if it is empty.
+int ClearFolder(const OpsContext& c, const QString& folder, const QString& patterns);
+// Creates one folder (parents are not made): 0, 183 when it exists, else the code.
+int MakeOneFolder(const OpsContext& c, const QString& folder);
+bool MakeFolders(const OpsContext& c, const QString& path);
+// Bytes available to the user on the file system of path (its nearest existing folder), or -1.
+qint64 GetFreeSpace(const QString& path);
+
+// Loads the component and calls its registration entry point (DllRegisterServer or, to
+// unregister, DllUnregisterServer). Installation shows its failures.
+bool RegisterComFile(const OpsContext& c, const QString& path, bool doRegister);
+
+// Expands an SZDD source into <work folder>/EXPAND.TVT. A target named AUTO.EXT takes the name
+// stored in the compressed file. A source that is not SZDD is copied unchanged; a cut-short
+// file is a failure. Returns the target, or nothing on failure (code in *error).
+struct LzExpansion { QString target; QString tempFile; };
+std::optional<LzExpansion> ExpandLzFile(const OpsContext& c, const QString& source, const QString& target, int* error);
+
+// Writes a freedesktop launcher for target (".lnk" in the link name becomes ".desktop"); a
+// target that is itself a launcher is copied. Returns the file written, or empty.
+QString MakeShortCut(const OpsContext& c, const QString& target, const QString& link,
+                     const QString& workFolder, const QString& arguments);
+// The Exec value for argv, quoted as the Desktop Entry Specification asks.
+QString DesktopExec(const QStringList& argv);
+
+// Starts program with the parameter text split by the Windows rules; shows the failure.
+int RunProgram(const OpsContext& c, const QString& program, const QString& parameters, bool wait);
+int OpenProgram(const OpsContext& c, const QString& program, const QString& parameters);
+
+// Delayed operations, kept in the pending file below (Win) for `setup --apply-pending`.
+bool ReplaceAtRestart(const OpsContext& c, const QString& source, const QString& target);
+bool DeleteAtRestart(const OpsContext& c, const QString& path);
+
+}  // namespace kv::setup

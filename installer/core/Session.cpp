@@ -1,0 +1,191 @@
+#include "installer/core/Session.h"
+
+#include <cstdlib>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+
+#include "installer/core/Description.h"
+#include "installer/core/StrOp.h"
+
+namespace kv::setup {
+
+static const QString kCrlf = QStringLiteral("\r\n");
+
+Session::Session(const QStringList& args, const QString& program) : programFile(program) {
+    argPath = args.value(0);
+    setupMode = QFileInfo(argPath).fileName() == QLatin1String("UNSETUP.INI") ? QStringLiteral("UNSETUP")
+                                                                              : QStringLiteral("SETUP");
+    osName = QSysInfo::prettyProductName();
+    ctx = std::make_unique<OpsContext>(Folders::detect(QFileInfo(programFile).absolutePath()));
+    ctx->uninstallMode = uninstallMode();
+}
+
+Session::~Session() { cleanup(); }
+
+QString Session::packageFile(const QString& relative) const {
+    return folders().source + RemovePathDelim(QString(relative).replace('\\', '/'), 'T');
+}
+
+bool Session::start() {
+    Folders& f = folders();
+    // The run's own work folder, private to the user; only this one is removed at the end.
+    QDir().mkpath(f.tmp);
+    QByteArray tmpl = QFile::encodeName(f.tmp + QStringLiteral("TVTMPXXXXXX"));
+    if (!mkdtemp(tmpl.data())) {
+        error += QStringLiteral("【致命的エラー → 作業フォルダ作成失敗】") + kCrlf;
+    } else {
+        ctx->workFolder = QFile::decodeName(tmpl) + '/';
+        CopyOneFile(*ctx, programFile, ctx->workFolder + QStringLiteral("SETUPB.EXE"));
+        descriptionCopy = ctx->workFolder + (uninstallMode() ? QStringLiteral("UNSETUP.INI") : QStringLiteral("SETUP.INI"));
+        const QString original = uninstallMode() ? argPath : f.source + QStringLiteral("SETUP.INI");
+        if (QFileInfo(original).isFile()) CopyOneFile(*ctx, original, descriptionCopy);
+        if (!QFileInfo::exists(descriptionCopy))
+            error += QStringLiteral("【致命的エラー → iniファイル読み込み失敗】") + kCrlf;
+    }
+    if (!error.isEmpty()) {
+        error += kCrlf + QStringLiteral("処理は続行できません。");
+        return false;
+    }
+    desc.load(descriptionCopy);
+    setupString = desc.readString(QStringLiteral("Extend"), QStringLiteral("SetupString"), QStringLiteral("インストール"));
+    unSetupString = desc.readString(QStringLiteral("Extend"), QStringLiteral("UnSetupString"), QStringLiteral("アンインストール"));
+    const QString c1 = desc.readString(QStringLiteral("Title"), QStringLiteral("CopyRight1"), {});
+    const QString c2 = desc.readString(QStringLiteral("Title"), QStringLiteral("CopyRight2"), {});
+    credits = c1.isEmpty() && c2.isEmpty() ? QStringLiteral("Tavsetplus\r\nKelvara installer for freedesktop systems") : c1 + kCrlf + c2;
+    setupSpeed = std::max(1, desc.readInteger(QStringLiteral("Extend"), QStringLiteral("SetupSpeed"), 350));
+    titleSetup = desc.readString(QStringLiteral("Title"), QStringLiteral("Setup"), QStringLiteral("Tavset"));
+    titleUnSetup = desc.readString(QStringLiteral("Title"), QStringLiteral("UnSetup"), titleSetup);
+    programId = desc.readString(QStringLiteral("ProgramID"), QStringLiteral("ID"), {});
+    enabled = desc.readString(QStringLiteral("Extend"), QStringLiteral("Enabled"), {}) != QLatin1String("False");
+
+    if (!uninstallMode()) {
+        folder = AsFolder(f.expand(resolveDefaultFolder()));
+        auto select = [&](Choice& c) { c.ticked = true; c.enabled = enabled; };
+        for (int n = 1; !desc.readString(QStringLiteral("ShortCut"), QStringLiteral("Make%1").arg(n), {}).isEmpty(); ++n) {
+            const QString name = desc.readString(QStringLiteral("ShortCut"), QStringLiteral("Name%1").arg(n), QStringLiteral("Default"));
+            if (name.contains(QLatin1String("Dsk)"), Qt::CaseInsensitive)) select(desktop);
+            if (name.contains(QLatin1String("Sta)"), Qt::CaseInsensitive) || name == QLatin1String("Default")) select(startMenu);
+            if (name.contains(QLatin1String("Sup)"), Qt::CaseInsensitive)) select(startUp);
+            if (name.contains(QLatin1String("Sen)"), Qt::CaseInsensitive)) select(sendTo);
+        }
+        desktop.caption = QStringLiteral("デスクトップ");
+        startMenu.caption = QStringLiteral("スタートメニュー");
+        startUp.caption = QStringLiteral("スタートアップ");
+        sendTo.caption = QStringLiteral("送る");
+        for (int n = 1; n <= 5; ++n)
+            topMessage += desc.readString(QStringLiteral("TopMessage"), QStringLiteral("Message%1").arg(n), {}) + kCrlf;
+        if (topMessage == kCrlf.repeated(5)) topMessage = setupString + QStringLiteral("を行います。") + kCrlf;
+    } else {
+        folder = desc.readString(QStringLiteral("SetupFolder"), QStringLiteral("Folder"), {});
+        if (!folder.isEmpty()) folder = AsFolder(folder);
+        topMessage = unSetupString + QStringLiteral("を行います。") + kCrlf + kCrlf + QStringLiteral("開始するには、「") +
+                     unSetupString + QStringLiteral("開始(S)」を選択してください。") + kCrlf;
+        const QString box = desc.readString(QStringLiteral("UnSetupOption"), QStringLiteral("CheckBox"), QStringLiteral("0,0,0,0"));
+        if (box == QLatin1String("DeleteAll")) {
+            deleteAll = true;
+            desktop = {unSetupString + QStringLiteral("フォルダ以下の全ファイル・フォルダ"), true, true, true};
+            startMenu.visible = startUp.visible = sendTo.visible = false;
+        } else {
+            desktop = {QStringLiteral("*.INIファイル"), box.mid(0, 1) == QLatin1String("1"), true, true};
+            startMenu = {QStringLiteral("*.GIDファイル"), box.mid(2, 1) == QLatin1String("1"), true, true};
+            startUp = {QString(), box.mid(4, 1) == QLatin1String("1"), false, true};
+            sendTo = {QString(), box.mid(6, 1) == QLatin1String("1"), false, true};
+        }
+    }
+    return true;
+}
+
+QString Session::resolveDefaultFolder() const {
+    QString result = desc.readString(QStringLiteral("DefaultFolder"), QStringLiteral("Folder"), QStringLiteral("(Prg)\\"));
+    const QString pkgs = folders().win + QStringLiteral("TAVPKGS.INI");
+    if (!programId.isEmpty()) {
+        const QString earlier = kv::ini::IniFile(pkgs).readString(programId, QStringLiteral("Folder"), {});
+        if (!earlier.isEmpty()) result = earlier;
+    }
+    const QString refer = desc.readString(QStringLiteral("DefaultFolder"), QStringLiteral("ReferRegistry"), {});
+    if (!refer.isEmpty()) {
+        const RegKey k = SplitRegKey(GetField(refer, ',', 1));
+        const auto v = ctx->registry.value(k.root, k.key, refer.section(',', 1));
+        if (v && !v->text.isEmpty()) result = v->text;
+    }
+    const QString ini = folders().expand(desc.readString(QStringLiteral("DefaultFolder"), QStringLiteral("ReferIniFile"), {}));
+    if (!ini.isEmpty()) {
+        const QString v = kv::ini::IniFile(GetField(ini, ',', 3)).readString(GetField(ini, ',', 1), GetField(ini, ',', 2), {});
+        if (!v.isEmpty()) result = v;
+    }
+    return result;
+}
+
+QString Session::checkTarget(const QString& value, QString* title) const {
+    if (value.contains(QLatin1String("IDCheck"), Qt::CaseInsensitive)) {
+        const QString id = GetField(value, ':', 2);
+        const QString f = kv::ini::IniFile(folders().win + QStringLiteral("TAVPKGS.INI")).readString(id, QStringLiteral("Folder"), {});
+        if (f.isEmpty()) return {};
+        *title = kv::ini::IniFile(AsFolder(f) + QStringLiteral("UNSETUP.INI"))
+                     .readString(QStringLiteral("Title"), QStringLiteral("UnSetup"), QStringLiteral("不明なタイトル"));
+        return QStringLiteral("ID");
+    }
+    // "NoData" (the default) means no check.
+    if (value.isEmpty() || value == QLatin1String("NoData")) return {};
+    const QString file = folder + RemovePathDelim(QString(value).replace('\\', '/'), 'T');
+    return QFileInfo(file).isFile() ? QStringLiteral("FILE") : QString();
+}
+
+QList<Session::Check> Session::installChecks() const {
+    QList<Check> out;
+    const QString ss = setupString, us = unSetupString;
+    const QStringList rejected = desc.readString(QStringLiteral("Extend"), QStringLiteral("RejectOS"), {}).split(',');
+    for (const QString& item : rejected)
+        if (!item.trimmed().isEmpty() && item.trimmed().compare(osName, Qt::CaseInsensitive) == 0) {
+            out.push_back({QStringLiteral("このオペレーティングシステムへの") + ss + QStringLiteral("は、プログラム配布者により認められていません。") + kCrlf +
+                               QStringLiteral("詳細については、プログラム配布者へご確認ください。") + kCrlf + ss + QStringLiteral("を続行することはできません。"),
+                           QStringLiteral("警告"), kMbIconExclamation, true});
+            return out;
+        }
+    QString title;
+    const QString hard = checkTarget(desc.readString(QStringLiteral("Caution"), QStringLiteral("UnInstallCheckEx"), QStringLiteral("NoData")), &title);
+    if (hard == QLatin1String("FILE")) {
+        out.push_back({QStringLiteral("インストーラはチェック対象プログラムを検出しました。") + kCrlf + ss + QStringLiteral("を続行するためには、前バージョンの") + us +
+                           QStringLiteral("を行う必要があります。"), QStringLiteral("エラー"), kMbIconStop, true});
+        return out;
+    }
+    if (hard == QLatin1String("ID")) {
+        out.push_back({QStringLiteral("インストーラはチェック対象プログラム識別子を検出しました。") + kCrlf + QStringLiteral("【") + title + QStringLiteral("】") + kCrlf + ss +
+                           QStringLiteral("を続行するためには、上記プログラムの") + us + QStringLiteral("を行う必要があります。"),
+                       QStringLiteral("エラー"), kMbIconStop, true});
+        return out;
+    }
+    const QString tail = kCrlf + ss + QStringLiteral("はこのまま続行できますが、予期せぬ結果を招く可能性があります。") + kCrlf +
+                         QStringLiteral("できる限り中断して、前バージョンの") + us + QStringLiteral("を行うことをお勧めします。");
+    const QString soft = checkTarget(desc.readString(QStringLiteral("Caution"), QStringLiteral("UnInstallCheck"), QStringLiteral("NoData")), &title);
+    if (soft == QLatin1String("FILE"))
+        out.push_back({QStringLiteral("インストーラはチェック対象プログラムを検出しました。") + kCrlf + QStringLiteral("パッケージ配布者は、前バージョンのプログラムの") + us +
+                           QStringLiteral("を推奨しています。") + tail, QStringLiteral("警告"), kMbIconExclamation, false});
+    else if (soft == QLatin1String("ID"))
+        out.push_back({QStringLiteral("インストーラはチェック対象プログラム識別子を検出しました。") + kCrlf + QStringLiteral("【") + title + QStringLiteral("】") + kCrlf +
+                           QStringLiteral("パッケージ配布者は、上記プログラムの") + us + QStringLiteral("を推奨しています。") + tail,
+                       QStringLiteral("警告"), kMbIconExclamation, false});
+    return out;
+}
+
+QString Session::welcomeText() const {
+    const QString ss = setupString;
+    const QString program = desc.readString(QStringLiteral("Title"), QStringLiteral("Program"), {});
+    return QStringLiteral("　") + program + ' ' + ss + QStringLiteral("プログラムへようこそ。この") + ss + QStringLiteral("プログラムは、あなたのコンピュータに ") +
+           program + QStringLiteral(" を") + ss + QStringLiteral("します。") + kCrlf + kCrlf + QStringLiteral("　") + ss +
+           QStringLiteral("を開始する前に、必ず、すべてのWindowsプログラムを終了させてください。") + kCrlf + kCrlf + QStringLiteral("　「") + ss +
+           QStringLiteral("終了(E)」を選択すると、") + ss + QStringLiteral("を行わずに") + ss + QStringLiteral("プログラムを終了します。") + ss +
+           QStringLiteral("を続行する場合は、「") + ss + QStringLiteral("続行(C)」を選択してください。") + kCrlf;
+}
+
+void Session::cleanup() {
+    if (ctx && !ctx->workFolder.isEmpty()) {
+        DeleteOneFile(*ctx, ctx->workFolder);
+        ctx->workFolder.clear();
+    }
+}
+
+}  // namespace kv::setup

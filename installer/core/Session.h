@@ -1,0 +1,62 @@
+#pragma once
+// One start of the installer: the mode, the folder table, the run's work folder, the description
+// (or record) read from its copy there, and the values the windows are filled with.
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "installer/core/Ops.h"
+#include "platform/ini/inifile.h"
+
+namespace kv::setup {
+
+struct Choice {
+    QString caption;
+    bool ticked = false;
+    bool enabled = false;
+    bool visible = true;
+};
+
+class Session {
+public:
+    // programFile: the running program (copied into the work folder as the uninstaller).
+    // args: the command line after the program name.
+    Session(const QStringList& args, const QString& programFile);
+    ~Session();
+
+    bool uninstallMode() const { return setupMode == QLatin1String("UNSETUP"); }
+    // Reads the description (with the defaults) into the values below; false when it is fatal.
+    bool start();
+    // Messages of the checks that may refuse an installation (RejectOS, earlier versions).
+    struct Check { QString text, caption; int flags = 0; bool refuse = false; };
+    QList<Check> installChecks() const;
+    // The welcome text of the title page.
+    QString welcomeText() const;
+    // Removes the run's own work folder.
+    void cleanup();
+
+    QString setupMode;  // "SETUP" or "UNSETUP"
+    QString osName;
+    QString error;      // fatal lines; not empty: only ending is possible
+    QString programFile;
+    QString argPath;    // the first argument
+    std::unique_ptr<OpsContext> ctx;
+    QString descriptionCopy;
+    kv::ini::IniFile desc;
+    QString setupString, unSetupString, titleSetup, titleUnSetup, programId, topMessage, credits;
+    int setupSpeed = 350;
+    bool enabled = true;
+    QString folder;          // the installation folder shown in txtFolder
+    Choice desktop, startMenu, startUp, sendTo;  // the four boxes (uninstall: extra files to delete)
+    bool deleteAll = false;  // uninstall choice "DeleteAll"
+
+    Folders& folders() { return ctx->folders; }
+    const Folders& folders() const { return ctx->folders; }
+    QString packageFile(const QString& relative) const;  // package folder + relative ("\" dropped)
+
+private:
+    QString resolveDefaultFolder() const;
+    QString checkTarget(const QString& value, QString* title) const;
+};
+
+}  // namespace kv::setup

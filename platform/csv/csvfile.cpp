@@ -1,0 +1,279 @@
+#include "platform/csv/csvfile.h"
+
+#include <QFile>
+#include <iconv.h>
+
+#include <cerrno>
+
+#include "platform/text/cp932.h"
+
+namespace kv::csv {
+namespace {
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool isLineBreak(QChar c) { return c == u'\r' || c == u'\n'; }
+
+QString trimmedBlanks(QStringView s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && isBlank(s[b])) ++b;
+    while (e > b && isBlank(s[e - 1])) --e;
+    return s.mid(b, e - b).toString();
+}
+
+// Lines to encode in one go; failures are then looked for line by line.
+constexpr qsizetype kFlushChars = 1 << 16;
+
+// Well-formed UTF-8; stops at the first fault, which a CP932 file with any Japanese text
+// shows within its first line.
+bool isUtf8(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int n;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) n = 1;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p <= n || p[1] < lo || p[1] > hi) return false;
+        for (int i = 2; i <= n; ++i)
+            if (p[i] < 0x80 || p[i] > 0xBF) return false;
+        p += n + 1;
+    }
+    return true;
+}
+
+// CP932 straight into UTF-16 in small steps: several times quicker on large files than going
+// through UTF-8 in one buffer. A byte that starts no valid character becomes U+FFFD.
+QString fromCp932Fast(const QByteArray& bytes) {
+    iconv_t cd = iconv_open("UTF-16LE", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return kv::text::fromCp932(bytes);
+    QString text;
+    text.reserve(bytes.size());
+    char buf[1 << 15];
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    while (inLeft > 0) {
+        char* out = buf;
+        size_t outLeft = sizeof buf;
+        const size_t r = iconv(cd, &in, &inLeft, &out, &outLeft);
+        text.append(reinterpret_cast<const QChar*>(buf), qsizetype((sizeof buf - outLeft) / 2));
+        if (r == size_t(-1) && errno != E2BIG) {
+            text.append(QChar::ReplacementCharacter);
+            ++in;
+            --inLeft;
+        }
+    }
+    iconv_close(cd);
+    return text;
+}
+
+}  // namespace
+
+// ---- Reader ----
+
+bool Reader::open(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        error_ = f.errorString();
+        return false;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        error_ = f.errorString();
+        return false;
+    }
+    setData(bytes);
+    return true;
+}
+
+void Reader::setData(const QByteArray& bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) text_ = QString::fromUtf8(bytes.mid(3));
+    else if (isUtf8(bytes)) text_ = QString::fromUtf8(bytes);
+    else text_ = fromCp932Fast(bytes);
+    contentEnd_ = text_.size();
+    while (contentEnd_ > 0 && (isBlank(text_[contentEnd_ - 1]) || isLineBreak(text_[contentEnd_ - 1])))
+        --contentEnd_;
+    pos_ = 0;
+    line_ = 1;
+    error_.clear();
+}
+
+bool Reader::atLineEnd() const { return pos_ >= text_.size() || isLineBreak(text_[pos_]); }
+
+void Reader::skipLineEnd() {
+    if (pos_ >= text_.size()) return;
+    if (text_[pos_] == u'\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == u'\n') ++pos_;
+    ++pos_;
+    ++line_;
+}
+
+// From an opening quote to its closing one; a doubled quote is one quote, and line breaks
+// inside belong to the field.
+QString Reader::readQuoted(Record& record) {
+    QString value;
+    ++pos_;
+    while (true) {
+        const qsizetype q = text_.indexOf(u'"', pos_);
+        const qsizetype stop = q < 0 ? text_.size() : q;
+        for (qsizetype i = pos_; i < stop; ++i)
+            if (text_[i] == u'\n' || (text_[i] == u'\r' && (i + 1 >= stop || text_[i + 1] != u'\n'))) ++line_;
+        value += QStringView(text_).mid(pos_, stop - pos_);
+        if (q < 0) {
+            pos_ = text_.size();
+            record.unterminatedQuote = true;
+            return value;
+        }
+        pos_ = q + 1;
+        if (pos_ < text_.size() && text_[pos_] == u'"') {
+            value += u'"';
+            ++pos_;
+            continue;
+        }
+        return value;
+    }
+}
+
+bool Reader::next(Record& record) {
+    // Only blanks and line ends left: the file has ended.
+    if (pos_ >= contentEnd_) {
+        pos_ = text_.size();
+        return false;
+    }
+
+    record = Record{};
+    record.line = line_;
+    while (pos_ < text_.size() && isBlank(text_[pos_])) ++pos_;
+    if (atLineEnd()) {  // an empty line
+        skipLineEnd();
+        return true;
+    }
+    while (true) {
+        while (pos_ < text_.size() && isBlank(text_[pos_])) ++pos_;
+        QString value;
+        if (pos_ < text_.size() && text_[pos_] == u'"') value = readQuoted(record);
+        // Unquoted text, or what follows a closing quote before the comma.
+        const qsizetype start = pos_;
+        while (pos_ < text_.size() && text_[pos_] != u',' && !isLineBreak(text_[pos_])) ++pos_;
+        value += trimmedBlanks(QStringView(text_).mid(start, pos_ - start));
+        record.fields.append(value);
+        if (pos_ < text_.size() && text_[pos_] == u',') {
+            ++pos_;
+            continue;
+        }
+        skipLineEnd();
+        return true;
+    }
+}
+
+std::vector<Record> Reader::readAll() {
+    std::vector<Record> records;
+    Record r;
+    while (next(r)) records.push_back(std::move(r));
+    return records;
+}
+
+// ---- Writer ----
+
+Writer::Writer(const QString& path) : file_(path) { file_.setDirectWriteFallback(true); }
+
+bool Writer::open() {
+    if (!file_.open(QIODevice::WriteOnly)) {
+        error_ = file_.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString Writer::formatField(const QString& field) {
+    bool quote = !field.isEmpty() && (isBlank(field.front()) || isBlank(field.back()));
+    for (QChar c : field)
+        if (c == u',' || c == u'"' || isLineBreak(c)) {
+            quote = true;
+            break;
+        }
+    if (!quote) return field;
+    QString out = field;
+    out.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return u'"' + out + u'"';
+}
+
+bool Writer::writeHeader(const QStringList& titles) {
+    QStringList bracketed;
+    bracketed.reserve(titles.size());
+    for (const QString& t : titles) bracketed << u'[' + t + u']';
+    return writeRecord(bracketed);
+}
+
+bool Writer::writeRecord(const QStringList& fields) {
+    if (!error_.isEmpty()) return false;
+    QString line;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i) line += u',';
+        line += formatField(fields[i]);
+    }
+    line += QLatin1String("\r\n");
+    pendingChars_ += line.size();
+    pending_.append(std::move(line));
+    return pendingChars_ < kFlushChars || flush();
+}
+
+bool Writer::flush() {
+    if (!error_.isEmpty()) return false;
+    QByteArray bytes;
+    if (!kv::text::toCp932(pending_.join(QString()), bytes)) {
+        // Name the record and the character, so that the user can mend the entry.
+        for (qsizetype r = 0; r < pending_.size() && error_.isEmpty(); ++r) {
+            const QString& line = pending_[r];
+            for (qsizetype i = 0; i < line.size();) {
+                const qsizetype n = line[i].isHighSurrogate() && i + 1 < line.size() ? 2 : 1;
+                const QString ch = line.mid(i, n);
+                QByteArray probe;
+                if (!kv::text::toCp932(ch, probe)) {
+                    error_ = QStringLiteral("record %1: the character \"%2\" (U+%3) cannot be written in CP932")
+                                 .arg(written_ + r + 1)
+                                 .arg(ch)
+                                 .arg(ch.toUcs4().value(0), 4, 16, QLatin1Char('0'));
+                    break;
+                }
+                i += n;
+            }
+        }
+        if (error_.isEmpty()) error_ = QStringLiteral("the text cannot be written in CP932");
+        file_.cancelWriting();
+        return false;
+    }
+    if (file_.write(bytes) != bytes.size()) {
+        error_ = file_.errorString();
+        file_.cancelWriting();
+        return false;
+    }
+    written_ += pending_.size();
+    pending_.clear();
+    pendingChars_ = 0;
+    return true;
+}
+
+bool Writer::commit() {
+    if (!flush()) return false;
+    if (!file_.commit()) {
+        error_ = file_.errorString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kv::csv

@@ -1,0 +1,89 @@
+#pragma once
+// Comma-separated files as the register's import and export and the stay report use them.
+//
+// Written: CP932, every line ended by CRLF, fields joined by "," and written bare, except that a
+// field holding a comma, a double quote or a line break, or beginning or ending with a blank, is
+// put in double quotes with its quotes doubled. A file of plain fields is what older versions
+// wrote, so their readers still read ours.
+//
+// Read: CP932, or UTF-8 when the file starts with a byte-order mark or is valid UTF-8. One record
+// per line; blanks before a field and after an unquoted one are dropped; a field in double quotes
+// may hold commas, doubled quotes and line breaks. Empty lines and line ends at the end of the file
+// are no records; an empty line elsewhere is a record without fields, so line numbers stay true.
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace kv::csv {
+
+struct Record {
+    int line = 0;                     // line of the file (from 1) where the record starts
+    QStringList fields;               // as many as the line had; none for an empty line
+    bool unterminatedQuote = false;   // a quoted field was still open at the end of the file
+
+    qsizetype size() const { return fields.size(); }
+    bool isEmpty() const { return fields.isEmpty(); }
+    // The field, or the empty text for a field the line did not have.
+    QString field(qsizetype i) const { return fields.value(i); }
+};
+
+class Reader {
+public:
+    // Reads and decodes the whole file; false (with errorString) when it cannot be read.
+    bool open(const QString& path);
+    // Takes a file's contents directly.
+    void setData(const QByteArray& bytes);
+
+    // The next record; false at the end of the file.
+    bool next(Record& record);
+    // Every remaining record.
+    std::vector<Record> readAll();
+
+    // How far reading has got, for a progress bar: position() of length(), in characters.
+    qsizetype position() const { return pos_; }
+    qsizetype length() const { return text_.size(); }
+    QString errorString() const { return error_; }
+
+private:
+    bool atLineEnd() const;
+    void skipLineEnd();
+    QString readQuoted(Record& record);
+
+    QString text_;
+    qsizetype pos_ = 0;
+    qsizetype contentEnd_ = 0;  // after the last character that is not a blank or a line end
+    int line_ = 1;
+    QString error_;
+};
+
+class Writer {
+public:
+    // The file is written beside the target and takes its place at commit(); an existing file
+    // stays as it was until then, and is untouched when writing fails.
+    explicit Writer(const QString& path);
+
+    bool open();
+    // A header line: each title between "[" and "]".
+    bool writeHeader(const QStringList& titles);
+    bool writeRecord(const QStringList& fields);
+    // Writes what is pending and replaces the file. False when anything failed on the way,
+    // including a character that CP932 cannot hold (the file is then not replaced).
+    bool commit();
+    QString errorString() const { return error_; }
+
+    // One field as it is written.
+    static QString formatField(const QString& field);
+
+private:
+    bool flush();
+
+    QSaveFile file_;
+    QStringList pending_;          // records not yet encoded, each with its line end
+    qsizetype pendingChars_ = 0;
+    qsizetype written_ = 0;        // records already in the file
+    QString error_;
+};
+
+}  // namespace kv::csv

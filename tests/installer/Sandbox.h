@@ -1,0 +1,108 @@
+#pragma once
+// A temporary sandbox for the installer: KELVARA_SETUP_ROOT points at it, so every macro folder
+// lies inside and the guard refuses anything outside. The home folder's installer-facing folders
+// are snapshotted before and compared after, so a test that touched the real home fails.
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "installer/core/Folders.h"
+#include "installer/core/Interfaces.h"
+#include "installer/core/Ops.h"
+
+// Readable failures: Qt strings printed as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << '"' << b.toStdString() << '"'; }
+
+namespace kvtest {
+
+// Path → size and modification time of every entry below root (links not followed).
+inline QMap<QString, QString> snapshot(const QString& root, bool withTimes = true) {
+    QMap<QString, QString> out;
+    if (!QFileInfo(root).isDir()) return out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        const QFileInfo fi(p);
+        QString v = fi.isSymLink() ? QStringLiteral("link:") + fi.symLinkTarget()
+                  : fi.isDir() ? QStringLiteral("dir") : QString::number(fi.size());
+        if (withTimes && fi.isFile() && !fi.isSymLink()) v += ' ' + QString::number(fi.lastModified().toMSecsSinceEpoch());
+        out.insert(p.mid(root.size()), v);
+    }
+    return out;
+}
+
+// The folders of the real home an installer writes to, snapshotted together.
+inline QMap<QString, QString> homeSnapshot() {
+    const QString h = QDir::homePath();
+    QMap<QString, QString> all;
+    for (const char* sub : {"/.local/share/applications", "/.local/share/kelvara-setup", "/.config/autostart",
+                            "/Desktop", "/Documents", "/.local/opt", "/.local/lib"}) {
+        const auto s = snapshot(h + QLatin1String(sub));
+        for (auto it = s.begin(); it != s.end(); ++it) all.insert(QLatin1String(sub) + it.key(), it.value());
+    }
+    for (const QString& e : QDir(h).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        all.insert(QStringLiteral("/") + e, QStringLiteral("top"));
+    return all;
+}
+
+// Message boxes answered from a queue (default: OK / Yes), every one recorded.
+class FakeUi : public kv::setup::Ui {
+public:
+    struct Shown { QString text, caption; int flags; };
+    int messageBox(const QString& text, const QString& caption, int flags) override {
+        shown.push_back({text, caption, flags});
+        if (!answers.isEmpty()) return answers.takeFirst();
+        return (flags & 0x0F) == kv::setup::kMbYesNo ? int(kv::setup::kIdYes) : int(kv::setup::kIdOk);
+    }
+    QList<Shown> shown;
+    QList<int> answers;
+};
+
+class SandboxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        homeBefore = homeSnapshot();
+        root = QFileInfo(dir.path()).canonicalFilePath();
+        qputenv("KELVARA_SETUP_ROOT", root.toUtf8());
+        QDir(root).mkpath(QStringLiteral("home/.local/share"));
+        QDir(root).mkpath(QStringLiteral("home/.config"));
+        QDir(root).mkpath(QStringLiteral("tmp"));
+        QDir(root).mkpath(QStringLiteral("package"));
+        folders = kv::setup::Folders::detect(root + QStringLiteral("/package"));
+        ctx = std::make_unique<kv::setup::OpsContext>(folders);
+        ctx->ui = &ui;
+        ctx->workFolder = root + QStringLiteral("/tmp/");
+    }
+    void TearDown() override {
+        qunsetenv("KELVARA_SETUP_ROOT");
+        EXPECT_EQ(homeSnapshot(), homeBefore) << "the real home folder was changed";
+    }
+    QString path(const QString& rel) const { return root + '/' + rel; }
+    static void writeFile(const QString& p, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(p).path());
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(p);
+        f.write(bytes);
+    }
+    static QByteArray readFile(const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    QTemporaryDir dir;
+    QString root;
+    kv::setup::Folders folders;
+    std::unique_ptr<kv::setup::OpsContext> ctx;
+    FakeUi ui;
+    QMap<QString, QString> homeBefore;
+};
+
+}  // namespace kvtest

@@ -1,0 +1,9 @@
+// GoogleTest main with a QCoreApplication (programs are waited for in an event loop).
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "installer/core/Description.h"
+#include "installer/core/Errors.h"
+#include "installer/core/Pending.h"
+#include "RunFixture.h"
+
+using namespace kv::setup;
+using kvtest::FakeRestarter;
+using kvtest::FakeView;
+
+namespace {
+// The sandbox without the installer's own folder (hives, package list, uninstaller) and the
+// temporary folder.
+QMap<QString, QString> userFiles(const QString& root, const Folders& f) {
+    QMap<QString, QString> all = kvtest::snapshot(root);
+    const QString win = f.win.mid(root.size()), tmp = f.tmp.mid(root.size());
+    for (auto it = all.begin(); it != all.end();) {
+        if (it.key().startsWith(win) || it.key() + '/' == win || it.key().startsWith(tmp) || it.key().endsWith("component.log"))
+            it = all.erase(it);
+        else
+            ++it;
+    }
+    return all;
+}
+}  // namespace
+
+class RunsTest : public kvtest::RunTest {};
+
+TEST_F(RunsTest, WholeInstallationThenUninstallation) {
+    const auto before = userFiles(root, folders);
+    FakeView view;
+    FakeRestarter restarter;
+    {
+        auto s = session();
+        EXPECT_EQ(s->folder, app());
+        EXPECT_TRUE(s->startMenu.ticked && s->desktop.ticked && !s->startUp.ticked);
+        ASSERT_EQ(install(*s, view, restarter), RunOutcome::Finished);
+    }
+    EXPECT_EQ(lastLog, "");
+    EXPECT_EQ(restarter.calls, 0);
+    EXPECT_EQ(view.option2, "");
+    EXPECT_EQ(view.finalMessage, QString::fromUtf8("インストールを完了しました。"));
+
+    // Files, with the package's times; the compressed one expanded under its stored name.
+    EXPECT_EQ(readFile(app() + "prog"), readFile(pkg + "prog"));
+    EXPECT_EQ(QFileInfo(app() + "prog").lastModified(), QFileInfo(pkg + "prog").lastModified());
+    EXPECT_EQ(readFile(app() + "README.TXT"), readFile(FIXTURES "/szdd/readme.txt"));
+    EXPECT_EQ(readFile(app() + "data/notes.txt"), "notes");
+    EXPECT_EQ(readFile(app() + "a,b/c.txt"), "comma folder");
+    EXPECT_EQ(readFile(folders.sys + "component.so"), readFile(pkg + "component.so"));
+    EXPECT_EQ(readFile(path("component.log")), "register\n");
+    EXPECT_EQ(kv::ini::GetPrivateProfileString("Settings", "Folder", {}, app() + "fixture.ini"), app());
+    EXPECT_TRUE(QFileInfo(folders.sta + "Fixture/Fixture.desktop").isFile());
+    EXPECT_TRUE(QFileInfo(folders.dsk + "Fixture readme.desktop").isFile());
+    EXPECT_TRUE(QFileInfo(folders.win + "UNTAVSET.EXE").isFile());
+
+    // Registry, shared count, association, uninstall entry.
+    Registry& reg = ctx->registry;
+    EXPECT_EQ(reg.value(Root::LocalMachine, "SOFTWARE\\Kelvara\\Fixture", "Path"), RegValue::str(app().chopped(1)));
+    EXPECT_EQ(GetSharedCount(reg, folders.sys + "component.so"), 1);
+    EXPECT_EQ(reg.value(Root::ClassesRoot, ".kvf", ""), RegValue::str("kvf_auto_file"));
+    EXPECT_EQ(reg.value(Root::ClassesRoot, "kvf_auto_file\\shell\\open\\command", ""), RegValue::str(app() + "prog %1 "));
+    const QString entry = kUninstallRoot + QString::fromUtf8("\\Fixture 表示ポート");
+    EXPECT_EQ(reg.value(Root::LocalMachine, entry, "UninstallString"),
+              RegValue::str(folders.win + "UNTAVSET.EXE \"" + app() + "UNSETUP.INI\""));
+    EXPECT_EQ(kv::ini::GetPrivateProfileString("FIXTURE", "Folder", {}, folders.win + "TAVPKGS.INI"), app());
+
+    // The record, byte for byte (CP932, CRLF). KV_WRITE_GOLDEN=1 writes the fixture anew.
+    if (qEnvironmentVariableIsSet("KV_WRITE_GOLDEN")) {
+        QString actual = kv::text::fromCp932(readFile(app() + "UNSETUP.INI"));
+        actual.replace(app(), "<APP>").replace(root, "<ROOT>");
+        QByteArray bytes;
+        ASSERT_TRUE(kv::text::toCp932(actual, bytes));
+        writeFile(FIXTURES "/UNSETUP.golden.ini", bytes);
+    }
+    QFile golden(FIXTURES "/UNSETUP.golden.ini");
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    QString expect = kv::text::fromCp932(golden.readAll());
+    expect.replace("<APP>", app()).replace("<ROOT>", root);
+    QByteArray expectBytes;
+    ASSERT_TRUE(kv::text::toCp932(expect, expectBytes));
+    EXPECT_EQ(readFile(app() + "UNSETUP.INI"), expectBytes) << qPrintable(kv::text::fromCp932(readFile(app() + "UNSETUP.INI")));
+
+    // Files made by the program later, which the package names for deletion.
+    writeFile(app() + "data/day.log", "log");
+
+    // Uninstallation from the record's path, as the uninstall entry starts it.
+    FakeView uview;
+    {
+        auto u = session({app() + "UNSETUP.INI"});
+        ASSERT_TRUE(u->uninstallMode());
+        EXPECT_EQ(u->folder, app());
+        EXPECT_EQ(u->titleUnSetup, QString::fromUtf8("Fixture 表示ポート"));
+        uview.sharedAnswers = {"Yes"};
+        Runs runs(*u, uview, restarter);
+        ASSERT_EQ(runs.uninstall(), RunOutcome::Finished);
+        EXPECT_EQ(runs.errorLog, "");
+        EXPECT_EQ(uview.shared.size(), 1);  // the last user of the shared component is asked
+    }
+    EXPECT_EQ(userFiles(root, folders), before);
+    EXPECT_EQ(readFile(path("component.log")), "register\nunregister\n");
+    EXPECT_FALSE(reg.keyExists(Root::LocalMachine, entry));
+    EXPECT_FALSE(reg.keyExists(Root::LocalMachine, "SOFTWARE\\Kelvara\\Fixture"));
+    EXPECT_FALSE(reg.keyExists(Root::ClassesRoot, ".kvf"));
+    EXPECT_FALSE(reg.keyExists(Root::ClassesRoot, "kvf_auto_file"));
+    EXPECT_EQ(GetSharedCount(reg, folders.sys + "component.so"), 0);
+    EXPECT_FALSE(kv::ini::IniFile(folders.win + "TAVPKGS.INI").hasSection("FIXTURE"));
+    EXPECT_EQ(QDir(folders.tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());  // work folders gone
+    EXPECT_EQ(restarter.calls, 0);
+}
+
+TEST_F(RunsTest, ReinstallationMergesTheEarlierRecord) {
+    FakeView view;
+    FakeRestarter restarter;
+    { auto s = session(); ASSERT_EQ(install(*s, view, restarter), RunOutcome::Finished); }
+    // The next version drops notes.txt, adds extra.txt and no longer marks the component shared.
+    writeFile(pkg + "extra.txt", "extra");
+    QString d = QString::fromUtf8(kDescription);
+    d.replace("File3=(App)notes.txt|data\\notes.txt\n", "File3=(App)extra.txt\n");
+    d.replace("File5=(Sys)component.so,/S/R", "File5=(Sys)component.so,/R");
+    writeDescription(d.toUtf8().constData());
+    { auto s = session(); EXPECT_EQ(s->folder, app()); ASSERT_EQ(install(*s, view, restarter), RunOutcome::Finished); }
+
+    const kv::ini::IniFile rec(app() + "UNSETUP.INI");
+    const QStringList files = NumberedValues(rec, "DeleteFile", "File");
+    EXPECT_EQ(files, QStringList({app() + "prog", app() + "README.TXT", app() + "data/notes.txt", app() + "a,b/c.txt",
+                                  folders.sys + "component.so,/R/S", app() + "UNSETUP.INI", app() + "extra.txt"}));
+    EXPECT_EQ(NumberedValues(rec, "DeleteFolder", "Folder"), QStringList({app() + "data/", app() + "a,b/"}));
+    EXPECT_EQ(NumberedValues(rec, "DeleteShortCut", "File").size(), 2);
+    EXPECT_EQ(NumberedValues(rec, "DeleteRegistry", "Key").size(), 1);
+    EXPECT_EQ(rec.readString("RestoreRelate", "Key1", "?"), "kvf,");  // the class before the first run
+    EXPECT_EQ(rec.readString("RestoreRelate", "Key2", "?"), "?");
+}
+
+TEST_F(RunsTest, LockedTargetIsReplacedAtRestartAndOnlyAChosenRestartHappens) {
+    FakeView view;
+    FakeRestarter restarter;
+    { auto s = session(); ASSERT_EQ(install(*s, view, restarter), RunOutcome::Finished); }
+    writeFile(pkg + "prog", "#!/bin/sh\nexit 1\n");  // a newer version
+    { QFile f(pkg + "prog"); f.open(QIODevice::ReadWrite); f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime); }
+    const int fd = open(QFile::encodeName(app() + "prog").constData(), O_RDONLY);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+
+    view.choice = 2;  // "no restart"
+    { auto s = session(); ASSERT_EQ(install(*s, view, restarter), RunOutcome::Finished); }
+    EXPECT_TRUE(view.status.contains(QString::fromUtf8("ファイルをコピーしています．．．ロックファイルあり\r\n")));
+    EXPECT_TRUE(view.finalMessage.startsWith(QString::fromUtf8("　インストールを完了するには、Windowsを再起動する必要があります。")));
+    EXPECT_EQ(view.option2, QString::fromUtf8("いいえ、Windowsは再起動せずに、インストーラーを終了します。(&N)"));
+    EXPECT_EQ(restarter.calls, 0);
+    EXPECT_EQ(readFile(app() + "prog"), "#!/bin/sh\nexit 0\n");
+    const QList<Pending::Entry> entries = Pending(*ctx).entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].target, app() + "prog");
+    EXPECT_EQ(readFile(entries[0].source), "#!/bin/sh\nexit 1\n");
+
+    view.choice = 1;  // "restart"
+    { auto s = session(); ASSERT_EQ(install(*s, view, restarter), RunOutcome::Finished); }
+    EXPECT_EQ(restarter.calls, 1);
+    close(fd);
+    EXPECT_EQ(Pending(*ctx).apply(), 0);
+    EXPECT_EQ(readFile(app() + "prog"), "#!/bin/sh\nexit 1\n");
+}
+
+TEST_F(RunsTest, AbortLeavesNoRecord) {
+    for (int abortAfter : {0, 3, 8}) {
+        FakeView view;
+        FakeRestarter restarter;
+        view.abortAfter = abortAfter;
+        auto s = session();
+        ASSERT_EQ(install(*s, view, restarter), RunOutcome::Aborted) << abortAfter;
+        EXPECT_FALSE(QFileInfo::exists(app() + "UNSETUP.INI"));
+        EXPECT_FALSE(QFileInfo::exists(folders.win + "TAVPKGS.INI"));
+        EXPECT_FALSE(ctx->registry.keyExists(Root::LocalMachine, kUninstallRoot));
+        EXPECT_EQ(view.nexts, 0);
+    }
+}
+
+TEST_F(RunsTest, SharedFileCountedByOthersLosesOneCountSilently) {
+    FakeView view;
+    FakeRestarter restarter;
+    { auto s = session(); ASSERT_EQ(install(*s, view, restarter), RunOutcome::Finished); }
+    ChangeSharedCount(ctx->registry, folders.sys + "component.so", true);  // another package
+    // Its record also asks for deletion at restart: a shared file kept is not a failure.
+    QFile::copy(app() + "UNSETUP.INI", path("keep.ini"));
+    {
+        auto u = session({app() + "UNSETUP.INI"});
+        Runs runs(*u, view, restarter);
+        ASSERT_EQ(runs.uninstall(), RunOutcome::Finished);
+        EXPECT_EQ(runs.errorLog, "");
+        EXPECT_FALSE(runs.restartOffered);
+    }
+    EXPECT_TRUE(view.shared.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(folders.sys + "component.so"));
+    EXPECT_EQ(GetSharedCount(ctx->registry, folders.sys + "component.so"), 1);
+}
+
+TEST_F(RunsTest, ARecordCannotReachOutsideWhatItInstalled) {
+    FakeView view;
+    FakeRestarter restarter;
+    { auto s = session(); ASSERT_EQ(install(*s, view, restarter), RunOutcome::Finished); }
+    writeFile(path("home/precious.txt"), "mine");
+    writeFile(path("home/Documents/notes.odt"), "mine");
+    kv::ini::IniFile rec(app() + "UNSETUP.INI");
+    rec.writeString("DeleteFile", "File20", path("home/precious.txt"));
+    rec.writeString("DeleteFile", "File7", path("home/Documents/notes.odt"));
+    rec.writeString("DeleteFolder", "Folder3", path("home/Documents/"));
+    rec.writeString("DeleteShortCut", "File3", path("home/precious.txt"));
+    ASSERT_TRUE(rec.save());
+    auto u = session({app() + "UNSETUP.INI"});
+    Runs runs(*u, view, restarter);
+    view.sharedAnswers = {"Yes"};
+    ASSERT_EQ(runs.uninstall(), RunOutcome::Finished);
+    EXPECT_EQ(readFile(path("home/precious.txt")), "mine");
+    EXPECT_EQ(readFile(path("home/Documents/notes.odt")), "mine");
+    EXPECT_TRUE(runs.errorLog.contains("<File> " + path("home/Documents/notes.odt") + "\r\n" + ErrorText(kAccessDenied)));
+    EXPECT_FALSE(QFileInfo::exists(app()));
+}
+
+TEST_F(RunsTest, InstallationFolderThatIsAShellFolderIsNeverRemoved) {
+    for (const QString& f : {folders.dsk, folders.home + "/"}) {
+        writeFile(f + "keep.txt", "keep");
+        kv::ini::IniFile rec;
+        rec.writeString("SetupFolder", "Folder", f);
+        rec.writeString("UnSetupOption", "CheckBox", "DeleteAll");
+        QDir().mkpath(path("rec"));
+        ASSERT_TRUE(rec.save(path("rec/UNSETUP.INI")));
+        FakeView view;
+        FakeRestarter restarter;
+        auto u = session({path("rec/UNSETUP.INI")});
+        EXPECT_TRUE(u->deleteAll);
+        Runs runs(*u, view, restarter);
+        ASSERT_EQ(runs.uninstall(), RunOutcome::Finished);
+        EXPECT_EQ(readFile(f + "keep.txt"), "keep") << qPrintable(f);
+    }
+}
+
+TEST_F(RunsTest, StartChecks) {
+    const struct { const char* extend; bool refused; } cases[] = {
+        {"RejectOS=Windows 95,Windows 98", false},
+        {"RejectOS=Linux", false},  // whole items only: a part of the name is no match
+        {"RejectOS=", false},
+    };
+    for (const auto& c : cases) {
+        QString d = QString::fromUtf8(kDescription);
+        d.replace("[Extend]\n", QString("[Extend]\n") + c.extend + "\n");
+        writeDescription(d.toUtf8().constData());
+        auto s = session();
+        EXPECT_EQ(!s->installChecks().isEmpty(), c.refused) << c.extend;
+    }
+    QString d = QString::fromUtf8(kDescription);
+    auto s0 = session();
+    d.replace("[Extend]\n", "[Extend]\nRejectOS=Windows 95," + s0->osName + "\n");
+    writeDescription(d.toUtf8().constData());
+    auto s = session();
+    ASSERT_EQ(s->installChecks().size(), 1);
+    EXPECT_TRUE(s->installChecks()[0].refuse);
+
+    // "NoData" means no check, even with a file of that name in the default folder.
+    writeDescription(kDescription);
+    writeFile(app() + "NoData", "x");
+    EXPECT_TRUE(session()->installChecks().isEmpty());
+    // An earlier installation of the identifier refuses and names its uninstall title.
+    FakeView view;
+    FakeRestarter restarter;
+    { auto i = session(); ASSERT_EQ(install(*i, view, restarter), RunOutcome::Finished); }
+    QString hard = QString::fromUtf8(kDescription);
+    hard.replace("[ProgramID]", "[Caution]\nUnInstallCheckEx=IDCheck:FIXTURE\n[ProgramID]");
+    writeDescription(hard.toUtf8().constData());
+    const auto checks = session()->installChecks();
+    ASSERT_EQ(checks.size(), 1);
+    EXPECT_TRUE(checks[0].refuse);
+    EXPECT_TRUE(checks[0].text.contains(QString::fromUtf8("【Fixture 表示ポート】")));
+}

@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+
+#include "installer/app/Windows.h"
+#include "installer/core/Process.h"
+#include "RunFixture.h"
+
+using namespace kv::setup;
+
+class SetupWindowTest : public kvtest::RunTest {
+protected:
+    std::unique_ptr<Session> s;
+    std::unique_ptr<TfrmMain> dlg;
+    kvtest::FakeRestarter restarter;
+    ProcessRunner runner;
+    QList<PageFlow::Action> actions;
+
+    void open(const QStringList& args = {}) {
+        s = session(args);
+        s->ctx->runner = &runner;
+        dlg = std::make_unique<TfrmMain>(*s, ui, restarter);
+        dlg->onAction = [this](PageFlow::Action a) { actions << a; };
+        dlg->start();
+    }
+    bool shown(QWidget* w) const { return !w->isHidden(); }
+    void withSection(const char* text) {
+        QString d = QString::fromUtf8(kDescription);
+        d.replace("[DefaultFolder]", QString::fromUtf8(text) + "\n[DefaultFolder]");
+        writeDescription(d.toUtf8().constData());
+    }
+};
+
+TEST_F(SetupWindowTest, WithoutLicenceAndReadmeTheSecondClickShowsTheMainPage) {
+    open();
+    EXPECT_TRUE(shown(dlg->fraTitle));
+    EXPECT_FALSE(shown(dlg->grpMessage));
+    EXPECT_EQ(dlg->btnEvent->text(), QString::fromUtf8("インストール続行(&C)"));
+    EXPECT_TRUE(dlg->lblTitleMessage->text().startsWith(QString::fromUtf8("　Fixture インストールプログラムへようこそ。")));
+    dlg->btnEvent->click();
+    EXPECT_FALSE(shown(dlg->fraTitle));
+    EXPECT_TRUE(shown(dlg->grpMessage) && shown(dlg->grpSetupFolder) && shown(dlg->grpOption));
+    EXPECT_EQ(dlg->btnEvent->text(), QString::fromUtf8("インストール開始(&S)"));
+    EXPECT_TRUE(dlg->btnEvent->isEnabled());
+    EXPECT_TRUE(dlg->chkSCutStartMenu->isChecked() && dlg->chkSCutDesktop->isChecked());
+    EXPECT_FALSE(dlg->chkSCutStartUp->isEnabled());
+    EXPECT_TRUE(dlg->grpSetupFolder->title().startsWith(QString::fromUtf8("インストールフォルダ(空き容量：")));
+    EXPECT_TRUE(actions.isEmpty());
+    dlg->btnEvent->click();
+    EXPECT_EQ(actions, QList<PageFlow::Action>({PageFlow::Action::Install}));
+}
+
+// With the same word for both, a caption cannot tell the start of an installation from that of
+// an uninstallation: the flow's state does.
+TEST_F(SetupWindowTest, EqualWordsStillInstall) {
+    QString d = QString::fromUtf8(kDescription);
+    d.replace("[Extend]\n", QString::fromUtf8("[Extend]\nSetupString=セットアップ\nUnSetupString=セットアップ\n"));
+    writeDescription(d.toUtf8().constData());
+    open();
+    dlg->btnEvent->click();
+    EXPECT_EQ(dlg->btnEvent->text(), QString::fromUtf8("セットアップ開始(&S)"));
+    dlg->btnEvent->click();
+    EXPECT_EQ(actions, QList<PageFlow::Action>({PageFlow::Action::Install}));
+}
+
+TEST_F(SetupWindowTest, LicencePageAndLeavingWithoutAQuestion) {
+    writeFile(pkg + "EULA.TXT", kv::text::toCp932Lossy(QString::fromUtf8("使用許諾契約書の本文")));
+    withSection("[EULA]\nFile=\\EULA.TXT");
+    open();
+    dlg->btnEvent->click();
+    EXPECT_TRUE(shown(dlg->fraReadme));
+    EXPECT_EQ(dlg->fraReadme->title(), QString::fromUtf8("使用許諾契約書"));
+    EXPECT_EQ(dlg->txtReadme->toPlainText(), QString::fromUtf8("使用許諾契約書の本文"));
+    EXPECT_EQ(dlg->btnEvent->text(), QString::fromUtf8("同意する(&A)"));
+    EXPECT_FALSE(dlg->btnEvent->isEnabled());
+    dlg->chkEULARead->click();
+    EXPECT_TRUE(dlg->btnEvent->isEnabled());
+    dlg->chkEULARead->click();
+    EXPECT_FALSE(dlg->btnEvent->isEnabled());
+    EXPECT_EQ(dlg->btnEnd->text(), QString::fromUtf8("同意しない(&N)"));
+    dlg->btnEnd->click();
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    EXPECT_TRUE(ui.shown.isEmpty());
+}
+
+TEST_F(SetupWindowTest, LeavingTheMainPageAsksFirst) {
+    open();
+    dlg->btnEvent->click();
+    ui.answers = {kIdNo};
+    dlg->show();
+    dlg->btnEnd->click();
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_EQ(ui.shown[0].text, QString::fromUtf8("インストール/アンインストールは終了していません。\r\n終了してもよろしいですか？"));
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+TEST_F(SetupWindowTest, CheckerRunsOnEveryLaterClickAndAStaleResultNeverPasses) {
+    const QString result = folders.win + "TVRESULT.INI";
+    writeFile(pkg + "check.sh", QStringLiteral("#!/bin/sh\necho x >> '%1'\nprintf '[CheckResult]\\r\\nResult=ContinueInstall\\r\\n' > '%2'\n")
+                                    .arg(path("checks.txt"), result).toUtf8());
+    QFile(pkg + "check.sh").setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeFile(pkg + "README.TXT", "readme");
+    withSection("[Readme]\nFile=README.TXT\nTitle=はじめに");
+    {
+        QString text = kv::text::fromCp932(readFile(pkg + "SETUP.INI"));
+        text.replace("[Extend]\r\n", "[Extend]\r\nInstallChecker=check.sh\r\n");
+        QByteArray bytes;
+        kv::text::toCp932(text, bytes);
+        writeFile(pkg + "SETUP.INI", bytes);
+    }
+    open();
+    EXPECT_FALSE(QFileInfo::exists(path("checks.txt")));  // not before the title page
+    dlg->btnEvent->click();  // → readme
+    EXPECT_EQ(dlg->fraReadme->title(), QString::fromUtf8("はじめに"));
+    dlg->btnEvent->click();  // → main page
+    dlg->btnEvent->click();  // start
+    EXPECT_EQ(readFile(path("checks.txt")), "x\nx\nx\n");
+    EXPECT_FALSE(QFileInfo::exists(result));  // read and removed
+    EXPECT_EQ(actions.size(), 1);
+
+    // A checker that leaves no result, with an old "ContinueInstall" lying there: refused.
+    writeFile(pkg + "check.sh", "#!/bin/sh\nexit 0\n");
+    writeFile(result, "[CheckResult]\r\nResult=ContinueInstall\r\n");
+    actions.clear();
+    open();
+    dlg->btnEvent->click();
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_EQ(ui.shown[0].caption, QString::fromUtf8("警告"));
+    EXPECT_TRUE(ui.shown[0].text.startsWith(QString::fromUtf8("インストールチェック機能により、インストールは続行不可能と判断されました。")));
+    EXPECT_FALSE(dlg->btnEvent->isEnabled());
+    EXPECT_TRUE(dlg->btnEnd->isEnabled());
+    dlg->btnEvent->click();
+    EXPECT_TRUE(actions.isEmpty());
+}
+
+TEST_F(SetupWindowTest, UninstallModeShowsTheRecordsChoices) {
+    {
+        auto i = session();
+        kvtest::FakeView view;
+        ASSERT_EQ(install(*i, view, restarter), RunOutcome::Finished);
+    }
+    open({app() + "UNSETUP.INI"});
+    EXPECT_TRUE(shown(dlg->grpMessage));
+    EXPECT_EQ(dlg->btnEvent->text(), QString::fromUtf8("アンインストール開始(&S)"));
+    EXPECT_EQ(dlg->txtFolder->text(), app());
+    EXPECT_TRUE(dlg->txtFolder->isReadOnly());
+    EXPECT_EQ(dlg->chkSCutDesktop->text(), QString::fromUtf8("*.INIファイル"));
+    EXPECT_FALSE(dlg->chkSCutDesktop->isChecked());
+    EXPECT_TRUE(dlg->chkOverWrite->isHidden());
+    EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("Fixture 表示ポート"));
+    dlg->btnEvent->click();
+    EXPECT_EQ(actions, QList<PageFlow::Action>({PageFlow::Action::Uninstall}));
+}
+
+TEST_F(SetupWindowTest, ASecondInstanceEndsAtOnce) {
+    QDir().mkpath(path("run"));
+    QLockFile held(path("run/TAVSETUP.lock"));
+    ASSERT_TRUE(held.tryLock(0));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KELVARA_SETUP_ROOT", root);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess second;
+    second.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    second.start(SETUP_PROGRAM, {});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_LT(t.elapsed(), 5000);
+    // Without the lock held the installer stays up, showing its windows.
+    held.unlock();
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(SETUP_PROGRAM, {});
+    ASSERT_TRUE(first.waitForStarted());
+    EXPECT_FALSE(first.waitForFinished(1500));
+    first.kill();
+    first.waitForFinished();
+}
+
+namespace {
+// Clicks through what a run waits for: "次へ(&N)", the final page's button, the shared-file
+// question ("はい(&Y)").
+class Driver : public QObject {
+public:
+    explicit Driver(TfrmMain& d) : d_(d) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            QPushButton* next = d_.frmStatus->btnAbort;
+            if (d_.frmCustomDlg->isVisible()) d_.frmCustomDlg->btnYes->click();
+            else if (next->isEnabled() && next->text() == QString::fromUtf8("次へ(&N)")) next->click();
+            else if (!d_.fraSelectType->isHidden() && d_.btnEvent->isEnabled()) {
+                finalText = d_.lblSelectTypeMsg->text();
+                d_.btnEvent->click();
+            }
+        });
+        timer_.start();
+    }
+    QString finalText;
+private:
+    TfrmMain& d_;
+    QTimer timer_;
+};
+
+// Runs programs at once and waits for them, so that what a run starts has finished.
+class WaitingRunner : public ProgramRunner {
+public:
+    int run(const QString& program, const QStringList& args, bool) override {
+        started << program;
+        return QProcess::execute(program, args) == 0 ? 0 : 5;
+    }
+    int open(const QString& path, const QStringList& args) override { return run(path, args, true); }
+    QStringList started;
+};
+}  // namespace
+
+TEST_F(SetupWindowTest, WholeRunsThroughTheWindows) {
+    const auto before = kvtest::snapshot(folders.prg);
+    open();
+    dlg->onAction = nullptr;
+    {
+        Driver driver(*dlg);
+        dlg->btnEvent->click();
+        dlg->btnEvent->click();  // the run, to its end
+        EXPECT_EQ(driver.finalText, QString::fromUtf8("インストールを完了しました。"));
+    }
+    EXPECT_EQ(dlg->lastOutcome, RunOutcome::Finished);
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_TRUE(dlg->frmStatus->lblMessage->text().contains(QString::fromUtf8("【処理完了】")));
+    ASSERT_TRUE(QFileInfo::exists(app() + "UNSETUP.INI"));
+
+    open({app() + "UNSETUP.INI"});
+    dlg->onAction = nullptr;
+    Driver again(*dlg);
+    dlg->btnEvent->click();
+    EXPECT_EQ(dlg->lastOutcome, RunOutcome::Finished);
+    EXPECT_EQ(again.finalText, QString::fromUtf8("アンインストールを完了しました。"));
+    EXPECT_EQ(kvtest::snapshot(folders.prg), before);
+}
+
+// The package the build lays out beside the staged installer: Kelvara installs into the
+// user's programs folder with its menu entries and its new database, and goes again.
+TEST_F(SetupWindowTest, KelvaraPackageInstallsAndUninstalls) {
+    const QString stage = QStringLiteral(KELVARA_STAGE_SETUP "/");
+    if (!QFileInfo::exists(stage + "SETUP.INI")) GTEST_SKIP() << "the package is not staged";
+    QDir().mkpath(folders.dsk);
+    QDir().mkpath(folders.smn);
+    const auto before = kvtest::snapshot(folders.home);
+    for (const QString& f : QDir(stage).entryList(QDir::Files)) {
+        QFile::remove(pkg + f);
+        ASSERT_TRUE(QFile::copy(stage + f, pkg + f)) << qPrintable(f);
+    }
+    qputenv("KELVARA_ADMIN_CODE", "SANDBOX1");
+    WaitingRunner waiting;
+    auto inst = std::make_unique<Session>(QStringList{}, pkg + "setup");
+    inst->ctx->ui = &ui;
+    inst->ctx->runner = &waiting;
+    ASSERT_TRUE(inst->start());
+    const QString kelvara = folders.prg + "Kelvara/";
+    EXPECT_EQ(inst->folder, kelvara);
+    kvtest::FakeView view;
+    {
+        InstallChoices c;
+        c.folder = inst->folder;
+        c.startMenu = inst->startMenu.ticked;
+        c.desktop = inst->desktop.ticked;
+        Runs runs(*inst, view, restarter);
+        ASSERT_EQ(runs.install(c), RunOutcome::Finished);
+        EXPECT_EQ(runs.errorLog, "");
+    }
+    inst.reset();
+    qunsetenv("KELVARA_ADMIN_CODE");
+    EXPECT_TRUE(QFileInfo(kelvara + "KelvaraPlus/KelvaraPlus").isExecutable());
+    EXPECT_TRUE(QFileInfo(kelvara + "Kodrixcd/Kodrixcd").isExecutable());
+    EXPECT_TRUE(QFileInfo::exists(kelvara + "KelvaraPlus/sound/pikabu.wav"));
+    EXPECT_EQ(readFile(kelvara + "KelvaraPlus/Label.ini"), readFile(stage + "Label.ini"));
+    EXPECT_TRUE(QFileInfo::exists(kelvara + "KelvaraPlus/data/kelvara.db")) << qPrintable(waiting.started.join(' '));
+    const QString menu = QString::fromUtf8(readFile(folders.sta + "Kelvara/KelvaraPlus.desktop"));
+    EXPECT_TRUE(menu.contains("Exec=" + kelvara + "KelvaraPlus/KelvaraPlus\n")) << qPrintable(menu);
+    EXPECT_TRUE(menu.contains("Path=" + kelvara + "KelvaraPlus\n"));
+    EXPECT_TRUE(QFileInfo::exists(folders.sta + "Kelvara/Kodrixcd.desktop"));
+    EXPECT_TRUE(QFileInfo::exists(folders.dsk + "KelvaraPlus.desktop"));
+
+    // Files the programs make as they run.
+    writeFile(kelvara + "KelvaraPlus/kelvara20260401.log", "log");
+    writeFile(kelvara + "Kodrixcd/Kodrixcd.ini", "[x]");
+    const QString command = ctx->registry.value(Root::LocalMachine, kUninstallRoot + "\\Kelvara", "UninstallString")->text;
+    EXPECT_EQ(command, folders.win + "UNTAVSET.EXE \"" + kelvara + "UNSETUP.INI\"");
+    auto un = std::make_unique<Session>(QStringList{kelvara + "UNSETUP.INI"}, folders.win + "UNTAVSET.EXE");
+    un->ctx->ui = &ui;
+    ASSERT_TRUE(un->start());
+    {
+        Runs runs(*un, view, restarter);
+        ASSERT_EQ(runs.uninstall(), RunOutcome::Finished);
+        EXPECT_EQ(runs.errorLog, "");
+    }
+    un.reset();
+    auto after = kvtest::snapshot(folders.home);
+    for (auto it = after.begin(); it != after.end();)  // the installer's own folder stays
+        it = it.key().startsWith(folders.win.mid(folders.home.size())) || folders.win.startsWith(folders.home + it.key() + '/')
+                 ? after.erase(it) : std::next(it);
+    auto beforeOwn = before;
+    for (auto it = beforeOwn.begin(); it != beforeOwn.end();)
+        it = it.key().startsWith(folders.win.mid(folders.home.size())) || folders.win.startsWith(folders.home + it.key() + '/')
+                 ? beforeOwn.erase(it) : std::next(it);
+    EXPECT_EQ(after, beforeOwn);
+}

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "installer/core/Errors.h"
+#include "installer/core/Ops.h"
+#include "installer/core/Pending.h"
+#include "installer/core/Process.h"
+#include "Sandbox.h"
+
+using namespace kv::setup;
+
+class SystemTest : public kvtest::SandboxTest {};
+
+namespace {
+// desktop-file-validate's complaints; empty when the file is valid.
+QString validate(const QString& file) {
+    QProcess p;
+    p.start(QStringLiteral("desktop-file-validate"), {file});
+    p.waitForFinished();
+    const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return p.exitCode() == 0 && !out.contains("error") ? QString() : out;
+}
+}  // namespace
+
+TEST(WindowsArgs, SplitByTheCommandLineRules) {
+    const struct { const char* text; QStringList args; } cases[] = {
+        {" -x", {"-x"}},
+        {"a b\tc", {"a", "b", "c"}},
+        {"\"a b\" c", {"a b", "c"}},
+        {"a\\\\b", {"a\\\\b"}},              // backslashes without a quote stay
+        {"\"a\\\\\" b", {"a\\", "b"}},       // 2n backslashes + quote: n, and the quote closes
+        {"a\\\"b", {"a\"b"}},                // 2n+1: n and a literal quote
+        {"\"a \"\"q\"\" b\"", {"a \"q\" b"}},  // "" inside quotes
+        {"\"\"", {""}},
+        {"$HOME;rm -rf /", {"$HOME;rm", "-rf", "/"}},  // nothing a shell would act on
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplitWindowsArgs(QString::fromUtf8(c.text)), c.args) << c.text;
+}
+
+TEST_F(SystemTest, ProgramsStartWithoutAShell) {
+    ProcessRunner runner;
+    ctx->runner = &runner;
+    const QString dirPath = path("run");
+    QDir().mkpath(dirPath);
+    ASSERT_EQ(RunProgram(*ctx, "/usr/bin/touch", "\"" + dirPath + "/a b\" " + dirPath + "/$(c)", true), kOk);
+    EXPECT_TRUE(QFileInfo::exists(dirPath + "/a b"));
+    EXPECT_TRUE(QFileInfo::exists(dirPath + "/$(c)"));
+    EXPECT_EQ(RunProgram(*ctx, path("none"), "", true), kFileNotFound);
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_EQ(ui.shown[0].caption, QString::fromUtf8("警告"));
+    EXPECT_TRUE(ui.shown[0].text.startsWith(QString::fromUtf8("プログラム実行失敗\r\n") + path("none")));
+    EXPECT_TRUE(ui.shown[0].text.endsWith(ErrorText(kFileNotFound)));
+}
+
+TEST_F(SystemTest, ShortcutsAreValidDesktopFiles) {
+    if (QStandardPaths::findExecutable("desktop-file-validate").isEmpty()) GTEST_SKIP() << "no desktop-file-validate";
+    const QString app = folders.prg + "Kelvara Plus/";
+    writeFile(app + "KelvaraPlus", "#!/bin/sh\n");
+    QFile(app + "KelvaraPlus").setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeFile(app + "readme 100%.txt", "text");
+
+    const QString link = MakeShortCut(*ctx, app + "KelvaraPlus", folders.sta + "Kelvara/KelvaraPlus.lnk", "",
+                                      "\"P:A B\" $HOME 50% back\\slash \"q\\\"uote\"");
+    ASSERT_EQ(link, folders.sta + "Kelvara/KelvaraPlus.desktop");
+    EXPECT_EQ(validate(link), "");
+    const QString text = QString::fromUtf8(readFile(link));
+    EXPECT_TRUE(text.contains("Exec=\"" + app + "KelvaraPlus\" \"P:A B\" \"\\\\$HOME\" 50%% "
+                              "\"back\\\\\\\\slash\" \"q\\\\\"uote\"\n")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("Path=" + app.chopped(1) + "\n")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("Name=KelvaraPlus\n"));
+
+    const QString doc = MakeShortCut(*ctx, app + "readme 100%.txt", folders.dsk + "Readme", path("nowhere"), "");
+    ASSERT_EQ(doc, folders.dsk + "Readme.desktop");
+    EXPECT_EQ(validate(doc), "");
+    EXPECT_TRUE(QString::fromUtf8(readFile(doc)).contains("URL=file://" + QUrl::toPercentEncoding(app, "/") + "readme%20100%25.txt"));
+
+    // An existing launcher is copied; a link outside the sandbox is refused and gives no name.
+    EXPECT_EQ(MakeShortCut(*ctx, link, folders.sup + "Kelvara", "", ""), folders.sup + "Kelvara.desktop");
+    EXPECT_EQ(readFile(folders.sup + "Kelvara.desktop"), readFile(link));
+    EXPECT_EQ(MakeShortCut(*ctx, app + "KelvaraPlus", "/tmp/kelvara-outside-link", "", ""), "");
+}
+
+TEST_F(SystemTest, ComponentsRegisterThroughTheirEntryPoints) {
+    const QString log = path("component.log");
+    qputenv("KV_FIXTURE_COMPONENT_LOG", log.toUtf8());
+    const QString so = folders.sys + "component.so";
+    QDir().mkpath(folders.sys);
+    ASSERT_TRUE(QFile::copy(COMPONENT_SO, so));
+    EXPECT_TRUE(IsComFile(so) && IsComFile("/x/libk.so.1") && IsComFile("/x/A.DLL") && !IsComFile("/x/.sound/a"));
+    EXPECT_TRUE(RegisterComFile(*ctx, so, true));
+    qputenv("KV_FIXTURE_COMPONENT_FAIL", "1");
+    EXPECT_FALSE(RegisterComFile(*ctx, so, true));
+    qunsetenv("KV_FIXTURE_COMPONENT_FAIL");
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_EQ(ui.shown[0].text, so + QString::fromUtf8("のDllRegisterServer関数が失敗しました。"));
+    EXPECT_EQ(ui.shown[0].caption, QString::fromUtf8("OCX/DLL登録エラー(Procedure)"));
+
+    writeFile(folders.sys + "broken.so", "not a library");
+    EXPECT_FALSE(RegisterComFile(*ctx, folders.sys + "broken.so", true));
+    EXPECT_EQ(ui.shown.back().caption, QString::fromUtf8("OCX/DLL登録エラー(LoadLibrary)"));
+    ctx->uninstallMode = true;  // silent at uninstallation
+    EXPECT_FALSE(RegisterComFile(*ctx, folders.sys + "broken.so", true));
+    EXPECT_EQ(ui.shown.size(), 2);
+
+    EXPECT_EQ(DeleteOneFile(*ctx, so), kOk);  // unregistered before it goes
+    qunsetenv("KV_FIXTURE_COMPONENT_LOG");
+    EXPECT_EQ(readFile(log), "register\nunregister\n");
+    EXPECT_FALSE(QFileInfo::exists(so));
+}
+
+TEST_F(SystemTest, PendingMovesAndDeletesWaitForApply) {
+    const QString target = folders.prg + "K/prog";
+    writeFile(target, "old");
+    writeFile(path("package/prog"), "new");
+    writeFile(folders.prg + "K/locked.txt", "x");
+    ASSERT_TRUE(ReplaceAtRestart(*ctx, path("package/prog"), target));
+    ASSERT_TRUE(DeleteAtRestart(*ctx, folders.prg + "K/locked.txt"));
+    EXPECT_FALSE(DeleteAtRestart(*ctx, QDir::homePath()));  // the guard: never scheduled
+    EXPECT_EQ(ui.shown.size(), 1);
+    Pending pending(*ctx);
+    const QList<Pending::Entry> expect = {{true, folders.win + "TVTMP1.TMP", target},
+                                          {false, {}, folders.prg + "K/locked.txt"}};
+    EXPECT_EQ(pending.entries(), expect);
+    EXPECT_EQ(readFile(target), "old");
+    // The next login applies them.
+    const QString autostart = QString::fromUtf8(readFile(folders.sup + "kelvara-setup-pending.desktop"));
+    EXPECT_TRUE(autostart.contains("Exec=" + folders.win + "UNTAVSET.EXE --apply-pending\n")) << qPrintable(autostart);
+
+    EXPECT_EQ(pending.apply(), 0);
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_FALSE(QFileInfo::exists(folders.prg + "K/locked.txt"));
+    EXPECT_FALSE(QFileInfo::exists(folders.win + "TVTMP1.TMP"));
+    EXPECT_FALSE(QFileInfo::exists(pending.file()));
+    EXPECT_FALSE(QFileInfo::exists(folders.sup + "kelvara-setup-pending.desktop"));
+}
