@@ -21,7 +21,7 @@ Settings Settings::FromRows(const Rows& rows) {
     return s;
 }
 
-Settings Settings::Load() { return FromRows(Db().query(GetSQL(8))); }
+Settings Settings::Load() { return FromRows(Db().query(GetSQL(StmtAllSettings))); }
 
 std::vector<Settings::Row> Settings::group(const QString& key1) const {
     std::vector<Row> out;

@@ -78,7 +78,7 @@ Value SendInOutMail(const Value& personId, const Value& direction, const Value& 
         // One stamp for the whole notice, so {DATE} and {TIME} always agree.
         const QDateTime stamp = Now();
 
-        const Rows person = Db().query(GetSQL(1001, personId, Value::null()));
+        const Rows person = Db().query(GetSQL(StmtPersonForMail, personId, Value::null()));
         QString name, name2, mail, mailSend, dept, title, bora;
         for (size_t i = 0; i < person.size(); ++i) {  // several rows: the last one counts
             name = Field(person, i, "Name");
@@ -91,7 +91,7 @@ Value SendInOutMail(const Value& personId, const Value& direction, const Value& 
         }
         if (mailSend != LabelText(182)) return Value(0);
 
-        const Rows tmpl = Db().query(GetSQL(82, Value(dept), Value::null()));
+        const Rows tmpl = Db().query(GetSQL(StmtInformationRows, Value(dept), Value::null()));
         if (tmpl.empty()) return Value();
         QString subject, body;
         for (size_t i = 0; i < tmpl.size(); ++i) {

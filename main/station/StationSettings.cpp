@@ -167,7 +167,7 @@ StationSettings StationSettings::FromRows(const Rows& rows, bool log) {
 
 StationSettings StationSettings::Load(bool log) {
     try {
-        return FromRows(Db().query(GetSQL(8)), log);
+        return FromRows(Db().query(GetSQL(StmtAllSettings)), log);
     } catch (const std::exception& e) {
         if (log) WriteLog(QStringLiteral("入退室画面 パラメータ取得失敗 ") + QString::fromStdString(e.what()));
         return FromRows(Rows{}, false);
