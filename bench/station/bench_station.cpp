@@ -154,14 +154,14 @@ void BM_Parts(benchmark::State& state) {
     for (auto _ : state) {
         const QString id = personId(1 + (i++ % kPeople));
         switch (part) {
-        case 0: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(12, id))); break;
-        case 1: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(3, id))); break;
-        case 2: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(33, 1))); break;
-        case 3: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(35))); break;
+        case 0: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(kp::StmtStaysOfPerson, id))); break;
+        case 1: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(kp::StmtPersonWithDeptName, id))); break;
+        case 2: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(kp::StmtHistory, 1))); break;
+        case 3: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(kp::StmtCountPresent))); break;
         case 4: form.DspHistory(); break;
         case 5: {
             kp::Transaction tx(kp::Db());
-            kp::Db().execute(kp::GetSQL(32, id, 0));
+            kp::Db().execute(kp::GetSQL(kp::StmtAddPersonStamp, id, 0));
             tx.commit();
             break;
         }

@@ -36,8 +36,8 @@ inline kp::Database& OpenBenchDatabase(const QString& folder, const QString& fil
 inline void CreateBenchTables(kp::Database& db) {
     kp::CreateInstalledTables(db);
     kp::InsertInitialRows(db, QStringLiteral("ADMIN"));
-    db.execute(kp::GetSQL(42));
-    db.execute(kp::GetSQL(46));
+    db.execute(kp::GetSQL(kp::StmtCreateLeave));
+    db.execute(kp::GetSQL(kp::StmtCreateMsgTable));
 }
 
 }  // namespace kpbench

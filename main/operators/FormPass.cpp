@@ -150,7 +150,7 @@ void FormPass::Form_Load() {
     for (const Settings::Row& row : Settings::Load().group(QStringLiteral("SYSTEM"))) {
         if (row.key2 == QLatin1String("PASSWORD")) {
             // The administrator's operator row always holds every right.
-            Db().execute(GetSQL(22, Value(row.value1), Value(QString(20, QLatin1Char('1')))));
+            Db().execute(GetSQL(StmtSetUserRights, Value(row.value1), Value(QString(20, QLatin1Char('1')))));
         } else if (row.key2 == QLatin1String("USER")) {
             const int r = MSFlexGrid1->rowCount();
             MSFlexGrid1->setRowCount(r + 1);
@@ -203,7 +203,7 @@ void FormPass::MSFlexGrid1_DblClick(int row) {
     if (row > 0 && row < GridRows()) {
         bool admin = false;
         try {
-            const Rows r = Db().query(GetSQL(-1));
+            const Rows r = Db().query(GetSQL(StmtAdminPassword));
             const QString code = r.empty() ? QString() : r.text(0, 0);
             admin = code.toUpper() == GridText(row, 0);
         } catch (const std::exception&) {
@@ -267,11 +267,11 @@ void FormPass::Command5_Click(int index) {
                 MsgBox(MsgText(0), MsgButtons::Ok, this);
                 return;
             }
-            if (!Db().query(GetSQL(-2, Value(code))).empty()) {
+            if (!Db().query(GetSQL(StmtFindUserCode, Value(code))).empty()) {
                 MsgBox(MsgText(11), MsgButtons::Ok, this);
                 return;
             }
-            Db().execute(GetSQL(21, Value(code), Value(rights)));
+            Db().execute(GetSQL(StmtInsertUser, Value(code), Value(rights)));
         } else {
             if (code != *chosen_) {
                 // The login code of an operator cannot be changed here.
@@ -281,19 +281,19 @@ void FormPass::Command5_Click(int index) {
             if (index == 1) {
                 if (MsgBox(code + QStringLiteral(" ") + MsgText(13), MsgButtons::YesNo, this) ==
                     QMessageBox::Yes) {
-                    Db().execute(GetSQL(23, Value(code)));
+                    Db().execute(GetSQL(StmtDeleteUser, Value(code)));
                     Form_Load();
                     MsgBox(MsgText(14), MsgButtons::Ok, this);
                 }
                 return;
             }
-            Db().execute(GetSQL(22, Value(code), Value(rights)));
+            Db().execute(GetSQL(StmtSetUserRights, Value(code), Value(rights)));
         }
-        Db().execute(GetSQL(29, Value(code)));
+        Db().execute(GetSQL(StmtDeleteUserDepts, Value(code)));
         if (List1->isEnabled()) {
             for (int k = 0; k < List1->count(); ++k)
                 if (List1->item(k)->isSelected())
-                    Db().execute(GetSQL(30, Value(code), Value(deptCode(List1->item(k)->text()))));
+                    Db().execute(GetSQL(StmtInsertUserDept, Value(code), Value(deptCode(List1->item(k)->text()))));
         }
         MsgBox(MsgText(12), MsgButtons::Ok, this);
         Form_Load();

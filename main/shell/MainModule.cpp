@@ -65,10 +65,10 @@ int Main(const QStringList& arguments) {
         OpenDbConnection(databaseFile(), DatabasePassword(), Database::OpenMode::MustExist);
         EndSession();
         Session().LoginCode = LoginCodeFromCommandLine(CommandLineText(arguments));
-        if (!TableExists(QStringLiteral("leave"))) Db().execute(GetSQL(42));
+        if (!TableExists(QStringLiteral("leave"))) Db().execute(GetSQL(StmtCreateLeave));
         WriteLog(QString::fromUtf8("テーブル追加チェック"));
         if (!TableExists(QStringLiteral("MsgTable"))) {
-            Db().execute(GetSQL(46));
+            Db().execute(GetSQL(StmtCreateMsgTable));
             WriteLog(QString::fromUtf8("テーブル追加完了"));
         }
         EnsureIndexes(Db());

@@ -84,7 +84,7 @@ void Toolbar::Set(int mode) {
     if (mode != 2) return;
 
     WriteLog(QString::fromUtf8("ツールバーメニュー設定開始"));
-    const Rows rows = Db().query(GetSQL(24, Value(a.LoginCode)));
+    const Rows rows = Db().query(GetSQL(StmtUserRights, Value(a.LoginCode)));
     if (!rows.empty()) {
         const auto r = Rights(rows.text(0, 0));
         a.AutoStartInOut = false;

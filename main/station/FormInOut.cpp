@@ -357,9 +357,9 @@ void FormInOut::closeEvent(QCloseEvent* event) {
 
 void FormInOut::DspHistory() {
     try {
-        history_->load(Db(), GetSQL(33, settings_.historyDays));
+        history_->load(Db(), GetSQL(StmtHistory, settings_.historyDays));
         if (history_->rowCount() > 1) MSFlexGrid1->selectRow(0);
-        const Rows count = Db().query(GetSQL(35));
+        const Rows count = Db().query(GetSQL(StmtCountPresent));
         const QString present = count.empty() || count[0].empty() ? QString() : count[0][0].toText();
         if (FormParent* main = FormParent::Instance())
             main->SetPresentCount(LabelText(149) + QStringLiteral(" : ") + present);

@@ -31,7 +31,7 @@ std::optional<QString> SelectCMethod(QWidget* parent) {
 }
 
 Value GetLeaveTime(const Value& personCode, const Value& inDate) {
-    const Rows rows = Db().query(GetSQL(43, personCode, inDate));
+    const Rows rows = Db().query(GetSQL(StmtLeavesOfStay, personCode, inDate));
     if (rows.empty()) return Value(0);
     int col = rows.column(QStringLiteral("leave_time"));
     if (col < 0) col = 4;

@@ -45,9 +45,8 @@ long long StampPoints(double stayMinutes, const Value& stampTime, const Value& s
 long long CalcStamp(double stayMinutes) {
     const Settings s = Settings::Load();
     StationRunState& a = StationRun();
-    if (s.has(QStringLiteral("STAMP"), QStringLiteral("TIME"))) a.StampTime = s.value(QStringLiteral("STAMP"), QStringLiteral("TIME"));
-    if (s.has(QStringLiteral("STAMP"), QStringLiteral("INTERVAL")))
-        a.StampInterval = s.value(QStringLiteral("STAMP"), QStringLiteral("INTERVAL"));
+    if (s.has(setting::StampTime)) a.StampTime = s.text(setting::StampTime);
+    if (s.has(setting::StampInterval)) a.StampInterval = s.text(setting::StampInterval);
     return StampPoints(stayMinutes, a.StampTime, a.StampInterval);
 }
 

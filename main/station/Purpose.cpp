@@ -66,7 +66,7 @@ std::optional<Value> SelectTarget(QWidget* parent) {
 }
 
 Value GetTargetName(const QString& code) {
-    const Rows rows = Db().query(GetSQL(34, code));
+    const Rows rows = Db().query(GetSQL(StmtTargetName, code));
     if (rows.empty()) return Value();
     return rows[0][0];
 }

@@ -50,7 +50,7 @@ void ReadLoop::start(CardReader reader) {
     if (running_ || inCycle_) return;
     reader_ = std::move(reader);
     try {
-        logCycles_ = Settings::Load().value(QStringLiteral("SYSTEM"), QStringLiteral("LOG")) != QLatin1String("0");
+        logCycles_ = Settings::Load().text(setting::Log) != QLatin1String("0");
     } catch (const std::exception&) {
         logCycles_ = true;
     }

@@ -56,7 +56,7 @@ int columnOr(const Rows& rows, const char* name, int fallback) {
 
 std::optional<long long> StampPass::GetNumberOfRooms() {
     try {
-        const Rows rows = Db().query(GetSQL(35));
+        const Rows rows = Db().query(GetSQL(StmtCountPresent));
         if (rows.empty() || rows[0].empty()) throw std::runtime_error("no count");
         bool ok = false;
         const double n = rows[0][0].toNumber(&ok);
@@ -136,7 +136,7 @@ PassResult StampPass::run(const QString& code, bool card) {
             view_.setGreeting(QString());
             view_.setNameLine(QString());
         }
-        const Rows person = Db().query(GetSQL(3, code));
+        const Rows person = Db().query(GetSQL(StmtPersonWithDeptName, code));
         if (person.empty()) {
             result.unregistered = true;
             view_.setUnregistered(LabelText(148));
@@ -185,7 +185,7 @@ PassResult StampPass::run(const QString& code, bool card) {
 
 StampPass::Step StampPass::decideAndRecord(const Person& p, bool card, QString& decision) {
     const QDateTime now = Now();
-    const Rows stays = Db().query(GetSQL(12, p.code));
+    const Rows stays = Db().query(GetSQL(StmtStaysOfPerson, p.code));
     if (stays.empty()) {
         decision = QStringLiteral("I");
         return entry(p, card);
@@ -208,7 +208,7 @@ StampPass::Step StampPass::decideAndRecord(const Person& p, bool card, QString& 
         decision = QStringLiteral("O");
         return exit(p, inDate);
     }
-    const Rows leaves = Db().query(GetSQL(43, stayId, inDate));
+    const Rows leaves = Db().query(GetSQL(StmtLeavesOfStay, stayId, inDate));
     if (leaves.empty()) {
         // Tested before the question, so a repeated read within the interval asks nothing.
         if (!oldEnough(inDate, now)) return Step::Done;
@@ -283,9 +283,9 @@ StampPass::Step StampPass::exit(const Person& p, const Value& inDate) {
         // Closing first and adding the points in the same transaction: a failure leaves neither,
         // so points are never added to a stay that stays open (and counted again at its exit).
         Transaction tx(Db());
-        if (Db().execute(GetSQL(14, p.code, inDate, points)) == 0)
+        if (Db().execute(GetSQL(StmtSetOut, p.code, inDate, points)) == 0)
             throw std::runtime_error("the stay to close is no longer there");
-        Db().execute(GetSQL(32, p.code, points));
+        Db().execute(GetSQL(StmtAddPersonStamp, p.code, points));
         tx.commit();
     }
     QString greeting = ReplaceAll(s_.msgOut, QStringLiteral("{STAY}"), QString::number(stay));
@@ -299,7 +299,7 @@ StampPass::Step StampPass::exit(const Person& p, const Value& inDate) {
 }
 
 StampPass::Step StampPass::stepOut(const Person& p, const Value& inDate) {
-    Db().execute(GetSQL(44, p.code, inDate));
+    Db().execute(GetSQL(StmtInsertLeave, p.code, inDate));
     view_.setPanelColour(s_.colour1);
     view_.setNameLine(p.nameLine);
     view_.setGreeting(s_.msgCIn);
@@ -311,7 +311,7 @@ StampPass::Step StampPass::comeBack(const Person& p, const Value& inDate, const 
     const long long away = MinuteBoundaries(storedTime(leaveInDate), Now());
     const int minutes = static_cast<int>(std::clamp<long long>(away, std::numeric_limits<int>::min(),
                                                                 std::numeric_limits<int>::max()));
-    Db().execute(GetSQL(45, p.code, inDate, minutes));
+    Db().execute(GetSQL(StmtCloseLeave, p.code, inDate, minutes));
     view_.setGreeting(s_.msgCOut);
     view_.setPanelColour(s_.colour2);
     view_.setNameLine(p.nameLine);

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <set>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -131,4 +132,36 @@ TEST_F(ValuesRoundTrip, QuotesAndLeadingZerosComeBackUnchanged) {
     // Text comparisons ignore letter case.
     kp::Db().execute("INSERT INTO personal (ID, Name) VALUES ('ABC1', 'x')");
     EXPECT_EQ(kp::Db().query("SELECT count(*) FROM personal WHERE ID = ?", {"abc1"}).text(0, 0), "1");
+}
+
+TEST(SettingsTable, EachPairDeclaredOnceAndReadByItsKind) {
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const kp::SettingDef& d : kp::SettingsTable()) {
+        EXPECT_TRUE(seen.insert({d.key1, d.key2}).second) << d.key1 << "/" << d.key2;
+        EXPECT_EQ(kp::FindSetting(d.key1, d.key2), &d);
+    }
+    EXPECT_EQ(kp::FindSetting("system", "interval"), nullptr);  // pairs are compared exactly
+
+    using namespace kp::setting;
+    const kp::Settings s = kp::Settings::FromRows(rows({
+        {"SYSTEM", "HISTORY", "7", nullptr}, {"SYSTEM", "HISTORY", "2.5", nullptr},  // the later row wins
+        {"SYSTEM", "MAXNUM", "many", nullptr}, {"SYSTEM", "INTERVAL", "3 min", nullptr},
+        {"SYSTEM", "COLOR0", "255", nullptr}, {"SYSTEM", "COLOR1", "16777216", nullptr},
+        {"SYSTEM", "REFUSED", "1", nullptr}, {"SYSTEM", "LEAVING", "true", nullptr},
+        {"MESSAGE", "IN", "Hello", nullptr},
+    }));
+    EXPECT_EQ(s.whole(History), 2);  // halves go to the even number
+    EXPECT_EQ(s.whole(MaxNum), std::nullopt);
+    EXPECT_EQ(s.wholeOr(MaxNum), 0);
+    EXPECT_EQ(s.wholeOr(History), 2);
+    EXPECT_EQ(s.numberOr(Interval), 3.0);
+    EXPECT_EQ(s.numberOr(FontSize), 18.0);  // missing: the fallback
+    EXPECT_EQ(s.colour(Colour0), 255);
+    EXPECT_EQ(s.colour(Colour1), std::nullopt);
+    EXPECT_EQ(s.colour(Colour2), std::nullopt);
+    EXPECT_TRUE(s.flag(Refused));
+    EXPECT_FALSE(s.flag(Leaving));
+    EXPECT_FALSE(s.flag(CMethod));
+    EXPECT_EQ(s.text(MsgIn), "Hello");
+    EXPECT_EQ(s.text(MsgOut), "");
 }

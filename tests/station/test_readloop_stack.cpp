@@ -67,8 +67,8 @@ protected:
         kptest::ResetProgramState();
         const QString password = kv::ini::GetPrivateProfileString("Database", "Password", "", to.filePath("kelvara.conf"));
         kp::OpenDbConnection(db, password, kp::Database::OpenMode::MustExist);
-        kp::Db().execute(kp::GetSQL(42));
-        kp::Db().execute(kp::GetSQL(46));
+        kp::Db().execute(kp::GetSQL(kp::StmtCreateLeave));
+        kp::Db().execute(kp::GetSQL(kp::StmtCreateMsgTable));
         kp::EnsureIndexes(kp::Db());
         kp::LoadLabelIni();
         kp::SetClock([this] { return now; });

@@ -74,8 +74,8 @@ protected:
         kptest::ResetProgramState();
                 kp::OpenDbConnection(dir.filePath("data/kelvara.db"), {}, Database::OpenMode::MustExist);
         // What the program's start-up adds to an installed database.
-        if (!TableExists(QStringLiteral("leave"))) Db().execute(GetSQL(42));
-        if (!TableExists(QStringLiteral("MsgTable"))) Db().execute(GetSQL(46));
+        if (!TableExists(QStringLiteral("leave"))) Db().execute(GetSQL(StmtCreateLeave));
+        if (!TableExists(QStringLiteral("MsgTable"))) Db().execute(GetSQL(StmtCreateMsgTable));
         EnsureIndexes(Db());
         LoadLabelIni();
         SetClock([this] { return now; });

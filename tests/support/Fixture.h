@@ -43,8 +43,8 @@ protected:
                 kp::OpenDbConnection(dir.filePath("data/kelvara.db"));
         kp::CreateInstalledTables(kp::Db());
         kp::InsertInitialRows(kp::Db(), kAdmin);
-        kp::Db().execute(kp::GetSQL(42));
-        kp::Db().execute(kp::GetSQL(46));
+        kp::Db().execute(kp::GetSQL(kp::StmtCreateLeave));
+        kp::Db().execute(kp::GetSQL(kp::StmtCreateMsgTable));
         kp::EnsureIndexes(kp::Db());
         kp::LoadLabelIni();
         setNow(QDateTime(QDate(2026, 4, 1), QTime(9, 0, 0)));
