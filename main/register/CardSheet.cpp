@@ -49,9 +49,11 @@ kv::xlsx::PageSetup CardPage() {
     page.header = 0.511811023622047;
     page.footer = 0.511811023622047;
     // At full size two cards are wider, and five card rows taller, than the printable part of
-    // an A4 page: scaled to the page's width, the manual breaks give ten cards per page.
-    page.fitPagesWide = 1;
-    page.fitPagesTall = 0;
+    // an A4 page. Printed at 80 % the manual breaks give ten cards per page, also where the
+    // spreadsheet program measures the columns wider (no metric twin of the default font):
+    // fitting to the page's width instead would give 96 % where the widths are right (the
+    // fifth card row spills) and makes some programs drop the manual breaks.
+    page.zoom = 80;
     return page;
 }
 

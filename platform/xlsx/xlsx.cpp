@@ -88,10 +88,7 @@ bool Worksheet::setPageSetup(const PageSetup& page) {
     if (!check(worksheet_set_header_opt(sheet_, "", &header), "header") ||
         !check(worksheet_set_footer_opt(sheet_, "", &footer), "footer"))
         return false;
-    if (page.fitPagesWide > 0)
-        worksheet_fit_to_pages(sheet_, uint16_t(page.fitPagesWide), uint16_t(page.fitPagesTall));
-    else
-        worksheet_set_print_scale(sheet_, uint16_t(page.zoom));
+    worksheet_set_print_scale(sheet_, uint16_t(page.zoom));
     return true;
 }
 

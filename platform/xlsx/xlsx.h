@@ -32,10 +32,7 @@ struct PageSetup {
     bool portrait = true;
     // Margins in inches.
     double left = 0.7, right = 0.7, top = 0.75, bottom = 0.75, header = 0.3, footer = 0.3;
-    // Fit to this many pages wide (0: no fitting, `zoom` applies); 0 pages tall: as many as needed.
-    int fitPagesWide = 0;
-    int fitPagesTall = 0;
-    int zoom = 100;  // percent
+    int zoom = 100;  // print scale in percent
 };
 
 struct Picture {

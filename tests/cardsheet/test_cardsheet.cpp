@@ -19,6 +19,7 @@
 #include "platform/text/cp932.h"
 #include "platform/xlsx/xlsx.h"
 #include "tests/cardsheet/WorkbookParts.h"
+#include "tests/mainwindow/QtPrint.h"
 #include "tests/support/Fixture.h"
 
 namespace {
@@ -143,13 +144,11 @@ TEST_F(CardSheetTest, LayoutForNoneOneAndElevenPeople) {
         for (int row = 1; row <= 5 * c.cardRows; ++row) EXPECT_DOUBLE_EQ(s.rowHeights.value(row), heights[(row - 1) % 5]) << row;
         EXPECT_EQ(s.breaks, c.breaks);
 
-        // A4 portrait, one page wide, margins in inches, gridlines hidden.
+        // A4 portrait at 80 %, margins in inches, gridlines hidden.
         EXPECT_EQ(s.pageSetup.value("paperSize"), "9");
         EXPECT_EQ(s.pageSetup.value("orientation"), "portrait");
-        EXPECT_TRUE(s.fitToPage);
-        EXPECT_EQ(s.pageSetup.value("fitToWidth", "1"), "1");
-        EXPECT_EQ(s.pageSetup.value("fitToHeight"), "0");
-        EXPECT_FALSE(s.pageSetup.contains("scale"));
+        EXPECT_EQ(s.pageSetup.value("scale"), "80");
+        EXPECT_FALSE(s.fitToPage);
         EXPECT_NEAR(s.margins.value("left").toDouble(), 0.588150566545034, 1e-9);
         EXPECT_NEAR(s.margins.value("right").toDouble(), 0.196850393700787, 1e-9);
         EXPECT_NEAR(s.margins.value("top").toDouble(), 0.433070866141732, 1e-9);
