@@ -151,6 +151,18 @@ TEST_F(CardSheetPeerTest, ElevenCardsPrintOnTwoPagesWithEveryBarcodeReadable) {
     }
 }
 
+TEST_F(CardSheetPeerTest, BuildsOneAfterAnotherEachGetTheirBarcodes) {
+    // The barcode maker started for a build ends when the build releases it; the next build,
+    // straight after, must not reach the one that is ending.
+    for (int round = 1; round <= 4; ++round) {
+        SCOPED_TRACE(round);
+        kp::KodrixBarcodeSource barcodes;
+        const kp::CardSheetResult r = kp::MakeCardSheet({people(round), "", ""}, barcodes, out.path());
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(kptest::ReadSheet(r.path).pictures.size(), size_t(round));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
