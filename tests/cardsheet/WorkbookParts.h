@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -66,6 +67,7 @@ struct Anchor {
     int col = -1, row = -1;
     qint64 colOff = 0, rowOff = 0, cx = 0, cy = 0;
     QString description;
+    QString media;  // the picture's part, "xl/media/imageN.png"
 };
 
 struct SheetParts {
@@ -152,7 +154,12 @@ inline SheetParts ReadSheet(const QString& xlsx) {
             a->cy = e.attrs.value("cy").toLongLong();
         }
         if (e.name == "cNvPr") a->description = e.attrs.value("descr");
+        if (e.name == "blip") a->media = e.attrs.value("embed");  // a relation id until resolved below
     }
+    QHash<QString, QString> targets;
+    for (const XmlElement& e : ReadXml(Unzip(xlsx, "xl/drawings/_rels/drawing1.xml.rels")))
+        if (e.name == "Relationship") targets.insert(e.attrs.value("Id"), e.attrs.value("Target"));
+    for (Anchor& p : s.pictures) p.media = "xl/" + targets.value(p.media).remove(QRegularExpression("^\\.\\./"));
     return s;
 }
 

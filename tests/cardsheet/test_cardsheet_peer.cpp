@@ -112,7 +112,17 @@ TEST_F(CardSheetPeerTest, ElevenCardsPrintOnTwoPagesWithEveryBarcodeReadable) {
     QImage image;
     ASSERT_TRUE(image.loadFromData(png, "PNG"));
     EXPECT_NEAR(shown.width(), image.width() / 4.0, 0.5);
-    EXPECT_EQ(kptest::ReadSheet(r.path).pictures.size(), 11u);
+    // Each card's picture is its own person's barcode.
+    const kptest::SheetParts sheet = kptest::ReadSheet(r.path);
+    ASSERT_EQ(sheet.pictures.size(), 11u);
+    for (size_t k = 0; k < 11; ++k) {
+        QFile f(out.filePath(QStringLiteral("card%1.png").arg(k)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kptest::Unzip(r.path, sheet.pictures[k].media));
+        f.close();
+        EXPECT_EQ(Tool("zbarimg", {"--quiet", "--raw", f.fileName()}).out.trimmed(), list[k].id) << k;
+        EXPECT_EQ(sheet.pictures[k].row, int(5 * (k / 2) + 2));
+    }
 
     // The default font's columns measured by its metric twin (as a desktop with the full
     // LibreOffice has it), and without it (wider columns): ten cards per page either way.
