@@ -453,17 +453,5 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "--hold-client") return HoldClient(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-    // The display and the bus come first: the test's own application joins them.
-    Session session;
-    g = &session;
-    g_ready = session.Start(QStringLiteral(KODRIXCD_STAGE));
-    if (!g_ready) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int status = 0;
-    {
-        QApplication app(argc, argv);
-        status = RUN_ALL_TESTS();
-    }
-    session.Stop();
-    g = nullptr;
-    return status;
+    return kptest::RunInSession(argc, argv, QStringLiteral(KODRIXCD_STAGE), g, g_ready, [] { return RUN_ALL_TESTS(); });
 }

@@ -3,6 +3,7 @@
 // maker's folder, for tests and benchmarks that drive the real barcode maker. Start() before any
 // Qt application exists (the application joins the display and the bus it sets up); every
 // process started here is ended by Stop().
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -202,5 +203,25 @@ private:
         return false;
     }
 };
+
+// A test program's main: the display and the bus come first, then the program's application,
+// which joins them, runs `tests`; the session ends after the application. `current` points at
+// the session while it lasts and `ready` tells whether it came up (else the application runs
+// offscreen, and tests that need the session skip).
+inline int RunInSession(int argc, char** argv, const QString& stageFolder, Session*& current, bool& ready,
+                        const std::function<int()>& tests) {
+    Session session;
+    current = &session;
+    ready = session.Start(stageFolder);
+    if (!ready) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        status = tests();
+    }
+    session.Stop();
+    current = nullptr;
+    return status;
+}
 
 }  // namespace kptest
