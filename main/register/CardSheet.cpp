@@ -110,7 +110,7 @@ public:
             barcodes_.end();
             log(Step(25));
             if (!built) {
-                result.error = error_.isEmpty() ? book.errorString() : error_;
+                result.error = error_.isEmpty() ? QStringLiteral("シートを作成できません: %1").arg(book.errorString()) : error_;
                 return result;  // the unsaved workbook leaves nothing behind
             }
             if (!book.save()) {
