@@ -1,12 +1,17 @@
 #include <QApplication>
 
-#include "main/core/MainModule.h"
+#include "main/operators/Operators.h"
+#include "main/shell/FormLogin.h"
+#include "main/shell/MainModule.h"
 #include "main/station/Station.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(true);
+    // Every screen area joins the main window here.
+    kp::RegisterLogin();
     kp::RegisterStation();
+    kp::RegisterOperators();
     if (kp::Main(app.arguments()) != 0) return 1;
     return app.exec();
 }

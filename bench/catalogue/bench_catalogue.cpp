@@ -11,11 +11,12 @@
 #include <memory>
 #include <random>
 
-#include "main/core/Catalogue.h"
-#include "main/core/Clock.h"
-#include "main/core/DateText.h"
-#include "main/core/Define.h"
-#include "main/core/Schema.h"
+#include "main/data/Catalogue.h"
+#include "main/data/Clock.h"
+#include "main/data/DateText.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
+#include "main/data/Schema.h"
 #include "bench/support/BenchDatabase.h"
 
 namespace {
@@ -50,7 +51,6 @@ void makeDatabase() {
     QFile::remove(file + "-shm");
     kp::Database& db = kpbench::OpenBenchDatabase(folder, file, [] { return g_now; });
     kpbench::CreateBenchTables(db);
-    kp::App().wName2 = QStringLiteral("Hall");
     db.execute(QStringLiteral("PRAGMA cache_size = -262144"));  // the load stays in memory until its commit
 
     QElapsedTimer timer;
@@ -58,7 +58,7 @@ void makeDatabase() {
     std::mt19937 rng(20261214);
     {
         kp::Transaction tx(db);
-        for (int d = 1; d <= kDepts; ++d) db.execute(kp::GetSQL(25, deptCode(d), QStringLiteral("Dept %1").arg(d)));
+        for (int d = 1; d <= kDepts; ++d) db.execute(kp::GetSQL(kp::StmtInsertDept, deptCode(d), QStringLiteral("Dept %1").arg(d)));
         QSqlQuery person(db.handle());
         person.prepare(QStringLiteral(
             "INSERT INTO personal (ID, Name, Name2, Mail, Birthday, Sex, Addr, Tel, Tel2, Memo1, Memo2, Memo3, Memo4, "
@@ -100,8 +100,8 @@ void makeDatabase() {
         }
         for (int i = 1; i <= kPeople; ++i) {
             g_now = kNow.addDays(-(i % 60));
-            db.execute(kp::GetSQL(50, personId(i), QStringLiteral("message %1").arg(i), 18));
-            if (i % 4) db.execute(kp::GetSQL(53, personId(i)));
+            db.execute(kp::GetSQL(kp::StmtInsertMsg, personId(i), QStringLiteral("message %1").arg(i), 18));
+            if (i % 4) db.execute(kp::GetSQL(kp::StmtMarkMsgRead, personId(i)));
         }
         g_now = kNow;
         tx.commit();
@@ -124,28 +124,28 @@ QString nextPerson() {
 size_t rowsOf(const kp::Statement& st) { return kp::Db().query(st).size(); }
 
 void BM_03_PersonWithDeptName(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(rowsOf(kp::GetSQL(3, nextPerson())));
+    for (auto _ : state) benchmark::DoNotOptimize(rowsOf(kp::GetSQL(kp::StmtPersonWithDeptName, nextPerson())));
 }
 void BM_12_StaysOfPerson(benchmark::State& state) {
     size_t rows = 0;
-    for (auto _ : state) rows = rowsOf(kp::GetSQL(12, nextPerson()));
+    for (auto _ : state) rows = rowsOf(kp::GetSQL(kp::StmtStaysOfPerson, nextPerson()));
     state.counters["rows"] = static_cast<double>(rows);
 }
 void BM_13_InsertIn(benchmark::State& state) {
     for (auto _ : state) {
         g_now = g_now.addSecs(1);
-        kp::Db().execute(kp::GetSQL(13, nextPerson()));
+        kp::Db().execute(kp::GetSQL(kp::StmtInsertIn, nextPerson(), QStringLiteral("Hall"), kp::Value()));
     }
 }
 // Closes one stay, again and again: every run changes one row found by its key.
 void BM_14_SetOut(benchmark::State& state) {
-    const kp::Rows latest = kp::Db().query(kp::GetSQL(12, QStringLiteral("P00007")));
+    const kp::Rows latest = kp::Db().query(kp::GetSQL(kp::StmtStaysOfPerson, QStringLiteral("P00007")));
     const QString in = latest.text(0, 1);
     int points = 0;
-    for (auto _ : state) kp::Db().execute(kp::GetSQL(14, QStringLiteral("P00007"), in, ++points % 10));
+    for (auto _ : state) kp::Db().execute(kp::GetSQL(kp::StmtSetOut, QStringLiteral("P00007"), in, ++points % 10));
 }
 void BM_32_AddPersonStamp(benchmark::State& state) {
-    for (auto _ : state) kp::Db().execute(kp::GetSQL(32, nextPerson(), 2));
+    for (auto _ : state) kp::Db().execute(kp::GetSQL(kp::StmtAddPersonStamp, nextPerson(), 2));
 }
 // A one-row change of a small table: what the flush of a commit costs on this disk by itself.
 void BM_00_CommitBaseline(benchmark::State& state) {
@@ -154,33 +154,33 @@ void BM_00_CommitBaseline(benchmark::State& state) {
 }
 void BM_33_HistoryOneDay(benchmark::State& state) {
     size_t rows = 0;
-    for (auto _ : state) rows = rowsOf(kp::GetSQL(33, 1));
+    for (auto _ : state) rows = rowsOf(kp::GetSQL(kp::StmtHistory, 1));
     state.counters["rows"] = static_cast<double>(rows);
 }
 void BM_35_CountPresent(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(rowsOf(kp::GetSQL(35)));
+    for (auto _ : state) benchmark::DoNotOptimize(rowsOf(kp::GetSQL(kp::StmtCountPresent)));
 }
 void BM_43_LeavesOfStay(benchmark::State& state) {
-    const kp::Rows latest = kp::Db().query(kp::GetSQL(12, QStringLiteral("P00011")));
+    const kp::Rows latest = kp::Db().query(kp::GetSQL(kp::StmtStaysOfPerson, QStringLiteral("P00011")));
     std::vector<QString> ins;
     for (size_t i = 0; i < latest.size(); ++i) ins.push_back(latest.text(i, 1));
     size_t k = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(rowsOf(kp::GetSQL(43, QStringLiteral("P00011"), ins[k++ % ins.size()])));
+    for (auto _ : state) benchmark::DoNotOptimize(rowsOf(kp::GetSQL(kp::StmtLeavesOfStay, QStringLiteral("P00011"), ins[k++ % ins.size()])));
 }
 void BM_16_PresenceMonth(benchmark::State& state, const char* month) {
     size_t rows = 0;
-    for (auto _ : state) rows = rowsOf(kp::GetSQL(16, g_allDepts, month, "1"));
+    for (auto _ : state) rows = rowsOf(kp::GetSQL(kp::StmtPresenceAt, g_allDepts, month, "1"));
     state.counters["rows"] = static_cast<double>(rows);
 }
 void BM_17_PresentNow(benchmark::State& state) {
     size_t rows = 0;
-    for (auto _ : state) rows = rowsOf(kp::GetSQL(17, g_allDepts, kp::CanonicalDateTime(kNow)));
+    for (auto _ : state) rows = rowsOf(kp::GetSQL(kp::StmtPresentNow, g_allDepts, kp::CanonicalDateTime(kNow)));
     state.counters["rows"] = static_cast<double>(rows);
 }
 void BM_19_ReportMonth(benchmark::State& state) {
     const kp::ReportFields month{QStringLiteral("26/11/01"), QStringLiteral("26/11/30"), {true, false, false, true, false}};
     size_t rows = 0;
-    for (auto _ : state) rows = rowsOf(kp::GetSQL(19, month, g_allDepts));
+    for (auto _ : state) rows = rowsOf(kp::GetSQL(kp::StmtStayReport, month, g_allDepts));
     state.counters["rows"] = static_cast<double>(rows);
 }
 
@@ -214,6 +214,6 @@ int main(int argc, char** argv) {
     makeDatabase();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    kp::App().DbConnection.reset();
+    kp::CloseDbConnection();
     return 0;
 }

@@ -16,12 +16,13 @@
 #include <random>
 
 #include "bench/support/BenchDatabase.h"
-#include "main/core/Catalogue.h"
-#include "main/core/Clock.h"
-#include "main/core/DateText.h"
-#include "main/core/Define.h"
-#include "main/core/Schema.h"
-#include "main/core/TextTables.h"
+#include "main/data/Catalogue.h"
+#include "main/data/Clock.h"
+#include "main/data/DateText.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
+#include "main/data/Schema.h"
+#include "main/data/TextTables.h"
 #include "main/station/FormInOut.h"
 #include "main/station/Sound.h"
 
@@ -37,9 +38,9 @@ QDateTime g_now = kStart;
 QString personId(int i) { return QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')); }
 
 struct Prompts : kp::StationPrompts {
-    void CheckMsg(const QString&) override {}
-    void SelectTarget() override { kp::App().SelectedTarget = QStringLiteral("Study"); }
-    void SelectCMethod() override { kp::App().LeaveMethod = QStringLiteral("001"); }
+    bool CheckMsg(const QString&) override { return true; }
+    std::optional<kp::Value> SelectTarget() override { return kp::Value(QStringLiteral("Study")); }
+    std::optional<QString> SelectCMethod() override { return QStringLiteral("001"); }
     void ShowFull() override {}
 };
 struct Silent : kp::SoundPlayer {
@@ -153,14 +154,14 @@ void BM_Parts(benchmark::State& state) {
     for (auto _ : state) {
         const QString id = personId(1 + (i++ % kPeople));
         switch (part) {
-        case 0: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(12, id))); break;
-        case 1: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(3, id))); break;
-        case 2: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(33, 1))); break;
-        case 3: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(35))); break;
+        case 0: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(kp::StmtStaysOfPerson, id))); break;
+        case 1: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(kp::StmtPersonWithDeptName, id))); break;
+        case 2: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(kp::StmtHistory, 1))); break;
+        case 3: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(kp::StmtCountPresent))); break;
         case 4: form.DspHistory(); break;
         case 5: {
             kp::Transaction tx(kp::Db());
-            kp::Db().execute(kp::GetSQL(32, id, 0));
+            kp::Db().execute(kp::GetSQL(kp::StmtAddPersonStamp, id, 0));
             tx.commit();
             break;
         }

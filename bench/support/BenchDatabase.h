@@ -6,10 +6,11 @@
 #include <functional>
 #include <memory>
 
-#include "main/core/Catalogue.h"
-#include "main/core/Clock.h"
-#include "main/core/Define.h"
-#include "main/core/Schema.h"
+#include "main/data/Catalogue.h"
+#include "main/data/Clock.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
+#include "main/data/Schema.h"
 
 namespace kpbench {
 
@@ -28,17 +29,15 @@ inline kp::Database& OpenBenchDatabase(const QString& folder, const QString& fil
                                        std::function<QDateTime()> clock) {
     kp::SetProgramFolder(folder);
     kp::SetClock(std::move(clock));
-    kp::App().DbConnection = std::make_unique<kp::Database>();
-    kp::App().DbConnection->open(file);
-    return *kp::App().DbConnection;
+    return kp::OpenDbConnection(file);
 }
 
 // A new installed database with the tables the program makes at start-up.
 inline void CreateBenchTables(kp::Database& db) {
     kp::CreateInstalledTables(db);
     kp::InsertInitialRows(db, QStringLiteral("ADMIN"));
-    db.execute(kp::GetSQL(42));
-    db.execute(kp::GetSQL(46));
+    db.execute(kp::GetSQL(kp::StmtCreateLeave));
+    db.execute(kp::GetSQL(kp::StmtCreateMsgTable));
 }
 
 }  // namespace kpbench

@@ -1,6 +1,6 @@
 #include "main/station/CardReader.h"
 
-#include "main/core/Clock.h"
+#include "main/data/Clock.h"
 #include "platform/pcsc/felica.h"
 
 namespace kp {

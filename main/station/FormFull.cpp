@@ -6,10 +6,11 @@
 #include <cmath>
 #include <optional>
 
-#include "main/core/Catalogue.h"
-#include "main/core/CommonFunction.h"
-#include "main/core/Define.h"
-#include "main/core/Settings.h"
+#include "main/data/Catalogue.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/TextTables.h"
+#include "main/station/StationState.h"
+#include "main/data/Settings.h"
 
 namespace kp {
 
@@ -52,18 +53,17 @@ bool FormFull::Form_Load() {
     Label2->setText(LabelText(249));
     Command2->setText(ButtonText(15));
     const Settings settings = Settings::Load();
-    AppState& a = App();
-    if (settings.has(QStringLiteral("SYSTEM"), QStringLiteral("WAITSEC"))) {
-        const QString stored = settings.value(QStringLiteral("SYSTEM"), QStringLiteral("WAITSEC"));
+    if (settings.has(setting::WaitSec)) {
+        const QString stored = settings.text(setting::WaitSec);
         const auto s = WaitSeconds(stored);
         if (!s) WriteLog(QStringLiteral("満員画面 設定値不正 SYSTEM/WAITSEC \"%1\" → 0").arg(stored));
-        a.WaitSec = Value(static_cast<double>(s.value_or(0)));
+        StationRun().WaitSec = Value(static_cast<double>(s.value_or(0)));
     }
-    if (settings.has(QStringLiteral("SYSTEM"), QStringLiteral("MAXMSG")))
-        Label1->setText(ReplaceAll(settings.value(QStringLiteral("SYSTEM"), QStringLiteral("MAXMSG")),
+    if (settings.has(setting::MaxMsg))
+        Label1->setText(ReplaceAll(settings.text(setting::MaxMsg),
                                    QStringLiteral("|"), QStringLiteral("\n")));
     bool ok = false;
-    const double wait = a.WaitSec.toNumber(&ok);
+    const double wait = StationRun().WaitSec.toNumber(&ok);
     if (!ok || wait <= 0) {
         unload();
         return false;

@@ -15,12 +15,13 @@
 #include <QTableView>
 #include <QTimer>
 
-#include "main/core/Catalogue.h"
-#include "main/core/Clock.h"
-#include "main/core/CommonFunction.h"
-#include "main/core/DateText.h"
-#include "main/core/Define.h"
-#include "main/core/FormParent.h"
+#include "main/data/Catalogue.h"
+#include "main/data/Clock.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/DateText.h"
+#include "main/data/TextTables.h"
+#include "main/station/StationState.h"
+#include "main/shell/FormParent.h"
 #include "main/station/Sound.h"
 #include "main/station/StationPrompts.h"
 
@@ -241,7 +242,6 @@ void FormInOut::Form_Load() {
 
     WriteLog(QStringLiteral("入退室画面 パラメータ取得開始"));
     settings_ = StationSettings::Load();
-    settings_.Publish();
     if (settings_.readButton) Exec_Read->setEnabled(*settings_.readButton);
     Text2->setPlainText(settings_.noticeText);
     {
@@ -270,7 +270,7 @@ void FormInOut::Form_Load() {
             setFullLook(true);
         }
     }
-    App().StopRequested = true;
+    StationRun().StopRequested = true;
     WriteLog(QStringLiteral("入退室画面 Form Load End"));
 }
 
@@ -308,13 +308,13 @@ void FormInOut::Command2_Click() { pass().Typed(); }
 PassResult FormInOut::CardPass(const QString& readerResult) { return pass().Card(readerResult); }
 
 void FormInOut::Exec_Read_Click() {
-    if (!App().StopRequested) return;  // already reading
+    if (!StationRun().StopRequested) return;  // already reading
     if (readLoop()) readLoop()(*this);
 }
 
 void FormInOut::Exec_End_Click() {
     Check2->setEnabled(true);
-    App().StopRequested = true;
+    StationRun().StopRequested = true;
 }
 
 void FormInOut::SetReadingState(bool reading) {
@@ -345,8 +345,8 @@ void FormInOut::ShowProgress(int dots) { Label2->setText(QString(std::clamp(dots
 
 void FormInOut::closeEvent(QCloseEvent* event) {
     // The read loop runs inside a click handler; the screen may only go once it has returned.
-    if (!App().StopRequested) {
-        App().StopRequested = true;
+    if (!StationRun().StopRequested) {
+        StationRun().StopRequested = true;
         closePending_ = true;
         event->ignore();
         return;
@@ -357,9 +357,9 @@ void FormInOut::closeEvent(QCloseEvent* event) {
 
 void FormInOut::DspHistory() {
     try {
-        history_->load(Db(), GetSQL(33, settings_.historyDays));
+        history_->load(Db(), GetSQL(StmtHistory, settings_.historyDays));
         if (history_->rowCount() > 1) MSFlexGrid1->selectRow(0);
-        const Rows count = Db().query(GetSQL(35));
+        const Rows count = Db().query(GetSQL(StmtCountPresent));
         const QString present = count.empty() || count[0].empty() ? QString() : count[0][0].toText();
         if (FormParent* main = FormParent::Instance())
             main->SetPresentCount(LabelText(149) + QStringLiteral(" : ") + present);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "main/core/Value.h"
+#include "main/data/Value.h"
 #include "main/station/HistoryModel.h"
 #include "main/station/StampPass.h"
 #include "main/station/StationSettings.h"

@@ -4,14 +4,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "main/core/Catalogue.h"
-#include "main/core/CommonFunction.h"
-#include "main/core/Define.h"
-#include "main/core/MsgBox.h"
+#include "main/data/Catalogue.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/TextTables.h"
+#include "main/shell/MsgBox.h"
 
 namespace kp {
 
-FormMsgSHow::FormMsgSHow(QWidget* parent) : StationDialog(parent) {
+FormMsgSHow::FormMsgSHow(const Value& person, QWidget* parent) : StationDialog(parent), MsgPerson(person) {
     setObjectName(QStringLiteral("FormMsgSHow"));
     cancelCharacter_ = false;
     setStyleSheet(QStringLiteral("QDialog#FormMsgSHow { background-color: rgb(255, 128, 128); }"));
@@ -50,7 +50,7 @@ FormMsgSHow::FormMsgSHow(QWidget* parent) : StationDialog(parent) {
 bool FormMsgSHow::Form_Load() {
     try {
         Command2->setText(ButtonText(17));
-        const Rows rows = Db().query(GetSQL(52, App().MsgPerson));
+        const Rows rows = Db().query(GetSQL(StmtUnreadMsgForShow, MsgPerson));
         if (rows.empty()) {
             unload();
             return false;
@@ -76,8 +76,8 @@ bool FormMsgSHow::Form_Load() {
 
 void FormMsgSHow::Command2_Click() {
     try {
-        Db().execute(GetSQL(53, App().MsgPerson));
-        if (MsgBox(MsgText(40), MsgButtons::OkCancel, this) != QMessageBox::Ok) App().CancelRequested = true;
+        Db().execute(GetSQL(StmtMarkMsgRead, MsgPerson));
+        if (MsgBox(MsgText(40), MsgButtons::OkCancel, this) != QMessageBox::Ok) cancelled_ = true;
     } catch (const std::exception& e) {
         MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()), MsgButtons::Ok, this);
         return;
@@ -85,10 +85,10 @@ void FormMsgSHow::Command2_Click() {
     unload();
 }
 
-void FormMsgSHow::ShowModal(QWidget* parent) {
-    auto* w = new FormMsgSHow(parent);
-    if (!w->Form_Load()) return;
-    w->showModal();
+bool FormMsgSHow::ShowModal(QWidget* parent, const Value& person) {
+    auto* w = new FormMsgSHow(person, parent);
+    if (!w->Form_Load()) return true;
+    return w->showModal();
 }
 
 }  // namespace kp

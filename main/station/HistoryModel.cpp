@@ -7,7 +7,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 
-#include "main/core/DateText.h"
+#include "main/data/DateText.h"
 #include <optional>
 
 namespace kp {

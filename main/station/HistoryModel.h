@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "main/core/Database.h"
+#include "main/data/Database.h"
 
 namespace kp {
 

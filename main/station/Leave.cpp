@@ -5,37 +5,33 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "main/core/Catalogue.h"
-#include "main/core/CommonFunction.h"
-#include "main/core/Define.h"
-#include "main/core/MsgBox.h"
-#include "main/core/Settings.h"
+#include "main/data/Catalogue.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/TextTables.h"
+#include "main/shell/MsgBox.h"
+#include "main/data/Settings.h"
 
 namespace kp {
 
-bool PrepareCMethod() {
-    const Settings s = Settings::Load();
-    App().LeaveMethod = QStringLiteral("001");
-    return s.cMethod();
-}
+bool PrepareCMethod() { return Settings::Load().cMethod(); }
 
-void SelectCMethod(QWidget* parent) {
+std::optional<QString> SelectCMethod(QWidget* parent) {
     static QPointer<FormCMethod> dialog;
     if (PrepareCMethod()) {
         if (!dialog) {
             dialog = new FormCMethod(parent);
             dialog->Form_Load();
         }
-        dialog->showModal();
-        return;
+        if (!dialog->showModal()) return std::nullopt;
+        return dialog->LeaveMethod;
     }
     const int answer = MsgBox(ReplaceAll(MsgText(37), QStringLiteral("|"), QStringLiteral("\r\n")),
                               MsgButtons::YesNo, parent);
-    App().LeaveMethod = answer == QMessageBox::Yes ? QStringLiteral("001") : QStringLiteral("002");
+    return answer == QMessageBox::Yes ? QStringLiteral("001") : QStringLiteral("002");
 }
 
 Value GetLeaveTime(const Value& personCode, const Value& inDate) {
-    const Rows rows = Db().query(GetSQL(43, personCode, inDate));
+    const Rows rows = Db().query(GetSQL(StmtLeavesOfStay, personCode, inDate));
     if (rows.empty()) return Value(0);
     int col = rows.column(QStringLiteral("leave_time"));
     if (col < 0) col = 4;
@@ -67,7 +63,7 @@ void FormCMethod::Command1_Click() {
         Text1->setFocus();
         return;
     }
-    App().LeaveMethod = typed;
+    LeaveMethod = typed;
     Text1->clear();
     accept();
 }

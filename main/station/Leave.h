@@ -1,6 +1,9 @@
 #pragma once
 // Step-out during a stay: the leave-method question and the absence minutes of a stay.
-#include "main/core/Value.h"
+#include <QString>
+#include <optional>
+
+#include "main/data/Value.h"
 #include "main/station/StationDialog.h"
 
 class QLabel;
@@ -9,12 +12,12 @@ class QPushButton;
 
 namespace kp {
 
-// LeaveMethod = "001", then whether SYSTEM/CMETHOD is exactly "1" (ask with FormCMethod) rather
-// than with a yes/no box (statement 8).
+// Whether SYSTEM/CMETHOD is exactly "1" (ask with FormCMethod) rather than with a yes/no box
+// (statement 8).
 bool PrepareCMethod();
-// The question: "001" leave for good, "002" step out, in LeaveMethod; FormCMethod may set
-// CancelRequested. Statement failures are thrown to the caller.
-void SelectCMethod(QWidget* parent);
+// The question: "001" leave for good, "002" step out; nullopt when the person cancelled
+// FormCMethod. Statement failures are thrown to the caller.
+std::optional<QString> SelectCMethod(QWidget* parent);
 
 // leave_time of the stay's absence row as stored (a null stays null); 0 without an absence row.
 // The two values go unchanged to statement 43. Throws DbError.
@@ -31,6 +34,7 @@ public:
     QLabel* Label1;
     QLineEdit* Text1;
     QPushButton* Command1;
+    QString LeaveMethod = QStringLiteral("001");  // the answer once accepted
 };
 
 }  // namespace kp

@@ -1,6 +1,6 @@
 #include "main/station/NoticeTemplate.h"
 
-#include "main/core/CommonFunction.h"
+#include "main/data/CommonFunction.h"
 
 namespace kp {
 

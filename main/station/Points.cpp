@@ -4,10 +4,11 @@
 #include <cmath>
 #include <optional>
 
-#include "main/core/Catalogue.h"
-#include "main/core/CommonFunction.h"
-#include "main/core/Define.h"
-#include "main/core/Settings.h"
+#include "main/data/Catalogue.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/TextTables.h"
+#include "main/station/StationState.h"
+#include "main/data/Settings.h"
 
 namespace kp {
 namespace {
@@ -27,13 +28,6 @@ long long roundUp(long long tenThousandths) {
 
 }  // namespace
 
-void LoadStampSetting() {
-    const Settings s = Settings::Load();
-    AppState& a = App();
-    if (s.has(QStringLiteral("STAMP"), QStringLiteral("TIME"))) a.StampTime = s.value(QStringLiteral("STAMP"), QStringLiteral("TIME"));
-    if (s.has(QStringLiteral("STAMP"), QStringLiteral("INTERVAL")))
-        a.StampInterval = s.value(QStringLiteral("STAMP"), QStringLiteral("INTERVAL"));
-}
 
 long long StampPoints(double stayMinutes, const Value& stampTime, const Value& stampInterval) {
     const auto time = number(stampTime);
@@ -49,8 +43,11 @@ long long StampPoints(double stayMinutes, const Value& stampTime, const Value& s
 }
 
 long long CalcStamp(double stayMinutes) {
-    LoadStampSetting();
-    return StampPoints(stayMinutes, App().StampTime, App().StampInterval);
+    const Settings s = Settings::Load();
+    StationRunState& a = StationRun();
+    if (s.has(setting::StampTime)) a.StampTime = s.text(setting::StampTime);
+    if (s.has(setting::StampInterval)) a.StampInterval = s.text(setting::StampInterval);
+    return StampPoints(stayMinutes, a.StampTime, a.StampInterval);
 }
 
 }  // namespace kp

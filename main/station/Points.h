@@ -1,12 +1,8 @@
 #pragma once
 // Points of a stay by its length, from the STAMP settings.
-#include "main/core/Value.h"
+#include "main/data/Value.h"
 
 namespace kp {
-
-// Reads STAMP/TIME and STAMP/INTERVAL into StampTime and StampInterval (statement 8); a missing
-// row leaves its variable as it was. A failed statement is thrown to the caller.
-void LoadStampSetting();
 
 // The points of a stay of `stayMinutes` minutes, 0 or more, by the settings as stored now:
 // (minutes - (TIME - INTERVAL)) / TIME, kept to four decimal places, rounded away from zero,

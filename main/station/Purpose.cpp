@@ -5,11 +5,12 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "main/core/Catalogue.h"
-#include "main/core/CommonFunction.h"
-#include "main/core/Define.h"
-#include "main/core/MsgBox.h"
-#include "main/core/Settings.h"
+#include "main/data/Catalogue.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/TextTables.h"
+#include "main/station/StationState.h"
+#include "main/shell/MsgBox.h"
+#include "main/data/Settings.h"
 
 namespace kp {
 
@@ -21,16 +22,16 @@ bool IsPurposeCode(const QString& code) {
     return n >= 1 && n <= 40;
 }
 
-PurposeAsk PrepareTarget() {
+PurposeAsk PrepareTarget(Value& selected) {
     const Settings s = Settings::Load();
-    AppState& a = App();
+    StationRunState& a = StationRun();
     int named = 0;
-    a.SelectedTarget = QStringLiteral("00001");
+    selected = QStringLiteral("00001");
     for (const Settings::Row& r : s.group(QStringLiteral("TARGET"))) {
         if (r.key2 == QLatin1String("STYLE")) {
             a.Target_Style = r.value1;
         } else if (IsPurposeCode(r.key2) && !r.value1.isEmpty()) {
-            a.SelectedTarget = r.value1;
+            selected = r.value1;
             ++named;
         }
     }
@@ -38,32 +39,34 @@ PurposeAsk PrepareTarget() {
     return a.Target_Style.toText() == QLatin1String("TEXT") ? PurposeAsk::ByCode : PurposeAsk::ByButton;
 }
 
-void SelectTarget(QWidget* parent) {
+std::optional<Value> SelectTarget(QWidget* parent) {
     // Accepted dialogs stay loaded between entries; a cancelled one is built afresh next time.
     static QPointer<FormMokuteki> code;
     static QPointer<FormTargetButton> buttons;
-    switch (PrepareTarget()) {
+    Value selected;
+    switch (PrepareTarget(selected)) {
     case PurposeAsk::None:
-        return;
+        return selected;
     case PurposeAsk::ByCode:
         if (!code) {
             code = new FormMokuteki(parent);
             code->Form_Load();
         }
-        code->showModal();
-        return;
+        if (!code->showModal()) return std::nullopt;
+        return code->SelectedTarget;
     case PurposeAsk::ByButton:
         if (!buttons) {
             buttons = new FormTargetButton(parent);
             buttons->Form_Load();
         }
-        buttons->showModal();
-        return;
+        if (!buttons->showModal()) return std::nullopt;
+        return buttons->SelectedTarget;
     }
+    return std::nullopt;
 }
 
 Value GetTargetName(const QString& code) {
-    const Rows rows = Db().query(GetSQL(34, code));
+    const Rows rows = Db().query(GetSQL(StmtTargetName, code));
     if (rows.empty()) return Value();
     return rows[0][0];
 }
@@ -102,7 +105,7 @@ void FormMokuteki::Command1_Click() {
         Text1->setFocus();
         return;
     }
-    App().SelectedTarget = GetTargetName(typed);
+    SelectedTarget = GetTargetName(typed);
     Text1->clear();
     accept();
 }
@@ -142,7 +145,7 @@ void FormTargetButton::Command1_Click(int index) {
             i == index ? QStringLiteral("background-color: rgb(255, 0, 0);") : QString());
     if (MsgBox(MsgText(9), MsgButtons::OkCancel, this) != QMessageBox::Ok) return;
     const QString code = QStringLiteral("%1").arg(index + 1, 5, 10, QChar('0'));
-    App().SelectedTarget = GetTargetName(code);
+    SelectedTarget = GetTargetName(code);
     accept();
 }
 

@@ -3,9 +3,10 @@
 // (FormMokuteki) or by forty buttons (FormTargetButton) when several are.
 #include <QString>
 #include <array>
+#include <optional>
 
 #include "main/station/StationDialog.h"
-#include "main/core/Value.h"
+#include "main/data/Value.h"
 
 class QLabel;
 class QLineEdit;
@@ -17,12 +18,13 @@ namespace kp {
 bool IsPurposeCode(const QString& code);
 
 enum class PurposeAsk { None, ByCode, ByButton };
-// Reads the TARGET rows (statement 8): SelectedTarget = "00001" when no purpose is named, the
-// name when one is, and Target_Style; says which dialog decides when several are named.
+// Reads the TARGET rows (statement 8): `selected` = "00001" when no purpose is named, the name
+// when one is; says by TARGET/STYLE which dialog decides when several are named.
 // Rows whose code is not a purpose code are skipped.
-PurposeAsk PrepareTarget();
-// PrepareTarget, then the dialog it asks for, modally. The dialog may set CancelRequested.
-void SelectTarget(QWidget* parent);
+PurposeAsk PrepareTarget(Value& selected);
+// PrepareTarget, then the dialog it asks for, modally: the purpose, or nullopt when the person
+// cancelled.
+std::optional<Value> SelectTarget(QWidget* parent);
 // value1 of TARGET/code as stored (a null stays null); an empty value when there is no row.
 Value GetTargetName(const QString& code);
 
@@ -37,6 +39,7 @@ public:
     QLabel* Label1;
     QLineEdit* Text1;
     QPushButton* Command1;
+    Value SelectedTarget;  // the answer once accepted
 };
 
 // The button dialog: one button per purpose code, four columns of ten.
@@ -48,6 +51,7 @@ public:
     void Command1_Click(int index);
 
     std::array<QPushButton*, 40> Command1{};
+    Value SelectedTarget;  // the answer once accepted
 };
 
 }  // namespace kp

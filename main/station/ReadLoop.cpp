@@ -4,10 +4,11 @@
 #include <QGuiApplication>
 #include <exception>
 
-#include "main/core/CommonFunction.h"
-#include "main/core/Define.h"
-#include "main/core/MsgBox.h"
-#include "main/core/Settings.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/TextTables.h"
+#include "main/station/StationState.h"
+#include "main/shell/MsgBox.h"
+#include "main/data/Settings.h"
 #include "main/station/FormInOut.h"
 #include "main/station/CardReader.h"
 
@@ -30,7 +31,7 @@ ReadLoop::ReadLoop(FormInOut& form) : QObject(&form), form_(form) {
     // session) ends the loop first, so that nothing is left half-read.
     const auto end = [this] {
         if (!running_) return;
-        App().StopRequested = true;
+        StationRun().StopRequested = true;
         if (!inCycle_) finish();
     };
     connect(qApp, &QCoreApplication::aboutToQuit, this, end);
@@ -40,7 +41,7 @@ ReadLoop::ReadLoop(FormInOut& form) : QObject(&form), form_(form) {
 
 ReadLoop::~ReadLoop() {
     // The screen going away ends its reading; the toolbar must not stay refused.
-    if (running_) App().StopRequested = true;
+    if (running_) StationRun().StopRequested = true;
 }
 
 void ReadLoop::start(CardReader reader) {
@@ -49,12 +50,12 @@ void ReadLoop::start(CardReader reader) {
     if (running_ || inCycle_) return;
     reader_ = std::move(reader);
     try {
-        logCycles_ = Settings::Load().value(QStringLiteral("SYSTEM"), QStringLiteral("LOG")) != QLatin1String("0");
+        logCycles_ = Settings::Load().text(setting::Log) != QLatin1String("0");
     } catch (const std::exception&) {
         logCycles_ = true;
     }
     running_ = true;
-    App().StopRequested = false;
+    StationRun().StopRequested = false;
     form_.SetReadingState(true);
     counter_ = 0;
     timer_.start(0);
@@ -68,7 +69,7 @@ void ReadLoop::log(const QString& line) const {
 void ReadLoop::cycle() {
     if (inCycle_ || !running_) return;
     // Events have run since the last cycle: a stop pressed meanwhile ends the loop here.
-    if (App().StopRequested) {
+    if (StationRun().StopRequested) {
         finish();
         return;
     }
@@ -76,8 +77,6 @@ void ReadLoop::cycle() {
     bool early = false;
     try {
         log(QStringLiteral("Exec_Read_Click Loop "));
-        App().CancelRequested = false;
-        App().SelectedTarget = QString();
         ++counter_;
         log(QStringLiteral("Exec_Read_Click Card_Read Start"));
         const QString result = reader_ ? reader_() : QString();
@@ -87,7 +86,7 @@ void ReadLoop::cycle() {
             const PassResult pass = form_.CardPass(result);
             if (pass.end == PassEnd::Failed) {
                 // The pass has shown its message; reading stops.
-                App().StopRequested = true;
+                StationRun().StopRequested = true;
                 inCycle_ = false;
                 finish();
                 return;
@@ -99,14 +98,14 @@ void ReadLoop::cycle() {
         }
     } catch (const std::exception& e) {
         MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()), MsgButtons::Ok, &form_);
-        App().StopRequested = true;
+        StationRun().StopRequested = true;
         inCycle_ = false;
         finish();
         return;
     }
     inCycle_ = false;
 
-    if (App().StopRequested) {
+    if (StationRun().StopRequested) {
         finish();
         return;
     }
@@ -126,7 +125,7 @@ void ReadLoop::finish() {
     timer_.stop();
     if (!running_) return;
     running_ = false;
-    App().StopRequested = true;
+    StationRun().StopRequested = true;
     form_.SetReadingState(false);
     emit stopped();
 }

@@ -4,11 +4,11 @@
 #include <exception>
 #include <stdexcept>
 
-#include "main/core/Catalogue.h"
-#include "main/core/Clock.h"
-#include "main/core/CommonFunction.h"
-#include "main/core/Define.h"
-#include "main/core/Settings.h"
+#include "main/data/Catalogue.h"
+#include "main/data/Clock.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/TextTables.h"
+#include "main/data/Settings.h"
 #include "main/station/NoticeMailLayer.h"
 #include "main/station/NoticeTemplate.h"
 #include "platform/mail/mail.h"
@@ -50,11 +50,10 @@ QString Field(const Rows& rows, size_t row, const char* name) {
 
 // AUTH and AUTHMD5: a missing row counts as 0; a stored value that is no whole number (the
 // empty text included) stops the notice.
-long long WholeSetting(const Settings& s, const char* key) {
-    const QString k2 = QString::fromLatin1(key);
-    if (!s.has(QStringLiteral("MAIL"), k2)) return 0;
-    const auto n = s.number(QStringLiteral("MAIL"), k2);
-    if (!n) throw std::runtime_error(std::string("MAIL/") + key + " is not a whole number");
+long long WholeSetting(const Settings& s, const SettingDef& d) {
+    if (!s.has(d)) return s.wholeOr(d);
+    const auto n = s.whole(d);
+    if (!n) throw std::runtime_error(std::string("MAIL/") + d.key2 + " is not a whole number");
     return *n;
 }
 
@@ -78,7 +77,7 @@ Value SendInOutMail(const Value& personId, const Value& direction, const Value& 
         // One stamp for the whole notice, so {DATE} and {TIME} always agree.
         const QDateTime stamp = Now();
 
-        const Rows person = Db().query(GetSQL(1001, personId, Value::null()));
+        const Rows person = Db().query(GetSQL(StmtPersonForMail, personId, Value::null()));
         QString name, name2, mail, mailSend, dept, title, bora;
         for (size_t i = 0; i < person.size(); ++i) {  // several rows: the last one counts
             name = Field(person, i, "Name");
@@ -91,7 +90,7 @@ Value SendInOutMail(const Value& personId, const Value& direction, const Value& 
         }
         if (mailSend != LabelText(182)) return Value(0);
 
-        const Rows tmpl = Db().query(GetSQL(82, Value(dept), Value::null()));
+        const Rows tmpl = Db().query(GetSQL(StmtInformationRows, Value(dept), Value::null()));
         if (tmpl.empty()) return Value();
         QString subject, body;
         for (size_t i = 0; i < tmpl.size(); ++i) {
@@ -114,27 +113,27 @@ Value SendInOutMail(const Value& personId, const Value& direction, const Value& 
         body = FillNoticeBody(body, v);
 
         const Settings s = Settings::Load();
-        auto mailSetting = [&s](const char* key) { return s.value(QStringLiteral("MAIL"), QString::fromLatin1(key)); };
-        const QString server = NoticeServer(mailSetting("SMTPSERVER"), mailSetting("SMTPPORT"));
-        const QString popServer = NoticeServer(mailSetting("POPSERVER"), mailSetting("POPPORT"));
+        using namespace setting;
+        const QString server = NoticeServer(s.text(SmtpServer), s.text(SmtpPort));
+        const QString popServer = NoticeServer(s.text(PopServer), s.text(PopPort));
         const QString recipients = NoticeRecipients(mail);
-        const bool auth = WholeSetting(s, "AUTH") == 1;
-        const bool cram = auth && WholeSetting(s, "AUTHMD5") == 1;
+        const bool auth = WholeSetting(s, MailAuth) == 1;
+        const bool cram = auth && WholeSetting(s, MailAuthMd5) == 1;
         const QString sender =
-            NoticeSender(mailSetting("ADDRESS"), auth, mailSetting("AUTHUSER"), mailSetting("AUTHPASSWORD"), cram);
-        App().MailLogPath = QDir(ProgramFolder()).filePath(QStringLiteral("maillog.txt"));
+            NoticeSender(s.text(MailAddress), auth, s.text(MailAuthUser), s.text(MailAuthPassword), cram);
+        const QString mailLogPath = QDir(ProgramFolder()).filePath(QStringLiteral("maillog.txt"));
 
-        if (mailSetting("CERTIFICATION") == QLatin1String("POP")) {
+        if (s.text(MailCertification) == QLatin1String("POP")) {
             // The send goes ahead whatever the POP login answered; a refusal is only noted.
-            const QString pop = CallRcvMail(popServer, mailSetting("POPUSER"), mailSetting("POPPPASSWORD"),
+            const QString pop = CallRcvMail(popServer, s.text(PopUser), s.text(PopPassword),
                                             QStringLiteral("STAT"),
                                             QDir(ProgramFolder()).filePath(QStringLiteral("temp.txt")));
             if (!pop.isEmpty()) LogFailure(personId, direction, QStringLiteral("POP: ") + pop);
         }
 
         const QString result =
-            mailSetting("HIDOUKI") == QLatin1String("1")
-                ? CallSendMailEx(App().MailLogPath, server, recipients, sender, subject, body, QString())
+            s.flag(MailBackground)
+                ? CallSendMailEx(mailLogPath, server, recipients, sender, subject, body, QString())
                 : CallSendMail(server, recipients, sender, subject, body, QString());
         if (result.isEmpty()) return Value(0);
         LogFailure(personId, direction, result);

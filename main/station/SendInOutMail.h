@@ -1,6 +1,6 @@
 #pragma once
 // The IN/OUT notice mail of one person.
-#include "main/core/Value.h"
+#include "main/data/Value.h"
 
 namespace kp {
 

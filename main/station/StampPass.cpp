@@ -6,12 +6,13 @@
 #include <limits>
 #include <stdexcept>
 
-#include "main/core/Catalogue.h"
-#include "main/core/Clock.h"
-#include "main/core/CommonFunction.h"
-#include "main/core/DateText.h"
-#include "main/core/Define.h"
-#include "main/core/MsgBox.h"
+#include "main/data/Catalogue.h"
+#include "main/data/Clock.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/DateText.h"
+#include "main/data/TextTables.h"
+#include "main/station/StationState.h"
+#include "main/shell/MsgBox.h"
 #include "main/station/Leave.h"
 #include "main/station/Points.h"
 #include "main/station/SendInOutMail.h"
@@ -55,15 +56,15 @@ int columnOr(const Rows& rows, const char* name, int fallback) {
 
 std::optional<long long> StampPass::GetNumberOfRooms() {
     try {
-        const Rows rows = Db().query(GetSQL(35));
+        const Rows rows = Db().query(GetSQL(StmtCountPresent));
         if (rows.empty() || rows[0].empty()) throw std::runtime_error("no count");
         bool ok = false;
         const double n = rows[0][0].toNumber(&ok);
         if (!ok) throw std::runtime_error("no count");
-        App().NumberOfRooms = Value(n);
+        StationRun().NumberOfRooms = Value(n);
         return static_cast<long long>(n);
     } catch (const std::exception&) {
-        App().NumberOfRooms = Value::null();
+        StationRun().NumberOfRooms = Value::null();
         return std::nullopt;
     }
 }
@@ -78,10 +79,8 @@ PassResult StampPass::Typed() {
     view_.setGreeting(QString());
     view_.setNameLine(QString());
     view_.setUnregistered(QString());
-    App().CancelRequested = false;
     QString raw = view_.inputText();
     if (!view_.wholeCode() && !raw.isEmpty()) raw.chop(1);
-    App().SelectedTarget = QString();
     if (raw.isEmpty()) {
         view_.setInputText(QString());
         view_.setPanelColour(s_.colour0);
@@ -92,8 +91,6 @@ PassResult StampPass::Typed() {
 }
 
 PassResult StampPass::Card(const QString& readerResult) {
-    App().CancelRequested = false;
-    App().SelectedTarget = QString();
     // A card identifier is used whole whatever the check-digit box says: the register stores
     // all sixteen digits, so dropping the last one would miss every card.
     const QString id = readerResult.mid(4);
@@ -130,8 +127,7 @@ void StampPass::endCard() {
 PassResult StampPass::run(const QString& code, bool card) {
     PassResult result;
     try {
-        prompts_.CheckMsg(code);
-        if (App().CancelRequested) {
+        if (!prompts_.CheckMsg(code)) {
             abandon(card);
             result.end = PassEnd::Abandoned;
             return result;
@@ -140,7 +136,7 @@ PassResult StampPass::run(const QString& code, bool card) {
             view_.setGreeting(QString());
             view_.setNameLine(QString());
         }
-        const Rows person = Db().query(GetSQL(3, code));
+        const Rows person = Db().query(GetSQL(StmtPersonWithDeptName, code));
         if (person.empty()) {
             result.unregistered = true;
             view_.setUnregistered(LabelText(148));
@@ -189,7 +185,7 @@ PassResult StampPass::run(const QString& code, bool card) {
 
 StampPass::Step StampPass::decideAndRecord(const Person& p, bool card, QString& decision) {
     const QDateTime now = Now();
-    const Rows stays = Db().query(GetSQL(12, p.code));
+    const Rows stays = Db().query(GetSQL(StmtStaysOfPerson, p.code));
     if (stays.empty()) {
         decision = QStringLiteral("I");
         return entry(p, card);
@@ -212,16 +208,16 @@ StampPass::Step StampPass::decideAndRecord(const Person& p, bool card, QString& 
         decision = QStringLiteral("O");
         return exit(p, inDate);
     }
-    const Rows leaves = Db().query(GetSQL(43, stayId, inDate));
+    const Rows leaves = Db().query(GetSQL(StmtLeavesOfStay, stayId, inDate));
     if (leaves.empty()) {
         // Tested before the question, so a repeated read within the interval asks nothing.
         if (!oldEnough(inDate, now)) return Step::Done;
-        prompts_.SelectCMethod();
-        if (App().CancelRequested) {
+        const std::optional<QString> method = prompts_.SelectCMethod();
+        if (!method) {
             abandon(card);
             return Step::Abandoned;
         }
-        if (App().LeaveMethod.toText() == QLatin1String("001")) {
+        if (*method == QLatin1String("001")) {
             decision = QStringLiteral("O");
             return exit(p, inDate);
         }
@@ -260,12 +256,12 @@ StampPass::Step StampPass::entry(const Person& p, bool card) {
     }
     view_.setPanelColour(s_.colour1);
     view_.setNameLine(p.nameLine);
-    prompts_.SelectTarget();
-    if (App().CancelRequested) {
+    const std::optional<Value> target = prompts_.SelectTarget();
+    if (!target) {
         abandon(card);
         return Step::Abandoned;
     }
-    Db().execute(GetSQL(13, p.code));
+    Db().execute(GetSQL(StmtInsertIn, p.code, s_.name2, *target));
     view_.setGreeting(s_.msgIn);
     sound_.play(s_.inSoundPath);
     return mailed(p.code, QStringLiteral("I"), Value(QString()), Value(QString())) ? Step::Done : Step::MailFailed;
@@ -287,9 +283,9 @@ StampPass::Step StampPass::exit(const Person& p, const Value& inDate) {
         // Closing first and adding the points in the same transaction: a failure leaves neither,
         // so points are never added to a stay that stays open (and counted again at its exit).
         Transaction tx(Db());
-        if (Db().execute(GetSQL(14, p.code, inDate, points)) == 0)
+        if (Db().execute(GetSQL(StmtSetOut, p.code, inDate, points)) == 0)
             throw std::runtime_error("the stay to close is no longer there");
-        Db().execute(GetSQL(32, p.code, points));
+        Db().execute(GetSQL(StmtAddPersonStamp, p.code, points));
         tx.commit();
     }
     QString greeting = ReplaceAll(s_.msgOut, QStringLiteral("{STAY}"), QString::number(stay));
@@ -303,7 +299,7 @@ StampPass::Step StampPass::exit(const Person& p, const Value& inDate) {
 }
 
 StampPass::Step StampPass::stepOut(const Person& p, const Value& inDate) {
-    Db().execute(GetSQL(44, p.code, inDate));
+    Db().execute(GetSQL(StmtInsertLeave, p.code, inDate));
     view_.setPanelColour(s_.colour1);
     view_.setNameLine(p.nameLine);
     view_.setGreeting(s_.msgCIn);
@@ -315,7 +311,7 @@ StampPass::Step StampPass::comeBack(const Person& p, const Value& inDate, const 
     const long long away = MinuteBoundaries(storedTime(leaveInDate), Now());
     const int minutes = static_cast<int>(std::clamp<long long>(away, std::numeric_limits<int>::min(),
                                                                 std::numeric_limits<int>::max()));
-    Db().execute(GetSQL(45, p.code, inDate, minutes));
+    Db().execute(GetSQL(StmtCloseLeave, p.code, inDate, minutes));
     view_.setGreeting(s_.msgCOut);
     view_.setPanelColour(s_.colour2);
     view_.setNameLine(p.nameLine);

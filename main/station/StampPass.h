@@ -8,7 +8,7 @@
 #include <QString>
 #include <optional>
 
-#include "main/core/Value.h"
+#include "main/data/Value.h"
 #include "main/station/StationSettings.h"
 
 class QWidget;
@@ -35,14 +35,13 @@ public:
     virtual QWidget* dialogParent() = 0;
 };
 
-// The questions of a pass. Each reports through the program-wide variables: CancelRequested
-// (the person cancelled), SelectedTarget (the purpose), LeaveMethod ("001" leave, else step out).
+// The questions of a pass. Each returns its answer; false or nullopt when the person cancelled.
 class StationPrompts {
 public:
     virtual ~StationPrompts() = default;
-    virtual void CheckMsg(const QString& code) = 0;   // a waiting message for the person
-    virtual void SelectTarget() = 0;                  // the purpose of an entry
-    virtual void SelectCMethod() = 0;                 // leave for good or step out
+    virtual bool CheckMsg(const QString& code) = 0;               // a waiting message for the person
+    virtual std::optional<Value> SelectTarget() = 0;              // the purpose of an entry
+    virtual std::optional<QString> SelectCMethod() = 0;           // "001" leave for good, else step out
     virtual void ShowFull() = 0;                      // the room-full window
 };
 

@@ -1,13 +1,16 @@
 #include "main/station/Station.h"
 
-#include "main/core/Screens.h"
+#include "main/shell/Screens.h"
 #include "main/station/FormInOut.h"
 #include "main/station/ReadLoop.h"
+#include "main/station/StationState.h"
 
 namespace kp {
 
 void RegisterStation() {
     InstallReadLoop();
+    // While the station reads cards nothing may change under its read loop.
+    SetBusyCheck([] { return !StationRun().StopRequested; });
     RegisterScreen(6, QStringLiteral("FormInOut"), [] {
         auto* form = new FormInOut();
         try {

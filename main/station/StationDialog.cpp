@@ -9,9 +9,9 @@
 #include <QScreen>
 #include <stdexcept>
 
-#include "main/core/Define.h"
-#include "main/core/MainModule.h"
-#include "main/core/FormParent.h"
+#include "main/data/TextTables.h"
+#include "main/shell/MainModule.h"
+#include "main/shell/FormParent.h"
 
 namespace kp {
 
@@ -22,8 +22,8 @@ StationDialog::StationDialog(QWidget* parent)
 
 bool StationDialog::IsCancelKey(int key, const QString& text) {
     if (key == Qt::Key_Escape) return true;
-    if (text.isEmpty() || App().AppNameText.size() <= 2) return false;
-    const QString cancel = App().AppNameText[2];
+    if (text.isEmpty() || LoadedTexts().AppNameText.size() <= 2) return false;
+    const QString cancel = AppNameText(2);
     return !cancel.isEmpty() && text.at(0) == cancel.at(0);
 }
 
@@ -54,7 +54,7 @@ void StationDialog::reject() { cancel(); }
 
 void StationDialog::cancel() {
     if (unloading_) return;
-    App().CancelRequested = true;
+    cancelled_ = true;
     unload();
 }
 
@@ -66,7 +66,7 @@ void StationDialog::unload() {
     deleteLater();
 }
 
-int StationDialog::showModal() {
+bool StationDialog::showModal() {
     QWidget* anchor = MainWindow();
     if (!anchor) anchor = parentWidget();
     adjustSize();
@@ -75,9 +75,9 @@ int StationDialog::showModal() {
         if (QScreen* s = QGuiApplication::primaryScreen()) area = s->availableGeometry();
     }
     if (area.isValid()) move(area.center() - rect().center());
-    const int result = exec();
+    exec();
     if (!failure_.isEmpty()) throw std::runtime_error(failure_.toStdString());
-    return result;
+    return !cancelled_;
 }
 
 void StationDialog::guarded(const std::function<void()>& handler) {

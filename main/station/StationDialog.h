@@ -1,7 +1,7 @@
 #pragma once
 // The station's modal dialogs: no title bar, centred on the main window, and the cancel keys
-// seen before the focused control. Accepting hides the dialog and leaves it loaded; cancelling,
-// or closing it by any other way than its buttons, sets CancelRequested and unloads it.
+// seen before the focused control. Accepting hides the dialog and leaves it loaded with its
+// answer; cancelling, or closing it by any other way than its buttons, unloads it.
 #include <QDialog>
 #include <functional>
 
@@ -21,11 +21,13 @@ public:
     bool isCancelKey(int key, const QString& text) const {
         return key == Qt::Key_Escape || (cancelCharacter_ && IsCancelKey(key, text));
     }
-    // Shows the dialog modally, centred on the main window (or its parent). A failure inside one
-    // of its handlers closes the dialog and is thrown from here, to the pass that asked.
-    int showModal();
-    // Cancels: CancelRequested = true, the dialog closes and is deleted when control returns.
+    // Shows the dialog modally, centred on the main window (or its parent). False when the
+    // person cancelled. A failure inside one of its handlers closes the dialog and is thrown
+    // from here, to the pass that asked.
+    bool showModal();
+    // Cancels: the dialog closes and is deleted when control returns.
     virtual void cancel();
+    bool cancelled() const { return cancelled_; }
 
 protected:
     // Every child sees the cancel keys through this filter; call after building the controls.
@@ -49,6 +51,7 @@ protected:
     CodeEntry buildCodeEntry(qreal questionPointSize);
 
     bool cancelCharacter_ = true;  // the character of AppNameText entry 2 cancels too
+    bool cancelled_ = false;
 
 private:
     bool unloading_ = false;

@@ -1,8 +1,9 @@
 #include "main/station/StationPrompts.h"
 
-#include "main/core/Catalogue.h"
-#include "main/core/Define.h"
-#include "main/core/MsgBox.h"
+#include "main/data/Catalogue.h"
+#include "main/data/Database.h"
+#include "main/data/TextTables.h"
+#include "main/shell/MsgBox.h"
 #include "main/station/FormFull.h"
 #include "main/station/FormMsgSHow.h"
 #include "main/station/Leave.h"
@@ -10,17 +11,17 @@
 
 namespace kp {
 
-void DialogPrompts::CheckMsg(const QString& code) {
-    App().MsgPerson = code;
+bool DialogPrompts::CheckMsg(const QString& code) {
     try {
-        if (!Db().query(GetSQL(52, App().MsgPerson)).empty()) FormMsgSHow::ShowModal(parent_);
+        if (!Db().query(GetSQL(StmtUnreadMsgForShow, code)).empty()) return FormMsgSHow::ShowModal(parent_, code);
     } catch (const std::exception& e) {
         MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()), MsgButtons::Ok, parent_);
     }
+    return true;
 }
 
-void DialogPrompts::SelectTarget() { kp::SelectTarget(parent_); }
-void DialogPrompts::SelectCMethod() { kp::SelectCMethod(parent_); }
+std::optional<Value> DialogPrompts::SelectTarget() { return kp::SelectTarget(parent_); }
+std::optional<QString> DialogPrompts::SelectCMethod() { return kp::SelectCMethod(parent_); }
 void DialogPrompts::ShowFull() { FormFull::ShowModal(parent_); }
 
 }  // namespace kp

@@ -9,11 +9,11 @@ namespace kp {
 class DialogPrompts : public StationPrompts {
 public:
     explicit DialogPrompts(QWidget* parent) : parent_(parent) {}
-    // MsgPerson = code; when statement 52 finds an unread message, FormMsgSHow modally.
+    // When statement 52 finds an unread message of the person, FormMsgSHow modally.
     // A failure is reported (MsgText entry 30) and the read goes on.
-    void CheckMsg(const QString& code) override;
-    void SelectTarget() override;
-    void SelectCMethod() override;
+    bool CheckMsg(const QString& code) override;
+    std::optional<Value> SelectTarget() override;
+    std::optional<QString> SelectCMethod() override;
     void ShowFull() override;
 
 private:

@@ -1,11 +1,13 @@
 #pragma once
-// The station's settings, read once when its screen loads. Every value is parsed here, with its
-// fallback when it is missing, empty or not a number, so that no later pass can fail on one.
+// The station's settings, read once when its screen loads through the settings table, with the
+// table's fallback when a value is missing, empty or not a number (each one logged), so that no
+// later pass can fail on one.
 #include <QColor>
 #include <QString>
 #include <optional>
 
-#include "main/core/Database.h"
+#include "main/data/Database.h"
+#include "main/data/Settings.h"
 
 namespace kp {
 
@@ -36,20 +38,10 @@ struct StationSettings {
     // Statement 8 on the connection; a failure leaves every value at its default (logged).
     static StationSettings Load(bool log = true);
 
-    // Copies the values into the program-wide variables other screens and statements read
-    // (wName2 is the place of a new stay, for example).
-    void Publish() const;
-
     // True when the room counts as full for this count (a capacity of 0 never is).
     bool isFull(std::optional<long long> present) const {
         return maxRooms != 0 && present && *present >= maxRooms;
     }
 };
-
-// The leading number of a text, as a minute count is read ("10 min" gives 10); nullopt when the
-// text does not start with a number.
-std::optional<double> LeadingNumber(const QString& text);
-// A decimal colour number (red in the lowest byte) as a colour; nullopt for anything else.
-std::optional<QColor> ColourFromNumber(const QString& text);
 
 }  // namespace kp

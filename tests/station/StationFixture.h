@@ -6,10 +6,12 @@
 #include <functional>
 #include <optional>
 
-#include "main/core/Catalogue.h"
-#include "main/core/Define.h"
+#include "main/data/Catalogue.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
 #include "main/station/Sound.h"
 #include "main/station/StampPass.h"
+#include "main/station/StationState.h"
 #include "tests/support/Fixture.h"
 
 // Readable QStrings and colours in failure messages and traces.
@@ -52,20 +54,19 @@ struct FakePrompts : kp::StationPrompts {
     QString method = QStringLiteral("001");
     int messages = 0, targets = 0, methods = 0, fulls = 0;
 
-    void CheckMsg(const QString&) override {
+    bool CheckMsg(const QString&) override {
         ++messages;
-        if (cancelMessage) kp::App().CancelRequested = true;
+        return !cancelMessage;
     }
-    void SelectTarget() override {
+    std::optional<kp::Value> SelectTarget() override {
         ++targets;
-        if (cancelTarget) kp::App().CancelRequested = true;
-        else kp::App().SelectedTarget = target;
+        if (cancelTarget) return std::nullopt;
+        return kp::Value(target);
     }
-    void SelectCMethod() override {
+    std::optional<QString> SelectCMethod() override {
         ++methods;
-        kp::App().LeaveMethod = QStringLiteral("001");
-        if (cancelMethod) kp::App().CancelRequested = true;
-        else kp::App().LeaveMethod = method;
+        if (cancelMethod) return std::nullopt;
+        return method;
     }
     void ShowFull() override { ++fulls; }
 };
@@ -93,6 +94,7 @@ class StationFixture : public kptest::ProgramFixture {
 protected:
     void SetUp() override {
         ProgramFixture::SetUp();
+        kp::StationRun() = {};
         kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', 'D1', 'Sales', '')");
     }
 

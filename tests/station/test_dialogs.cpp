@@ -56,12 +56,13 @@ TEST_F(DialogTest, PrepareTargetCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'TARGET'");
-        kp::App().Target_Style = kp::Value();  // as at program start: a missing row keeps the last one read
+        kp::StationRun().Target_Style = kp::Value();  // as at program start: a missing row keeps the last one read
         for (const auto& [code, name] : c.rows)
             kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('TARGET', ?, ?, '')", {code, name});
         if (c.style) setSetting("TARGET", "STYLE", c.style);
-        EXPECT_EQ(kp::PrepareTarget(), c.ask);
-        EXPECT_EQ(kp::App().SelectedTarget.toText(), c.selected);
+        kp::Value selected;
+        EXPECT_EQ(kp::PrepareTarget(selected), c.ask);
+        EXPECT_EQ(selected.toText(), c.selected);
     }
 }
 
@@ -80,11 +81,11 @@ TEST_F(DialogTest, CodeDialogInputs) {
     }
     d.Text1->setText("00002");
     d.Command1_Click();
-    EXPECT_EQ(kp::App().SelectedTarget.toText(), "Meeting");
+    EXPECT_EQ(d.SelectedTarget.toText(), "Meeting");
     EXPECT_EQ(d.Text1->text(), "");
     d.Text1->setText("00007");
     d.Command1_Click();
-    EXPECT_EQ(kp::App().SelectedTarget.toText(), "");  // accepted, empty purpose
+    EXPECT_EQ(d.SelectedTarget.toText(), "");  // accepted, empty purpose
 }
 
 TEST_F(DialogTest, ButtonDialog) {
@@ -96,14 +97,14 @@ TEST_F(DialogTest, ButtonDialog) {
     EXPECT_FALSE(d.Command1[1]->isEnabled());
     EXPECT_EQ(d.Command1[39]->text(), "Last");
     answer = QMessageBox::Cancel;
-    kp::App().SelectedTarget = QString();
     d.Command1_Click(39);
     EXPECT_EQ(messages.last(), kp::MsgText(9));
-    EXPECT_EQ(kp::App().SelectedTarget.toText(), "");
+    EXPECT_EQ(d.SelectedTarget.toText(), "");
+    EXPECT_EQ(d.result(), 0);
     EXPECT_TRUE(d.Command1[39]->styleSheet().contains("255, 0, 0"));
     answer = QMessageBox::Ok;
     d.Command1_Click(39);
-    EXPECT_EQ(kp::App().SelectedTarget.toText(), "Last");
+    EXPECT_EQ(d.SelectedTarget.toText(), "Last");
     EXPECT_TRUE(d.Command1[0]->styleSheet().isEmpty());
 }
 
@@ -122,28 +123,25 @@ TEST_F(DialogTest, CancelKeysAndClosingCountAsCancel) {
     QWidget parent;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        kp::App().CancelRequested = false;
         QPointer<QWidget> shown;
         onModal([&shown, &c](QWidget* w) {
             shown = w;
             c.act(w);
         });
-        kp::SelectTarget(&parent);
-        EXPECT_TRUE(kp::App().CancelRequested);
+        EXPECT_EQ(kp::SelectTarget(&parent), std::nullopt);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(shown.isNull());  // unloaded
     }
     // Accepting hides the dialog and keeps it for the next entry.
-    kp::App().CancelRequested = false;
     QPointer<QWidget> first;
     onModal([&first](QWidget* w) {
         first = w;
         w->findChild<QLineEdit*>("Text1")->setText("00001");
         w->findChild<QPushButton*>("Command1")->click();
     });
-    kp::SelectTarget(&parent);
-    EXPECT_FALSE(kp::App().CancelRequested);
-    EXPECT_EQ(kp::App().SelectedTarget.toText(), "Study");
+    const std::optional<kp::Value> chosen = kp::SelectTarget(&parent);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->toText(), "Study");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(first.isNull());
     EXPECT_FALSE(first->isVisible());
@@ -154,14 +152,12 @@ TEST_F(DialogTest, FailureInsideADialogReachesThePass) {
     setSetting("TARGET", "STYLE", "TEXT");
     QWidget parent;
     onModal([](QWidget* w) {
-        kp::App().DbConnection->close();  // the purpose name cannot be read now
+        kp::DbConnection()->close();  // the purpose name cannot be read now
         w->findChild<QLineEdit*>("Text1")->setText("00001");
         w->findChild<QPushButton*>("Command1")->click();
     });
-    kp::App().CancelRequested = false;
     EXPECT_THROW(kp::SelectTarget(&parent), std::exception);
-    EXPECT_FALSE(kp::App().CancelRequested);
-    kp::App().DbConnection->open(dir.filePath("data/kelvara.db"));
+    kp::DbConnection()->open(dir.filePath("data/kelvara.db"));
 }
 
 TEST_F(DialogTest, LeaveMethodQuestion) {
@@ -172,19 +168,15 @@ TEST_F(DialogTest, LeaveMethodQuestion) {
     for (const Case& c : {Case{nullptr, false}, Case{"", false}, Case{"0", false}, Case{" 1", false}, Case{"1", true}}) {
         kp::Db().execute("DELETE FROM Ini WHERE KEY2 = 'CMETHOD'");
         if (c.cmethod) setSetting("SYSTEM", "CMETHOD", c.cmethod);
-        kp::App().LeaveMethod = QString();
         EXPECT_EQ(kp::PrepareCMethod(), c.typed) << (c.cmethod ? c.cmethod : "-");
-        EXPECT_EQ(kp::App().LeaveMethod.toText(), "001");
     }
     // The yes/no box: three lines from two "|", Yes leaves, No steps out.
     kp::Db().execute("DELETE FROM Ini WHERE KEY2 = 'CMETHOD'");
     answer = QMessageBox::Yes;
-    kp::SelectCMethod(nullptr);
-    EXPECT_EQ(kp::App().LeaveMethod.toText(), "001");
+    EXPECT_EQ(kp::SelectCMethod(nullptr), QStringLiteral("001"));
     EXPECT_EQ(messages.last().split("\r\n").size(), 3);
     answer = QMessageBox::No;
-    kp::SelectCMethod(nullptr);
-    EXPECT_EQ(kp::App().LeaveMethod.toText(), "002");
+    EXPECT_EQ(kp::SelectCMethod(nullptr), QStringLiteral("002"));
 }
 
 TEST_F(DialogTest, LeaveMethodDialog) {
@@ -200,15 +192,12 @@ TEST_F(DialogTest, LeaveMethodDialog) {
     }
     d.Text1->setText("002");
     d.Command1_Click();
-    EXPECT_EQ(kp::App().LeaveMethod.toText(), "002");
+    EXPECT_EQ(d.LeaveMethod, "002");
 
     setSetting("SYSTEM", "CMETHOD", "1");
     QWidget parent;
     onModal([](QWidget* w) { QTest::keyClick(w->findChild<QLineEdit*>("Text1"), Qt::Key_Escape); });
-    kp::App().CancelRequested = false;
-    kp::SelectCMethod(&parent);
-    EXPECT_TRUE(kp::App().CancelRequested);
-    EXPECT_EQ(kp::App().LeaveMethod.toText(), "001");
+    EXPECT_EQ(kp::SelectCMethod(&parent), std::nullopt);
 }
 
 TEST_F(DialogTest, FullWindow) {
@@ -242,7 +231,6 @@ TEST_F(DialogTest, FullWindow) {
     kp::FormFull::ShowModal(nullptr);
     EXPECT_GE(t.elapsed(), 900);
     EXPECT_LT(t.elapsed(), 5000);
-    EXPECT_FALSE(kp::App().CancelRequested);
 }
 
 TEST_F(DialogTest, MessageShownOnceAndMarkedRead) {
@@ -262,11 +250,8 @@ TEST_F(DialogTest, MessageShownOnceAndMarkedRead) {
         d->Command2->click();
     };
     onModal(confirm);
-    kp::App().CancelRequested = false;
-    prompts.CheckMsg("P1");
+    EXPECT_TRUE(prompts.CheckMsg("p1"));  // the person's code in any case
     EXPECT_EQ(shown, 1);
-    EXPECT_FALSE(kp::App().CancelRequested);
-    EXPECT_EQ(kp::App().MsgPerson.toText(), "P1");
     EXPECT_EQ(messages.last(), kp::MsgText(40));
     EXPECT_FALSE(kp::Db().query("SELECT ReadDate FROM MsgTable")[0][0].isNull());
     prompts.CheckMsg("P1");  // read: no window
@@ -280,24 +265,20 @@ TEST_F(DialogTest, MessageShownOnceAndMarkedRead) {
         EXPECT_EQ(qobject_cast<kp::FormMsgSHow*>(w)->Text1->font().pointSizeF(), 20);
         qobject_cast<kp::FormMsgSHow*>(w)->Command2->click();
     });
-    prompts.CheckMsg("P1");
-    EXPECT_TRUE(kp::App().CancelRequested);
+    EXPECT_FALSE(prompts.CheckMsg("P1"));
     EXPECT_TRUE(kp::Db().query("SELECT * FROM MsgTable WHERE ReadDate IS NULL").empty());
 
     // Closed without its button: the read is abandoned and the message stays unread.
     kp::Db().execute("INSERT INTO MsgTable (Id, Msg, fontsize, RegDate, ReadDate) "
                      "VALUES ('P1', 'Third', NULL, '2024/05/03 10:00:00', NULL)");
-    kp::App().CancelRequested = false;
     onModal([](QWidget* w) { w->close(); });
-    prompts.CheckMsg("P1");
-    EXPECT_TRUE(kp::App().CancelRequested);
+    EXPECT_FALSE(prompts.CheckMsg("P1"));
     EXPECT_EQ(kp::Db().query("SELECT * FROM MsgTable WHERE ReadDate IS NULL").size(), 1u);
 }
 
 TEST_F(DialogTest, MessageDeletedBeforeTheWindowLoads) {
     addPerson("P1", "Taro");
-    kp::App().MsgPerson = "P1";
-    kp::FormMsgSHow* d = new kp::FormMsgSHow();
+    kp::FormMsgSHow* d = new kp::FormMsgSHow(kp::Value("P1"));
     QPointer<kp::FormMsgSHow> alive(d);
     EXPECT_FALSE(d->Form_Load());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include "main/data/Settings.h"
 #include "main/station/FormInOut.h"
 #include "main/station/Sound.h"
 #include "tests/station/StationFixture.h"
@@ -63,9 +64,7 @@ TEST_F(FormTest, LoadAppliesSettings) {
     EXPECT_EQ(f->Text2->font().pointSizeF(), 12);
     EXPECT_EQ(f->history()->columnCount(), 9);
     EXPECT_EQ(f->history()->headerData(3, Qt::Horizontal).toString(), kp::LabelText(26));
-    EXPECT_TRUE(kp::App().StopRequested);
-    EXPECT_EQ(kp::App().wName2.toText(), "");
-    EXPECT_EQ(kp::App().LeavingMode.toText(), "0");
+    EXPECT_TRUE(kp::StationRun().StopRequested);
 
     setSetting("SYSTEM", "INPUTMODE", "Hand");
     setSetting("SYSTEM", "FONTSIZE", "");
@@ -88,7 +87,7 @@ TEST_F(FormTest, FullLookAtLoad) {
             EXPECT_EQ(f->Text2->toPlainText(), "Full\nWait");
             EXPECT_EQ(f->Text2->font().pointSizeF(), 16);
         }
-        EXPECT_EQ(kp::App().NumberOfRooms.toText(), "3");
+        EXPECT_EQ(kp::StationRun().NumberOfRooms.toText(), "3");
     }
 }
 
@@ -142,7 +141,7 @@ TEST_F(FormTest, TypedPassThroughTheScreen) {
     f->Check2->setChecked(true);
     QTest::keyClick(f->Text1, Qt::Key_Return);
     EXPECT_EQ(f->Label1->text(), "Taro ");
-    EXPECT_EQ(f->Label6->text(), kp::App().wMsgIn.toText());
+    EXPECT_EQ(f->Label6->text(), kp::Settings::Load().value("MESSAGE", "IN"));
     EXPECT_EQ(f->Frame1->palette().color(QPalette::Window), QColor(255, 0, 0));
     EXPECT_EQ(f->Label1->palette().color(QPalette::Window), QColor(255, 0, 0));
     EXPECT_EQ(f->Text1->text(), "");
@@ -182,7 +181,7 @@ TEST_F(FormTest, ClockAndReadButtons) {
     int loops = 0;
     kp::FormInOut::SetReadLoop([&loops](kp::FormInOut& form) {
         ++loops;
-        kp::App().StopRequested = false;
+        kp::StationRun().StopRequested = false;
         form.SetReadingState(true);
         EXPECT_FALSE(form.Command2->isEnabled());
         EXPECT_FALSE(form.Check2->isEnabled());
@@ -195,7 +194,7 @@ TEST_F(FormTest, ClockAndReadButtons) {
     f->Exec_Read->click();
     kp::FormInOut::SetReadLoop({});
     EXPECT_EQ(loops, 1);
-    EXPECT_TRUE(kp::App().StopRequested);
+    EXPECT_TRUE(kp::StationRun().StopRequested);
     EXPECT_EQ(f->Label2->text(), QString(3, QChar(0x25CF)));
     EXPECT_TRUE(f->Command2->isEnabled());
     EXPECT_TRUE(f->Check2->isEnabled());

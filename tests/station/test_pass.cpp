@@ -1,7 +1,7 @@
 // The stamping pass: decision timelines with an injected clock, fake dialogs, sound and mail.
 #include <gtest/gtest.h>
 
-#include "main/core/CommonFunction.h"
+#include "main/data/CommonFunction.h"
 #include "main/station/StationSettings.h"
 #include "tests/station/StationFixture.h"
 
@@ -33,7 +33,6 @@ protected:
     }
     void load() {
         settings = kp::StationSettings::Load(false);
-        settings.Publish();
         loaded = true;
     }
 
@@ -154,7 +153,7 @@ TEST_F(PassTest, EntryRecordsPurposePlaceColourNameSoundAndMail) {
     EXPECT_EQ(s.text(0, 3), "Study");
     EXPECT_EQ(s.text(0, 4), "Gate A");
     EXPECT_EQ(view.label1, "Dr Taro");
-    EXPECT_EQ(view.label6, kp::App().wMsgIn.toText());
+    EXPECT_EQ(view.label6, settings.msgIn);
     EXPECT_EQ(view.panel, settings.colour1);
     ASSERT_EQ(sound.played.size(), 1);
     EXPECT_TRUE(sound.played[0].endsWith("/sound/door.wav"));

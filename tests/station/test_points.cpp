@@ -48,7 +48,7 @@ TEST_F(PointsTest, SettingsAreReadAtEveryCallAndAMissingRowKeepsTheLastValue) {
     kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'STAMP' AND KEY2 = 'INTERVAL'");
     EXPECT_EQ(kp::CalcStamp(111), 4);  // INTERVAL 10 still in force
     kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'STAMP'");
-    kp::App() .StampTime = kp::Value();
+    kp::StationRun().StampTime = kp::Value();
     EXPECT_EQ(kp::CalcStamp(111), 0);  // never read in this run: no points, no failure
 }
 

@@ -3,7 +3,8 @@
 
 #include <QFile>
 
-#include "main/core/Clock.h"
+#include "main/shell/Style.h"
+#include "main/data/Clock.h"
 #include "main/station/StationSettings.h"
 #include "tests/station/StationFixture.h"
 
@@ -134,9 +135,10 @@ TEST(StationSettingsHelpers, LeadingNumberAndColour) {
     EXPECT_EQ(kp::LeadingNumber("-3"), -3.0);
     EXPECT_FALSE(kp::LeadingNumber("ten"));
     EXPECT_FALSE(kp::LeadingNumber(""));
-    EXPECT_EQ(kp::ColourFromNumber("65280"), QColor(0, 255, 0));
-    EXPECT_FALSE(kp::ColourFromNumber("16777216"));
-    EXPECT_FALSE(kp::ColourFromNumber("-1"));
+    EXPECT_EQ(kp::style::ColourFromText("65280"), QColor(0, 255, 0));
+    EXPECT_FALSE(kp::style::ColourFromText("16777216"));
+    EXPECT_FALSE(kp::style::ColourFromText("-1"));
+    EXPECT_EQ(kp::style::NumberFromColour(QColor(1, 2, 3)), 0x030201);
 }
 
 }  // namespace

@@ -6,14 +6,26 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "main/core/Catalogue.h"
-#include "main/core/Clock.h"
-#include "main/core/Define.h"
-#include "main/core/MsgBox.h"
-#include "main/core/Schema.h"
-#include "main/core/TextTables.h"
+#include "main/data/Catalogue.h"
+#include "main/data/Clock.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
+#include "main/shell/CmdExec.h"
+#include "main/shell/MsgBox.h"
+#include "main/shell/Screens.h"
+#include "main/data/Schema.h"
 
 namespace kptest {
+
+// Forgets everything a test may have left in the program's state: connection, session, texts,
+// the outside component and the busy check.
+inline void ResetProgramState() {
+    kp::CloseDbConnection();
+    kp::EndSession();
+    kp::LoadedTexts() = {};
+    kp::CmdExecObject().reset();
+    kp::SetBusyCheck({});
+}
 
 // Sets up a program folder (with Label.ini from the source tree), a database with every
 // pre-existing row and the tables made at start-up, a fixed clock and recorded message boxes.
@@ -27,13 +39,12 @@ protected:
         QDir(dir.path()).mkpath("data");
         QDir(dir.path()).mkpath("sound");
         QFile::copy(QStringLiteral(KELVARA_SOURCE_DIR "/data/Label.ini"), dir.filePath("Label.ini"));
-        kp::App() = kp::AppState{};
-        kp::App().DbConnection = std::make_unique<kp::Database>();
-        kp::App().DbConnection->open(dir.filePath("data/kelvara.db"));
+        kptest::ResetProgramState();
+                kp::OpenDbConnection(dir.filePath("data/kelvara.db"));
         kp::CreateInstalledTables(kp::Db());
         kp::InsertInitialRows(kp::Db(), kAdmin);
-        kp::Db().execute(kp::GetSQL(42));
-        kp::Db().execute(kp::GetSQL(46));
+        kp::Db().execute(kp::GetSQL(kp::StmtCreateLeave));
+        kp::Db().execute(kp::GetSQL(kp::StmtCreateMsgTable));
         kp::EnsureIndexes(kp::Db());
         kp::LoadLabelIni();
         setNow(QDateTime(QDate(2026, 4, 1), QTime(9, 0, 0)));
@@ -47,7 +58,7 @@ protected:
     void TearDown() override {
         kp::SetMsgBoxHandler({});
         kp::SetClock({});
-        kp::App() = kp::AppState{};
+        kptest::ResetProgramState();
         kp::SetProgramFolder({});
     }
 

@@ -1,0 +1,89 @@
+#pragma once
+// The statement catalogue: every statement the main program runs, by number, with its values
+// bound. No statement text is ever built from data.
+//
+// Values are bound as texts unless a statement uses them as numbers; an Empty or Null value binds
+// as the database null. "Now" and every date boundary come from kp::Now() and are bound.
+// Date-times from callers pass the strict normaliser (DateText.h) and are stored canonically.
+//
+// Failures: when a statement cannot be built from its values (a date-time or number text that is
+// not one, a statement 16 granularity other than "1" to "5", a department box without "|", a
+// department condition passed as text, an overload that does not fit the number), GetSQL throws
+// DbError naming the statement; nothing has run. Statement 81 runs -1 on the open connection
+// while it is built and passes on its DbError; statement 19 writes its log line. An unknown
+// number gives an empty statement, which fails when run.
+//
+// Statement 16's granularity P2 is "1" (P1 "yyyy/mm"), "2" ("yyyy/mm/dd"), "3" ("yyyy/mm/dd HH"),
+// "4" ("yyyy/mm/dd HH:MM") or "5" (a date-time). Statement 18's unit P1 is one of "yyyy", "q",
+// "m", "y", "d", "w", "ww", "h", "n", "s", moved by the signed count P2 from now.
+#include <QStringList>
+#include <array>
+#include <vector>
+
+#include "main/data/Database.h"
+#include "main/data/Statements.h"
+#include "main/data/Value.h"
+
+namespace kp {
+
+// The statement of that number (a Stmt name) built from up to six values. Every value a
+// statement binds comes from its caller: the entry (13) takes the place (P2, SYSTEM/NAME2) and
+// the visit purpose (P3); the import of a stay (41) takes the place as P6.
+Statement GetSQL(int number, const Value& P1 = {}, const Value& P2 = {}, const Value& P3 = {},
+                 const Value& P4 = {}, const Value& P5 = {}, const Value& P6 = {});
+
+// A list of department codes narrowing people or stays, bound one placeholder per code. It takes
+// the place of the department value: P3 of 1, 1001 and 16, P4 of 17, P1 of 19. An empty list
+// matches no department; `all` (the administrator's departments) applies no condition. Without a
+// list (the plain overload) there is no department condition.
+struct Depts {
+    QStringList codes;
+    QStringList names;  // beside the codes, for lists that show them; the statements ignore them
+    bool all = false;
+};
+Statement GetSQL(int number, const Depts& depts, const Value& P1 = {}, const Value& P2 = {},
+                 const Value& P3 = {}, const Value& P4 = {}, const Value& P5 = {});
+
+// The fields of the people screen that statements 5 (insert) and 7 (update) store.
+struct PersonFields {
+    QString T1;             // ID (5 stores it upper-cased; 7 finds the person by it)
+    QString T2;             // Name
+    QString T3;             // Name2
+    QString T4;             // Mail
+    QString T5;             // Birthday, a date text; empty for none
+    bool Option1 = false;   // Sex: LabelText 21 when set, else LabelText 16
+    QString T7;             // Addr
+    QString T8;             // Tel
+    QString T9;             // Tel2
+    QString T11, T12, T13;  // Memo1..Memo3
+    QString T14, T15;       // Memo4, Memo5: numbers; empty for none
+    bool Check1 = false;    // MailSend: LabelText 182 when ticked, else 183
+    QString Combo1;         // "code|name"; empty for no department (7 then keeps the stored one)
+    QString T16;            // title
+    bool bora = false;      // bora: LabelText 184 when ticked, else empty
+    QString T17;            // stamp, a whole number
+};
+Statement GetSQL(int number, const PersonFields& fields);
+
+// The fields of the stay report screen that statement 19 reads.
+struct ReportFields {
+    QString Combo1;                // first day of the period ("yy/mm/dd" or any date form)
+    QString Combo2;                // last day of the period, inclusive
+    std::array<bool, 5> Check1{};  // add Memo1..Memo5 columns
+};
+// Statement 19; P2 "1" for closed stays only. The plain form has no department condition (P1 must
+// be blank), the other narrows to the list.
+Statement GetSQL(int number, const ReportFields& fields, const Value& P1 = {}, const Value& P2 = {});
+Statement GetSQL(int number, const ReportFields& fields, const Depts& depts, const Value& P2 = {});
+
+// The field of the presence list that statement 130 reads.
+struct ZaisekiFields {
+    QString Combo3;  // visit purpose of the stay being entered
+};
+Statement GetSQL(int number, const ZaisekiFields& fields, const Value& P1 = {}, const Value& P2 = {},
+                 const Value& P3 = {}, const Value& P4 = {}, const Value& P5 = {});
+
+// Statement 20: the 19 values of one person in stored column order.
+Statement GetSQL(int number, const std::vector<Value>& person);
+
+}  // namespace kp

@@ -1,0 +1,42 @@
+#pragma once
+// Inside the catalogue: the statement groups and the binding helpers they share.
+#include <QVariant>
+#include <array>
+#include <optional>
+
+#include "main/data/Catalogue.h"
+
+namespace kp::catalogue {
+
+using Values = std::array<Value, 7>;  // [1]..[6] are P1..P6
+
+// Statements over Ini, people, and stays/absences/messages; nullopt for a number not theirs.
+std::optional<Statement> SettingsStatement(int number, const Values& P);
+std::optional<Statement> PeopleStatement(int number, const Values& P, const Depts* depts);
+std::optional<Statement> StayStatement(int number, const Values& P, const Depts* depts);
+
+[[noreturn]] void Fail(int number, const QString& why);
+
+QVariant Null();
+// The value as a text; Empty and Null give the database null.
+QVariant Text(const Value& v);
+// The value as a text; Empty and Null give the empty text.
+QVariant TextOrEmpty(const Value& v);
+// The value as a text; blank (Empty, Null, "") gives the database null.
+QVariant TextOrNull(const Value& v);
+// A whole number; `int32` limits it to 32 bits. Anything else fails the statement.
+qlonglong Whole(int number, const Value& v, const char* what, bool int32 = false);
+// A number (whole or not), or the database null when blank; a non-number fails the statement.
+QVariant NumberOrNull(int number, const Value& v, const char* what);
+// A caller's date-time in canonical form; anything that is not a real date-time fails.
+QString DateTime(int number, const Value& v, const char* what);
+// As DateTime, but blank gives the database null.
+QVariant DateTimeOrNull(int number, const Value& v, const char* what);
+// "now" as canonical text.
+QString NowText();
+// "<column> IN (?, ?, ...)" with the codes appended to `values`.
+QString DeptIn(const QString& column, const Depts& depts, QVariantList& values);
+// Refuses a department condition given as a value: departments come as a list.
+void NoDeptValue(int number, const Value& v);
+
+}  // namespace kp::catalogue

@@ -1,0 +1,66 @@
+#include "main/data/CommonFunction.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "main/data/Clock.h"
+#include "platform/text/cp932.h"
+
+namespace kp {
+
+bool WriteLog(const QString& text) {
+    const QString path = QDir(ProgramFolder()).filePath(
+        QStringLiteral("kelvara") + Now().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    QByteArray line = kv::text::toCp932Lossy(text);
+    line += "\r\n";
+    const bool ok = f.write(line) == line.size();
+    f.close();
+    return ok && f.error() == QFileDevice::NoError;
+}
+
+Value NullToBlank(const Value& v) { return v.isNull() ? Value(QString()) : v; }
+
+namespace {
+QString quoted(const QString& s) {
+    QString q = s;
+    q.replace('\'', QLatin1String("''"));
+    return '\'' + q + '\'';
+}
+}  // namespace
+
+Value SqlValue(const Value& v, int kind) {
+    if (v.isNull() || v.toText().isEmpty()) return Value(QStringLiteral("NULL"));
+    switch (kind) {
+    case 1:
+        return Value(quoted(v.toText()));
+    case 2:
+        return v;
+    case 3:
+        return Value('#' + v.toText() + '#');
+    default:
+        return Value();
+    }
+}
+
+QString SqlStr(const Value& v) {
+    if (v.isNull() || v.toText().isEmpty()) return QStringLiteral("NULL");
+    return quoted(v.toText());
+}
+
+QString ReplaceAll(const QString& text, const QString& find, const QString& replacement) {
+    if (find.isEmpty()) return text;
+    QString s = text;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype p = s.indexOf(find, start);
+        if (p < 0) return s;
+        s = s.left(p) + replacement + s.mid(p + find.size());
+        start = p + replacement.size();
+    }
+}
+
+QString LogTimePrefix() { return Now().toString(QStringLiteral("yy/MM/dd HH:mm:ss ")); }
+
+}  // namespace kp

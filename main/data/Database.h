@@ -1,0 +1,103 @@
+#pragma once
+// The one database connection of the main program and the form in which statements run on it.
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <stdexcept>
+#include <vector>
+
+#include "main/data/Value.h"
+
+namespace kp {
+
+// One statement of the catalogue: SQL text with "?" placeholders and the values bound to them.
+struct Statement {
+    int number = 0;
+    QString text;
+    QVariantList values;
+    bool isEmpty() const { return text.isEmpty(); }
+};
+
+using Row = std::vector<Value>;
+
+struct Rows {
+    QStringList columns;
+    std::vector<Row> rows;
+
+    size_t size() const { return rows.size(); }
+    bool empty() const { return rows.empty(); }
+    const Row& operator[](size_t i) const { return rows[i]; }
+    // Index of a column by name, ignoring case; -1 when absent.
+    int column(const QString& name) const;
+    // A field's text with a null read as the empty text.
+    QString text(size_t row, int col) const { return rows[row][static_cast<size_t>(col)].toText(); }
+    QString text(size_t row, const QString& col) const { return text(row, column(col)); }
+};
+
+// A statement that failed; what() names the statement and the database's error text.
+class DbError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Database {
+public:
+    Database() = default;
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    enum class OpenMode { CreateIfMissing, MustExist };
+    // Opens the SQLite file (WAL, synchronous FULL). Throws DbError.
+    void open(const QString& file, const QString& password = {}, OpenMode mode = OpenMode::CreateIfMissing);
+    bool isOpen() const;
+    void close();
+    QString file() const { return file_; }
+
+    Rows query(const Statement& st);    // throws DbError
+    int execute(const Statement& st);   // number of rows changed; throws DbError
+    Rows query(const QString& sql, const QVariantList& values = {});
+    int execute(const QString& sql, const QVariantList& values = {});
+    QStringList tables();               // names of the tables, as stored
+
+    void begin();
+    void commit();
+    void rollback();
+    QSqlDatabase& handle() { return db_; }
+
+private:
+    QString name_;
+    QString file_;
+    QSqlDatabase db_;
+};
+
+// One change of several statements: begun when made, committed by commit(), rolled back when
+// left without it (an exception, an early return). Every screen's change runs in one.
+class Transaction {
+public:
+    explicit Transaction(Database& db) : db_(db) { db_.begin(); }
+    ~Transaction() {
+        if (!done_) {
+            try { db_.rollback(); } catch (...) {}
+        }
+    }
+    void commit() { db_.commit(); done_ = true; }
+
+private:
+    Database& db_;
+    bool done_ = false;
+};
+
+// The program's one connection. Db() throws DbError when none is open.
+Database& Db();
+// The connection, or null.
+Database* DbConnection();
+// Makes, opens and installs the program's connection (closing any other). Throws DbError.
+Database& OpenDbConnection(const QString& file, const QString& password = {},
+                           Database::OpenMode mode = Database::OpenMode::CreateIfMissing);
+// Closes and forgets the connection. Also runs when the application object goes, while Qt's
+// SQL drivers still exist.
+void CloseDbConnection();
+
+}  // namespace kp

@@ -1,0 +1,101 @@
+#include "main/data/Schema.h"
+
+#include <QStringList>
+
+namespace kp {
+
+void CreateInstalledTables(Database& db) {
+    db.execute(QStringLiteral(
+        "CREATE TABLE Ini (KEY1 TEXT COLLATE NOCASE, KEY2 TEXT COLLATE NOCASE, "
+        "value1 TEXT COLLATE NOCASE, value2 TEXT COLLATE NOCASE, note TEXT)"));
+    db.execute(QStringLiteral(
+        "CREATE TABLE personal (ID TEXT COLLATE NOCASE, Name TEXT COLLATE NOCASE, "
+        "Name2 TEXT COLLATE NOCASE, Mail TEXT COLLATE NOCASE, Birthday TEXT, Sex TEXT COLLATE NOCASE, "
+        "Addr TEXT COLLATE NOCASE, Tel TEXT COLLATE NOCASE, Tel2 TEXT COLLATE NOCASE, "
+        "Memo1 TEXT COLLATE NOCASE, Memo2 TEXT COLLATE NOCASE, Memo3 TEXT COLLATE NOCASE, "
+        "Memo4 NUMERIC, Memo5 NUMERIC, MailSend TEXT COLLATE NOCASE, Dept TEXT COLLATE NOCASE, "
+        "title TEXT COLLATE NOCASE, bora TEXT COLLATE NOCASE, stamp INTEGER)"));
+    db.execute(QStringLiteral(
+        "CREATE TABLE inout (id TEXT COLLATE NOCASE, in_date TEXT, out_date TEXT, "
+        "prace TEXT COLLATE NOCASE, stamp INTEGER, target TEXT COLLATE NOCASE)"));
+}
+
+void EnsureIndexes(Database& db) {
+    const char* ddl[] = {
+        "CREATE INDEX IF NOT EXISTS ix_ini_keys ON Ini (KEY1, KEY2)",
+        // A stay's person and department name, read from the indexes alone by the lists.
+        "CREATE INDEX IF NOT EXISTS ix_ini_dept ON Ini (KEY1, KEY2, value1, value2)",
+        "CREATE INDEX IF NOT EXISTS ix_personal_dept ON personal (ID, Dept, Name)",
+        // A person's stays, newest first, read from the index alone (the station reads them at
+        // every card).
+        "CREATE INDEX IF NOT EXISTS ix_inout_stays ON inout (id, in_date, out_date, prace, stamp, target)",
+        // Stays by entry time, the open ones, and those that span a midnight: together they find
+        // the stays of any period without reading the years before it.
+        "CREATE INDEX IF NOT EXISTS ix_inout_entry ON inout (in_date, out_date)",
+        "CREATE INDEX IF NOT EXISTS ix_inout_present ON inout (out_date, in_date) WHERE out_date IS NULL",
+        "CREATE INDEX IF NOT EXISTS ix_inout_overnight ON inout (out_date, in_date) "
+        "WHERE substr(out_date, 1, 10) > substr(in_date, 1, 10)",
+        "CREATE INDEX IF NOT EXISTS ix_inout_prace ON inout (prace)",  // the list of places
+    };
+    for (const char* s : ddl) db.execute(QString::fromLatin1(s));
+    // MsgTable is made at start-up; a new database gets the index at its first start.
+    const Rows msg = db.query(QStringLiteral(
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'MsgTable' COLLATE NOCASE"));
+    if (!msg.empty())
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_msg_id ON MsgTable (Id, ReadDate)"));
+}
+
+void InsertInitialRows(Database& db, const QString& adminCode) {
+    const QString admin = adminCode.toUpper();
+    const QString ins = QStringLiteral("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES (?, ?, ?, ?, ?)");
+    const QVariant null(QMetaType::fromType<QString>());
+    auto row = [&](const QString& k1, const QString& k2, const QString& v1, const QVariant& v2 = QString(),
+                   const QVariant& note = QVariant(QMetaType::fromType<QString>())) {
+        db.execute(ins, {k1, k2, v1, v2, note});
+    };
+    Transaction tx(db);
+    const QList<QPair<QString, QString>> system = {
+        {"PASSWORD", admin}, {"NAME1", ""}, {"NAME2", ""},
+        {"COLOR0", "16777215"},  // white
+        {"COLOR1", "13434828"},  // light green: entry, step-out
+        {"COLOR2", "13421823"},  // light red: exit, return
+        {"IOSTART", "0"}, {"AUTO", "0"}, {"INPUTMODE", "Hand"}, {"INTERVAL", "1"}, {"DIGITCHK", "0"},
+        {"FONTSIZE", "18"}, {"HISTORY", "1"}, {"INSOUND", "sound\\pikabu.wav"},
+        {"OUTSOUND", "sound\\piko.wav"}, {"LOGO", ""}, {"DATARANGE", "-"},
+    };
+    for (const auto& [k, v] : system) row("SYSTEM", k, v);
+    row("SYSTEM", "USER", admin, QString(20, '1'), QString::fromUtf8("権限登録"));
+    const QList<QPair<QString, QString>> mail = {
+        {"SMTPSERVER", ""}, {"SMTPPORT", "25"}, {"POPSERVER", ""}, {"POPPORT", "110"},
+        {"POPUSER", ""}, {"POPPPASSWORD", ""}, {"NAME", ""}, {"ADDRESS", ""},
+        {"CERTIFICATION", "-"}, {"AUTH", "0"}, {"AUTHMD5", "0"}, {"AUTHUSER", ""}, {"AUTHPASSWORD", ""},
+    };
+    for (const auto& [k, v] : mail) row("MAIL", k, v);
+    row("INFORMATION", "MAIL", "0");
+    row("INFORMATION", "MESSAGE", "");
+    row("INFORMATION", "TITLE", QStringLiteral("{IO}: {NAME}"), null);
+    row("INFORMATION", "HONBUN",
+        QString::fromUtf8("{NAME}が{DATE} {TIME}に{IO}しました。{O:\n滞在時間 {STAY} 分、ポイント {POINT}:}"), null);
+    row("MESSAGE", "IN", QString::fromUtf8("こんにちは"));
+    row("MESSAGE", "OUT", QString::fromUtf8("おつかれさまでした"));
+    row("STAMP", "TIME", "30");
+    row("STAMP", "INTERVAL", "5");
+    row("DATA", "TIMEUNIT", "R");
+    row("DATA", "REPORTSPAN", "1");
+    row("TARGET", "STYLE", "BUTTON");
+    const QStringList menu = {
+        QString::fromUtf8("入退室"), QString::fromUtf8("権限設定"), QString::fromUtf8("在籍者"),
+        QString::fromUtf8("ﾒﾝﾊﾞｰ"), QString::fromUtf8("基本設定"), QString::fromUtf8("ﾒｰﾙ送信"),
+        QString::fromUtf8("在室時間"), QString::fromUtf8("ﾗﾍﾞﾙ設定"), QString::fromUtf8("ログアウト"),
+        QString::fromUtf8("カード読込"), QString::fromUtf8("カード読込　停止"), QString::fromUtf8("登録"),
+        QString::fromUtf8("ｸﾞﾙｰﾌﾟ")};
+    for (int i = 0; i < menu.size(); ++i)
+        row("MENULABEL", QString::number(i + 1).rightJustified(4, '0'), menu[i], QString());
+    const QStringList data = {QString::fromUtf8("氏名(2)"), QString::fromUtf8("備考(1)"), QString::fromUtf8("備考(2)"),
+                              QString::fromUtf8("備考(3)"), QString::fromUtf8("備考(4)"), QString::fromUtf8("備考(5)")};
+    for (int i = 0; i < data.size(); ++i)
+        row("DATALABEL", QString::number(i + 1).rightJustified(4, '0'), data[i], QString());
+    tx.commit();
+}
+
+}  // namespace kp

@@ -1,0 +1,32 @@
+#pragma once
+// The login session: who is logged in, what their rights allow beyond the toolbar, and which
+// departments' people and stays they may see.
+#include <QString>
+
+#include "main/data/Catalogue.h"
+
+namespace kp {
+
+class Database;
+
+struct LoginSession {
+    QString LoginCode;              // upper-cased at login; empty when nobody is logged in
+    bool AutoStartInOut = false;    // open the station when the login ends
+    bool MaintenanceRight = false;  // rights position 17: the presence list may change stays
+};
+
+// The session of the running program.
+LoginSession& Session();
+// Nobody is logged in any more.
+void EndSession();
+
+// The departments an operator may see, as the lists show them (codes and names in code order)
+// and as the catalogue narrows by them: the administrator (the SYSTEM/PASSWORD code, in any
+// letter case) sees every department and gets no department condition; any other operator sees
+// the departments of their DEPT rows and nothing else; an operator without DEPT rows, or a blank
+// code, sees nobody. Throws DbError.
+Depts VisibleDepartments(Database& db, const QString& loginCode);
+// The same for the logged-in operator on the program's connection.
+Depts VisibleDepartments();
+
+}  // namespace kp

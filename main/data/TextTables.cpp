@@ -1,0 +1,69 @@
+#include "main/data/TextTables.h"
+
+#include <QDir>
+
+#include "main/data/Clock.h"
+#include "platform/ini/inifile.h"
+#include "platform/text/cp932.h"
+
+namespace kp {
+namespace {
+
+QString cut2047(const QString& v) {
+    QByteArray b = kv::text::toCp932Lossy(v);
+    if (b.size() <= 2047) return v;
+    b.truncate(2047);
+    // Never leave half a double-byte character at the end.
+    int i = 0;
+    int lastStart = 0;
+    while (i < b.size()) {
+        lastStart = i;
+        i += kv::text::isCp932LeadByte(static_cast<unsigned char>(b[i])) ? 2 : 1;
+    }
+    if (i > b.size()) b.truncate(lastStart);
+    return kv::text::fromCp932(b);
+}
+
+QStringList loadTable(const kv::ini::IniFile& ini, const QString& section, QChar letter, int count, int digits) {
+    QStringList t;
+    t.reserve(count);
+    for (int n = 0; n < count; ++n) {
+        const QString key = letter + QString::number(n).rightJustified(digits, '0');
+        t << cut2047(ini.readString(section, key, QStringLiteral("ERROR")));
+    }
+    return t;
+}
+
+}  // namespace
+
+TextTableSet& LoadedTexts() {
+    static TextTableSet tables;
+    return tables;
+}
+
+namespace {
+QString entry(const QStringList& t, int n) { return n >= 0 && n < t.size() ? t[n] : QStringLiteral("ERROR"); }
+}  // namespace
+
+QString MsgText(int n) { return entry(LoadedTexts().MsgText, n); }
+QString ButtonText(int n) { return entry(LoadedTexts().ButtonText, n); }
+QString AppNameText(int n) { return entry(LoadedTexts().AppNameText, n); }
+QString MenuText(int n) { return entry(LoadedTexts().MenuText, n); }
+QString LabelText(int n) { return entry(LoadedTexts().LabelText, n); }
+
+QString GetIniValue(const QString& key, const QString& section, const QString& fileName) {
+    return cut2047(kv::ini::GetPrivateProfileString(section, key, QStringLiteral("ERROR"), fileName));
+}
+
+void LoadLabelIni() {
+    // One read of the file serves all 364 keys; the result is the same as reading each key alone.
+    const kv::ini::IniFile ini(QDir(ProgramFolder()).filePath(QStringLiteral("Label.ini")));
+    TextTableSet& a = LoadedTexts();
+    a.MsgText = loadTable(ini, QStringLiteral("MESSAGE"), 'M', 50, 2);
+    a.ButtonText = loadTable(ini, QStringLiteral("BUTTON"), 'B', 20, 2);
+    a.AppNameText = loadTable(ini, QStringLiteral("APPNAME"), 'A', 3, 2);
+    a.MenuText = loadTable(ini, QStringLiteral("MENU"), 'M', 20, 2);
+    a.LabelText = loadTable(ini, QStringLiteral("LABEL"), 'L', 271, 3);
+}
+
+}  // namespace kp

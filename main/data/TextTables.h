@@ -1,0 +1,32 @@
+#pragma once
+// The five text tables of Label.ini: every caption and message of the main program.
+#include <QString>
+#include <QStringList>
+
+namespace kp {
+
+struct TextTableSet {
+    QStringList MsgText;      // Label.ini [MESSAGE] M00..M49
+    QStringList ButtonText;   // [BUTTON] B00..B19
+    QStringList AppNameText;  // [APPNAME] A00..A02
+    QStringList MenuText;     // [MENU] M00..M19
+    QStringList LabelText;    // [LABEL] L000..L270
+};
+// The tables as loaded (empty before LoadLabelIni).
+TextTableSet& LoadedTexts();
+
+// Text table entries by number; a number outside the loaded range gives "ERROR".
+QString MsgText(int n);
+QString ButtonText(int n);
+QString AppNameText(int n);
+QString MenuText(int n);
+QString LabelText(int n);
+
+// The value of a key, "ERROR" when the key, the section or the file is missing; at most
+// 2047 bytes of its CP932 form, as the profile function's buffer holds.
+QString GetIniValue(const QString& key, const QString& section, const QString& fileName);
+// Fills MsgText, ButtonText, AppNameText, MenuText and LabelText from Label.ini in the
+// program folder.
+void LoadLabelIni();
+
+}  // namespace kp

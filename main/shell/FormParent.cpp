@@ -1,0 +1,286 @@
+#include "main/shell/FormParent.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "main/data/Catalogue.h"
+#include "main/shell/CmdExec.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
+#include "main/shell/MsgBox.h"
+#include "main/shell/Screens.h"
+#include "main/data/TextTables.h"
+#include "main/shell/ToolbarIcons.h"
+#include "main/data/Settings.h"
+
+namespace kp {
+namespace {
+
+FormParent*& instance() {
+    static FormParent* w = nullptr;
+    return w;
+}
+
+// Stands in for a screen that is not built yet: a plain child window named after its class.
+QWidget* placeholder(int button, const QString& className) {
+    auto* w = new QWidget;
+    w->setObjectName(className);
+    const int entry = Toolbar::CaptionEntry(button);
+    w->setWindowTitle(entry >= 0 ? MenuText(entry) : className);
+    auto* layout = new QVBoxLayout(w);
+    auto* label = new QLabel(className, w);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    w->resize(480, 320);
+    return w;
+}
+
+}  // namespace
+
+FormParent::FormParent(QWidget* parent)
+    : QMainWindow(parent), mdi_(new QMdiArea(this)), bar_(new QToolBar(this)), toolbar_(this) {
+    setObjectName(QStringLiteral("FormParent"));
+    instance() = this;
+    setCentralWidget(mdi_);
+    resize(1200, 780);
+
+    bar_->setObjectName(QStringLiteral("Toolbar1"));
+    bar_->setMovable(false);
+    bar_->setFloatable(false);
+    bar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    bar_->setIconSize(QSize(32, 32));
+    bar_->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(Qt::TopToolBarArea, bar_);
+    for (int p = 1; p <= Toolbar::kButtons; ++p) {
+        QAction* a = nullptr;
+        if (Toolbar::IsFunctionButton(p)) {
+            a = bar_->addAction(ToolbarIcon(p), QString());
+            a->setCheckable(true);
+            connect(a, &QAction::triggered, this, [this, p] { Toolbar1_ButtonClick(p); });
+        } else {
+            // Positions without a caption or a function only space the buttons.
+            a = bar_->addSeparator();
+        }
+        a->setObjectName(QStringLiteral("Button%1").arg(p));
+        actions_[static_cast<size_t>(p)] = a;
+        toolbar_.setEnabled(p, true);
+    }
+
+    for (int i = 1; i <= 3; ++i) {
+        panels_[static_cast<size_t>(i)] = new QLabel(this);
+        panels_[static_cast<size_t>(i)]->setObjectName(QStringLiteral("Panel%1").arg(i));
+        panels_[static_cast<size_t>(i)]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panels_[static_cast<size_t>(i)]->setMinimumWidth(i == 1 ? 0 : 160);
+    }
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar()->addWidget(panels_[1], 1);
+    statusBar()->addPermanentWidget(panels_[2]);
+    statusBar()->addPermanentWidget(panels_[3]);
+    ToolbarChanged();
+}
+
+FormParent::~FormParent() {
+    toolbar_.setHost(nullptr);
+    for (const auto& [b, sub] : open_) disconnect(sub, nullptr, this, nullptr);
+    if (instance() == this) instance() = nullptr;
+}
+
+FormParent* FormParent::Instance() { return instance(); }
+
+void FormParent::MDIForm_Load() {
+    LoadLabelIni();
+    WriteLog(QString::fromUtf8("iniファイルよりラベル配列取得完了"));
+    setWindowTitle(AppNameText(0));
+    SetStatusText(3, AppNameText(1));
+    for (int p = 1; p <= Toolbar::kButtons; ++p) {
+        const int entry = Toolbar::CaptionEntry(p);
+        if (entry >= 0) actions_[static_cast<size_t>(p)]->setText(MenuText(entry));
+    }
+    WriteLog(QString::fromUtf8("ツールバーCaptionセット完了"));
+
+    CmdExecObject() = CreateCmdExec();
+    CmdExecObject()->Begin();
+
+    // The title bar offers no system menu and no minimize, maximize or close button; the frame
+    // stays sizable. The program ends through the toolbar only.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    const Settings s = Settings::Load();
+    setWindowTitle(AppNameText(0) + QStringLiteral(" R593 ") + s.name2());
+    WriteLog(QString::fromUtf8("タイトル設定完了"));
+
+    if (!Session().LoginCode.isEmpty()) {
+        toolbar_.Set(2);
+        WriteLog(QString::fromUtf8("スタートアップログイン指定あり"));
+    } else {
+        ShowScreen(4);
+        WriteLog(QString::fromUtf8("ログイン画面表示完了"));
+    }
+}
+
+void FormParent::Toolbar1_ButtonClick(int position) {
+    toolbar_.ButtonClick(position);
+    ToolbarChanged();
+}
+
+void FormParent::SetStatusText(int panel, const QString& text) {
+    if (panel < 1 || panel > 3) return;
+    panels_[static_cast<size_t>(panel)]->setText(text);
+    if (panel == 2) emit presentCountChanged(text);
+}
+
+QString FormParent::StatusText(int panel) const {
+    if (panel < 1 || panel > 3) return {};
+    return panels_[static_cast<size_t>(panel)]->text();
+}
+
+QWidget* FormParent::Screen(int button) const {
+    const auto it = open_.find(button);
+    if (it == open_.end() || !it->second) return nullptr;
+    return it->second->widget();
+}
+
+QWidget* FormParent::ShowScreen(int button) {
+    const auto it = open_.find(button);
+    if (it != open_.end() && it->second) {
+        it->second->show();
+        mdi_->setActiveSubWindow(it->second);
+        return it->second->widget();
+    }
+    const QString className = ScreenClassName(button);
+    if (className.isEmpty()) return nullptr;
+    QWidget* screen = nullptr;
+    try {
+        if (ScreenFactory make = ScreenFactoryFor(button)) screen = make();
+        else screen = placeholder(button, className);
+    } catch (const std::exception& e) {
+        MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()), MsgButtons::Ok,
+               this);
+        return nullptr;
+    }
+    if (!screen) return nullptr;
+    if (screen->objectName().isEmpty()) screen->setObjectName(className);
+    addScreen(button, screen);
+    return screen;
+}
+
+QMdiSubWindow* FormParent::addScreen(int button, QWidget* screen) {
+    const Qt::WindowFlags own = screen->windowFlags();
+    const QSize wanted = screen->testAttribute(Qt::WA_Resized) ? screen->size() : screen->sizeHint();
+    auto* sub = new QMdiSubWindow;
+    sub->setObjectName(screen->objectName() + QStringLiteral("Window"));
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWidget(screen);
+    if (own.testFlag(Qt::FramelessWindowHint)) {
+        sub->setWindowFlags(Qt::FramelessWindowHint);
+    } else if (own.testFlag(Qt::CustomizeWindowHint)) {
+        // The screen chose the buttons of its title bar.
+        sub->setWindowFlags(own & (Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
+    }
+    sub->setWindowTitle(screen->windowTitle());
+    mdi_->addSubWindow(sub);
+    open_[button] = sub;
+    // A child window closed by its own frame or by its screen releases the screen's button.
+    connect(sub, &QObject::destroyed, this, [this, sub] {
+        for (auto it = open_.begin(); it != open_.end(); ++it) {
+            if (it->second == sub) {
+                const int b = it->first;
+                open_.erase(it);
+                toolbar_.setPressed(b, false);
+                break;
+            }
+        }
+    });
+    // The title bar and frame come on top of the screen's own size.
+    const QSize frame = sub->sizeHint() - screen->sizeHint();
+    if (wanted.isValid() && frame.isValid()) sub->resize(wanted + frame);
+    else sub->adjustSize();
+    sub->show();
+    mdi_->setActiveSubWindow(sub);
+    return sub;
+}
+
+int FormParent::buttonOf(QMdiSubWindow* sub) const {
+    for (const auto& [b, s] : open_)
+        if (s == sub) return b;
+    return 0;
+}
+
+void FormParent::forget(QMdiSubWindow* sub) {
+    for (auto it = open_.begin(); it != open_.end();) {
+        if (it->second == sub) it = open_.erase(it);
+        else ++it;
+    }
+}
+
+void FormParent::closeSub(QMdiSubWindow* sub) {
+    if (!sub) return;
+    const int button = buttonOf(sub);
+    forget(sub);
+    if (!sub->close()) {
+        // The screen refused to unload; it stays open.
+        if (button) open_[button] = sub;
+        return;
+    }
+    mdi_->removeSubWindow(sub);
+}
+
+void FormParent::UnloadScreen(QWidget* screen) {
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+        if (sub->widget() != screen) continue;
+        const int button = buttonOf(sub);
+        closeSub(sub);
+        if (button && !Screen(button)) toolbar_.setPressed(button, false);
+        return;
+    }
+}
+
+QList<QMdiSubWindow*> FormParent::childWindows() const {
+    QList<QMdiSubWindow*> list;
+    for (QMdiSubWindow* sub : mdi_->subWindowList())
+        if (!sub->isHidden()) list << sub;
+    return list;
+}
+
+void FormParent::OpenScreen(int button) {
+    if (!ShowScreen(button)) toolbar_.setPressed(button, false);
+}
+
+void FormParent::CloseScreen(int button) {
+    const auto it = open_.find(button);
+    if (it == open_.end()) return;
+    closeSub(it->second);
+}
+
+void FormParent::CloseActiveScreen() {
+    QMdiSubWindow* sub = mdi_->activeSubWindow();
+    if (!sub) sub = mdi_->currentSubWindow();
+    if (sub && !sub->isHidden()) closeSub(sub);
+}
+
+void FormParent::CloseAllScreens() {
+    for (QMdiSubWindow* sub : childWindows()) closeSub(sub);
+}
+
+void FormParent::EndProgram() {
+    QCoreApplication::exit(0);
+}
+
+void FormParent::ToolbarChanged() {
+    for (int p = 1; p <= Toolbar::kButtons; ++p) {
+        QAction* a = actions_[static_cast<size_t>(p)];
+        if (!a) continue;
+        a->setEnabled(toolbar_.enabled(p));
+        if (a->isCheckable()) a->setChecked(toolbar_.pressed(p));
+    }
+}
+
+}  // namespace kp

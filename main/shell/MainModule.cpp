@@ -1,0 +1,90 @@
+#include "main/shell/MainModule.h"
+
+#include <QDir>
+#include <QPointer>
+
+#include "main/data/Catalogue.h"
+#include "main/data/Clock.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
+#include "main/shell/FormParent.h"
+#include "main/shell/MsgBox.h"
+#include "main/data/Schema.h"
+#include "platform/ini/inifile.h"
+#include "platform/odbc/dsn.h"
+
+namespace kp {
+namespace {
+QPointer<FormParent>& mainWindow() {
+    static QPointer<FormParent> w;
+    return w;
+}
+QString databaseFile() { return QDir(ProgramFolder()).filePath(QStringLiteral("data/kelvara.db")); }
+}  // namespace
+
+FormParent* MainWindow() { return mainWindow(); }
+
+QString CommandLineText(const QStringList& arguments) { return arguments.mid(1).join(' '); }
+
+QString LoginCodeFromCommandLine(const QString& commandLine) {
+    QString code;
+    if (commandLine.isEmpty()) return code;
+    for (const QString& piece : commandLine.split(' ')) {
+        const QString up = piece.toUpper();
+        if (up.startsWith(QLatin1String("P:"))) code = up.mid(2);
+    }
+    return code;
+}
+
+void CreateDSN() {
+    kv::odbc::recreateDataSource(QStringLiteral("kelvara"), QStringLiteral("SQLite3"),
+                                 QStringLiteral("Kelvara for Access"), databaseFile());
+}
+
+bool TableExists(const QString& tableName) {
+    try {
+        for (const QString& t : Db().tables())
+            if (t.toUpper() == tableName.toUpper()) return true;
+    } catch (const std::exception& e) {
+        MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
+    }
+    return false;
+}
+
+QString DatabasePassword() {
+    // The password lives in a setting beside the program, never in the code.
+    return kv::ini::GetPrivateProfileString(QStringLiteral("Database"), QStringLiteral("Password"), QString(),
+                                            QDir(ProgramFolder()).filePath(QStringLiteral("kelvara.conf")));
+}
+
+int Main(const QStringList& arguments) {
+    WriteLog(QString(30, '-'));
+    try {
+        CreateDSN();
+        OpenDbConnection(databaseFile(), DatabasePassword(), Database::OpenMode::MustExist);
+        EndSession();
+        Session().LoginCode = LoginCodeFromCommandLine(CommandLineText(arguments));
+        if (!TableExists(QStringLiteral("leave"))) Db().execute(GetSQL(StmtCreateLeave));
+        WriteLog(QString::fromUtf8("テーブル追加チェック"));
+        if (!TableExists(QStringLiteral("MsgTable"))) {
+            Db().execute(GetSQL(StmtCreateMsgTable));
+            WriteLog(QString::fromUtf8("テーブル追加完了"));
+        }
+        EnsureIndexes(Db());
+        WriteLog(QString::fromUtf8("初期画面表示"));
+        if (!mainWindow()) mainWindow() = new FormParent();
+        mainWindow()->MDIForm_Load();
+        mainWindow()->show();
+    } catch (const std::exception& e) {
+        const QString err = QString::fromStdString(e.what());
+        WriteLog(QStringLiteral("main ErrorTrip") + err);
+        // Before the main window has loaded the texts, the error text stands alone.
+        MsgBox(LoadedTexts().MsgText.isEmpty() ? err : MsgText(3) + err);
+        delete mainWindow().data();
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace kp

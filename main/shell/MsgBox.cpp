@@ -1,0 +1,29 @@
+#include "main/shell/MsgBox.h"
+
+#include <QApplication>
+
+#include "main/data/TextTables.h"
+
+namespace kp {
+namespace {
+MsgBoxHandler& handler() {
+    static MsgBoxHandler h;
+    return h;
+}
+}  // namespace
+
+int MsgBox(const QString& text, MsgButtons buttons, QWidget* parent, const QString& title) {
+    if (handler()) return handler()(text, buttons);
+    QMessageBox::StandardButtons b = QMessageBox::Ok;
+    if (buttons == MsgButtons::OkCancel) b = QMessageBox::Ok | QMessageBox::Cancel;
+    if (buttons == MsgButtons::YesNo) b = QMessageBox::Yes | QMessageBox::No;
+    QString caption = title;
+    if (caption.isEmpty() && !LoadedTexts().AppNameText.isEmpty()) caption = AppNameText(0);
+    QMessageBox box(buttons == MsgButtons::YesNo ? QMessageBox::Question : QMessageBox::Information,
+                    caption, text, b, parent);
+    return box.exec();
+}
+
+void SetMsgBoxHandler(MsgBoxHandler h) { handler() = std::move(h); }
+
+}  // namespace kp

@@ -1,0 +1,58 @@
+#include "main/shell/Style.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QWidget>
+#include <cmath>
+
+namespace kp::style {
+namespace {
+constexpr double kTwipsPerPixel = 15.0;
+constexpr double kDrawnFontHeight = 12.0;
+}  // namespace
+
+int Twips(int twips, const QWidget* w) {
+    const QFontMetrics m(w ? w->font() : QApplication::font());
+    const double scale = std::max(1.0, m.height() / kDrawnFontHeight);
+    return static_cast<int>(std::lround(twips / kTwipsPerPixel * scale));
+}
+
+QRect TwipsRect(int left, int top, int width, int height, const QWidget* w) {
+    return QRect(Twips(left, w), Twips(top, w), Twips(width, w), Twips(height, w));
+}
+
+QColor ColourFromNumber(long long n) {
+    return QColor(int(n & 0xFF), int((n >> 8) & 0xFF), int((n >> 16) & 0xFF));
+}
+
+long long NumberFromColour(const QColor& c) { return c.red() + 256LL * c.green() + 65536LL * c.blue(); }
+
+std::optional<QColor> ColourFromText(const QString& stored) {
+    bool ok = false;
+    const long long n = stored.trimmed().toLongLong(&ok);
+    if (!ok || n < 0 || n > 0xFFFFFF) return std::nullopt;
+    return ColourFromNumber(n);
+}
+
+QFont Font(const QString& family, qreal points, bool bold) {
+    QFont f = family.isEmpty() ? QApplication::font() : QFont(family);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+void SetBackground(QWidget* w, const QColor& colour) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, colour);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+void SetCaption(QLabel* label, QWidget* input, const QString& text) {
+    label->setText(text);
+    label->setBuddy(input);
+    input->setAccessibleName(QString(text).remove(QLatin1Char('&')));
+}
+
+}  // namespace kp::style

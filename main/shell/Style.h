@@ -1,0 +1,36 @@
+#pragma once
+// How screens look: geometry given in twips (the unit the screens were drawn in), fonts, colours
+// given as stored colour numbers, and captions tied to their inputs for assistive technology.
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <optional>
+
+class QLabel;
+class QWidget;
+
+namespace kp::style {
+
+// Twips to pixels: 15 twips a pixel at 96 dots an inch, scaled by how much taller the real
+// font is than the 12-pixel font the screens were drawn for, so that captions still fit.
+// `w` gives the font (the application's when null).
+int Twips(int twips, const QWidget* w = nullptr);
+QRect TwipsRect(int left, int top, int width, int height, const QWidget* w = nullptr);
+
+// A stored colour number (red in the lowest byte, blue in the third) as a colour, and back.
+QColor ColourFromNumber(long long number);
+long long NumberFromColour(const QColor& colour);
+// A stored colour text; nullopt when it is not a colour number from 0 to 0xFFFFFF.
+std::optional<QColor> ColourFromText(const QString& stored);
+
+// A font of the family (the application's when empty) at the point size.
+QFont Font(const QString& family, qreal points, bool bold = false);
+// Paints the widget's background in one colour.
+void SetBackground(QWidget* w, const QColor& colour);
+
+// The label is the input's caption: it moves the focus there (its mnemonic) and its text is the
+// input's accessible name, so a screen reader announces the field by its caption.
+void SetCaption(QLabel* label, QWidget* input, const QString& text);
+
+}  // namespace kp::style

@@ -1,0 +1,194 @@
+#include "main/shell/Toolbar.h"
+
+#include "main/data/Catalogue.h"
+#include "main/shell/CmdExec.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
+#include "main/shell/Screens.h"
+#include "main/shell/FormParent.h"
+#include "main/shell/MsgBox.h"
+#include "main/data/Settings.h"
+
+namespace kp {
+
+bool Toolbar::IsFunctionButton(int p) {
+    switch (p) {
+    case 2: case 3: case 4: case 6: case 7: case 8: case 9: case 11: case 12: case 13: case 14:
+    case 15: case 18: case 19: case 20:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int Toolbar::CaptionEntry(int p) {
+    switch (p) {
+    case 2: return 0;
+    case 3: return 1;
+    case 4: return 2;
+    case 6: return 3;
+    case 7: return 4;
+    case 8: return 5;
+    case 9: return 6;
+    case 11: return 7;
+    case 12: return 8;
+    case 13: return 9;
+    case 14: return 10;
+    case 15: return 11;
+    case 18: return 13;
+    case 19: return 14;
+    case 20: return 15;
+    default: return -1;
+    }
+}
+
+bool Toolbar::enabled(int p) const { return p >= 1 && p <= kButtons && enabled_[p]; }
+bool Toolbar::pressed(int p) const { return p >= 1 && p <= kButtons && pressed_[p]; }
+
+void Toolbar::setEnabled(int p, bool on) {
+    if (p < 1 || p > kButtons || enabled_[p] == on) return;
+    enabled_[p] = on;
+    changed();
+}
+
+void Toolbar::setPressed(int p, bool on) {
+    if (p < 1 || p > kButtons || pressed_[p] == on) return;
+    pressed_[p] = on;
+    changed();
+}
+
+void Toolbar::changed() {
+    if (host_) host_->ToolbarChanged();
+}
+
+std::array<bool, Toolbar::kButtons + 1> Toolbar::Rights(const QString& s) {
+    // A short or missing rights string grants nothing beyond its own characters.
+    std::array<bool, kButtons + 1> r{};
+    for (int p = 1; p <= kButtons; ++p) r[p] = p <= s.size() && s[p - 1] == QLatin1Char('1');
+    return r;
+}
+
+void Toolbar::Set(int mode) {
+    LoginSession& a = Session();
+    if (mode == 0) {
+        for (int p = 3; p <= kButtons; ++p) setEnabled(p, false);
+        setEnabled(4, true);
+        setEnabled(3, true);
+        // Nobody is logged in: nothing derived from an operator's rights stays.
+        a.AutoStartInOut = false;
+        a.MaintenanceRight = false;
+        commonEnd();
+        return;
+    }
+    if (mode != 2) return;
+
+    WriteLog(QString::fromUtf8("ツールバーメニュー設定開始"));
+    const Rows rows = Db().query(GetSQL(StmtUserRights, Value(a.LoginCode)));
+    if (!rows.empty()) {
+        const auto r = Rights(rows.text(0, 0));
+        a.AutoStartInOut = false;
+        for (int n : {2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18}) setEnabled(n, r[n]);
+        WriteLog(QString::fromUtf8("ツールバーメニュー基本設定開始"));
+        setEnabled(19, r[19]);
+        WriteLog(QString::fromUtf8("ツールバーメニューC05設定完了"));
+        setEnabled(20, r[20]);
+        WriteLog(QString::fromUtf8("ツールバーメニューC06設定完了"));
+        // Taken before the station check so that a failure there cannot leave the previous
+        // operator's right in place.
+        a.MaintenanceRight = r[17];
+        if (r[6]) {
+            try {
+                a.AutoStartInOut = Settings::Load().ioStart();
+            } catch (const std::exception& e) {
+                MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
+                return;
+            }
+        }
+        WriteLog(QString::fromUtf8("入退室画面自動起動チェック完了"));
+    } else {
+        MsgBox(MsgText(4));
+        // No screen may act on a code that was not verified.
+        a.LoginCode.clear();
+        Set(0);
+        for (int p = 1; p <= 4; ++p) setEnabled(p, true);
+    }
+    commonEnd();
+}
+
+void Toolbar::commonEnd() {
+    if (!Session().AutoStartInOut) return;
+    WriteLog(QString::fromUtf8("入退室画面起動"));
+    if (host_) host_->OpenScreen(6);
+}
+
+void Toolbar::ButtonClick(int p) {
+    if (!enabled(p)) return;
+    setPressed(p, !pressed(p));
+    if (!ScreensBusy() && host_) host_->CloseActiveScreen();
+    Click(p);
+}
+
+void Toolbar::Click(int p) {
+    LoginSession& a = Session();
+    if (host_) host_->SetPresentCount(QString());
+    if (ScreensBusy()) {
+        // The station is reading cards: nothing may change under its read loop.
+        MsgBox(MsgText(23));
+        setPressed(p, false);
+        return;
+    }
+    for (int q = 1; q <= kButtons; ++q)
+        if (q != p) setPressed(q, false);
+
+    switch (p) {
+    case 2:
+        try {
+            if (CmdExecObject()) {
+                CmdExecObject()->SetClosing(true);
+                CmdExecObject()->End();
+            }
+        } catch (const std::exception& e) {
+            MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
+            setPressed(2, false);
+            return;
+        }
+        CmdExecObject().reset();
+        if (host_) host_->EndProgram();
+        return;
+    case 3:
+        EndSession();
+        if (host_) host_->SetPresentCount(QString());
+        for (int q = 5; q <= kButtons; ++q) setEnabled(q, false);
+        // Screens opened under the last operator's rights do not outlive the logout.
+        if (host_) host_->CloseAllScreens();
+        return;
+    case 4:
+        EndSession();
+        if (host_) host_->SetPresentCount(QString());
+        if (!host_) return;
+        if (pressed(4)) host_->OpenScreen(4);
+        else host_->CloseScreen(4);
+        return;
+    default:
+        if (!IsFunctionButton(p) || !host_) return;
+        if (pressed(p)) host_->OpenScreen(p);
+        else host_->CloseScreen(p);
+        return;
+    }
+}
+
+Toolbar* MainToolbar() {
+    FormParent* w = FormParent::Instance();
+    return w ? &w->toolbar() : nullptr;
+}
+
+void ToolbarSet(int mode) {
+    if (Toolbar* t = MainToolbar()) t->Set(mode);
+}
+
+void ToolbarClick(int position) {
+    if (Toolbar* t = MainToolbar()) t->Click(position);
+}
+
+}  // namespace kp

@@ -1,0 +1,103 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "main/data/Clock.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/DateText.h"
+#include "platform/text/cp932.h"
+
+using kp::Value;
+
+TEST(CommonFunction, NullToBlankKeepsKinds) {
+    EXPECT_EQ(kp::NullToBlank(Value::null()), Value(QString()));
+    EXPECT_EQ(kp::NullToBlank(Value(0)), Value(0));
+    EXPECT_EQ(kp::NullToBlank(Value(QString())), Value(QString()));
+    EXPECT_TRUE(kp::NullToBlank(Value()).isEmpty());
+}
+
+TEST(CommonFunction, SqlValueAndSqlStrLiterals) {
+    struct Case { Value v; int kind; Value expect; } cases[] = {
+        {Value(QString()), 1, Value("NULL")}, {Value(QString()), 2, Value("NULL")},
+        {Value::null(), 3, Value("NULL")},    {Value(), 1, Value("NULL")},
+        {Value(0), 2, Value(0)},              {Value(5), 1, Value("'5'")},
+        {Value("O'Brien"), 1, Value("'O''Brien'")},
+        {Value("2026/01/05"), 3, Value("#2026/01/05#")},
+        {Value("abc"), 7, Value()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kp::SqlValue(c.v, c.kind), c.expect) << c.v.toText().toStdString() << " kind " << c.kind;
+
+    EXPECT_EQ(kp::SqlStr(Value(" ")), "' '");
+    EXPECT_EQ(kp::SqlStr(Value()), "NULL");
+    EXPECT_EQ(kp::SqlStr(Value::null()), "NULL");
+    EXPECT_EQ(kp::SqlStr(Value(0)), "'0'");
+    EXPECT_EQ(kp::SqlStr(Value("it's")), "'it''s'");
+}
+
+TEST(CommonFunction, ReplaceAllScansLeftToRightWithoutRescanning) {
+    struct Case { const char* text; const char* find; const char* repl; const char* expect; } cases[] = {
+        {"aaa", "aa", "b", "ba"},
+        {"a", "a", "aa", "aa"},
+        {"abc", "x", "y", "abc"},
+        {"a-b-c", "-", "", "abc"},
+        {"abc", "", "y", "abc"},
+        {"{STAY}{STAY}", "{STAY}", "{STAY}x", "{STAY}x{STAY}x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kp::ReplaceAll(c.text, c.find, c.repl), QString(c.expect)) << c.text;
+    EXPECT_EQ(kp::ReplaceAll("{POINT} pt", "{POINT}", Value(3).toText()), "3 pt");
+}
+
+TEST(WriteLog, DailyFileCp932CrlfAndRollOver) {
+    QTemporaryDir dir;
+    kp::SetProgramFolder(dir.path());
+    QDateTime now(QDate(2026, 1, 5), QTime(23, 59, 59));
+    kp::SetClock([&] { return now; });
+    EXPECT_TRUE(kp::WriteLog(QString::fromUtf8("テーブル追加チェック")));
+    EXPECT_TRUE(kp::WriteLog(QString()));
+    now = now.addSecs(1);
+    EXPECT_TRUE(kp::WriteLog("next day"));
+
+    QFile a(dir.filePath("kelvara20260105.log")), b(dir.filePath("kelvara20260106.log"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    QByteArray expect;
+    ASSERT_TRUE(kv::text::toCp932(QString::fromUtf8("テーブル追加チェック\r\n\r\n"), expect));
+    EXPECT_EQ(a.readAll(), expect);
+    EXPECT_EQ(b.readAll(), QByteArray("next day\r\n"));
+    EXPECT_EQ(kp::LogTimePrefix(), "26/01/06 00:00:00 ");
+
+    // An unwritable folder is reported, never thrown.
+    kp::SetProgramFolder(dir.filePath("missing/folder"));
+    EXPECT_FALSE(kp::WriteLog("lost"));
+    kp::SetClock({});
+    kp::SetProgramFolder({});
+}
+
+TEST(DateText, StrictNormaliser) {
+    struct Case { const char* in; const char* out; } cases[] = {
+        {"2026/1/5 9:03", "2026/01/05 09:03:00"},
+        {"2026-01-05 09:03:07", "2026/01/05 09:03:07"},
+        {"2026/01/05", "2026/01/05 00:00:00"},
+        {"26/01/05", "2026/01/05 00:00:00"},
+        {"2024/02/29 23:59:59", "2024/02/29 23:59:59"},
+        {"2026/02/29", nullptr},
+        {"2026/13/01", nullptr},
+        {"2026/01/05 24:00", nullptr},
+        {"2026/01/05'; drop table inout", nullptr},
+        {"", nullptr},
+        {"yesterday", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto r = kp::NormalizeDateTime(c.in);
+        if (c.out) {
+            ASSERT_TRUE(r.has_value()) << c.in;
+            EXPECT_EQ(*r, c.out);
+        } else {
+            EXPECT_FALSE(r.has_value()) << c.in;
+        }
+    }
+    EXPECT_EQ(kp::NormalizeDate("2026/4/1").value_or("x"), "2026/04/01");
+    EXPECT_FALSE(kp::NormalizeDate("2026/4/1 10:00"));
+}

@@ -1,0 +1,183 @@
+// Searching, inserting, changing, importing and deleting people.
+#include "tests/data/CatalogueFixture.h"
+
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
+
+namespace cattest {
+namespace {
+
+using People = CatalogueTest;
+
+kp::PersonFields screen() {
+    kp::PersonFields f;
+    f.T1 = "c0de'1";
+    f.T2 = "O'Hara";
+    f.T3 = "Scarlett";
+    f.T4 = "a@example.com;b@example.com";
+    f.T5 = "2001/2/3";
+    f.Option1 = true;
+    f.T7 = "Tara";
+    f.T8 = "01";
+    f.T9 = "02";
+    f.T11 = "m1";
+    f.T12 = "m2";
+    f.T13 = "m3";
+    f.T14 = "12.5";
+    f.T15 = "";
+    f.Check1 = true;
+    f.Combo1 = "D02|Lab|extra";
+    f.T16 = "Ms";
+    f.bora = true;
+    f.T17 = "0";
+    return f;
+}
+
+TEST_F(People, SearchByPartsAndDepartments) {
+    person("X1", Value::null(), "D01");  // no name: a contains match never finds a null
+    const kp::Rows all = q(GetSQL(1, "", ""));
+    EXPECT_EQ(sorted(col(all, 0)), (QStringList{"A001", "A002", "B100"}));
+    EXPECT_EQ(all.columns.size(), 20);
+    EXPECT_EQ(all.columns[0], "ID");
+    EXPECT_EQ(all.columns[19], "stamp");
+    for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all.text(i, 3), "");
+    struct Case {
+        Value id, name;
+        std::optional<QStringList> depts;
+        QStringList found;
+    };
+    const std::vector<Case> cases = {
+        {"a0", "", std::nullopt, {"A001", "A002"}},   // contains, letter case ignored
+        {"01", "", std::nullopt, {"A001"}},
+        {"", "o", std::nullopt, {"B100", "A002"}},
+        {Value(), Value(), std::nullopt, {"A001", "A002", "B100"}},
+        {"", "", QStringList{"D01"}, {"A001"}},
+        {"", "", QStringList{"d01", "D02"}, {"A001", "A002"}},
+        {"", "", QStringList{"D01", "x') or ('1'='1"}, {"A001"}},  // a code is only ever a value
+        {"", "", QStringList{}, {}},
+        {"'", "", std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id.toText().toStdString() + "/" + c.name.toText().toStdString());
+        const kp::Statement s = c.depts ? GetSQL(1, kp::Depts{*c.depts}, c.id, c.name) : GetSQL(1, c.id, c.name);
+        EXPECT_EQ(sorted(col(q(s), 0)), sorted(c.found));
+    }
+    EXPECT_THROW(GetSQL(1, "", "", "Dept in ('D01')"), kp::DbError);
+}
+
+TEST_F(People, CountById) {
+    EXPECT_EQ(q(GetSQL(4, "a001")).text(0, "cnt"), "1");
+    EXPECT_EQ(q(GetSQL(4, "Z")).text(0, "cnt"), "0");
+}
+
+TEST_F(People, InsertFromTheScreen) {
+    ASSERT_EQ(x(GetSQL(5, screen())), 1);
+    EXPECT_EQ(q(GetSQL(4, "C0DE'1")).text(0, "cnt"), "1");
+    const kp::Rows r = q(GetSQL(39, "c0de'1"));
+    ASSERT_EQ(r.size(), 1u);
+    const QStringList expected = {"C0DE'1", "O'Hara", "Scarlett", "a@example.com;b@example.com", "2001/02/03",
+                                  kp::LabelText(21), "Tara", "01", "02", "m1", "m2", "m3", "12.5", "",
+                                  kp::LabelText(182), "D02", "Ms", kp::LabelText(184), "0"};
+    for (int c = 0; c < 19; ++c) EXPECT_EQ(r.text(0, c), expected[c]) << c;
+    EXPECT_TRUE(r.rows[0][13].isNull());  // an empty number box stores null
+    EXPECT_TRUE(r.rows[0][12].isNumber());
+
+    kp::PersonFields f = screen();
+    f.T1 = "new2";
+    f.T5 = f.T14 = f.Combo1 = "";
+    f.T2 = "";
+    f.Option1 = f.Check1 = f.bora = false;
+    f.T17 = "7";
+    ASSERT_EQ(x(GetSQL(5, f)), 1);
+    const kp::Rows n = q(GetSQL(39, "NEW2"));
+    EXPECT_TRUE(n.rows[0][4].isNull());   // birthday
+    EXPECT_TRUE(n.rows[0][12].isNull());  // Memo4
+    EXPECT_TRUE(n.rows[0][15].isNull());  // Dept
+    EXPECT_FALSE(n.rows[0][1].isNull());  // an empty text box is an empty text
+    EXPECT_EQ(n.text(0, 5), kp::LabelText(16));
+    EXPECT_EQ(n.text(0, 14), kp::LabelText(183));
+    EXPECT_EQ(n.text(0, 17), "");
+    EXPECT_EQ(n.text(0, 18), "7");
+}
+
+TEST_F(People, ScreenValuesThatCannotBeStoredFailBeforeAnythingRuns) {
+    struct Case {
+        const char* what;
+        std::function<void(kp::PersonFields&)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"birth date", [](kp::PersonFields& f) { f.T5 = "2001/02/30"; }},
+        {"birth date text", [](kp::PersonFields& f) { f.T5 = "yesterday"; }},
+        {"Memo4", [](kp::PersonFields& f) { f.T14 = "12a"; }},
+        {"Memo5", [](kp::PersonFields& f) { f.T15 = "x"; }},
+        {"stamp", [](kp::PersonFields& f) { f.T17 = ""; }},
+        {"department without bar", [](kp::PersonFields& f) { f.Combo1 = "D01 Sales"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kp::PersonFields f = screen();
+        c.spoil(f);
+        EXPECT_THROW(GetSQL(5, f), kp::DbError);
+        EXPECT_THROW(GetSQL(7, f), kp::DbError);
+    }
+    EXPECT_THROW(GetSQL(5), kp::DbError);  // the screen's statements need its fields
+    EXPECT_THROW(GetSQL(4, screen()), kp::DbError);
+}
+
+TEST_F(People, UpdateFromTheScreenKeepsIdAndClearedDepartment) {
+    kp::PersonFields f = screen();
+    f.T1 = "a001";  // found as typed, whatever the case
+    f.Combo1 = "";
+    ASSERT_EQ(x(GetSQL(7, f)), 1);
+    kp::Rows r = q(GetSQL(39, "A001"));
+    EXPECT_EQ(r.text(0, 0), "A001");
+    EXPECT_EQ(r.text(0, 1), "O'Hara");
+    EXPECT_EQ(r.text(0, 4), "2001/02/03");
+    EXPECT_EQ(r.text(0, 15), "D01");  // the cleared box keeps the department
+    EXPECT_TRUE(r.rows[0][13].isNull());
+    f.Combo1 = "D02|Lab";
+    f.T14 = "";
+    ASSERT_EQ(x(GetSQL(7, f)), 1);
+    r = q(GetSQL(39, "A001"));
+    EXPECT_EQ(r.text(0, 15), "D02");
+    EXPECT_TRUE(r.rows[0][12].isNull());
+    f.T1 = "NOBODY";
+    EXPECT_EQ(x(GetSQL(7, f)), 0);
+}
+
+TEST_F(People, ImportRowByPosition) {
+    std::vector<Value> row = {"IMP1", "Name 'q'", "", "", "1999/12/31", "F", "", "", "", "", "", "",
+                              "3", "", "", "D01", "", "", "42"};
+    ASSERT_EQ(x(GetSQL(20, row)), 1);
+    const kp::Rows r = q(GetSQL(39, "imp1"));
+    EXPECT_EQ(r.text(0, 1), "Name 'q'");
+    EXPECT_EQ(r.text(0, 4), "1999/12/31");
+    EXPECT_TRUE(r.rows[0][2].isNull());  // every empty value is null
+    EXPECT_TRUE(r.rows[0][13].isNull());
+    EXPECT_TRUE(r.rows[0][12].isNumber());
+    EXPECT_EQ(r.text(0, 18), "42");
+
+    row[0] = "IMP2";
+    row[4] = "2000/01/02 00:00:00";  // a date written with its midnight
+    EXPECT_EQ(x(GetSQL(20, row)), 1);
+    EXPECT_EQ(q(GetSQL(39, "IMP2")).text(0, 4), "2000/01/02");
+    row[4] = "2000/01/02 10:00:00";
+    EXPECT_THROW(GetSQL(20, row), kp::DbError);
+    row[4] = "";
+    row[18] = "many";
+    EXPECT_THROW(GetSQL(20, row), kp::DbError);
+    row.pop_back();
+    EXPECT_THROW(GetSQL(20, row), kp::DbError);
+}
+
+TEST_F(People, DeleteLeavesStaysAndMessages) {
+    stay("A001", "2026/04/01 08:00:00");
+    x(GetSQL(50, "A001", "hi", 12));
+    EXPECT_EQ(x(GetSQL(15, "a001")), 1);
+    EXPECT_TRUE(q(GetSQL(39, "A001")).empty());
+    EXPECT_EQ(q(GetSQL(12, "A001")).size(), 1u);
+    EXPECT_EQ(Db().query("SELECT * FROM MsgTable").size(), 1u);
+}
+
+}  // namespace
+}  // namespace cattest

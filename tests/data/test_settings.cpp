@@ -1,0 +1,167 @@
+#include <QFile>
+#include <set>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "../support/Fixture.h"
+#include "main/data/Settings.h"
+#include "main/data/TextTables.h"
+#include "platform/text/cp932.h"
+
+namespace {
+kp::Rows rows(std::initializer_list<std::array<const char*, 4>> list) {
+    kp::Rows r;
+    r.columns = {"KEY1", "KEY2", "value1", "value2"};
+    for (const auto& a : list) r.rows.push_back({kp::Value(a[0]), kp::Value(a[1]), kp::Value(a[2]),
+                                                 a[3] ? kp::Value(a[3]) : kp::Value::null()});
+    return r;
+}
+}  // namespace
+
+TEST(Settings, LaterDuplicatesWinAndFlagsAreExact) {
+    const kp::Settings s = kp::Settings::FromRows(rows({
+        {"SYSTEM", "AUTO", "1", nullptr}, {"SYSTEM", "IOSTART", "1 ", nullptr},
+        {"SYSTEM", "INTERVAL", "5", nullptr}, {"SYSTEM", "INTERVAL", "10", nullptr},
+        {"SYSTEM", "MAXNUM", "", nullptr}, {"SYSTEM", "WAITSEC", "x", nullptr},
+        {"TARGET", "STYLE", "text", nullptr},
+        {"SYSTEM", "USER", "ADMIN", "11111111111111111111"}, {"SYSTEM", "USER", "B", "0101"},
+        {"SYSTEM", "DEPT", "D1", "Class 1"},
+    }));
+    EXPECT_TRUE(s.autoRead());
+    EXPECT_FALSE(s.ioStart());  // "1 " is not "1"
+    EXPECT_EQ(s.number("SYSTEM", "INTERVAL", 0), 10);
+    EXPECT_FALSE(s.number("SYSTEM", "MAXNUM"));
+    EXPECT_EQ(s.number("SYSTEM", "WAITSEC", 7), 7);
+    EXPECT_EQ(s.number("SYSTEM", "MISSING", 3), 3);
+    EXPECT_FALSE(s.targetsTyped());  // the comparison with TEXT is exact
+    EXPECT_EQ(s.value("SYSTEM", "NAME2", "none"), "none");
+    EXPECT_EQ(s.valueOr("SYSTEM", "MAXNUM", "0"), "0");
+    ASSERT_EQ(s.users().size(), 2u);
+    EXPECT_EQ(s.users()[1].second, "0101");
+    ASSERT_EQ(s.depts().size(), 1u);
+    // A group keeps every row in the order read, duplicates and all.
+    const auto system = s.group("SYSTEM");
+    ASSERT_EQ(system.size(), 9u);
+    EXPECT_EQ(system[2].value1, "5");
+    EXPECT_EQ(system[3].value1, "10");
+    EXPECT_EQ(system[7].value2, "0101");
+    EXPECT_TRUE(s.group("NOPE").empty());
+}
+
+TEST(Settings, SoundFilesStayInsideTheSoundFolder) {
+    kp::SetProgramFolder("/opt/kp");
+    struct Case { const char* stored; const char* path; } cases[] = {
+        {"", "/opt/kp/sound/pikabu.wav"},
+        {"sound\\pikabu.wav", "/opt/kp/sound/pikabu.wav"},
+        {"C:\\Windows\\media\\ding.wav", "/opt/kp/sound/ding.wav"},
+        {"/etc/passwd", "/opt/kp/sound/passwd"},
+        {"..\\..", "/opt/kp/sound/pikabu.wav"},
+        {"ding.wav", "/opt/kp/sound/ding.wav"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kp::SoundFilePath(c.stored, "pikabu.wav"), c.path) << c.stored;
+    kp::SetProgramFolder({});
+}
+
+class TextTablesTest : public ::testing::Test {
+protected:
+    void SetUp() override { kp::SetProgramFolder(dir.path()); }
+    void TearDown() override { kp::SetProgramFolder({}); kptest::ResetProgramState(); }
+    void writeLabel(const QString& text) {
+        QByteArray b;
+        ASSERT_TRUE(kv::text::toCp932(text, b));
+        QFile f(dir.filePath("Label.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(b);
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(TextTablesTest, MissingFileGivesErrorEverywhere) {
+    kp::LoadLabelIni();
+    EXPECT_EQ(kp::LoadedTexts().MsgText.size(), 50);
+    EXPECT_EQ(kp::LoadedTexts().LabelText.size(), 271);
+    EXPECT_EQ(kp::LoadedTexts().AppNameText[0], "ERROR");
+    EXPECT_EQ(kp::LoadedTexts().LabelText[270], "ERROR");
+}
+
+TEST_F(TextTablesTest, KeysSectionsAndEmptyValues) {
+    writeLabel(QString::fromUtf8("[MESSAGE]\r\nM03=メッセージ\r\nM05=\r\n[menu]\r\nm03=入退室\r\n"
+                                 "[LABEL]\r\nL009=九\r\nL270=最後\r\nL9=wrong key form\r\n[APPNAME]\r\nA00=Kelvara\r\n"));
+    kp::LoadLabelIni();
+    EXPECT_EQ(kp::MsgText(3), QString::fromUtf8("メッセージ"));
+    EXPECT_EQ(kp::MsgText(5), "");
+    EXPECT_EQ(kp::MenuText(3), QString::fromUtf8("入退室"));
+    EXPECT_EQ(kp::MsgText(4), "ERROR");
+    EXPECT_EQ(kp::LabelText(9), QString::fromUtf8("九"));
+    EXPECT_EQ(kp::LabelText(270), QString::fromUtf8("最後"));
+    EXPECT_EQ(kp::AppNameText(0), "Kelvara");
+    EXPECT_EQ(kp::ButtonText(0), "ERROR");
+}
+
+TEST_F(TextTablesTest, LongValueIsCutTo2047BytesOnACharacterBoundary) {
+    writeLabel("[LABEL]\r\nL001=a" + QString(1500, QChar(0x3042)) + "\r\n");  // 1 + 3000 bytes in CP932
+    kp::LoadLabelIni();
+    QByteArray b;
+    ASSERT_TRUE(kv::text::toCp932(kp::LabelText(1), b));
+    EXPECT_EQ(b.size(), 2047);
+}
+
+TEST_F(TextTablesTest, ShippedFileHasEveryKey) {
+    QFile::copy(KELVARA_SOURCE_DIR "/data/Label.ini", dir.filePath("Label.ini"));
+    kp::LoadLabelIni();
+    for (const auto* t : {&kp::LoadedTexts().MsgText, &kp::LoadedTexts().ButtonText, &kp::LoadedTexts().AppNameText,
+                          &kp::LoadedTexts().MenuText, &kp::LoadedTexts().LabelText})
+        for (int i = 0; i < t->size(); ++i) EXPECT_NE((*t)[i], "ERROR") << i;
+    EXPECT_FALSE(kp::AppNameText(0).isEmpty());
+}
+
+using ValuesRoundTrip = kptest::ProgramFixture;
+
+TEST_F(ValuesRoundTrip, QuotesAndLeadingZerosComeBackUnchanged) {
+    const QString quote = "O'Brien \"x\"";
+    kp::Db().execute("INSERT INTO MsgTable (Id, Msg, fontsize) VALUES (?, ?, ?)", {"007", "007", 12});
+    kp::Db().execute("INSERT INTO personal (ID, Name, Memo1) VALUES (?, ?, ?)", {"007", quote, "007"});
+    kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1) VALUES ('DEPT', ?, ?)", {"007", quote});
+    EXPECT_EQ(kp::Db().query("SELECT Id, Msg FROM MsgTable").text(0, 1), "007");
+    const kp::Rows p = kp::Db().query("SELECT ID, Name, Memo1 FROM personal WHERE ID = ?", {"007"});
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p.text(0, 0), "007");
+    EXPECT_EQ(p.text(0, 1), quote);
+    EXPECT_EQ(p.text(0, 2), "007");
+    EXPECT_EQ(kp::Db().query("SELECT value1 FROM Ini WHERE KEY2 = '007'").text(0, 0), quote);
+    // Text comparisons ignore letter case.
+    kp::Db().execute("INSERT INTO personal (ID, Name) VALUES ('ABC1', 'x')");
+    EXPECT_EQ(kp::Db().query("SELECT count(*) FROM personal WHERE ID = ?", {"abc1"}).text(0, 0), "1");
+}
+
+TEST(SettingsTable, EachPairDeclaredOnceAndReadByItsKind) {
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const kp::SettingDef& d : kp::SettingsTable()) {
+        EXPECT_TRUE(seen.insert({d.key1, d.key2}).second) << d.key1 << "/" << d.key2;
+        EXPECT_EQ(kp::FindSetting(d.key1, d.key2), &d);
+    }
+    EXPECT_EQ(kp::FindSetting("system", "interval"), nullptr);  // pairs are compared exactly
+
+    using namespace kp::setting;
+    const kp::Settings s = kp::Settings::FromRows(rows({
+        {"SYSTEM", "HISTORY", "7", nullptr}, {"SYSTEM", "HISTORY", "2.5", nullptr},  // the later row wins
+        {"SYSTEM", "MAXNUM", "many", nullptr}, {"SYSTEM", "INTERVAL", "3 min", nullptr},
+        {"SYSTEM", "COLOR0", "255", nullptr}, {"SYSTEM", "COLOR1", "16777216", nullptr},
+        {"SYSTEM", "REFUSED", "1", nullptr}, {"SYSTEM", "LEAVING", "true", nullptr},
+        {"MESSAGE", "IN", "Hello", nullptr},
+    }));
+    EXPECT_EQ(s.whole(History), 2);  // halves go to the even number
+    EXPECT_EQ(s.whole(MaxNum), std::nullopt);
+    EXPECT_EQ(s.wholeOr(MaxNum), 0);
+    EXPECT_EQ(s.wholeOr(History), 2);
+    EXPECT_EQ(s.numberOr(Interval), 3.0);
+    EXPECT_EQ(s.numberOr(FontSize), 18.0);  // missing: the fallback
+    EXPECT_EQ(s.colour(Colour0), 255);
+    EXPECT_EQ(s.colour(Colour1), std::nullopt);
+    EXPECT_EQ(s.colour(Colour2), std::nullopt);
+    EXPECT_TRUE(s.flag(Refused));
+    EXPECT_FALSE(s.flag(Leaving));
+    EXPECT_FALSE(s.flag(CMethod));
+    EXPECT_EQ(s.text(MsgIn), "Hello");
+    EXPECT_EQ(s.text(MsgOut), "");
+}

@@ -1,0 +1,195 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "main/data/Catalogue.h"
+#include "main/data/Clock.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
+#include "main/shell/FormParent.h"
+#include "main/shell/MainModule.h"
+#include "main/shell/MsgBox.h"
+#include "main/data/Schema.h"
+#include "platform/odbc/dsn.h"
+#include "platform/text/cp932.h"
+#include "tests/support/Fixture.h"
+
+TEST(StartUp, LoginCodeFromCommandLine) {
+    struct Case { const char* line; const char* code; } cases[] = {
+        {"", ""}, {"p:abc", "ABC"}, {"P:", ""}, {"X P:a P:b", "B"}, {"/P:abc", ""},
+        {"P:a  P:b", "B"},  // consecutive blanks give empty pieces, nothing else
+        {"\"P:q\"", ""},    // quotes have no meaning
+        {"P:a b", "A"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kp::LoginCodeFromCommandLine(c.line), c.code) << c.line;
+    EXPECT_EQ(kp::CommandLineText({"KelvaraPlus", "X", "P:a"}), "X P:a");
+}
+
+namespace {
+
+// A program folder with an installed database (without the tables made at start-up) and its own
+// ODBC configuration, so no test writes the machine's data sources.
+class StartUpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = dir.filePath("prog");
+        QDir().mkpath(folder + "/data");
+        QFile::copy(KELVARA_SOURCE_DIR "/data/Label.ini", folder + "/Label.ini");
+        QFile::copy("/etc/odbcinst.ini", dir.filePath("odbcinst.ini"));
+        qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
+        qputenv("ODBCINI", dir.filePath("user-odbc.ini").toLocal8Bit());
+        kp::SetProgramFolder(folder);
+        kp::SetClock([] { return QDateTime(QDate(2026, 4, 1), QTime(8, 0, 0)); });
+        kp::SetMsgBoxHandler([this](const QString& t, kp::MsgButtons) { messages << t; return QMessageBox::Ok; });
+        {
+            kp::Database db;
+            db.open(folder + "/data/kelvara.db");
+            kp::CreateInstalledTables(db);
+            kp::InsertInitialRows(db, "ADMIN");
+        }
+    }
+    void TearDown() override {
+        delete kp::MainWindow();
+        kptest::ResetProgramState();
+        kp::SetMsgBoxHandler({});
+        kp::SetClock({});
+        kp::SetProgramFolder({});
+        qunsetenv("ODBCSYSINI");
+        qunsetenv("ODBCINI");
+    }
+    QStringList logLines() {
+        QFile f(folder + "/kelvara20260401.log");
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QString t = kv::text::fromCp932(f.readAll());
+        t.chop(2);
+        return t.split("\r\n");
+    }
+    int restart(const QStringList& args) {
+        delete kp::MainWindow();
+        kptest::ResetProgramState();
+        return kp::Main(args);
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    QStringList messages;
+};
+
+}  // namespace
+
+TEST_F(StartUpTest, FirstStartCreatesTablesOnceAndLogsTheSteps) {
+    ASSERT_EQ(restart({"KelvaraPlus"}), 0);
+    ASSERT_NE(kp::MainWindow(), nullptr);
+    EXPECT_TRUE(kp::MainWindow()->windowTitle().endsWith(" R593 "));
+    QStringList lines = logLines();
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0], QString(30, '-'));
+    EXPECT_EQ(lines[1], QString::fromUtf8("テーブル追加チェック"));
+    EXPECT_EQ(lines[2], QString::fromUtf8("テーブル追加完了"));
+    EXPECT_EQ(lines[3], QString::fromUtf8("初期画面表示"));
+    EXPECT_TRUE(kp::TableExists("LEAVE"));
+    EXPECT_TRUE(kp::TableExists("msgtable"));
+    kp::Db().execute("INSERT INTO MsgTable (Id, Msg) VALUES ('A', 'kept')");
+
+    // Second start: nothing is created again, rows stay, one more separator.
+    ASSERT_EQ(restart({"KelvaraPlus", "p:admin"}), 0);
+    EXPECT_EQ(kp::Session().LoginCode, "ADMIN");
+    lines = logLines();
+    EXPECT_EQ(lines.count(QString(30, '-')), 2);
+    EXPECT_EQ(lines.count(QString::fromUtf8("テーブル追加完了")), 1);
+    EXPECT_EQ(lines.count(QString::fromUtf8("テーブル追加チェック")), 2);
+    EXPECT_EQ(kp::Db().query("SELECT Msg FROM MsgTable").text(0, 0), "kept");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(StartUpTest, TablesSpelledInCapitalsCountAsPresent) {
+    {
+        kp::Database db;
+        db.open(folder + "/data/kelvara.db");
+        db.execute("CREATE TABLE LEAVE (x)");
+    }
+    ASSERT_EQ(restart({"KelvaraPlus"}), 0);
+    const QStringList lines = logLines();
+    EXPECT_EQ(lines.count(QString::fromUtf8("テーブル追加完了")), 1);  // only MsgTable was made
+    EXPECT_EQ(kp::Db().tables().filter("leave", Qt::CaseInsensitive).size(), 1);
+}
+
+TEST_F(StartUpTest, DataSourcePointsAtThisFolderAndIsReadableByIsql) {
+    ASSERT_EQ(restart({"KelvaraPlus"}), 0);
+    EXPECT_EQ(kv::odbc::dataSourceDatabase("kelvara"), folder + "/data/kelvara.db");
+    QProcess isql;
+    isql.start("isql", {"kelvara", "-b", "-d|"});
+    ASSERT_TRUE(isql.waitForStarted());
+    isql.write("SELECT value1 FROM Ini WHERE KEY1='SYSTEM' AND KEY2='PASSWORD';\n");
+    isql.closeWriteChannel();
+    ASSERT_TRUE(isql.waitForFinished(10000));
+    EXPECT_TRUE(isql.readAllStandardOutput().contains("ADMIN"));
+}
+
+TEST_F(StartUpTest, MissingDatabaseEndsWithTheErrorAlone) {
+    QFile::remove(folder + "/data/kelvara.db");
+    EXPECT_NE(restart({"KelvaraPlus"}), 0);
+    EXPECT_EQ(kp::MainWindow(), nullptr);
+    EXPECT_FALSE(QFile::exists(folder + "/data/kelvara.db"));  // never replaced by an empty one
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].startsWith("main ErrorTrip")) << lines[1].toStdString();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ("main ErrorTrip" + messages[0], lines[1]);  // texts not loaded yet: the error alone
+}
+
+TEST(InitDb, MakesEveryRequiredRowAndNeverOverwrites) {
+    QTemporaryDir dir;
+    const QString tool = KELVARA_STAGE_MAIN "/kelvara-initdb";
+    const QString db = dir.filePath("data/kelvara.db");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("KELVARA_ADMIN_CODE");
+    p.setProcessEnvironment(env);
+    p.start(tool, {db});
+    ASSERT_TRUE(p.waitForFinished());
+    EXPECT_NE(p.exitCode(), 0);  // no code, no database
+    EXPECT_FALSE(QFile::exists(db));
+
+    env.insert("KELVARA_ADMIN_CODE", "boss1");
+    p.setProcessEnvironment(env);
+    p.start(tool, {db});
+    ASSERT_TRUE(p.waitForFinished());
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    kp::Database d;
+    d.open(db);
+    auto count = [&](const char* k1, const char* k2) {
+        return d.query("SELECT count(*) FROM Ini WHERE KEY1 = ? AND KEY2 = ?", {k1, k2}).text(0, 0).toInt();
+    };
+    for (const char* k : {"PASSWORD", "NAME1", "NAME2", "COLOR0", "COLOR1", "COLOR2", "IOSTART", "AUTO",
+                          "INPUTMODE", "INTERVAL", "DIGITCHK", "FONTSIZE", "HISTORY", "INSOUND", "OUTSOUND",
+                          "LOGO", "DATARANGE"})
+        EXPECT_EQ(count("SYSTEM", k), 1) << k;
+    for (const char* k : {"SMTPSERVER", "SMTPPORT", "POPSERVER", "POPPORT", "POPUSER", "POPPPASSWORD", "NAME",
+                          "ADDRESS", "CERTIFICATION", "AUTH", "AUTHMD5", "AUTHUSER", "AUTHPASSWORD"})
+        EXPECT_EQ(count("MAIL", k), 1) << k;
+    EXPECT_EQ(count("MAIL", "HIDOUKI"), 0);
+    for (const char* k : {"MAIL", "MESSAGE", "TITLE", "HONBUN"}) EXPECT_EQ(count("INFORMATION", k), 1) << k;
+    EXPECT_EQ(d.query("SELECT count(*) FROM Ini WHERE KEY2 IN ('TITLE','HONBUN') AND value2 IS NULL").text(0, 0), "2");
+    for (const char* k : {"IN", "OUT"}) EXPECT_EQ(count("MESSAGE", k), 1);
+    for (const char* k : {"TIME", "INTERVAL"}) EXPECT_EQ(count("STAMP", k), 1);
+    for (const char* k : {"TIMEUNIT", "REPORTSPAN"}) EXPECT_EQ(count("DATA", k), 1);
+    EXPECT_EQ(count("TARGET", "STYLE"), 1);
+    EXPECT_EQ(d.query("SELECT count(*) FROM Ini WHERE KEY1 = 'MENULABEL'").text(0, 0), "13");
+    EXPECT_EQ(d.query("SELECT count(*) FROM Ini WHERE KEY1 = 'DATALABEL'").text(0, 0), "6");
+    const kp::Rows admin = d.query("SELECT value1, value2 FROM Ini WHERE KEY1='SYSTEM' AND KEY2='USER'");
+    ASSERT_EQ(admin.size(), 1u);
+    EXPECT_EQ(admin.text(0, 0), "BOSS1");
+    EXPECT_EQ(admin.text(0, 1), QString(20, '1'));
+    EXPECT_EQ(d.query("SELECT value1 FROM Ini WHERE KEY1='SYSTEM' AND KEY2='PASSWORD'").text(0, 0), "BOSS1");
+    d.close();
+
+    p.start(tool, {"--admin-code", "other", db});
+    ASSERT_TRUE(p.waitForFinished());
+    EXPECT_NE(p.exitCode(), 0);
+    d.open(db);
+    EXPECT_EQ(d.query("SELECT value1 FROM Ini WHERE KEY1='SYSTEM' AND KEY2='PASSWORD'").text(0, 0), "BOSS1");
+}

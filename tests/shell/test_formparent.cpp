@@ -1,0 +1,324 @@
+// The main window: start-up, toolbar captions and rights, the login dialog and the screens the
+// toolbar opens, offscreen.
+#include <QAction>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "main/shell/CmdExec.h"
+#include "main/shell/FormLogin.h"
+#include "main/shell/FormParent.h"
+#include "main/shell/MainModule.h"
+#include "main/shell/Screens.h"
+#include "platform/text/cp932.h"
+#include "tests/support/QtPrint.h"
+#include "tests/support/Fixture.h"
+
+namespace {
+
+void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+class FormParentTest : public kptest::ProgramFixture {
+protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        for (int b = 1; b <= 20; ++b) kp::UnregisterScreen(b);
+        kp::RegisterLogin();
+    }
+    void TearDown() override {
+        delete w;
+        w = nullptr;
+        flushDeletes();
+        for (int b = 1; b <= 20; ++b) kp::UnregisterScreen(b);
+        kp::SetCmdExecFactory({});
+        ProgramFixture::TearDown();
+    }
+    void start(const QString& code) {
+        kp::Session().LoginCode = code;
+        w = new kp::FormParent;
+        w->MDIForm_Load();
+    }
+    // A screen that counts how often it was built.
+    void registerCounting(int button, const QString& name) {
+        kp::RegisterScreen(button, name, [this, name] {
+            ++built[name];
+            auto* s = new QWidget;
+            s->setWindowTitle(name);
+            return s;
+        });
+    }
+    QString enabledPicture() const {
+        QString s;
+        for (int p = 1; p <= 20; ++p) s += w->toolbar().enabled(p) ? '1' : '0';
+        return s;
+    }
+    QStringList openNames() const {
+        QStringList names;
+        for (QMdiSubWindow* sub : w->childWindows()) names << sub->widget()->objectName();
+        names.sort();
+        return names;
+    }
+    QStringList logLines() const {
+        QFile f(dir.filePath("kelvara20260401.log"));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return kv::text::fromCp932(f.readAll()).split("\r\n");
+    }
+
+    kp::FormParent* w = nullptr;
+    std::map<QString, int> built;
+};
+
+TEST_F(FormParentTest, StartWithCodeShowsTitleToolbarAndStatusBar) {
+    setSetting("SYSTEM", "NAME2", "Room A");
+    start("ADMIN");
+    EXPECT_EQ(w->windowTitle(), kp::AppNameText(0) + " R593 Room A");
+    EXPECT_EQ(w->StatusText(3), kp::AppNameText(1));
+    const std::map<int, int> captions = {{2, 0},  {3, 1},  {4, 2},  {6, 3},   {7, 4},
+                                         {8, 5},  {9, 6},  {11, 7}, {12, 8},  {13, 9},
+                                         {14, 10}, {15, 11}, {18, 13}, {19, 14}, {20, 15}};
+    for (int p = 1; p <= 20; ++p) {
+        SCOPED_TRACE(p);
+        QAction* a = w->ToolbarButton(p);
+        const auto c = captions.find(p);
+        if (c == captions.end()) {
+            EXPECT_TRUE(a->isSeparator());
+        } else {
+            EXPECT_EQ(a->text(), kp::MenuText(c->second));
+            EXPECT_FALSE(a->icon().isNull());
+            EXPECT_TRUE(a->isEnabled());
+            EXPECT_FALSE(a->isChecked());
+        }
+    }
+    EXPECT_TRUE(w->childWindows().isEmpty());  // no login dialog with a start-up code
+    EXPECT_FALSE(kp::ScreensBusy());
+    ASSERT_NE(kp::CmdExecObject(), nullptr);
+    EXPECT_TRUE(kp::CmdExecObject()->running());
+    const Qt::WindowFlags f = w->windowFlags();
+    EXPECT_FALSE(f & (Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                      Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(f & Qt::WindowTitleHint);
+    EXPECT_TRUE(logLines().contains(QString::fromUtf8("スタートアップログイン指定あり")));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(FormParentTest, TitleEndsWithTheBlankWithoutPlaceName) {
+    kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'NAME2'");
+    start("ADMIN");
+    EXPECT_EQ(w->windowTitle(), kp::AppNameText(0) + " R593 ");
+}
+
+TEST_F(FormParentTest, StartWithoutCodeOpensTheLoginDialog) {
+    kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', 'CLERK', ?)",
+                     {QString("11110101000100000001")});
+    start("");
+    auto* login = qobject_cast<kp::FormLogin*>(w->Screen(4));
+    ASSERT_NE(login, nullptr);
+    EXPECT_TRUE(w->ToolbarButton(4)->isChecked());
+    EXPECT_EQ(enabledPicture().mid(2), "110000000000000000");
+    EXPECT_EQ(login->Command1->text(), kp::ButtonText(13));
+    EXPECT_EQ(login->Text1->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(logLines().count(QString::fromUtf8("ログイン画面表示完了")), 2);
+    QWidget* frame = login->parentWidget();
+    EXPECT_GE(frame->width(), login->sizeHint().width());
+    EXPECT_GT(frame->height(), login->sizeHint().height());  // with its title bar
+
+    login->Text1->setText("clerk");
+    login->Command1->click();
+    flushDeletes();
+    EXPECT_EQ(w->Screen(4), nullptr);
+    EXPECT_TRUE(w->childWindows().isEmpty());
+    EXPECT_FALSE(w->ToolbarButton(4)->isChecked());
+    EXPECT_EQ(kp::Session().LoginCode, "CLERK");  // codes are upper-cased at login
+    for (int p : {2, 3, 4, 6, 8, 12, 20}) EXPECT_TRUE(w->ToolbarButton(p)->isEnabled()) << p;
+    for (int p : {7, 9, 11, 13, 14, 15, 18, 19}) EXPECT_FALSE(w->ToolbarButton(p)->isEnabled()) << p;
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_FALSE(logLines().join('\n').contains("clerk", Qt::CaseInsensitive));
+}
+
+TEST_F(FormParentTest, WrongCodeInTheDialogLeavesNobodyLoggedIn) {
+    start("");
+    auto* login = qobject_cast<kp::FormLogin*>(w->Screen(4));
+    ASSERT_NE(login, nullptr);
+    login->Text1->setText("nobody");
+    login->Command1_Click();
+    flushDeletes();
+    EXPECT_EQ(messages, QStringList{kp::MsgText(4)});
+    EXPECT_TRUE(kp::Session().LoginCode.isEmpty());
+    EXPECT_EQ(w->Screen(4), nullptr);
+    EXPECT_EQ(enabledPicture().left(5), "11110");
+    // Button 4 opens the dialog again; clicking it again closes the dialog.
+    w->Toolbar1_ButtonClick(4);
+    EXPECT_NE(w->Screen(4), nullptr);
+    w->Toolbar1_ButtonClick(4);
+    flushDeletes();
+    EXPECT_EQ(w->Screen(4), nullptr);
+    EXPECT_FALSE(w->ToolbarButton(4)->isChecked());
+}
+
+TEST_F(FormParentTest, ComponentThatCannotBeCreatedEndsTheStartBeforeLogin) {
+    kp::SetCmdExecFactory([] { return std::shared_ptr<kp::CmdExec>(); });
+    kp::Session().LoginCode.clear();
+    w = new kp::FormParent;
+    EXPECT_THROW(w->MDIForm_Load(), kp::CmdExecError);
+    EXPECT_TRUE(w->childWindows().isEmpty());
+}
+
+TEST_F(FormParentTest, ToolbarOpensOneScreenAtATime) {
+    registerCounting(7, "FormZaiseki");
+    start("ADMIN");
+    w->Toolbar1_ButtonClick(7);
+    EXPECT_EQ(openNames(), QStringList{"FormZaiseki"});
+    EXPECT_TRUE(w->ToolbarButton(7)->isChecked());
+    EXPECT_EQ(w->Screen(7)->parentWidget()->windowTitle(), "FormZaiseki");
+
+    // Another button closes the active screen and opens its own (a stand-in until it is built).
+    w->Toolbar1_ButtonClick(11);
+    flushDeletes();
+    EXPECT_EQ(openNames(), QStringList{"FormPersonal"});
+    EXPECT_EQ(w->Screen(11)->windowTitle(), kp::MenuText(7));
+    EXPECT_FALSE(w->ToolbarButton(7)->isChecked());
+    EXPECT_TRUE(w->ToolbarButton(11)->isChecked());
+
+    // The pressed button closes its screen; opening again builds a new one.
+    w->Toolbar1_ButtonClick(11);
+    flushDeletes();
+    EXPECT_TRUE(openNames().isEmpty());
+    EXPECT_FALSE(w->ToolbarButton(11)->isChecked());
+    w->Toolbar1_ButtonClick(7);
+    EXPECT_EQ(built["FormZaiseki"], 2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(FormParentTest, EveryButtonOpensItsScreenClass) {
+    start("ADMIN");
+    const std::map<int, QString> names = {
+        {6, "FormInOut"},  {7, "FormZaiseki"},  {8, "FormReport"}, {9, "FormInfo"},    {11, "FormPersonal"},
+        {12, "FormDept"},  {13, "FormPass"},    {14, "FormParam"}, {15, "FormLabel"},  {18, "FormTarget"},
+        {19, "FormEnhance"}, {20, "FormMsg"}};
+    for (const auto& [b, name] : names) {
+        w->Toolbar1_ButtonClick(b);
+        flushDeletes();
+        EXPECT_EQ(openNames(), QStringList{name}) << b;
+    }
+}
+
+TEST_F(FormParentTest, StationReadingRefusesClicksAndStaysOpen) {
+    registerCounting(6, "FormInOut");
+    start("ADMIN");
+    w->Toolbar1_ButtonClick(6);
+    ASSERT_NE(w->Screen(6), nullptr);
+    w->SetPresentCount("3");
+    bool reading = true;
+    kp::SetBusyCheck([&reading] { return reading; });
+    w->Toolbar1_ButtonClick(11);
+    flushDeletes();
+    EXPECT_EQ(messages, QStringList{kp::MsgText(23)});
+    EXPECT_EQ(openNames(), QStringList{"FormInOut"});
+    EXPECT_FALSE(w->ToolbarButton(11)->isChecked());
+    EXPECT_TRUE(w->StatusText(2).isEmpty());
+
+    // Stopped: the people button closes the station and opens the people screen.
+    reading = false;
+    w->Toolbar1_ButtonClick(11);
+    flushDeletes();
+    EXPECT_EQ(openNames(), QStringList{"FormPersonal"});
+}
+
+TEST_F(FormParentTest, StationOpensByItselfAfterLoginWithoutPressingItsButton) {
+    registerCounting(6, "FormInOut");
+    setSetting("SYSTEM", "IOSTART", "1");
+    start("ADMIN");
+    EXPECT_EQ(openNames(), QStringList{"FormInOut"});
+    EXPECT_FALSE(w->ToolbarButton(6)->isChecked());
+    EXPECT_TRUE(logLines().contains(QString::fromUtf8("入退室画面起動")));
+}
+
+TEST_F(FormParentTest, LogoutClosesEveryScreen) {
+    registerCounting(6, "FormInOut");
+    start("ADMIN");
+    w->Toolbar1_ButtonClick(7);
+    w->ShowScreen(6);  // as the station does after a login, without closing anything
+    EXPECT_EQ(openNames(), (QStringList{"FormInOut", "FormZaiseki"}));
+    w->Toolbar1_ButtonClick(3);
+    flushDeletes();
+    EXPECT_TRUE(openNames().isEmpty());
+    EXPECT_FALSE(w->ToolbarButton(7)->isEnabled());
+    EXPECT_FALSE(w->ToolbarButton(7)->isChecked());
+}
+
+TEST_F(FormParentTest, FailingScreenStartIsReportedAndReleasesItsButton) {
+    kp::RegisterScreen(8, "FormReport", []() -> QWidget* { throw kp::DbError("statement 81: no such table"); });
+    start("ADMIN");
+    w->Toolbar1_ButtonClick(8);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30)));
+    EXPECT_TRUE(messages[0].contains("no such table"));
+    EXPECT_FALSE(w->ToolbarButton(8)->isChecked());
+    EXPECT_TRUE(openNames().isEmpty());
+}
+
+TEST_F(FormParentTest, ScreenThatUnloadsItselfReleasesItsButton) {
+    registerCounting(9, "FormInfo");
+    start("ADMIN");
+    w->Toolbar1_ButtonClick(9);
+    QWidget* s = w->Screen(9);
+    ASSERT_NE(s, nullptr);
+    w->UnloadScreen(s);
+    flushDeletes();
+    EXPECT_EQ(w->Screen(9), nullptr);
+    EXPECT_FALSE(w->ToolbarButton(9)->isChecked());
+    // Closed by its own frame.
+    w->Toolbar1_ButtonClick(9);
+    w->Screen(9)->parentWidget()->close();
+    flushDeletes();
+    EXPECT_EQ(w->Screen(9), nullptr);
+    EXPECT_FALSE(w->ToolbarButton(9)->isChecked());
+}
+
+// Starts through Main with this folder's own ODBC configuration, so no test writes the machine's
+// data sources.
+class MainStartTest : public FormParentTest {
+protected:
+    void SetUp() override {
+        FormParentTest::SetUp();
+        QFile::copy("/etc/odbcinst.ini", dir.filePath("odbcinst.ini"));
+        qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
+        qputenv("ODBCINI", dir.filePath("user-odbc.ini").toLocal8Bit());
+        kptest::ResetProgramState();
+    }
+    void TearDown() override {
+        delete kp::MainWindow();
+        qunsetenv("ODBCSYSINI");
+        qunsetenv("ODBCINI");
+        FormParentTest::TearDown();
+    }
+};
+
+TEST_F(MainStartTest, AdministratorCodeOnTheCommandLineReachesTheEnabledToolbar) {
+    ASSERT_EQ(kp::Main({"KelvaraPlus", "p:admin"}), 0);
+    kp::FormParent* main = kp::MainWindow();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main, kp::FormParent::Instance());
+    EXPECT_EQ(kp::Session().LoginCode, "ADMIN");
+    for (int p : {2, 3, 4, 6, 7, 8, 9, 11, 12, 13, 14, 15, 18, 19, 20})
+        EXPECT_TRUE(main->ToolbarButton(p)->isEnabled()) << p;
+    EXPECT_TRUE(main->childWindows().isEmpty());
+    EXPECT_TRUE(kp::Session().MaintenanceRight);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(MainStartTest, ComponentFailureTakesTheStartUpFailurePath) {
+    kp::SetCmdExecFactory([] { return std::shared_ptr<kp::CmdExec>(); });
+    EXPECT_EQ(kp::Main({"KelvaraPlus"}), 1);
+    EXPECT_EQ(kp::MainWindow(), nullptr);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(kp::MsgText(3))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("AtlDos.CmdExec"));
+    EXPECT_FALSE(logLines().contains(QString::fromUtf8("ログイン画面表示完了")));
+    EXPECT_TRUE(logLines().join('\n').contains("main ErrorTrip"));
+}
+
+}  // namespace
