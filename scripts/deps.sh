@@ -13,6 +13,9 @@ PKGS=(
   zbar-tools zint emf2svg libwmf-bin fonts-urw-base35 python3-segno libqrencode-dev
   python3-aiosmtpd
   fonts-noto-cjk
+  tzdata
+  # The fuzz targets: clang with libFuzzer and the sanitizer runtimes (scripts/fuzz.sh).
+  clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do
