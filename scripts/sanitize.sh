@@ -14,10 +14,11 @@ BUILD=${KELVARA_ASAN_BUILD_DIR:-build-asan}
 JOBS=${KELVARA_JOBS:-$(nproc)}
 
 SAN="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-# -O1 -g1: the usual level for sanitizer builds, with line numbers in the reports and less to compile.
+# -O0 -g1: line numbers in the reports; a third less to compile than -O1, which matters more
+# for the CI time than the speed of the suite, most of which waits on Qt and its peers.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVARA_BENCH=OFF \
   -DCMAKE_C_FLAGS="$SAN" -DCMAKE_CXX_FLAGS="$SAN" \
-  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+  -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
   -DCMAKE_EXE_LINKER_FLAGS="$SAN" -DCMAKE_SHARED_LINKER_FLAGS="$SAN" >/dev/null
 start=$(date +%s)
 cmake --build "$BUILD" -j "$JOBS"

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTemporaryDir>
-#include <memory>
 
 #include "barcode/app/KodOptions.h"
 #include "barcode/app/TKodCode.h"
@@ -16,6 +15,11 @@
 
 using namespace kd::automation;
 
+namespace {
+// One window for every input: making one costs more than most commands.
+TKodCode* window = nullptr;
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int appArgc = 1;
@@ -23,6 +27,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QTemporaryDir folder;
     kd::SetProgramFolder(folder.path());
     kd::SetProgramFileName(QStringLiteral("Kodrixcd"));
+    static TKodCode w;
+    w.ExecDialog = [](QDialog&) { return int(QDialog::Rejected); };
+    window = &w;
     return 0;
 }
 
@@ -38,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QString& line : lines)
         FUZZ_CHECK(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')));
 
-    auto w = std::make_unique<TKodCode>();
-    w->ExecDialog = [](QDialog&) { return int(QDialog::Rejected); };
+    TKodCode* w = window;
     w->AutoCopy->setChecked(autoCopy);
     const DdeOutcome out = RunDdeMacro(*w, command);
     const bool ended = out.stoppedEarly || out.closeAsked;

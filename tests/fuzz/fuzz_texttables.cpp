@@ -15,11 +15,11 @@
 namespace {
 
 void checkTable(const QStringList& table, qsizetype length, const char* section, QChar letter, int digits,
-                const QString& file, kfuzz::Input& in) {
+                const QString& file, kfuzz::Input& in, bool readAlone) {
     FUZZ_CHECK(table.size() == length);
     for (const QString& t : table) FUZZ_CHECK_MSG(kv::text::toCp932Lossy(t).size() <= 2047, t.left(40));
-    // A few keys read alone (every key would read the file hundreds of times per input).
-    for (int i = 0; i < 2; ++i) {
+    // One key of one table read alone per input (every key would read the file hundreds of times).
+    if (readAlone) {
         const int n = in.choose(int(length));
         const QString key = letter + QString::number(n).rightJustified(digits, QLatin1Char('0'));
         FUZZ_CHECK_MSG(kp::GetIniValue(key, QLatin1String(section), file) == table[n], key);
@@ -50,10 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kp::LoadLabelIni();
     const kp::AppState& a = kp::App();
     kfuzz::Input pick(reinterpret_cast<const uint8_t*>(choices.constData()), size_t(choices.size()));
-    checkTable(a.MsgText, 50, "MESSAGE", QLatin1Char('M'), 2, path, pick);
-    checkTable(a.ButtonText, 20, "BUTTON", QLatin1Char('B'), 2, path, pick);
-    checkTable(a.AppNameText, 3, "APPNAME", QLatin1Char('A'), 2, path, pick);
-    checkTable(a.MenuText, 20, "MENU", QLatin1Char('M'), 2, path, pick);
-    checkTable(a.LabelText, 271, "LABEL", QLatin1Char('L'), 3, path, pick);
+    const int alone = pick.choose(5);
+    checkTable(a.MsgText, 50, "MESSAGE", QLatin1Char('M'), 2, path, pick, alone == 0);
+    checkTable(a.ButtonText, 20, "BUTTON", QLatin1Char('B'), 2, path, pick, alone == 1);
+    checkTable(a.AppNameText, 3, "APPNAME", QLatin1Char('A'), 2, path, pick, alone == 2);
+    checkTable(a.MenuText, 20, "MENU", QLatin1Char('M'), 2, path, pick, alone == 3);
+    checkTable(a.LabelText, 271, "LABEL", QLatin1Char('L'), 3, path, pick, alone == 4);
     return 0;
 }
