@@ -15,6 +15,9 @@ PKGS=(
   unzip poppler-utils libreoffice-calc fonts-crosextra-carlito
   fonts-noto-cjk
   desktop-file-utils mscompress
+  tzdata
+  # The fuzz targets: clang with libFuzzer and the sanitizer runtimes (scripts/fuzz.sh).
+  clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -79,7 +79,7 @@ std::string EncodeUPC(EncodeContext& c) {
 }
 
 std::string UPCEToA(const std::string& t) {
-    if (t.size() != 7 || t[0] != '0') return {};
+    if (t.size() != 7 || t[0] != '0' || !detail::allDigits(t)) return {};
     const auto in = [](char ch, const char* set) { return std::string(set).find(ch) != std::string::npos; };
     // t1..t7 are t[0]..t[6].
     if (in(t[6], "56789") && t[5] != '0') return t.substr(0, 6) + "0000" + t[6];
@@ -90,7 +90,7 @@ std::string UPCEToA(const std::string& t) {
 }
 
 std::string UPCAToE(const std::string& t) {
-    if (t.size() != 11 || t[0] != '0') return {};
+    if (t.size() != 11 || t[0] != '0' || !detail::allDigits(t)) return {};
     const auto in = [](char ch, const char* set) { return std::string(set).find(ch) != std::string::npos; };
     // t1..t11 are t[0]..t[10].
     if (t.substr(6, 4) == "0000" && t[5] != '0' && in(t[10], "56789")) return t.substr(0, 6) + t[10];

@@ -60,7 +60,7 @@ using Encoder = std::string (*)(EncodeContext&);
 // The encoder of a symbology; null for a value outside 0..11.
 Encoder EncoderFor(int barType);
 
-// UPC-A (11 digits, no check digit) <-> UPC-E (7 characters, no check digit); "" when the
+// UPC-A (11 digits, no check digit) <-> UPC-E (7 digits, no check digit); "" when the
 // code has no such form.
 std::string UPCAToE(const std::string& t);
 std::string UPCEToA(const std::string& t);

@@ -125,21 +125,35 @@ Statement presentNow(const Values& P, const Depts* depts) {
     return st(17, sql, v);
 }
 
-// Statement 18's unit: the interval names of calendar arithmetic.
+// Statement 18's unit: the interval names of calendar arithmetic. The count is checked against
+// the unit before any arithmetic, so that it can neither overflow nor be cut to 32 bits: a purge
+// whose boundary came out as "now" would delete every closed stay.
 QString purgeBoundary(const Value& unit, const Value& count) {
     const qlonglong n = Whole(18, count, "count");
     const QString u = unit.toText().trimmed().toLower();
+    struct Unit { const char* name; qlonglong perYear; };
+    static const Unit units[] = {{"yyyy", 1}, {"q", 4}, {"m", 12}, {"d", 366}, {"y", 366}, {"w", 366},
+                                 {"ww", 53}, {"h", 366 * 24}, {"n", 366 * 24 * 60}, {"s", 366 * 24 * 3600}};
+    const Unit* found = nullptr;
+    for (const Unit& x : units)
+        if (u == QLatin1String(x.name)) found = &x;
+    if (!found) Fail(18, QStringLiteral("unit \"%1\" is not one of yyyy, q, m, y, d, w, ww, h, n, s").arg(unit.toText()));
+    auto outOfRange = [&] {
+        Fail(18, QStringLiteral("count %1 of unit \"%2\" is out of range").arg(count.toText(), unit.toText()));
+    };
+    // Canonical texts have four-digit years, so no boundary lies 10000 years away.
+    if (n > 10000 * found->perYear || n < -10000 * found->perYear) outOfRange();
     const QDateTime now = wall(Now());
     QDateTime t;
     if (u == QLatin1String("yyyy")) t = now.addYears(static_cast<int>(n));
     else if (u == QLatin1String("q")) t = now.addMonths(static_cast<int>(n * 3));
     else if (u == QLatin1String("m")) t = now.addMonths(static_cast<int>(n));
-    else if (u == QLatin1String("d") || u == QLatin1String("y") || u == QLatin1String("w")) t = now.addDays(n);
     else if (u == QLatin1String("ww")) t = now.addDays(n * 7);
     else if (u == QLatin1String("h")) t = now.addSecs(n * 3600);
     else if (u == QLatin1String("n")) t = now.addSecs(n * 60);
     else if (u == QLatin1String("s")) t = now.addSecs(n);
-    else Fail(18, QStringLiteral("unit \"%1\" is not one of yyyy, q, m, y, d, w, ww, h, n, s").arg(unit.toText()));
+    else t = now.addDays(n);  // d, y, w
+    if (!t.isValid() || t.date().year() < 1 || t.date().year() > 9999) outOfRange();
     return text(t);
 }
 

@@ -36,7 +36,16 @@ void Database::open(const QString& file, const QString& password, OpenMode mode)
         db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     }
     if (!db_.open()) throw DbError("open " + file.toStdString() + ": " + db_.lastError().text().toStdString());
-    query(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // SQLite answers a switch it cannot make with the mode it keeps (an in-memory database stays
+    // "memory", a read-only file "delete"): without the log, readers through the data source
+    // would block the station.
+    const Rows journal = query(QStringLiteral("PRAGMA journal_mode=WAL"));
+    const QString journalMode = journal.empty() || journal[0].empty() ? QString() : journal.text(0, 0);
+    if (journalMode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        close();
+        throw DbError("open " + file.toStdString() + ": the database cannot use write-ahead logging (journal mode \"" +
+                      journalMode.toStdString() + "\")");
+    }
     execute(QStringLiteral("PRAGMA synchronous=FULL"));
     execute(QStringLiteral("PRAGMA foreign_keys=OFF"));
 }

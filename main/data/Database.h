@@ -49,7 +49,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     enum class OpenMode { CreateIfMissing, MustExist };
-    // Opens the SQLite file (WAL, synchronous FULL). Throws DbError.
+    // Opens the SQLite file (WAL, synchronous FULL). Throws DbError, also when the database
+    // cannot use write-ahead logging.
     void open(const QString& file, const QString& password = {}, OpenMode mode = OpenMode::CreateIfMissing);
     bool isOpen() const;
     void close();

@@ -1,6 +1,7 @@
 #include "main/data/DateText.h"
 
 #include <QRegularExpression>
+#include <ctime>
 
 namespace kp {
 
@@ -38,7 +39,24 @@ std::optional<Parsed> parse(const QString& text) {
 std::optional<QDateTime> ParseDateTimeText(const QString& text) {
     const auto p = parse(text);
     if (!p) return std::nullopt;
-    return QDateTime(p->date, p->time);
+    QDateTime t(p->date, p->time);
+    if (!t.isValid()) {
+        // A wall-clock time skipped by a daylight-saving change: Qt gives an invalid time (and an
+        // empty text); the C library moves it forward by the gap, as the clock did.
+        std::tm tm{};
+        tm.tm_year = p->date.year() - 1900;
+        tm.tm_mon = p->date.month() - 1;
+        tm.tm_mday = p->date.day();
+        tm.tm_hour = p->time.hour();
+        tm.tm_min = p->time.minute();
+        tm.tm_sec = p->time.second();
+        tm.tm_isdst = -1;
+        const std::time_t secs = std::mktime(&tm);
+        if (secs == std::time_t(-1)) return std::nullopt;
+        t = QDateTime::fromSecsSinceEpoch(secs);
+        if (!t.isValid()) return std::nullopt;
+    }
+    return t;
 }
 
 std::optional<QString> NormalizeDateTime(const QString& text) {

@@ -12,7 +12,9 @@ QString CanonicalDate(const QDate& d);          // "yyyy/MM/dd"
 
 // A date-time text as a user or a file gives it: year of four digits (or two, read as 20yy),
 // month and day with "/" or "-", optionally a time H:M or H:M:S after a blank or "T".
-// Gives nullopt for anything that is not a real date-time.
+// Gives nullopt for anything that is not a real date-time. A local time that a daylight-saving
+// change skips is moved forward by the length of the gap (02:30 on a spring-forward night at
+// 02:00 gives 03:30), as the platform's local-time rules do.
 std::optional<QDateTime> ParseDateTimeText(const QString& text);
 // The canonical date-time text of such a text (a date alone gives midnight).
 std::optional<QString> NormalizeDateTime(const QString& text);

@@ -146,6 +146,8 @@ TEST(Encoders1D, UpcConversions) {
     EXPECT_EQ(UPCAToE("01234500006"), "0123456");
     EXPECT_EQ(UPCAToE("01200000345"), "0123450");
     EXPECT_EQ(UPCAToE("01234567890"), "");
+    EXPECT_EQ(UPCEToA("0425r61"), "");  // gave "042100005r6"
+    EXPECT_EQ(UPCAToE("0123x000005"), "");
     EXPECT_EQ(UPCEToA("1234567"), "");
     EXPECT_EQ(UPCEToA("012345"), "");
     // Every UPC-E form that expands comes back from its UPC-A form.

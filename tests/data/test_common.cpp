@@ -1,7 +1,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ctime>
 
+#include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
@@ -100,4 +102,60 @@ TEST(DateText, StrictNormaliser) {
     }
     EXPECT_EQ(kp::NormalizeDate("2026/4/1").value_or("x"), "2026/04/01");
     EXPECT_FALSE(kp::NormalizeDate("2026/4/1 10:00"));
+}
+
+namespace {
+// The process's time zone for one test.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone) : old_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone() {
+        if (had_) qputenv("TZ", old_);
+        else qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray old_;
+    bool had_;
+};
+}  // namespace
+
+TEST(DateText, TimeInADaylightSavingGapMovesForwardNeverEmpty) {
+    LocalZone zone("America/New_York");  // 2026/03/08 02:00 EST becomes 03:00 EDT
+    struct Case { const char* in; const char* out; } cases[] = {
+        {"2026/03/08 02:30", "2026/03/08 03:30:00"},
+        {"2026/03/08 02:00:00", "2026/03/08 03:00:00"},
+        {"2026/03/08 01:59:59", "2026/03/08 01:59:59"},
+        {"2026/03/08 03:00", "2026/03/08 03:00:00"},
+        {"2026/11/01 01:30", "2026/11/01 01:30:00"},  // the hour that occurs twice keeps its text
+    };
+    for (const auto& c : cases) {
+        const auto t = kp::ParseDateTimeText(c.in);
+        ASSERT_TRUE(t && t->isValid()) << c.in;
+        EXPECT_EQ(kp::NormalizeDateTime(c.in).value_or("(none)"), c.out) << c.in;
+    }
+    // What a statement would store.
+    const kp::Statement st = kp::GetSQL(38, "A1", "2026/03/08 02:30");
+    ASSERT_EQ(st.values.size(), 2);
+    EXPECT_EQ(st.values[1].toString(), "2026/03/08 03:30:00");
+}
+
+TEST(Database, OpenRefusesADatabaseThatCannotUseWriteAheadLogging) {
+    QTemporaryDir dir;
+    kp::Database db;
+    db.open(dir.filePath("k.db"));
+    EXPECT_EQ(db.query("PRAGMA journal_mode").text(0, 0), "wal");
+    // An in-memory database keeps its own journal whatever it is asked.
+    kp::Database memory;
+    try {
+        memory.open(":memory:");
+        ADD_FAILURE() << "opened without write-ahead logging";
+    } catch (const kp::DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("write-ahead logging"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(memory.isOpen());
 }

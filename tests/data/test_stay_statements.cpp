@@ -206,6 +206,31 @@ TEST_F(Stays, PurgeClosedStaysBeforeAMovedNow) {
     EXPECT_EQ(q(GetSQL(35)).text(0, 0), "3");
 }
 
+TEST_F(Stays, PurgeCountOutOfRangeIsRefusedNeverNow) {
+    setNow(at("2026/04/01 09:00:00"));
+    struct Case { const char* unit; const char* count; const char* boundary; } cases[] = {
+        {"h", "9000000000000000", nullptr},   // hours to seconds would overflow
+        {"yyyy", "-4294967296", nullptr},     // cut to 32 bits this is 0: "now"
+        {"m", "4294967295", nullptr},         // cut to 32 bits this is -1
+        {"q", "1431655766", nullptr},         // times 3 leaves 32 bits
+        {"s", "-9223372036854775807", nullptr},
+        {"yyyy", "7974", nullptr},            // year 10000 has no canonical text
+        {"yyyy", "-100", "1926/04/01 09:00:00"},
+        {"ww", "-2", "2026/03/18 09:00:00"},
+        {"n", "-90", "2026/04/01 07:30:00"},
+        {"d", "-2026", "2020/09/13 09:00:00"},
+    };
+    for (const auto& c : cases) {
+        if (!c.boundary) {
+            EXPECT_THROW(GetSQL(18, c.unit, QString(c.count)), kp::DbError) << c.unit << " " << c.count;
+            continue;
+        }
+        const kp::Statement st = GetSQL(18, c.unit, QString(c.count));
+        ASSERT_EQ(st.values.size(), 1);
+        EXPECT_EQ(st.values[0].toString(), c.boundary) << c.unit << " " << c.count;
+    }
+}
+
 TEST_F(Stays, PlacesDistinctAndOrdered) {
     stay("A002", "2026/01/01 00:00:00", Value::null(), "");
     Db().execute("INSERT INTO inout (id, in_date, prace) VALUES ('A002', '2026/01/02 00:00:00', NULL)");

@@ -1,0 +1,99 @@
+// The INI engine over any file: every listed key reads back, names compare without regard to
+// ASCII case, a write changes only the key written, and a saved file reads back the same
+// wherever its text has a CP932 form that cannot be mistaken for UTF-8.
+#include <QFile>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <map>
+
+#include "platform/ini/inifile.h"
+#include "platform/text/cp932.h"
+#include "tests/fuzz/fuzz.h"
+
+using kv::ini::IniFile;
+
+namespace {
+
+QTemporaryDir& folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// Every value the file gives, by its first section and first key (as the reader finds them).
+std::map<std::pair<QString, QString>, QString> everyValue(const IniFile& ini) {
+    std::map<std::pair<QString, QString>, QString> out;
+    for (const QString& s : ini.sections()) {
+        FUZZ_CHECK(ini.hasSection(s));
+        for (const QString& k : ini.keys(s)) {
+            const auto v = ini.value(s, k);
+            FUZZ_CHECK(v.has_value());
+            const auto key = std::make_pair(s.toLower(), k.toLower());
+            if (!out.count(key)) out[key] = *v;
+        }
+    }
+    return out;
+}
+
+bool isAscii(const QString& s) {
+    for (QChar c : s)
+        if (c.unicode() >= 128) return false;
+    return true;
+}
+
+// Letters and digits only, at least one: names and values the engine stores as given.
+QString plainName(const QByteArray& b) {
+    QString out;
+    for (char c : b)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) out += QLatin1Char(c);
+    return out.isEmpty() ? QStringLiteral("k") : out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    kfuzz::Input in(data, size);
+    const QString section = plainName(in.piece()), key = plainName(in.piece()), value = plainName(in.piece());
+    const QByteArray file = in.rest();
+    const QString path = folder().filePath(QStringLiteral("f.ini"));
+    {
+        QFile f(path);
+        FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(file);
+    }
+    IniFile ini(path);
+    const auto before = everyValue(ini);
+    for (const auto& [names, v] : before) {
+        // The reader's own texts contain no line break, so each is found again by its names.
+        if (isAscii(names.first) && isAscii(names.second))
+            FUZZ_CHECK(ini.value(names.first.toUpper(), names.second.toUpper()) == v);
+        FUZZ_CHECK(ini.readString(names.first, names.second, QStringLiteral("def")) == v);
+    }
+    FUZZ_CHECK(ini.readString(QStringLiteral("no\nsuch"), key, QStringLiteral("def")) == QLatin1String("def"));
+
+    // Save and read again: the same values, unless the text needed '?' for a character without
+    // a CP932 form, or its CP932 bytes also read as UTF-8 (the reader takes valid UTF-8 as UTF-8).
+    const QString copy = folder().filePath(QStringLiteral("g.ini"));
+    FUZZ_CHECK(ini.save(copy));
+    QFile saved(copy);
+    FUZZ_CHECK(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString asUtf8 = utf8.decode(bytes);
+    const bool ambiguous = !utf8.hasError() && !isAscii(asUtf8);
+    QByteArray strict;
+    if (!ambiguous && !kv::text::fromCp932(bytes).contains(QChar(0xFFFD)) &&
+        kv::text::toCp932(kv::text::fromCp932(bytes), strict) && !bytes.contains('?')) {
+        const IniFile reread(copy);
+        FUZZ_CHECK(everyValue(reread) == before);
+    }
+
+    // A write changes the key written and nothing else.
+    ini.writeString(section, key, value);
+    FUZZ_CHECK(ini.value(section, key) == value);
+    auto after = everyValue(ini);
+    after.erase({section.toLower(), key.toLower()});
+    auto expected = before;
+    expected.erase({section.toLower(), key.toLower()});
+    FUZZ_CHECK(after == expected);
+    return 0;
+}

@@ -1,0 +1,60 @@
+// The text tables from any Label.ini: every table has its length, every text fits the profile
+// function's buffer of 2047 CP932 bytes without half a character, and one read of the file gives
+// what reading each key alone gives; a long text keeps its beginning.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "main/data/Clock.h"
+#include "main/data/Database.h"
+#include "main/data/TextTables.h"
+#include "platform/ini/inifile.h"
+#include "platform/text/cp932.h"
+#include "tests/fuzz/fuzz.h"
+
+namespace {
+
+void checkTable(const QStringList& table, qsizetype length, const char* section, QChar letter, int digits,
+                const QString& file, kfuzz::Input& in, bool readAlone) {
+    FUZZ_CHECK(table.size() == length);
+    for (const QString& t : table) FUZZ_CHECK_MSG(kv::text::toCp932Lossy(t).size() <= 2047, t.left(40));
+    // One key of one table read alone per input (every key would read the file hundreds of times).
+    if (readAlone) {
+        const int n = in.choose(int(length));
+        const QString key = letter + QString::number(n).rightJustified(digits, QLatin1Char('0'));
+        FUZZ_CHECK_MSG(kp::GetIniValue(key, QLatin1String(section), file) == table[n], key);
+        // Cut at a character boundary: what is left begins the text (where it has a CP932 form).
+        const QString whole = kv::ini::IniFile(file).readString(QLatin1String(section), key, QStringLiteral("ERROR"));
+        QByteArray bytes;
+        if (kv::text::toCp932(whole, bytes)) {
+            FUZZ_CHECK_MSG(whole.startsWith(table[n]), key);
+            FUZZ_CHECK_MSG((bytes.size() <= 2047) == (whole == table[n]), key);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static QTemporaryDir folder;
+    kp::SetProgramFolder(folder.path());
+    kfuzz::Input in(data, size);
+    const QByteArray choices = in.piece();
+    const QByteArray file = in.rest();
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("Label.ini"));
+    {
+        QFile f(path);
+        FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(file);
+    }
+    kp::LoadLabelIni();
+    const kp::TextTableSet& a = kp::LoadedTexts();
+    kfuzz::Input pick(reinterpret_cast<const uint8_t*>(choices.constData()), size_t(choices.size()));
+    const int alone = pick.choose(5);
+    checkTable(a.MsgText, 50, "MESSAGE", QLatin1Char('M'), 2, path, pick, alone == 0);
+    checkTable(a.ButtonText, 20, "BUTTON", QLatin1Char('B'), 2, path, pick, alone == 1);
+    checkTable(a.AppNameText, 3, "APPNAME", QLatin1Char('A'), 2, path, pick, alone == 2);
+    checkTable(a.MenuText, 20, "MENU", QLatin1Char('M'), 2, path, pick, alone == 3);
+    checkTable(a.LabelText, 271, "LABEL", QLatin1Char('L'), 3, path, pick, alone == 4);
+    return 0;
+}
