@@ -1,5 +1,7 @@
 #include "main/records/presence/Presence.h"
 
+#include <algorithm>
+
 #include "main/data/Clock.h"
 #include "main/data/DateText.h"
 #include "main/data/Settings.h"
@@ -213,40 +215,53 @@ MassExitResult Presence::MassExit(const std::vector<StayRow>& rows, bool mailMod
     r.ran = true;
     const bool mails = mailMode && view.Ask(MsgText(32));
     const int total = static_cast<int>(rows.size());
-    for (int k = 0; k < total; ++k) {
-        view.Progress(k, total);
-        const StayRow& row = rows[static_cast<size_t>(k)];
-        const QString& id = row[0];
-        const QString& in = row[3];
-        long long minutes = 0, points = 0;
+    struct Closed {
+        int row;
+        long long minutes, points;
+    };
+    // Stays are closed a batch at a time: each batch is one short transaction (a commit waits for
+    // the disk), and window events and mails run only between batches.
+    constexpr int kBatch = 50;
+    for (int first = 0; first < total && r.error.isEmpty(); first += kBatch) {
+        view.Progress(first, total);
+        std::vector<Closed> closed;
+        int skipped = 0;
         try {
-            // Listed as closed (within the present minute, or later by hand): its times stay.
-            if (!row[4].isEmpty()) {
-                ++r.skipped;
-                continue;
-            }
-            const QDateTime now = Now();
-            minutes = MinuteBoundaries(timeOf(in), now);
-            points = CalcStamp(static_cast<double>(minutes));
             Transaction tx(db_);
-            // Closed meanwhile (at the station, by hand): never closed a second time.
-            const Rows stay = db_.query(GetSQL(StmtStayByKey, id, in));
-            if (stay.empty() || !stay.text(0, 2).isEmpty()) {
-                ++r.skipped;
-                continue;
+            for (int k = first; k < std::min(total, first + kBatch); ++k) {
+                const StayRow& row = rows[static_cast<size_t>(k)];
+                // Listed as closed (within the present minute, or later by hand): its times stay.
+                if (!row[4].isEmpty()) {
+                    ++skipped;
+                    continue;
+                }
+                // Closed meanwhile (at the station, by hand): never closed a second time.
+                const Rows stay = db_.query(GetSQL(StmtStayByKey, row[0], row[3]));
+                if (stay.empty() || !stay.text(0, 2).isEmpty()) {
+                    ++skipped;
+                    continue;
+                }
+                const QDateTime now = Now();
+                const long long minutes = MinuteBoundaries(timeOf(row[3]), now);
+                const long long points = CalcStamp(static_cast<double>(minutes));
+                db_.execute(GetSQL(StmtSetStayOut, row[0], row[3], CanonicalDateTime(now), Value(), Value(points)));
+                closed.push_back({k, minutes, points});
             }
-            db_.execute(GetSQL(StmtSetStayOut, id, in, CanonicalDateTime(now), Value(), Value(points)));
             tx.commit();
-            ++r.closed;
         } catch (const std::exception& e) {
             r.error = QString::fromStdString(e.what());
             view.Show(failureText(e));
             break;
         }
+        r.closed += static_cast<int>(closed.size());
+        r.skipped += skipped;
         if (!mails) continue;
-        const Value sent = mail_.send(id, QStringLiteral("O"), Value(minutes), Value(points));
-        if (!InOutMailSucceeded(sent))
-            r.failures << id + QStringLiteral(" ") + row[1] + QStringLiteral(": ") + sent.toText();
+        for (const Closed& c : closed) {
+            view.Progress(c.row, total);
+            const StayRow& row = rows[static_cast<size_t>(c.row)];
+            const Value sent = mail_.send(row[0], QStringLiteral("O"), Value(c.minutes), Value(c.points));
+            if (!InOutMailSucceeded(sent)) r.failures << row[0] + QStringLiteral(" ") + row[1] + QStringLiteral(": ") + sent.toText();
+        }
     }
     view.Progress(total, total);
     if (!r.failures.isEmpty()) view.Show(MsgText(8) + QStringLiteral("\r\n") + r.failures.join(QStringLiteral("\r\n")));

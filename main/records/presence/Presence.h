@@ -116,8 +116,10 @@ public:
     RegisterEnd Register(StayForm& form, bool mailMode, PresenceView& view);
 
     // Signs out the listed stays that are still open, each with the present time and the points
-    // of its length; with `mails` each signed-out person gets the OUT notice. A mail failure does
-    // not stop the run. Asks entry 28 (and 32 when mailMode), shows the failures, then entry 12.
+    // of its length (totals are not touched); with mails chosen each signed-out person gets the
+    // OUT notice. A mail failure does not stop the run; a database failure does (the batch under
+    // way is undone, those before stay signed out). Asks entry 28 (and 32 when mailMode), shows
+    // the mail failures, then entry 12.
     MassExitResult MassExit(const std::vector<StayRow>& rows, bool mailMode, PresenceView& view);
 
 private:

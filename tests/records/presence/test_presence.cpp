@@ -432,6 +432,16 @@ TEST_F(PresenceMassExit, AStayClosedInBetweenIsNeverClosedAgain) {
     EXPECT_EQ(view.shown, QStringList{kp::MsgText(12)});
 }
 
+TEST_F(PresenceMassExit, ADatabaseFailureStopsTheRunAndIsShown) {
+    kp::Db().execute("CREATE TRIGGER no_close BEFORE UPDATE ON inout WHEN NEW.id = 'P3' BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    const kp::MassExitResult r = presence().MassExit(rows, false, view);
+    EXPECT_EQ(r.closed, 0);
+    ASSERT_EQ(view.shown.size(), 1);
+    EXPECT_TRUE(view.shown[0].startsWith(kp::MsgText(30) + "\r\n"));
+    EXPECT_TRUE(view.shown[0].contains("locked"));
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(stayOf(k), "|0") << "the batch is undone";
+}
+
 TEST_F(PresenceMassExit, AnsweredNoChangesNothing) {
     view.answers = {false};
     EXPECT_FALSE(presence().MassExit(rows, true, view).ran);
