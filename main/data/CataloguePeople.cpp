@@ -82,7 +82,7 @@ std::optional<Statement> PeopleStatement(int number, const Values& P, const Dept
     case 32:
         // A person whose total was never set counts from 0.
         return st(number, QStringLiteral("UPDATE personal SET stamp = coalesce(stamp, 0) + ? WHERE ID = ?"),
-                  {Whole(number, P[2], "points"), Text(P[1])});
+                  {Whole(number, P[2], "points", true), Text(P[1])});
     case 39:
         return st(number, QStringLiteral("SELECT ") + kPersonColumns + QStringLiteral(" FROM personal WHERE ID = ?"),
                   {Text(P[1])});

@@ -199,7 +199,7 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
         return st(number, QStringLiteral("select prace from inout group by prace order by prace "));
     case 140:
         return st(number, QStringLiteral("UPDATE inout SET stamp = ?, out_date = ? WHERE id = ? AND in_date = ?"),
-                  {Whole(number, P[5], "points"), DateTimeOrNull(number, P[3], "out_date"), Text(P[1]),
+                  {Whole(number, P[5], "points", true), DateTimeOrNull(number, P[3], "out_date"), Text(P[1]),
                    DateTime(number, P[2], "in_date")});
     case 141:
     case 38:
@@ -320,7 +320,7 @@ Statement GetSQL(int number, const ZaisekiFields& fields, const Value& P1, const
     return Statement{number, QStringLiteral("INSERT INTO inout (") + kStayColumns +
                                  QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?)"),
                      {Text(P1), DateTime(number, P2, "in_date"), DateTimeOrNull(number, P3, "out_date"),
-                      TextOrNull(P4), Whole(number, P5, "points"), TextOrEmpty(Value(fields.Combo3))}};
+                      TextOrNull(P4), Whole(number, P5, "points", true), TextOrEmpty(Value(fields.Combo3))}};
 }
 
 }  // namespace kp

@@ -1,0 +1,157 @@
+// The presence list on a database of station size: 2,000 people in ten departments and 1,000,000
+// closed stays over about five years (one every 158 seconds).
+// - BM_MonthGrid: the search of one month of all departments, from the button to a filled grid.
+// - BM_MassExit: 500 people present; the mass exit from the button (question answered Yes, OUT
+//   mails through a fake) to the list searched again.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <cstdio>
+#include <random>
+
+#include "bench/support/BenchDatabase.h"
+#include "main/data/DateText.h"
+#include "main/records/presence/FormZaiseki.h"
+#include "main/shell/MsgBox.h"
+#include "main/station/StampPass.h"
+
+namespace {
+
+constexpr int kPeople = 2000;
+constexpr int kStays = 1000000;
+constexpr int kGapSeconds = 158;
+constexpr int kPresent = 500;
+const QDateTime kStart(QDate(2026, 12, 14), QTime(8, 0, 0));
+
+QDateTime g_now = kStart;
+
+QString personId(int i) { return QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')); }
+
+struct NoMail : kp::InOutMailer {
+    kp::Value send(const QString&, const QString&, const kp::Value&, const kp::Value&) override { return kp::Value(0); }
+};
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "%s failed\n", what);
+        std::exit(1);
+    }
+}
+
+void makeDatabase() {
+    const QString folder = kpbench::BenchFolder();
+    const bool reuse = QFile::exists(folder + "/presence.db");
+    QFile::copy(QStringLiteral(KELVARA_SOURCE_DIR "/data/Label.ini"), folder + "/Label.ini");
+    kp::Database& db = kpbench::OpenBenchDatabase(folder, folder + "/presence.db", [] { return g_now; });
+    kp::LoadLabelIni();
+    if (reuse) {
+        db.execute("DELETE FROM inout WHERE in_date >= ?", {kp::CanonicalDateTime(kStart)});
+        return;
+    }
+    kpbench::CreateBenchTables(db);
+    QElapsedTimer timer;
+    timer.start();
+    std::mt19937 rng(20261214);
+    {
+        kp::Transaction tx(db);
+        for (int d = 0; d < 10; ++d)
+            db.execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', ?, ?)",
+                       {QStringLiteral("D%1").arg(d), QStringLiteral("Dept %1").arg(d)});
+        db.execute("UPDATE Ini SET value1 = '1' WHERE KEY1 = 'INFORMATION' AND KEY2 = 'MAIL'");
+        QSqlQuery person(db.handle());
+        check(person.prepare("INSERT INTO personal (ID, Name, Dept, stamp) VALUES (?, ?, ?, 0)"), "prepare");
+        for (int i = 1; i <= kPeople; ++i) {
+            person.addBindValue(personId(i));
+            person.addBindValue(QStringLiteral("Person %1").arg(i));
+            person.addBindValue(QStringLiteral("D%1").arg(i % 10));
+            check(person.exec(), "person");
+        }
+        QSqlQuery stay(db.handle());
+        check(stay.prepare("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, 'Hall', 3, 'Study')"),
+              "prepare");
+        std::uniform_int_distribution<int> who(1, kPeople), length(20, 480);
+        const QDateTime first = kStart.addSecs(-qint64(kStays) * kGapSeconds - 480 * 60);
+        for (int k = 0; k < kStays; ++k) {
+            const QDateTime in = first.addSecs(qint64(k) * kGapSeconds);
+            stay.addBindValue(personId(who(rng)));
+            stay.addBindValue(kp::CanonicalDateTime(in));
+            stay.addBindValue(kp::CanonicalDateTime(in.addSecs(qint64(length(rng)) * 60)));
+            check(stay.exec(), "stay");
+        }
+        tx.commit();
+    }
+    kp::EnsureIndexes(db);
+    db.execute(QStringLiteral("ANALYZE"));
+    db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    std::fprintf(stderr, "database of %d people and %d stays made in %.1f s\n", kPeople, kStays,
+                 timer.elapsed() / 1000.0);
+}
+
+void login() {
+    kp::Session().LoginCode = QStringLiteral("ADMIN");
+    kp::Session().MaintenanceRight = true;
+    kp::SetMsgBoxHandler([](const QString&, kp::MsgButtons) { return int(QMessageBox::Yes); });
+}
+
+void BM_MonthGrid(benchmark::State& state) {
+    login();
+    NoMail mail;
+    kp::FormZaiseki form(nullptr, &mail);
+    form.Text1[0]->setText(QStringLiteral("2026"));
+    form.Text2->setText(QStringLiteral("11"));
+    form.Text3->clear();
+    form.Text4->clear();
+    form.Text5->clear();
+    QElapsedTimer t;
+    for (auto _ : state) {
+        t.start();
+        form.Command2->click();
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+    }
+    state.counters["rows"] = form.GridRows() - 1;
+}
+BENCHMARK(BM_MonthGrid)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_MassExit(benchmark::State& state) {
+    login();
+    NoMail mail;
+    kp::FormZaiseki form(nullptr, &mail);
+    QElapsedTimer t;
+    int listed = 0;
+    for (auto _ : state) {
+        // 500 people came in during the last hours and are still here.
+        g_now = g_now.addSecs(86400);
+        {
+            kp::Transaction tx(kp::Db());
+            for (int i = 1; i <= kPresent; ++i)
+                kp::Db().execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, NULL, 'Hall', 0, '')",
+                                 {personId(i * 4), kp::CanonicalDateTime(g_now.addSecs(-i * 30))});
+            tx.commit();
+        }
+        t.start();
+        form.Command4->click();
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        listed = form.GridRows() - 1;
+        const int open = static_cast<int>(kp::Db().query("SELECT count(*) FROM inout WHERE out_date IS NULL")[0][0].toNumber());
+        check(open == 0, "every present person signed out");
+    }
+    state.counters["rows"] = listed;
+}
+BENCHMARK(BM_MassExit)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    makeDatabase();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    kp::SetMsgBoxHandler({});
+    return 0;
+}

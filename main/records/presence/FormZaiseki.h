@@ -1,0 +1,101 @@
+#pragma once
+// The presence list: who was on site at a month, day, hour or minute, or is now; with the
+// maintenance right also the hand corrections of stays and the mass exit. The window shows and
+// forwards; the rules are in Presence.
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+#include "main/records/presence/Presence.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressDialog;
+class QPushButton;
+class QTableView;
+
+namespace kp {
+
+class InOutMailer;
+class PresenceModel;
+
+class FormZaiseki : public QWidget, private PresenceView {
+    Q_OBJECT
+public:
+    // Builds the screen and runs Form_Load. `mail` replaces the notice mail (tests); null sends
+    // the real notices.
+    explicit FormZaiseki(QWidget* parent = nullptr, InOutMailer* mail = nullptr);
+    ~FormZaiseki() override;
+
+    void Form_Load();
+    void Command2_Click();          // search
+    void Command3_Click(int index); // 0 clear/now toggle; 1, 2 present time into the in/out box
+    void Command1_Click();          // new-record mode
+    void MSFlexGrid1_DblClick(int row);  // row 1 is the first data row
+    void Text1_LostFocus(int index);
+    void Command5_Click();          // register
+    void Command4_Click();          // mass exit
+
+    // The grid in the grid's numbering: row 0 the header.
+    int GridRows() const;
+    QString GridText(int row, int col) const;
+    bool NewRecord() const { return newRecord_; }
+    bool MailMode() const { return setup_.mailMode; }
+
+    std::array<QLineEdit*, 4> Text1{};  // 0 year, 2 in time, 3 out time
+    QLineEdit* Text2;  // month
+    QLineEdit* Text3;  // day
+    QLineEdit* Text4;  // hour
+    QLineEdit* Text5;  // minute
+    QLineEdit* Text6;  // place of the stay (never editable)
+    QLineEdit* Text7;  // points of the stay
+    std::array<QLabel*, 8> Label1{};
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label7;
+    QLabel* Label8;
+    QLabel* Label9;
+    QLabel* Label10;
+    QPushButton* Command1;
+    QPushButton* Command2;
+    std::array<QPushButton*, 3> Command3{};
+    QPushButton* Command4;
+    QPushButton* Command5;
+    QComboBox* Combo1;
+    QComboBox* Combo2;
+    QComboBox* Combo3;
+    QListWidget* List1;
+    QTableView* MSFlexGrid1;
+    QGroupBox* Frame1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool Ask(const QString& text) override;
+    void Show(const QString& text) override;
+    void Progress(int done, int total) override;
+
+    DateBoxes boxes() const;
+    void setBoxes(const DateBoxes& b);
+    Depts searchDepts() const;
+    void fillPurposes(const QString& select);
+    void clearFrame();
+
+    std::unique_ptr<InOutMailer> ownMail_;
+    std::unique_ptr<Presence> presence_;
+    PresenceModel* model_;
+    PresenceSetup setup_;
+    Depts visible_;
+    bool newRecord_ = false;
+    QString loadedIn_, loadedOut_;
+    QProgressDialog* progress_ = nullptr;
+};
+
+}  // namespace kp

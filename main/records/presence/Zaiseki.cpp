@@ -1,0 +1,12 @@
+#include "main/records/presence/Zaiseki.h"
+
+#include "main/records/presence/FormZaiseki.h"
+#include "main/shell/Screens.h"
+
+namespace kp {
+
+void RegisterPresence() {
+    RegisterScreen(7, QStringLiteral("FormZaiseki"), [] { return static_cast<QWidget*>(new FormZaiseki); });
+}
+
+}  // namespace kp

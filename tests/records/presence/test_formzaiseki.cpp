@@ -1,0 +1,178 @@
+// The presence screen offscreen, through its controls: what the operator sees and presses.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+
+#include "main/records/presence/FormZaiseki.h"
+#include "tests/records/presence/PresenceFixture.h"
+
+namespace {
+
+class FormZaisekiTest : public kptest::PresenceFixture {
+protected:
+    void SetUp() override {
+        PresenceFixture::SetUp();
+        if (HasFatalFailure()) return;
+        addPerson("A", "Aoki", "D1", 10);
+        addPerson("B", "Baba", "D2", 0);
+        addStay("A", "2026/04/01 08:00:00", {}, "Hall");
+        addStay("B", "2026/03/31 10:00:00", "2026/03/31 12:00:00", "Lab", 4);
+    }
+    template <class T> T* find(QWidget& w, const char* name) {
+        T* c = w.findChild<T*>(QString::fromUtf8(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    kptest::FakeMail mail;
+};
+
+TEST_F(FormZaisekiTest, OpensOnThePresentMinute) {
+    kp::FormZaiseki form(nullptr, &mail);
+    EXPECT_EQ(find<QLineEdit>(form, "Text1(0)")->text(), "2026");
+    EXPECT_EQ(find<QLineEdit>(form, "Text2")->text(), "04");
+    EXPECT_EQ(find<QLineEdit>(form, "Text5")->text(), "00");
+    EXPECT_EQ(find<QPushButton>(form, "Command2")->text(), kp::ButtonText(6));
+    EXPECT_EQ(find<QGroupBox>(form, "Frame1")->title(), kp::LabelText(134));
+    const int headers[] = {0, 14, 2, 26, 20, 17, 34, 4};
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(form.GridText(0, c), kp::LabelText(headers[c])) << c;
+    ASSERT_EQ(form.GridRows(), 2);
+    EXPECT_EQ(form.GridText(1, 0), "A");
+    EXPECT_EQ(form.GridText(1, 2), "Hall");
+    EXPECT_EQ(form.GridText(1, 3), "2026/04/01 08:00:00");
+    auto* grid = find<QTableView>(form, "MSFlexGrid1");
+    EXPECT_EQ(grid->model()->index(0, 7).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(find<QListWidget>(form, "List1")->count(), 2);
+    EXPECT_EQ(find<QComboBox>(form, "Combo2")->count(), 2);
+    EXPECT_TRUE(find<QPushButton>(form, "Command4")->isEnabled());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(FormZaisekiTest, SearchBoxesPadAndRefuse) {
+    kp::FormZaiseki form(nullptr, &mail);
+    auto* year = find<QLineEdit>(form, "Text1(0)");
+    auto* month = find<QLineEdit>(form, "Text2");
+    auto* day = find<QLineEdit>(form, "Text3");
+    auto* hour = find<QLineEdit>(form, "Text4");
+    auto* minute = find<QLineEdit>(form, "Text5");
+    // The day before, by day: B's closed stay.
+    year->setText("26");
+    month->setText("3");
+    day->setText("31");
+    hour->clear();
+    minute->clear();
+    find<QPushButton>(form, "Command2")->click();
+    EXPECT_EQ(year->text(), "2026");
+    EXPECT_EQ(month->text(), "03");
+    ASSERT_EQ(form.GridRows(), 2);
+    EXPECT_EQ(form.GridText(1, 0), "B");
+    EXPECT_EQ(form.GridText(1, 4), "2026/03/31 12:00:00");
+    EXPECT_EQ(form.GridText(1, 7), "4");
+
+    year->setText("7");
+    month->clear();
+    find<QPushButton>(form, "Command2")->click();
+    EXPECT_EQ(year->text(), "2007");
+    EXPECT_EQ(messages, QStringList{kp::MsgText(22)});
+    EXPECT_EQ(form.GridRows(), 2) << "a header and one blank row";
+    EXPECT_EQ(form.GridText(1, 0), "");
+
+    // The toggle empties the boxes: who is present now.
+    auto* toggle = find<QPushButton>(form, "Command3(0)");
+    toggle->click();
+    EXPECT_EQ(toggle->text(), kp::ButtonText(7));
+    EXPECT_EQ(year->text(), "");
+    find<QPushButton>(form, "Command2")->click();
+    ASSERT_EQ(form.GridRows(), 2);
+    EXPECT_EQ(form.GridText(1, 0), "A");
+    toggle->click();
+    EXPECT_EQ(year->text(), "2026");
+    EXPECT_EQ(toggle->text(), kp::ButtonText(3));
+}
+
+TEST_F(FormZaisekiTest, LoadFailureIsShown) {
+    kp::Db().execute("DROP TABLE inout");
+    kp::FormZaiseki form(nullptr, &mail);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\n"));
+}
+
+TEST_F(FormZaisekiTest, WithoutTheMaintenanceRightTheListOnly) {
+    addOperator("OPD2", {"D2"});
+    kp::Session().LoginCode = "OPD2";
+    kp::Session().MaintenanceRight = false;
+    kp::FormZaiseki form(nullptr, &mail);
+    for (const char* name : {"Command4", "Command5", "Command3(1)"})
+        EXPECT_FALSE(find<QPushButton>(form, name)->isEnabled()) << name;
+    EXPECT_FALSE(find<QGroupBox>(form, "Frame1")->isEnabled());
+    EXPECT_TRUE(find<QPushButton>(form, "Command2")->isEnabled());
+    EXPECT_EQ(find<QListWidget>(form, "List1")->count(), 1);
+    EXPECT_EQ(form.GridRows(), 1) << "A belongs to D1, which OPD2 may not see";
+
+    addOperator("NOBODY", {});
+    kp::Session().LoginCode = "NOBODY";
+    kp::FormZaiseki none(nullptr, &mail);
+    EXPECT_EQ(find<QListWidget>(none, "List1")->count(), 0);
+    EXPECT_EQ(none.GridRows(), 1);
+}
+
+TEST_F(FormZaisekiTest, CloseAForgottenStayByHand) {
+    setSetting("STAMP", "TIME", "60");
+    setSetting("STAMP", "INTERVAL", "10");
+    kp::FormZaiseki form(nullptr, &mail);
+    form.MSFlexGrid1_DblClick(1);
+    EXPECT_EQ(find<QLabel>(form, "Label8")->text(), kp::LabelText(132));
+    EXPECT_EQ(find<QComboBox>(form, "Combo1")->currentText(), "A|Aoki");
+    auto* out = find<QLineEdit>(form, "Text1(3)");
+    EXPECT_EQ(find<QLineEdit>(form, "Text1(2)")->text(), "2026/04/01 08:00:00");
+    out->setText("2026/04/01 10:00");
+    form.Text1_LostFocus(3);
+    EXPECT_EQ(find<QLineEdit>(form, "Text7")->text(), "2");
+    find<QPushButton>(form, "Command5")->click();
+    EXPECT_EQ(messages, QStringList{kp::MsgText(12)});
+    EXPECT_EQ(total("A"), 12);
+    EXPECT_EQ(stay("A", "2026/04/01 08:00:00"), "2026/04/01 10:00:00|2|Hall|");
+    EXPECT_EQ(find<QLabel>(form, "Label8")->text(), "");
+    EXPECT_EQ(out->text(), "");
+    ASSERT_EQ(form.GridRows(), 2) << "searched again: the stay still overlaps 09:00";
+    EXPECT_EQ(form.GridText(1, 4), "2026/04/01 10:00:00");
+}
+
+TEST_F(FormZaisekiTest, NewRecordModeListsPeopleAndPurposes) {
+    setSetting("TARGET", "00001", "Study");
+    setSetting("SYSTEM", "NAME2", "Gate");
+    kp::FormZaiseki form(nullptr, &mail);
+    find<QPushButton>(form, "Command1")->click();
+    EXPECT_TRUE(form.NewRecord());
+    EXPECT_EQ(find<QLabel>(form, "Label8")->text(), kp::LabelText(133));
+    auto* people = find<QComboBox>(form, "Combo1");
+    ASSERT_EQ(people->count(), 2);
+    people->setCurrentIndex(1);
+    EXPECT_EQ(find<QComboBox>(form, "Combo3")->currentText(), "Study");
+    EXPECT_EQ(find<QLineEdit>(form, "Text6")->text(), "Gate");
+    EXPECT_FALSE(find<QLineEdit>(form, "Text6")->isEnabled());
+    find<QLineEdit>(form, "Text1(2)")->setText("2026/04/01 08:30");
+    find<QPushButton>(form, "Command5")->click();
+    EXPECT_EQ(stay("B", "2026/04/01 08:30:00"), "|0|Gate|Study");
+    EXPECT_FALSE(form.NewRecord());
+    EXPECT_EQ(form.GridRows(), 3);
+}
+
+TEST_F(FormZaisekiTest, MassExitSignsOutEveryoneListed) {
+    addPerson("C", "Chiba", "D2", 0);
+    addStay("C", "2026/04/01 08:30:00", {}, "Lab");
+    kp::FormZaiseki form(nullptr, &mail);
+    ASSERT_EQ(form.GridRows(), 3);
+    answer = QMessageBox::Yes;
+    find<QPushButton>(form, "Command4")->click();
+    EXPECT_EQ(messages, (QStringList{kp::MsgText(28), kp::MsgText(12)}));
+    ASSERT_EQ(form.GridRows(), 3);
+    EXPECT_EQ(form.GridText(1, 4), "2026/04/01 09:00:00");
+    EXPECT_EQ(form.GridText(2, 4), "2026/04/01 09:00:00");
+    EXPECT_EQ(total("A"), 10);
+}
+
+}  // namespace
