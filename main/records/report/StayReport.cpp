@@ -12,7 +12,6 @@
 #include "main/data/Session.h"
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"
-#include "main/station/Leave.h"
 #include "platform/csv/csvfile.h"
 #include "platform/text/cp932.h"
 
@@ -44,10 +43,39 @@ std::optional<long long> minuteNumber(const QString& t) {
 QString log(const char* fixed, const QString& value = {}) {
     return LogTimePrefix() + QString::fromUtf8(fixed) + value;
 }
+QString log(const QString& prefix, const char* fixed, const QString& value) {
+    return prefix + QString::fromUtf8(fixed) + value;
+}
 
 QString sqlFailure(const Statement& st, const QSqlQuery& q) {
     return QStringLiteral("statement %1: %2").arg(st.number).arg(q.lastError().text());
 }
+
+// The absence minutes of many stays, as GetLeaveTime gives them, with its statement prepared once:
+// a year's report looks up hundreds of thousands of stays.
+class LeaveLookup {
+public:
+    QString minutes(const QString& id, const QString& in) {
+        if (!query_) {
+            st_ = GetSQL(StmtLeavesOfStay, Value(id), Value(in));
+            query_.emplace(Db().handle());
+            query_->setForwardOnly(true);
+            if (!query_->prepare(st_.text)) throw DbError(sqlFailure(st_, *query_).toStdString());
+        }
+        // The IN time comes from the stay itself, so it is the absence row's key as stored.
+        query_->bindValue(0, id);
+        query_->bindValue(1, in);
+        if (!query_->exec()) throw DbError(sqlFailure(st_, *query_).toStdString());
+        QString minutes = QStringLiteral("0");
+        if (query_->next()) minutes = query_->value(4).toString();  // a null reads as empty
+        query_->finish();
+        return minutes;
+    }
+
+private:
+    Statement st_;
+    std::optional<QSqlQuery> query_;
+};
 
 }  // namespace
 
@@ -185,13 +213,22 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
         WriteLog(logLines.join(QStringLiteral("\r\n")));
         logLines.clear();
     };
+    // The absence lookups run in read transactions of one step each: one lock for many lookups
+    // instead of one per lookup, and none open while the progress lets window events run.
+    std::optional<Transaction> reading;
+    LeaveLookup leave;
+    QString prefix;  // the log lines' time, read once a step
     for (qsizetype i = 0; i < total; ++i) {
+        if (!reading) {
+            reading.emplace(Db());
+            prefix = LogTimePrefix();
+        }
         const QStringList& f = fetched[static_cast<size_t>(i)];
         const QString& id = f[fId];
         if (members) {
-            logLines << log("在籍レポート抽出用ID発見 ", id) << log("対象者情報セット ", id);
+            logLines << log(prefix, "在籍レポート抽出用ID発見 ", id) << log(prefix, "対象者情報セット ", id);
         } else {
-            logLines << log("在籍レポート抽出用IDが無いため全数表示パターンで開始 ", id);
+            logLines << log(prefix, "在籍レポート抽出用IDが無いため全数表示パターンで開始 ", id);
         }
         QStringList line;
         line.reserve(table.headers.size());
@@ -199,14 +236,17 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
         line << id << f[fDept] << f[fName] << f[fInDay] << f[fIn] << f[fOut] << minutes
              << (f[fStamp].isEmpty() ? QStringLiteral("0") : f[fStamp]) << f[fPlace] << f[fTarget]
              << ReportUnitHours(minutes, timeUnit_)
-             << NullToBlank(GetLeaveTime(Value(id), Value(f[fIn]))).toText();
+             << leave.minutes(id, f[fIn]);
         for (qsizetype k = kFixedFields; k < f.size(); ++k) line << f[k];
         table.rows.push_back(std::move(line));
         if ((i + 1) % kProgressStep == 0) {
+            reading->commit();
+            reading.reset();
             flushLog();
             if (progress && !progress(i + 1, total)) break;
         }
     }
+    if (reading) reading->commit();
     flushLog();
     if (progress) progress(total, total);
 }
