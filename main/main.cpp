@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "main/operators/Operators.h"
+#include "main/records/report/Report.h"
 #include "main/records/presence/Zaiseki.h"
 #include "main/shell/FormLogin.h"
 #include "main/shell/MainModule.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     kp::RegisterLogin();
     kp::RegisterStation();
     kp::RegisterOperators();
+    kp::RegisterReport();
     kp::RegisterPresence();
     if (kp::Main(app.arguments()) != 0) return 1;
     return app.exec();

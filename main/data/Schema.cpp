@@ -38,11 +38,16 @@ void EnsureIndexes(Database& db) {
         "CREATE INDEX IF NOT EXISTS ix_inout_prace ON inout (prace)",  // the list of places
     };
     for (const char* s : ddl) db.execute(QString::fromLatin1(s));
-    // MsgTable is made at start-up; a new database gets the index at its first start.
+    // MsgTable and leave are made at start-up; a new database gets their indexes at its first start.
     const Rows msg = db.query(QStringLiteral(
         "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'MsgTable' COLLATE NOCASE"));
     if (!msg.empty())
         db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_msg_id ON MsgTable (Id, ReadDate)"));
+    // A stay's absence, looked up for every line of the stay report.
+    const Rows leave = db.query(QStringLiteral(
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'leave' COLLATE NOCASE"));
+    if (!leave.empty())
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_leave_stay ON leave (id, in_date)"));
 }
 
 void InsertInitialRows(Database& db, const QString& adminCode) {

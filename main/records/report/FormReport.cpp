@@ -1,0 +1,233 @@
+#include "main/records/report/FormReport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "main/data/Clock.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/TextTables.h"
+#include "main/records/report/ReportModel.h"
+#include "main/shell/MsgBox.h"
+#include "main/shell/Style.h"
+
+namespace kp {
+namespace {
+
+constexpr int kPeriodDays = 365;
+
+QString fileFilter() { return QString::fromUtf8("カンマ区切りファイル(*.csv);;すべてのファイル(*)"); }
+
+QString logLine(const char* fixed, const QString& value = {}) {
+    return LogTimePrefix() + QString::fromUtf8(fixed) + value;
+}
+
+QString deptCode(const QString& item) { return item.section(QLatin1Char('|'), 0, 0); }
+
+}  // namespace
+
+FormReport::FormReport(QWidget* parent)
+    : QWidget(parent), Combo1(new QComboBox(this)), Combo2(new QComboBox(this)),
+      Label1(new QLabel(QString::fromUtf8("～"), this)), Label2(new QLabel(this)), List1(new QListWidget(this)),
+      Label4(new QLabel(this)), Label5(new QLabel(this)), Frame1(new QGroupBox(this)), Check2(new QCheckBox(this)),
+      Label3(new QLabel(this)), Text1(new QLineEdit(this)), Command1(new QPushButton(QString::fromUtf8("…"), this)),
+      Command2(new QPushButton(this)), Command3(new QPushButton(this)),
+      Command4(new QPushButton(QString::fromUtf8("？"), this)), MSFlexGrid1(new QTableView(this)),
+      model_(new ReportModel(this)) {
+    setObjectName(QStringLiteral("FormReport"));
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setWindowTitle(MenuText(5));
+    const std::pair<QWidget*, const char*> names[] = {
+        {Combo1, "Combo1"},   {Combo2, "Combo2"},     {Label1, "Label1"},     {Label2, "Label2"},
+        {List1, "List1"},     {Label4, "Label4"},     {Label5, "Label5"},     {Frame1, "Frame1"},
+        {Check2, "Check2"},   {Label3, "Label3"},     {Text1, "Text1"},       {Command1, "Command1"},
+        {Command2, "Command2"}, {Command3, "Command3"}, {Command4, "Command4"}, {MSFlexGrid1, "MSFlexGrid1"}};
+    for (const auto& [w, name] : names) w->setObjectName(QLatin1String(name));
+
+    Combo1->setEditable(true);
+    Combo2->setEditable(true);
+    List1->setSelectionMode(QAbstractItemView::MultiSelection);
+    MSFlexGrid1->setModel(model_);
+    MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    MSFlexGrid1->verticalHeader()->hide();
+    MSFlexGrid1->verticalHeader()->setDefaultSectionSize(style::Twips(285, this));
+    MSFlexGrid1->setMinimumHeight(style::Twips(4000, this));
+
+    auto* memos = new QHBoxLayout(Frame1);
+    for (int k = 0; k < 5; ++k) {
+        auto* box = new QCheckBox(Frame1);
+        box->setObjectName(QStringLiteral("Check1(%1)").arg(k));
+        Check1[static_cast<size_t>(k)] = box;
+        memos->addWidget(box);
+    }
+
+    auto* period = new QHBoxLayout;
+    period->addWidget(Label2);
+    period->addWidget(Combo1);
+    period->addWidget(Label1);
+    period->addWidget(Combo2);
+    period->addStretch(1);
+    auto* file = new QHBoxLayout;
+    file->addWidget(Label3);
+    file->addWidget(Text1, 1);
+    file->addWidget(Command1);
+    file->addWidget(Command4);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Check2);
+    buttons->addStretch(1);
+    buttons->addWidget(Command2);
+    buttons->addWidget(Command3);
+    auto* left = new QVBoxLayout;
+    left->addLayout(period);
+    left->addWidget(Frame1);
+    left->addLayout(file);
+    left->addLayout(buttons);
+    auto* depts = new QVBoxLayout;
+    depts->addWidget(Label4);
+    depts->addWidget(List1, 1);
+    depts->addWidget(Label5);
+    auto* upper = new QHBoxLayout;
+    upper->addLayout(left, 1);
+    upper->addLayout(depts);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(upper);
+    layout->addWidget(MSFlexGrid1, 1);
+
+    OpenFileDialog = [this] {
+        return QFileDialog::getOpenFileName(this, QString(), Text1->text(), fileFilter());
+    };
+    SaveFileDialog = [this] { return QFileDialog::getSaveFileName(this, QString(), QString(), fileFilter()); };
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+
+    resize(style::Twips(15000, this), style::Twips(9000, this));
+    Form_Load();
+}
+
+FormReport::~FormReport() = default;
+
+void FormReport::Form_Load() {
+    style::SetCaption(Label2, Combo1, LabelText(7));
+    style::SetCaption(Label4, List1, LabelText(2));
+    Label5->setText(LabelText(13));
+    Frame1->setTitle(LabelText(121));
+    for (int k = 0; k < 5; ++k) Check1[static_cast<size_t>(k)]->setText(LabelText(27 + k));
+    Check2->setText(LabelText(122));
+    style::SetCaption(Label3, Text1, LabelText(123));
+    Command2->setText(ButtonText(6));
+    Command3->setText(ButtonText(1));
+    Combo2->setAccessibleName(Label1->text());
+    Command1->setAccessibleName(LabelText(123));
+    ReportIdList.clear();
+
+    QStringList days;
+    const QDate today = Now().date();
+    for (int d = 0; d < kPeriodDays; ++d) days << today.addDays(-d).toString(QStringLiteral("yy/MM/dd"));
+    Combo1->clear();
+    Combo2->clear();
+    Combo1->addItems(days);
+    Combo2->addItems(days);
+    Combo1->setCurrentIndex(0);
+    Combo2->setCurrentIndex(0);
+
+    report_ = std::make_unique<StayReport>();
+    List1->clear();
+    const Depts& visible = report_->visibleDepts();
+    for (qsizetype i = 0; i < visible.codes.size(); ++i)
+        List1->addItem(visible.codes[i] + QLatin1Char('|') + visible.names.value(i));
+}
+
+const ReportTable& FormReport::Grid() const { return model_->table(); }
+
+void FormReport::showFailure(const QString& error) {
+    MsgBox(MsgText(30) + QStringLiteral("\r\n") + error, MsgButtons::Ok, this);
+}
+
+void FormReport::showGrid(ReportTable table) {
+    model_->setTable(std::move(table));
+    for (int c = 0; c < model_->columnCount(); ++c)
+        MSFlexGrid1->setColumnWidth(c, style::Twips(ReportColumnTwips(c), this));
+}
+
+void FormReport::Command1_Click() {
+    WriteLog(logLine("在籍レポート抽出用IDファイル選択ボタンがクリックされました"));
+    const QString path = OpenFileDialog ? OpenFileDialog() : QString();
+    Text1->setText(path);
+    if (path.isEmpty()) return;
+    try {
+        const IdListCheck check = CheckIdList(path, false);
+        if (!check.missingLines.isEmpty()) MsgBox(check.missingText(), MsgButtons::Ok, this, MsgText(36));
+    } catch (const std::exception& e) {
+        showFailure(QString::fromStdString(e.what()));
+    }
+}
+
+void FormReport::Command2_Click() {
+    WriteLog(logLine("在籍レポート検索ボタンがクリックされました"));
+    ReportRequest request;
+    request.fields.Combo1 = Combo1->currentText();
+    request.fields.Combo2 = Combo2->currentText();
+    for (size_t k = 0; k < Check1.size(); ++k) request.fields.Check1[k] = Check1[k]->isChecked();
+    request.closedOnly = Check2->isChecked();
+    for (const QListWidgetItem* item : List1->selectedItems()) request.selectedDepts << deptCode(item->text());
+    ReportIdList.clear();
+
+    QProgressDialog progress(this);
+    progress.setLabelText(MenuText(5));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    // Filled beside the grid, which shows it once the build ends (or fails part-way).
+    ReportTable table;
+    bool built = false;  // a failure before the build leaves the last report in the grid
+    try {
+        const QString path = Text1->text();
+        if (!path.isEmpty()) {
+            WriteLog(logLine("在籍レポート抽出用IDファイルが指定されています ", path));
+            const IdListCheck check = CheckIdList(path, true);
+            ReportIdList = check.found;
+            request.memberIds = check.found;
+            if (!check.missingLines.isEmpty()) MsgBox(check.missingText(), MsgButtons::Ok, this, MsgText(36));
+        }
+        built = true;
+        report_->build(request, table, [&progress](qsizetype done, qsizetype total) {
+            progress.setMaximum(static_cast<int>(total));
+            progress.setValue(static_cast<int>(done));
+            return !progress.wasCanceled();
+        });
+        progress.reset();
+        showGrid(std::move(table));
+    } catch (const std::exception& e) {
+        progress.reset();
+        if (built) showGrid(std::move(table));
+        showFailure(QString::fromStdString(e.what()));
+    }
+}
+
+void FormReport::Command3_Click() {
+    const QString path = SaveFileDialog ? SaveFileDialog() : QString();
+    if (path.isEmpty()) return;
+    const QString error = WriteReportCsv(path, model_->table());
+    if (!error.isEmpty()) {
+        showFailure(error);
+        return;
+    }
+    MsgBox(MsgText(17), MsgButtons::Ok, this);
+}
+
+void FormReport::Command4_Click() { MsgBox(MsgText(35), MsgButtons::Ok, this); }
+
+}  // namespace kp

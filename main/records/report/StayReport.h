@@ -1,0 +1,94 @@
+#pragma once
+// The stay report: the stays whose IN day lies in a period, one line per stay with its minutes,
+// points, hours in the configured time unit and absence minutes, narrowed by departments, closed
+// stays and a member list file; and its CSV file. No screen: FormReport shows and forwards.
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "main/data/Catalogue.h"
+
+namespace kp {
+
+// ---- Computations of one line ----
+
+// Minutes per reported time unit by the DATA/TIMEUNIT text: "15M" 15, "30M" 30, anything else
+// (including "R", an empty text and a missing row) 1, i.e. plain minutes.
+int ReportTimeUnitOf(const std::optional<QString>& setting);
+// Whole minutes from IN to OUT ("yyyy/MM/dd HH:mm:ss"), the seconds of both dropped first;
+// empty while the stay is open (OUT empty) or when a time is unreadable.
+QString ReportStayMinutes(const QString& in, const QString& out);
+// The stay in the time unit: the minutes themselves for unit 1, otherwise whole units in hours
+// (rounded down), without trailing zeros ("100", 30 gives "1.5"). Empty for empty minutes.
+QString ReportUnitHours(const QString& minutes, int unit);
+
+// ---- Member list file ----
+
+struct IdListLine {
+    int line = 0;  // from 1, counting empty lines too
+    QString id;    // the text before the first ","
+};
+// The IDs of a member list file's contents (CP932 or UTF-8), lines ended by CRLF, CR or LF; empty
+// lines are skipped.
+std::vector<IdListLine> ParseIdList(const QByteArray& bytes);
+
+struct IdListCheck {
+    QStringList found;         // registered IDs as the file gives them, in file order
+    QList<int> missingLines;   // line numbers of the IDs that are not registered
+    // "No.<n> " for each missing line; empty when every ID is registered.
+    QString missingText() const;
+};
+// Reads the file and looks every ID up in the register (statement 39, letter case ignored).
+// `building` picks the log line of a found ID. Throws std::runtime_error when the file cannot be
+// read, DbError on a database failure.
+IdListCheck CheckIdList(const QString& path, bool building);
+
+// ---- The report ----
+
+struct ReportTable {
+    QStringList headers;
+    std::vector<QStringList> rows;
+    void clear() { headers.clear(); rows.clear(); }
+};
+
+// Columns shown right-aligned: stay minutes, points, hours.
+bool ReportColumnRightAligned(int column);
+// Grid column widths in twips; memo columns 1,500.
+int ReportColumnTwips(int column);
+
+struct ReportRequest {
+    ReportFields fields;                 // period texts and memo choices
+    bool closedOnly = false;
+    QStringList selectedDepts;           // codes chosen in the list; none chosen means all visible
+    std::optional<QStringList> memberIds;  // set when a member list file is named
+};
+
+class StayReport {
+public:
+    // Reads DATA/TIMEUNIT and the departments the logged-in operator may see. Throws DbError.
+    StayReport();
+    StayReport(int timeUnit, Depts visible) : timeUnit_(timeUnit), visible_(std::move(visible)) {}
+
+    int timeUnit() const { return timeUnit_; }
+    const Depts& visibleDepts() const { return visible_; }
+
+    // Called every so many lines with (done, total); false stops the build.
+    using Progress = std::function<bool(qsizetype done, qsizetype total)>;
+    // Empties the table and fills it with the report. On a failure (DbError, a period text that is
+    // not a date) the lines added so far stay and the failure is thrown.
+    void build(const ReportRequest& request, ReportTable& table, const Progress& progress = {}) const;
+
+private:
+    int timeUnit_ = 1;
+    Depts visible_;
+};
+
+// The table as the report's CSV file: CP932, CRLF, headers in "[...]", a field holding a comma or
+// a double quote quoted. Returns the error text; empty on success.
+QString WriteReportCsv(const QString& path, const ReportTable& table);
+
+}  // namespace kp

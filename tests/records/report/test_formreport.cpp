@@ -1,0 +1,175 @@
+// The report screen offscreen, driven through its controls and read back from the window.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+
+#include "tests/records/report/ReportFixture.h"
+
+#include "main/data/TextTables.h"
+#include "main/records/report/FormReport.h"
+#include "platform/text/cp932.h"
+
+using namespace reporttest;
+
+namespace {
+
+template <typename T>
+T* child(QWidget& w, const char* name) {
+    T* c = w.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+// The grid as the window shows it: the header row, then the data rows.
+std::vector<QStringList> gridTexts(QWidget& w) {
+    auto* grid = child<QTableView>(w, "MSFlexGrid1");
+    const QAbstractItemModel* m = grid->model();
+    std::vector<QStringList> out(1);
+    for (int c = 0; c < m->columnCount(); ++c) out[0] << m->headerData(c, Qt::Horizontal).toString();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < m->columnCount(); ++c) row << m->index(r, c).data().toString();
+        out.push_back(row);
+    }
+    return out;
+}
+
+}  // namespace
+
+class FormReportTest : public ReportTest {};
+
+TEST_F(FormReportTest, LoadShowsCaptionsPeriodAndDepartments) {
+    kp::FormReport form;
+    EXPECT_EQ(form.windowTitle(), QString::fromUtf8("在室時間"));
+    EXPECT_EQ(child<QLabel>(form, "Label2")->text(), kp::LabelText(7));
+    EXPECT_EQ(child<QLabel>(form, "Label1")->text(), QString::fromUtf8("～"));
+    EXPECT_EQ(child<QGroupBox>(form, "Frame1")->title(), kp::LabelText(121));
+    EXPECT_EQ(child<QCheckBox>(form, "Check1(4)")->text(), kp::LabelText(31));
+    EXPECT_EQ(child<QCheckBox>(form, "Check2")->text(), kp::LabelText(122));
+    EXPECT_EQ(child<QPushButton>(form, "Command2")->text(), kp::ButtonText(6));
+    EXPECT_EQ(child<QPushButton>(form, "Command3")->text(), kp::ButtonText(1));
+    auto* from = child<QComboBox>(form, "Combo1");
+    EXPECT_EQ(from->count(), 365);
+    EXPECT_EQ(from->currentText(), "26/04/01");
+    EXPECT_EQ(from->itemText(364), "25/04/02");
+    auto* list = child<QListWidget>(form, "List1");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), QString::fromUtf8("D01|営業"));
+    child<QPushButton>(form, "Command4")->click();
+    EXPECT_EQ(messages, QStringList({kp::MsgText(35)}));
+}
+
+TEST_F(FormReportTest, ReportFillsTheGridAndExports) {
+    setSetting("DATA", "TIMEUNIT", "15M");
+    stay("A001", "2026/03/02 10:00:00", "2026/03/02 10:44:30", 2);
+    absence("A001", "2026/03/02 10:00:00", 25);
+    stay("A002", "2026/03/05 09:00:00", "2026/03/05 10:00:00");
+    kp::FormReport form;
+    child<QComboBox>(form, "Combo1")->setCurrentText("26/03/01");
+    child<QComboBox>(form, "Combo2")->setCurrentText("26/03/31");
+    child<QCheckBox>(form, "Check1(0)")->setChecked(true);
+    child<QCheckBox>(form, "Check1(2)")->setChecked(true);
+    child<QListWidget>(form, "List1")->item(0)->setSelected(true);
+    child<QPushButton>(form, "Command2")->click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+
+    const auto grid = gridTexts(form);
+    ASSERT_EQ(grid.size(), 2u);
+    ASSERT_EQ(grid[0].size(), 14);
+    EXPECT_EQ(grid[0][12], kp::LabelText(27));
+    EXPECT_EQ(grid[0][13], kp::LabelText(29));
+    EXPECT_EQ(grid[1], QStringList({"A001", QString::fromUtf8("営業"), QString::fromUtf8("山田太郎"), "2026/03/02",
+                                    "2026/03/02 10:00:00", "2026/03/02 10:44:30", "44", "2", "Hall", "Study",
+                                    "0.5", "25", "A001-m1", "A001-m3"}));
+    auto* view = child<QTableView>(form, "MSFlexGrid1");
+    const auto align = [view](int c) { return view->model()->index(0, c).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask; };
+    EXPECT_EQ(align(6), int(Qt::AlignRight));
+    EXPECT_EQ(align(10), int(Qt::AlignRight));
+    EXPECT_EQ(align(11), int(Qt::AlignLeft));
+
+    const QString path = dir.filePath("out.csv");
+    form.SaveFileDialog = [&] { return path; };
+    child<QPushButton>(form, "Command3")->click();
+    EXPECT_EQ(messages, QStringList({kp::MsgText(17)}));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = kv::text::fromCp932(f.readAll()).split("\r\n");
+    ASSERT_EQ(lines.size(), 3);  // header, one row, the last line end
+    EXPECT_TRUE(lines[0].startsWith("[" + kp::LabelText(0) + "],[" + kp::LabelText(2) + "]"));
+    EXPECT_EQ(lines[1], grid[1].join(","));
+
+    // A second report shows nothing of the first.
+    child<QComboBox>(form, "Combo1")->setCurrentText("26/03/03");
+    child<QCheckBox>(form, "Check1(2)")->setChecked(false);
+    child<QListWidget>(form, "List1")->clearSelection();
+    child<QPushButton>(form, "Command2")->click();
+    const auto second = gridTexts(form);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0].size(), 13);
+    EXPECT_EQ(second[1][0], "A002");
+}
+
+TEST_F(FormReportTest, MemberListFileThroughTheDialog) {
+    stay("A001", "2026/03/02 10:00:00", "2026/03/02 11:00:00");
+    stay("A002", "2026/03/02 10:00:00", "2026/03/02 11:00:00");
+    const QString members = writeFile("members.csv", "[ID],[x]\r\na002,y\r\n");
+    kp::FormReport form;
+    form.OpenFileDialog = [&] { return members; };
+    child<QPushButton>(form, "Command1")->click();
+    EXPECT_EQ(child<QLineEdit>(form, "Text1")->text(), members);
+    EXPECT_EQ(messages, QStringList({"No.1 "}));
+
+    messages.clear();
+    child<QComboBox>(form, "Combo1")->setCurrentText("26/03/01");
+    child<QPushButton>(form, "Command2")->click();
+    EXPECT_EQ(messages, QStringList({"No.1 "}));
+    EXPECT_EQ(form.ReportIdList, QStringList({"a002"}));
+    const auto grid = gridTexts(form);
+    ASSERT_EQ(grid.size(), 2u);
+    EXPECT_EQ(grid[1][0], "A002");
+
+    form.OpenFileDialog = [] { return QString(); };  // cancelled: no member list any more
+    child<QPushButton>(form, "Command1")->click();
+    EXPECT_EQ(child<QLineEdit>(form, "Text1")->text(), QString());
+}
+
+TEST_F(FormReportTest, FailuresAreShownAndLoseNothing) {
+    stay("A001", "2026/03/02 10:00:00", "2026/03/02 11:00:00");
+    kp::FormReport form;
+    child<QComboBox>(form, "Combo1")->setCurrentText("26/03/01");
+    child<QPushButton>(form, "Command2")->click();
+    ASSERT_EQ(gridTexts(form).size(), 2u);
+
+    child<QComboBox>(form, "Combo1")->setCurrentText("26/13/01");
+    child<QPushButton>(form, "Command2")->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\n")) << messages[0].toStdString();
+    EXPECT_EQ(gridTexts(form).size(), 1u);  // the header row only
+
+    messages.clear();
+    child<QLineEdit>(form, "Text1")->setText(dir.filePath("missing.csv"));
+    child<QPushButton>(form, "Command2")->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\n"));
+
+    messages.clear();
+    form.SaveFileDialog = [&] { return dir.filePath("no/folder/out.csv"); };
+    child<QPushButton>(form, "Command3")->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\n"));
+}
+
+TEST_F(FormReportTest, OperatorWithoutDepartmentsSeesNobody) {
+    stay("A001", "2026/03/02 10:00:00", "2026/03/02 11:00:00");
+    operatorWithDepts("OP9", {});
+    kp::FormReport form;
+    EXPECT_EQ(child<QListWidget>(form, "List1")->count(), 0);
+    child<QComboBox>(form, "Combo1")->setCurrentText("26/03/01");
+    child<QPushButton>(form, "Command2")->click();
+    EXPECT_EQ(gridTexts(form).size(), 1u);
+}

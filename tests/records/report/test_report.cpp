@@ -1,0 +1,219 @@
+// The report's rules without a screen: the computed columns, the member list file, the report on a
+// small register, and its CSV file.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <optional>
+
+#include "tests/records/report/ReportFixture.h"
+
+#include "main/data/TextTables.h"
+#include "platform/text/cp932.h"
+
+using namespace reporttest;
+
+TEST(ReportComputation, StayMinutesDropSecondsFirst) {
+    struct Case { const char* in; const char* out; const char* minutes; };
+    const Case cases[] = {
+        {"2026/03/01 10:00:59", "2026/03/01 10:01:00", "1"},
+        {"2026/03/01 10:00:00", "2026/03/01 10:00:59", "0"},
+        {"2026/03/01 10:00:00", "2026/03/01 11:40:30", "100"},
+        {"2026/03/01 23:50:10", "2026/03/02 00:10:00", "20"},  // over midnight
+        {"2026/03/01 10:00:00", "", ""},                       // still open
+        {"2026/03/01 10:00:00", "not a time", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kp::ReportStayMinutes(c.in, c.out), QString(c.minutes)) << c.in << " -> " << c.out;
+}
+
+TEST(ReportComputation, HoursInTheTimeUnitRoundDown) {
+    struct Case { const char* minutes; int unit; const char* hours; };
+    const Case cases[] = {
+        {"100", 1, "100"}, {"100", 30, "1.5"}, {"44", 15, "0.5"}, {"14", 15, "0"},  {"45", 15, "0.75"},
+        {"59", 30, "0.5"}, {"60", 30, "1"},    {"0", 30, "0"},    {"-14", 15, "-0.25"}, {"", 15, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kp::ReportUnitHours(c.minutes, c.unit), QString(c.hours)) << c.minutes << " / " << c.unit;
+}
+
+TEST(ReportComputation, TimeUnitSetting) {
+    const std::pair<std::optional<QString>, int> cases[] = {
+        {std::nullopt, 1}, {QString(), 1}, {"R", 1}, {"15M", 15}, {"30M", 30}, {"15m", 1}, {"60M", 1}};
+    for (const auto& [setting, unit] : cases) EXPECT_EQ(kp::ReportTimeUnitOf(setting), unit) << setting.value_or("<missing>").toStdString();
+}
+
+TEST(ReportIdList, LinesIdsAndLineEnds) {
+    struct Case { const char* name; QByteArray bytes; QStringList ids; QList<int> lines; };
+    const Case cases[] = {
+        {"CRLF", "A1\r\nB2\r\n", {"A1", "B2"}, {1, 2}},
+        {"CR", "A1\rB2", {"A1", "B2"}, {1, 2}},
+        {"LF", "A1\nB2\n", {"A1", "B2"}, {1, 2}},
+        {"mixed, last line without end", "A1\r\nB2\nC3\rD4", {"A1", "B2", "C3", "D4"}, {1, 2, 3, 4}},
+        {"empty lines skipped, numbering kept", "\r\nA1\r\n\r\n\nB2\r\n\r\n", {"A1", "B2"}, {2, 5}},
+        {"text before the first comma", "A1,Name,x\r\n,only\r\n", {"A1", ""}, {1, 2}},
+        {"nothing trimmed", " a1 ,x\r\n", {" a1 "}, {1}},
+        {"CP932", kv::text::toCp932Lossy(QString::fromUtf8("山田,太郎\r\n")), {QString::fromUtf8("山田")}, {1}},
+        {"UTF-8", QString::fromUtf8("\xEF\xBB\xBF山田\r\n").toUtf8(), {QString::fromUtf8("山田")}, {1}},
+        {"empty file", "", {}, {}},
+    };
+    for (const Case& c : cases) {
+        QStringList ids;
+        QList<int> lines;
+        for (const kp::IdListLine& l : kp::ParseIdList(c.bytes)) {
+            ids << l.id;
+            lines << l.line;
+        }
+        EXPECT_EQ(ids, c.ids) << c.name;
+        EXPECT_EQ(lines, c.lines) << c.name;
+    }
+}
+
+TEST_F(ReportTest, IdListCheckFindsRegisteredIdsInAnyCase) {
+    const QString path = writeFile("members.csv", "a001,x\r\nZZZ9\r\n\r\nA002\r\na001\r\n");
+    const kp::IdListCheck check = kp::CheckIdList(path, false);
+    EXPECT_EQ(check.found, QStringList({"a001", "A002", "a001"}));
+    EXPECT_EQ(check.missingLines, QList<int>({2}));
+    EXPECT_EQ(check.missingText(), "No.2 ");
+    EXPECT_THROW(kp::CheckIdList(dir.filePath("absent.csv"), false), std::runtime_error);
+}
+
+TEST_F(ReportTest, RowColumnsPointsHoursAndAbsence) {
+    setSetting("DATA", "TIMEUNIT", "30M");
+    stay("A001", "2026/03/02 10:00:59", "2026/03/02 11:41:00", 4, "Room", "Club");
+    absence("A001", "2026/03/02 10:00:59", 25);
+    stay("A002", "2026/03/03 09:00:00", Value::null(), Value::null());  // open, points never set
+    const kp::ReportTable t = run(period("26/03/01", "26/03/31"));
+    ASSERT_EQ(t.headers.size(), 12);
+    EXPECT_EQ(t.headers[6], kp::LabelText(11));
+    EXPECT_EQ(t.headers[11], kp::LabelText(124));
+    ASSERT_EQ(t.rows.size(), 2u);
+    EXPECT_EQ(t.rows[0], QStringList({"A001", QString::fromUtf8("営業"), QString::fromUtf8("山田太郎"), "2026/03/02",
+                                      "2026/03/02 10:00:59", "2026/03/02 11:41:00", "101", "4", "Room", "Club",
+                                      "1.5", "25"}));
+    EXPECT_EQ(t.rows[1], QStringList({"A002", QString::fromUtf8("研究"), QString::fromUtf8("佐藤,花子"), "2026/03/03",
+                                      "2026/03/03 09:00:00", "", "", "0", "Hall", "Study", "", "0"}));
+}
+
+TEST_F(ReportTest, TimeUnitMissingOrEmptyCountsMinutes) {
+    stay("A001", "2026/03/02 10:00:00", "2026/03/02 10:44:00");
+    for (const char* unit : {"", "R"}) {
+        setSetting("DATA", "TIMEUNIT", unit);
+        EXPECT_EQ(column(run(period("26/03/01", "26/03/31")), 10), QStringList({"44"})) << unit;
+    }
+    Db().execute("DELETE FROM Ini WHERE KEY1 = 'DATA' AND KEY2 = 'TIMEUNIT'");
+    EXPECT_EQ(column(run(period("26/03/01", "26/03/31")), 10), QStringList({"44"}));
+    setSetting("DATA", "TIMEUNIT", "15M");
+    EXPECT_EQ(column(run(period("26/03/01", "26/03/31")), 10), QStringList({"0.5"}));
+}
+
+TEST_F(ReportTest, MemoColumnsFollowTheFixedOnes) {
+    stay("A001", "2026/03/02 10:00:00", "2026/03/02 11:00:00");
+    absence("A001", "2026/03/02 10:00:00", 7);
+    kp::ReportRequest r = period("26/03/01", "26/03/31");
+    r.fields.Check1 = {true, false, true, false, false};
+    const kp::ReportTable t = run(r);
+    ASSERT_EQ(t.headers.size(), 14);
+    EXPECT_EQ(t.headers[12], kp::LabelText(27));
+    EXPECT_EQ(t.headers[13], kp::LabelText(29));
+    ASSERT_EQ(t.rows.size(), 1u);
+    EXPECT_EQ(t.rows[0].size(), 14);
+    EXPECT_EQ(t.rows[0][11], "7");
+    EXPECT_EQ(t.rows[0][12], "A001-m1");
+    EXPECT_EQ(t.rows[0][13], "A001-m3");
+}
+
+TEST_F(ReportTest, PeriodClosedOnlyAndOrder) {
+    stay("A002", "2026/04/05 08:00:00", "2026/04/05 09:00:00");
+    stay("A001", "2026/04/30 23:30:00", "2026/05/01 00:30:00");  // listed under its IN day only
+    stay("A001", "2026/04/01 00:00:00");                        // open
+    stay("A001", "2026/03/31 23:59:59", "2026/04/01 01:00:00");  // day before the period
+    stay("A001", "2026/05/01 00:00:00", "2026/05/01 01:00:00");  // day after it
+    struct Case { const char* name; const char* from; const char* to; bool closed; QStringList ins; };
+    const Case cases[] = {
+        {"dates, not texts", "26/4/1", "26/4/30", false,
+         {"2026/04/01 00:00:00", "2026/04/30 23:30:00", "2026/04/05 08:00:00"}},
+        {"closed only", "26/04/01", "26/04/30", true, {"2026/04/30 23:30:00", "2026/04/05 08:00:00"}},
+        {"one day", "26/04/05", "26/04/05", false, {"2026/04/05 08:00:00"}},
+        {"first day after the last", "26/04/30", "26/04/01", false, {}},
+    };
+    for (const Case& c : cases) {
+        kp::ReportRequest r = period(c.from, c.to);
+        r.closedOnly = c.closed;
+        EXPECT_EQ(column(run(r), 4), c.ins) << c.name;
+    }
+    EXPECT_THROW(run(period("26/02/30", "26/04/30")), kp::DbError);
+}
+
+TEST_F(ReportTest, DepartmentsDenyByDefault) {
+    stay("A001", "2026/03/02 10:00:00", "2026/03/02 11:00:00");
+    stay("A002", "2026/03/02 10:00:00", "2026/03/02 11:00:00");
+    stay("B100", "2026/03/02 10:00:00", "2026/03/02 11:00:00");
+    auto ids = [this](const QStringList& selected) {
+        kp::ReportRequest r = period("26/03/01", "26/03/31");
+        r.selectedDepts = selected;
+        return column(run(r), 0);
+    };
+    EXPECT_EQ(ids({}), QStringList({"A001", "A002"})) << "administrator";
+    EXPECT_EQ(ids({"D02"}), QStringList({"A002"})) << "administrator, one chosen";
+    operatorWithDepts("OP1", {"D01"});
+    EXPECT_EQ(ids({}), QStringList({"A001"})) << "operator of D01";
+    operatorWithDepts("OP2", {});
+    EXPECT_EQ(ids({}), QStringList()) << "operator without departments";
+}
+
+TEST_F(ReportTest, MemberListRestrictsTheReport) {
+    stay("A001", "2026/03/02 10:00:00", "2026/03/02 11:00:00");
+    stay("A001", "2026/03/04 10:00:00", "2026/03/04 11:00:00");
+    stay("A002", "2026/03/02 10:00:00", "2026/03/02 11:00:00");
+    struct Case { const char* name; std::optional<QStringList> members; QStringList ids; };
+    const Case cases[] = {
+        {"no list", std::nullopt, {"A001", "A001", "A002"}},
+        {"lower case, twice", QStringList{"a001", "a001"}, {"A001", "A001"}},
+        {"none registered", QStringList{}, {}},
+    };
+    for (const Case& c : cases) {
+        kp::ReportRequest r = period("26/03/01", "26/03/31");
+        r.memberIds = c.members;
+        EXPECT_EQ(column(run(r), 0), c.ids) << c.name;
+    }
+}
+
+TEST_F(ReportTest, CsvGoldenBytes) {
+    kp::ReportTable t;
+    t.headers = {"ID", QString::fromUtf8("氏名")};
+    t.rows = {{"A1", QString::fromUtf8("山田,太郎")}, {"B2", "x\"y"}, {"C3", ""}};
+    const QString path = dir.filePath("golden.csv");
+    ASSERT_EQ(kp::WriteReportCsv(path, t), QString());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toHex(' '),
+              QByteArray("[ID],[\x8e\x81\x96\xbc]\r\nA1,\"\x8e\x52\x93\x63,\x91\xbe\x98\x59\"\r\nB2,\"x\"\"y\"\r\nC3,\r\n")
+                  .toHex(' '));
+    EXPECT_NE(kp::WriteReportCsv(dir.filePath("no/such/folder/x.csv"), t), QString());
+}
+
+TEST_F(ReportTest, CsvReadBackByPython) {
+    stay("A002", "2026/03/02 10:00:00", "2026/03/02 11:00:00", 2, "Hall", QString::fromUtf8("自習 \"A\""));
+    stay("A001", "2026/03/03 10:00:00");
+    kp::ReportRequest r = period("26/03/01", "26/03/31");
+    r.fields.Check1 = {false, true, false, false, true};
+    const kp::ReportTable t = run(r);
+    ASSERT_EQ(t.rows.size(), 2u);
+    const QString path = dir.filePath("report.csv");
+    ASSERT_EQ(kp::WriteReportCsv(path, t), QString());
+
+    QProcess py;
+    py.start("/usr/bin/python3", {"-c",
+        "import csv, json, sys\n"
+        "with open(sys.argv[1], encoding='cp932', newline='') as f:\n"
+        "    print(json.dumps(list(csv.reader(f))))\n", path});
+    ASSERT_TRUE(py.waitForFinished(20000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    const QJsonArray lines = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+    ASSERT_EQ(lines.size(), 3);
+    QStringList header;
+    for (const QString& h : t.headers) header << "[" + h + "]";
+    EXPECT_EQ(lines[0].toVariant().toStringList(), header);
+    EXPECT_EQ(lines[1].toVariant().toStringList(), t.rows[0]);
+    EXPECT_EQ(lines[2].toVariant().toStringList(), t.rows[1]);
+}
