@@ -107,18 +107,24 @@ public:
     QWidget* dialogParent() override { return this; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void Form_Paint();
     void buildGrid();
+    void fitLayout();
+    void closeIfPending();
     StampPass pass();
 
     HistoryModel* history_;
     StationSettings settings_;
     bool full_ = false;
     bool closePending_ = false;
+    bool passing_ = false;
+    bool exposed_ = false;
+    bool laidOut_ = false;
     std::unique_ptr<StationPrompts> ownPrompts_;
     std::unique_ptr<SoundPlayer> ownSound_;
     std::unique_ptr<InOutMailer> ownMail_;

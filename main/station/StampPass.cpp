@@ -105,18 +105,21 @@ PassResult StampPass::Card(const QString& readerResult) {
 void StampPass::abandon(bool card) {
     view_.setNameLine(QString());
     view_.setInputText(QString());
-    if (!card) {
-        view_.setRecordEnabled(true);
-        view_.setWholeCode(false);
-    }
+    if (!card) readyForNext();
+}
+
+// A typed pass always ends with an empty code field (the next scan is read alone) and the box
+// back at the setting: a tick or untick by hand holds for one pass only.
+void StampPass::readyForNext() {
+    view_.setInputText(QString());
+    view_.setRecordEnabled(true);
+    view_.setWholeCode(s_.digitWhole);
 }
 
 void StampPass::endTyped() {
-    view_.setRecordEnabled(true);
-    view_.setWholeCode(s_.digitWhole);
+    readyForNext();
     const auto present = GetNumberOfRooms();
     if (s_.maxRooms != 0) view_.setFullLook(s_.isFull(present));
-    if (view_.wholeCode()) view_.setWholeCode(false);
 }
 
 void StampPass::endCard() {
@@ -155,11 +158,8 @@ PassResult StampPass::run(const QString& code, bool card) {
             result.end = PassEnd::Abandoned;
             return result;
         case Step::MailFailed:
+            if (!card) readyForNext();
             MsgBox(MsgText(8), MsgButtons::Ok, view_.dialogParent());
-            if (!card) {
-                view_.setRecordEnabled(true);
-                view_.setWholeCode(false);
-            }
             result.end = PassEnd::Failed;
             return result;
         case Step::Done:
@@ -169,7 +169,6 @@ PassResult StampPass::run(const QString& code, bool card) {
             view_.refreshHistory();
             endCard();
         } else {
-            view_.setInputText(QString());
             view_.refreshHistory();
             endTyped();
         }
@@ -177,7 +176,7 @@ PassResult StampPass::run(const QString& code, bool card) {
     } catch (const std::exception& e) {
         MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()), MsgButtons::Ok,
                view_.dialogParent());
-        if (!card) view_.setRecordEnabled(true);
+        if (!card) readyForNext();
         result.end = PassEnd::Failed;
         return result;
     }
@@ -247,11 +246,7 @@ StampPass::Step StampPass::entry(const Person& p, bool card) {
         // The count is the one before this entry: with a capacity of 30 the 31st is refused.
         view_.setFullLook(true);
         if (s_.anotherWindows) prompts_.ShowFull();
-        if (!card) {
-            view_.setRecordEnabled(true);
-            view_.setWholeCode(s_.digitWhole);
-            if (view_.wholeCode()) view_.setWholeCode(false);
-        }
+        if (!card) readyForNext();
         return Step::Refused;
     }
     view_.setPanelColour(s_.colour1);

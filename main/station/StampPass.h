@@ -109,6 +109,7 @@ private:
     Step stepOut(const Person& p, const Value& inDate);
     Step comeBack(const Person& p, const Value& inDate, const Value& leaveInDate);
     bool mailed(const QString& code, const QString& direction, const Value& stay, const Value& points);
+    void readyForNext();
     void endTyped();
     void endCard();
     void abandon(bool card);

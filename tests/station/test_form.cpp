@@ -15,6 +15,7 @@
 
 #include "main/data/Settings.h"
 #include "main/station/FormInOut.h"
+#include "main/station/ReadLoop.h"
 #include "main/station/Sound.h"
 #include "tests/station/StationFixture.h"
 
@@ -145,7 +146,7 @@ TEST_F(FormTest, TypedPassThroughTheScreen) {
     EXPECT_EQ(f->Frame1->palette().color(QPalette::Window), QColor(255, 0, 0));
     EXPECT_EQ(f->Label1->palette().color(QPalette::Window), QColor(255, 0, 0));
     EXPECT_EQ(f->Text1->text(), "");
-    EXPECT_FALSE(f->Check2->isChecked());
+    EXPECT_FALSE(f->Check2->isChecked());  // back at the setting
     EXPECT_EQ(f->history()->rowCount(), 2);
     EXPECT_EQ(stays("P1").size(), 1u);
     EXPECT_TRUE(f->Command2->isEnabled());
@@ -169,35 +170,39 @@ TEST_F(FormTest, TypedPassThroughTheScreen) {
 TEST_F(FormTest, ClockAndReadButtons) {
     setNow(QDateTime(QDate(2026, 4, 1), QTime(9, 5, 30)));
     auto f = open();
-    f->Timer1_Timer();
     EXPECT_EQ(f->Label4[1]->text(), "04/01");
     EXPECT_EQ(f->Label4[0]->text(), "09:05");
-    const QColor before = f->Label5->palette().color(QPalette::WindowText);
-    f->Timer1_Timer();
-    EXPECT_NE(f->Label5->palette().color(QPalette::WindowText), before);
-    f->Timer1_Timer();
-    EXPECT_EQ(f->Label5->palette().color(QPalette::WindowText), before);
+    // The running timer shows the clock's new time and blinks the dot.
+    f->Timer1->setInterval(20);
+    setNow(QDateTime(QDate(2026, 4, 2), QTime(10, 17, 0)));
+    QTRY_COMPARE_WITH_TIMEOUT(f->Label4[0]->text(), QString("10:17"), 2000);
+    EXPECT_EQ(f->Label4[1]->text(), "04/02");
+    auto dot = [&f] { return f->Label5->palette().color(QPalette::WindowText); };
+    const QColor first = dot();
+    QTRY_VERIFY_WITH_TIMEOUT(dot() != first, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(dot() == first, 2000);
 
-    int loops = 0;
-    kp::FormInOut::SetReadLoop([&loops](kp::FormInOut& form) {
-        ++loops;
-        kp::StationRun().StopRequested = false;
-        form.SetReadingState(true);
-        EXPECT_FALSE(form.Command2->isEnabled());
-        EXPECT_FALSE(form.Check2->isEnabled());
-        EXPECT_TRUE(form.Exec_End->isEnabled());
-        form.ShowProgress(3);
-        form.Exec_End_Click();
-        form.SetReadingState(false);
+    // The read loop with a reader that finds no card, started and stopped by the buttons.
+    int reads = 0;
+    kp::InstallReadLoop([&reads] {
+        ++reads;
+        return QStringLiteral("IDM:");
     });
     f->Exec_Read->setEnabled(true);
     f->Exec_Read->click();
-    kp::FormInOut::SetReadLoop({});
-    EXPECT_EQ(loops, 1);
+    EXPECT_FALSE(kp::StationRun().StopRequested);
+    EXPECT_FALSE(f->Exec_Read->isEnabled());
+    EXPECT_TRUE(f->Exec_End->isEnabled());
+    EXPECT_FALSE(f->Command2->isEnabled());
+    EXPECT_FALSE(f->Check2->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(reads >= 2 && !f->Label2->text().isEmpty(), 5000);
+    f->Exec_End->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f->Exec_Read->isEnabled(), 5000);
     EXPECT_TRUE(kp::StationRun().StopRequested);
-    EXPECT_EQ(f->Label2->text(), QString(3, QChar(0x25CF)));
+    EXPECT_FALSE(f->Exec_End->isEnabled());
     EXPECT_TRUE(f->Command2->isEnabled());
     EXPECT_TRUE(f->Check2->isEnabled());
+    kp::FormInOut::SetReadLoop({});
 }
 
 TEST_F(FormTest, AutoReadStartsOnTheFirstPaintOnly) {
