@@ -24,6 +24,7 @@
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
+#include "main/data/FirstRow.h"
 #include "main/data/TextTables.h"
 #include "main/station/StationState.h"
 #include "main/shell/FormParent.h"
@@ -458,14 +459,35 @@ void FormInOut::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+void FormInOut::refreshHistory(const QString& personCode) {
+    // After a pass only its stay changes: the grid takes that one row. A new day starts over.
+    if (historyDay_ != Now().date()) {
+        DspHistory();
+        return;
+    }
+    try {
+        history_->takeStay(QueryFirstRow(Db(), GetSQL(StmtHistoryStay, personCode)),
+                           CanonicalDate(historyDay_.addDays(1 - settings_.historyDays)));
+        if (history_->rowCount() > 1) MSFlexGrid1->selectRow(0);
+        showPresentCount();
+    } catch (const std::exception&) {
+        DspHistory();
+    }
+}
+
+void FormInOut::showPresentCount() {
+    const Rows count = Db().query(GetSQL(StmtCountPresent));
+    const QString present = count.empty() || count[0].empty() ? QString() : count[0][0].toText();
+    if (FormParent* main = FormParent::Instance())
+        main->SetPresentCount(LabelText(149) + QStringLiteral(" : ") + present);
+}
+
 void FormInOut::DspHistory() {
     try {
+        historyDay_ = Now().date();
         history_->load(Db(), GetSQL(StmtHistory, settings_.historyDays));
         if (history_->rowCount() > 1) MSFlexGrid1->selectRow(0);
-        const Rows count = Db().query(GetSQL(StmtCountPresent));
-        const QString present = count.empty() || count[0].empty() ? QString() : count[0][0].toText();
-        if (FormParent* main = FormParent::Instance())
-            main->SetPresentCount(LabelText(149) + QStringLiteral(" : ") + present);
+        showPresentCount();
     } catch (const std::exception&) {
         // The grid keeps its rows and the status bar its text.
     }

@@ -10,6 +10,7 @@
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
+#include "main/data/FirstRow.h"
 #include "main/data/TextTables.h"
 #include "main/station/StationState.h"
 #include "main/shell/MsgBox.h"
@@ -166,10 +167,10 @@ PassResult StampPass::run(const QString& code, bool card) {
             break;
         }
         if (card) {
-            view_.refreshHistory();
+            view_.refreshHistory(code);
             endCard();
         } else {
-            view_.refreshHistory();
+            view_.refreshHistory(code);
             endTyped();
         }
         return result;
@@ -184,7 +185,7 @@ PassResult StampPass::run(const QString& code, bool card) {
 
 StampPass::Step StampPass::decideAndRecord(const Person& p, bool card, QString& decision) {
     const QDateTime now = Now();
-    const Rows stays = Db().query(GetSQL(StmtStaysOfPerson, p.code));
+    const Rows stays = QueryFirstRow(Db(), GetSQL(StmtStaysOfPerson, p.code));  // the latest stay only
     if (stays.empty()) {
         decision = QStringLiteral("I");
         return entry(p, card);

@@ -235,3 +235,67 @@ TEST_F(FormTest, SoundsWithoutAnAudioDevicePlayNothingAndDoNotWait) {
 }
 
 }  // namespace
+
+namespace {
+
+// After a pass the grid takes the pass's stay alone; it is refilled only on a new day or by hand.
+// Either way it shows what a full refill would.
+TEST_F(FormTest, HistoryTakesThePassStay) {
+    setSetting("SYSTEM", "INTERVAL", "0");
+    at(9, 0);
+    stay("P2", "2026/03/31 20:00:00");  // inside since yesterday: not in today's grid
+    auto f = open();
+    kp::HistoryModel* g = f->history();
+    int resets = 0, inserted = 0, changed = 0;
+    QObject::connect(g, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    QObject::connect(g, &QAbstractItemModel::rowsInserted, [&inserted] { ++inserted; });
+    QObject::connect(g, &QAbstractItemModel::dataChanged, [&changed] { ++changed; });
+    auto sameAsRefill = [&] {
+        kp::HistoryModel full;
+        full.load(kp::Db(), kp::GetSQL(kp::StmtHistory, 1));
+        ASSERT_EQ(g->rowCount(), full.rowCount());
+        for (int r = 0; r < full.rowCount(); ++r)
+            for (int c = 0; c < kp::HistoryModel::kColumns; ++c) EXPECT_EQ(g->text(r, c), full.text(r, c)) << r << "," << c;
+    };
+    auto typed = [&f](const char* code) {
+        f->Text1->setText(QString::fromLatin1(code) + "0");
+        f->Command2->click();
+    };
+    typed("P1");  // entry: a new first row
+    EXPECT_EQ(inserted, 1);
+    sameAsRefill();
+    typed("P2");  // the exit of yesterday's stay adds no row
+    EXPECT_EQ(inserted, 1);
+    sameAsRefill();
+    at(9, 0, 30);
+    typed("P1");  // exit in the same minute: the row changes
+    EXPECT_EQ(changed, 1);
+    sameAsRefill();
+    at(9, 0, 50);
+    typed("P1");  // entry again in that minute: a second row, the closed one kept
+    EXPECT_EQ(inserted, 2);
+    sameAsRefill();
+    EXPECT_EQ(resets, 0);
+    at(0, 5, 0, 1);  // the next day: refilled, yesterday's stays gone
+    typed("P2");
+    EXPECT_EQ(resets, 1);
+    sameAsRefill();
+    f->DspHistory();  // by hand
+    EXPECT_EQ(resets, 2);
+}
+
+// The reads of every pass go through indexes: a person's stays newest first, the present count.
+TEST_F(FormTest, PassReadsUseIndexes) {
+    for (const kp::Statement& st : {kp::GetSQL(kp::StmtStaysOfPerson, QStringLiteral("P1")),
+                                    kp::GetSQL(kp::StmtCountPresent), kp::GetSQL(kp::StmtHistoryStay, QStringLiteral("P1"))}) {
+        const kp::Rows plan = kp::Db().query("EXPLAIN QUERY PLAN " + st.text, st.values);
+        QString all;
+        for (size_t r = 0; r < plan.size(); ++r) all += plan.text(r, static_cast<int>(plan.columns.size()) - 1) + "\n";
+        SCOPED_TRACE(st.number);
+        EXPECT_FALSE(all.contains("SCAN i ") || all.contains("SCAN inout")) << all;
+        EXPECT_FALSE(all.contains("TEMP B-TREE")) << all;
+        EXPECT_TRUE(all.contains("INDEX")) << all;
+    }
+}
+
+}  // namespace

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Reads an X window dump (xwd) of a 24-bit screen from stdin and reports colours in it.
+"""Reads an X window dump (xwd) of a true-colour screen from stdin and reports colours in it.
 
   xwd_probe.py count RRGGBB          how many pixels have that colour
   xwd_probe.py panel RRGGBB TTGGBB   the largest run of the panel colour as a box, and how many
@@ -14,15 +14,17 @@ def read_xwd(data):
     header_size, width, height = h[0], h[4], h[5]
     byte_order, bpp, bpl, ncolors = h[7], h[11], h[12], h[19]
     masks = h[14:17]
-    if bpp != 32:
-        sys.exit("need a 32 bits per pixel dump, got %d" % bpp)
+    if bpp not in (24, 32):
+        sys.exit("need a 24 or 32 bits per pixel dump, got %d" % bpp)
     start = header_size + ncolors * 12
-    fmt = "<" if byte_order == 0 else ">"
+    step = bpp // 8
+    order = "little" if byte_order == 0 else "big"
     shifts = [(m & -m).bit_length() - 1 for m in masks]
     rows = []
     for y in range(height):
-        line = struct.unpack_from("%s%dI" % (fmt, width), data, start + y * bpl)
-        rows.append([tuple((p & m) >> s for m, s in zip(masks, shifts)) for p in line])
+        line = data[start + y * bpl:start + y * bpl + width * step]
+        pixels = (int.from_bytes(line[x:x + step], order) for x in range(0, width * step, step))
+        rows.append([tuple((p & m) >> s for m, s in zip(masks, shifts)) for p in pixels])
     return rows
 
 
