@@ -6,10 +6,12 @@
 #include "main/shell/FormLogin.h"
 #include "main/shell/MainModule.h"
 #include "main/station/Station.h"
+#include "platform/i18n/QtTranslations.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(true);
+    kv::LoadQtTranslations();
     // Every screen area joins the main window here.
     kp::RegisterLogin();
     kp::RegisterStation();

@@ -3,13 +3,13 @@
 set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-multimedia-dev libqt6svg6
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-multimedia-dev libqt6svg6 qt6-translations-l10n
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcurl4-openssl-dev
   libpcsclite-dev pcscd vsmartcard-vpcd
   unixodbc unixodbc-dev odbcinst libsqliteodbc sqlite3
   libxlsxwriter-dev
-  xvfb xauth xclip x11-utils xdotool dbus dbus-x11 libglib2.0-bin
+  xvfb xauth xclip x11-utils x11-apps xdotool dbus dbus-x11 libglib2.0-bin
   zbar-tools zint emf2svg libwmf-bin fonts-urw-base35 python3-segno libqrencode-dev
   python3-aiosmtpd
   unzip poppler-utils libreoffice-calc fonts-crosextra-carlito

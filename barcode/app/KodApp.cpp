@@ -8,6 +8,7 @@
 
 #include "barcode/app/SingleInstance.h"
 #include "barcode/app/TKodCode.h"
+#include "platform/i18n/QtTranslations.h"
 
 namespace kd::app {
 
@@ -63,6 +64,7 @@ int RunKodrixcd(int& argc, char** argv, const StartHooks& hooks) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kodrixcd"));
+    kv::LoadQtTranslations();
 
     const StartMode mode = DetectStartMode(arguments);
     if (hooks.beforeWindow) {

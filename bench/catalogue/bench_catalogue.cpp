@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr int kPeople = 2000;
+int kPeople = 2000;  // --people=N or KELVARA_BENCH_PEOPLE
 constexpr int kDepts = 40;
-constexpr int kStays = 1000000;
+int kStays = 1000000;  // --stays=N or KELVARA_BENCH_STAYS
 const QDateTime kNow(QDate(2026, 12, 14), QTime(12, 0, 0));
 
 QDateTime g_now = kNow;
@@ -148,9 +148,12 @@ void BM_32_AddPersonStamp(benchmark::State& state) {
     for (auto _ : state) kp::Db().execute(kp::GetSQL(kp::StmtAddPersonStamp, nextPerson(), 2));
 }
 // A one-row change of a small table: what the flush of a commit costs on this disk by itself.
+// The value differs at every run, so the page really changes and reaches the disk.
 void BM_00_CommitBaseline(benchmark::State& state) {
+    int n = 0;
     for (auto _ : state)
-        kp::Db().execute(QStringLiteral("UPDATE Ini SET note = note WHERE KEY1 = 'SYSTEM' AND KEY2 = 'NAME1'"));
+        kp::Db().execute(QStringLiteral("UPDATE Ini SET note = ? WHERE KEY1 = 'SYSTEM' AND KEY2 = 'NAME1'"),
+                         {QString::number(++n)});
 }
 void BM_33_HistoryOneDay(benchmark::State& state) {
     size_t rows = 0;
@@ -208,6 +211,8 @@ STATION(BM_14_SetOut)->Iterations(200);
 STATION(BM_32_AddPersonStamp)->Iterations(200);
 
 int main(int argc, char** argv) {
+    kPeople = static_cast<int>(kpbench::SizeArgument(argc, argv, "people", "KELVARA_BENCH_PEOPLE", kPeople));
+    kStays = static_cast<int>(kpbench::SizeArgument(argc, argv, "stays", "KELVARA_BENCH_STAYS", kStays));
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

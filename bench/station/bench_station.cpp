@@ -1,41 +1,40 @@
-// Median time of one typed pass at the station on a database of station size: 2,000 people and
-// 1,000,000 stays over about five years (one every 158 seconds, the last half day still open).
-// Each pass runs through the screen: the code in Text1, Command2, the decision, the recorded
-// row, the history grid refilled and the present count read. Dialogs, sound and mail are fakes.
+// The station's typed pass at scale, against the floor of one committed write on the same disk.
+// Sizes: --people=N and --stays=N (or KELVARA_BENCH_PEOPLE, KELVARA_BENCH_STAYS; 1M stays and
+// 2,000 people unless given), e.g. `bench_station --stays=5M`. The database of a size is made
+// once into the cache folder (KELVARA_BENCH_DIR, else bench-cache in the build folder) and reused.
+//
+// - BM_CommitFloor: one indexed row changed and committed (WAL, synchronous FULL): the flush.
+// - BM_TypedPass/growing_day: one typed pass after another, through the screen (code in Text1,
+//   Command2, the decision, the recorded row, the history grid and the present count); the
+//   day's history grows by every entry.
+// - BM_TypedPass/fixed_history: exits only, each stay reopened outside the timing, so the
+//   history keeps its size.
+// - BM_Parts: the reads and the write of a pass on their own.
+// Each pass reports its median and 99th percentile in milliseconds.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <random>
 
 #include "bench/support/BenchDatabase.h"
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
+#include "main/data/Database.h"
+#include "main/data/FirstRow.h"
 #include "main/data/DateText.h"
-#include "main/data/Session.h"
-#include "main/data/TextTables.h"
-#include "main/data/Schema.h"
-#include "main/data/TextTables.h"
 #include "main/station/FormInOut.h"
 #include "main/station/Sound.h"
 
 namespace {
 
-constexpr int kPeople = 2000;
-constexpr int kStays = 1000000;
-constexpr int kGapSeconds = 158;
-const QDateTime kStart(QDate(2026, 12, 14), QTime(8, 0, 0));
-
-QDateTime g_now = kStart;
-
-QString personId(int i) { return QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')); }
+int g_people = 2000;
+long long g_stays = 1000000;
+const QDateTime kEnd(QDate(2026, 12, 14), QTime(8, 0, 0));
+QDateTime g_now = kEnd;
 
 struct Prompts : kp::StationPrompts {
     bool CheckMsg(const QString&) override { return true; }
@@ -50,134 +49,130 @@ struct NoMail : kp::InOutMailer {
     kp::Value send(const QString&, const QString&, const kp::Value&, const kp::Value&) override { return kp::Value(0); }
 };
 
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "%s failed\n", what);
-        std::exit(1);
-    }
+void Percentiles(benchmark::State& state, std::vector<double>& ms) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
 }
 
-void makeDatabase() {
-    // KELVARA_BENCH_DIR=<folder> keeps the database there and reuses it on the next run.
-    const QString folder = kpbench::BenchFolder();
-    const bool reuse = QFile::exists(folder + "/kelvara.db");
-    QFile::copy(QStringLiteral(KELVARA_SOURCE_DIR "/data/Label.ini"), folder + "/Label.ini");
-    kp::Database& db = kpbench::OpenBenchDatabase(folder, folder + "/kelvara.db", [] { return g_now; });
-    if (reuse) {
-        db.execute("DELETE FROM inout WHERE in_date >= ?", {kp::CanonicalDateTime(kStart)});
-        db.execute("UPDATE inout SET out_date = NULL WHERE in_date >= ?",
-                   {kp::CanonicalDateTime(kStart.addSecs(-12 * 3600))});
-        kp::LoadLabelIni();
-        return;
-    }
-    kpbench::CreateBenchTables(db);
-    kp::LoadLabelIni();
-
-    QElapsedTimer timer;
-    timer.start();
-    std::mt19937 rng(20261214);
-    {
-        kp::Transaction tx(db);
-        db.execute("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', 'D1', 'Hall', '')");
-        db.execute("UPDATE Ini SET value1 = '0' WHERE KEY1 = 'SYSTEM' AND KEY2 = 'INTERVAL'");
-        QSqlQuery person(db.handle());
-        check(person.prepare("INSERT INTO personal (ID, Name, Dept, title, bora, stamp) VALUES (?, ?, 'D1', '', '', 0)"),
-              "prepare");
-        for (int i = 1; i <= kPeople; ++i) {
-            person.addBindValue(personId(i));
-            person.addBindValue(QStringLiteral("Person %1").arg(i));
-            check(person.exec(), "person");
-        }
-        QSqlQuery stay(db.handle());
-        check(stay.prepare("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, 'Hall', ?, 'Study')"),
-              "prepare");
-        std::uniform_int_distribution<int> who(1, kPeople), length(20, 480);
-        const QDateTime first = kStart.addSecs(-qint64(kStays) * kGapSeconds);
-        for (int k = 0; k < kStays; ++k) {
-            const QDateTime in = first.addSecs(qint64(k) * kGapSeconds);
-            const QDateTime out = in.addSecs(qint64(length(rng)) * 60);
-            const bool open = in.secsTo(kStart) < 12 * 3600;
-            stay.addBindValue(personId(who(rng)));
-            stay.addBindValue(kp::CanonicalDateTime(in));
-            stay.addBindValue(open ? QVariant(QMetaType::fromType<QString>()) : QVariant(kp::CanonicalDateTime(out)));
-            stay.addBindValue(open ? 0 : 3);
-            check(stay.exec(), "stay");
-        }
-        tx.commit();
-    }
-    kp::EnsureIndexes(db);
-    db.execute(QStringLiteral("ANALYZE"));
-    db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));  // a station's steady state: a short log
-    std::fprintf(stderr, "database of %d people and %d stays made in %.1f s\n", kPeople, kStays,
-                 timer.elapsed() / 1000.0);
+// Starts each benchmark from the same rows and the same clock.
+void Reset() {
+    g_now = kEnd;
+    kp::Db().execute(QStringLiteral("DELETE FROM inout WHERE in_date >= ?"), {kp::CanonicalDateTime(kEnd)});
+    kp::Db().execute(QStringLiteral("UPDATE inout SET out_date = NULL, stamp = 0 WHERE in_date >= ?"),
+                     {kp::CanonicalDateTime(kEnd.addSecs(-12 * 3600))});
 }
 
-void BM_TypedPass(benchmark::State& state) {
-    Prompts prompts;
-    Silent sound;
-    NoMail mail;
-    kp::FormInOut form;
-    form.setServices(&prompts, &sound, &mail);
-    form.Form_Load();
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> who(1, kPeople);
+void BM_CommitFloor(benchmark::State& state) {
     std::vector<double> ms;
     QElapsedTimer t;
+    int n = 0;
     for (auto _ : state) {
-        g_now = g_now.addSecs(3);
-        form.Text1->setText(personId(who(rng)) + QLatin1Char('0'));  // unticked box: a check digit
         t.start();
-        form.Command2_Click();
+        // A different value each time: the page really changes and the commit flushes it.
+        kp::Db().execute(QStringLiteral("UPDATE personal SET stamp = ? WHERE ID = ?"), {++n, kpbench::PersonId(1 + n % g_people)});
         const double elapsed = t.nsecsElapsed() / 1e6;
         ms.push_back(elapsed);
         state.SetIterationTime(elapsed / 1000.0);
     }
-    std::sort(ms.begin(), ms.end());
-    if (!ms.empty()) {
-        state.counters["median_ms"] = ms[ms.size() / 2];
-        state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
-        state.counters["history_rows"] = form.history()->rowCount() - 1;
-    }
+    Percentiles(state, ms);
 }
-BENCHMARK(BM_TypedPass)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMillisecond);
 
-// The parts of a pass, for finding where its time goes.
-void BM_Parts(benchmark::State& state) {
+struct Station {
     Prompts prompts;
     Silent sound;
     NoMail mail;
     kp::FormInOut form;
-    form.setServices(&prompts, &sound, &mail);
-    form.Form_Load();
+    Station() {
+        form.setServices(&prompts, &sound, &mail);
+        form.Form_Load();
+    }
+    double pass(const QString& id) {
+        form.Text1->setText(id + QLatin1Char('0'));  // unticked box: a check digit
+        QElapsedTimer t;
+        t.start();
+        form.Command2_Click();
+        return t.nsecsElapsed() / 1e6;
+    }
+};
+
+void BM_TypedPass(benchmark::State& state) {
+    Reset();
+    const bool fixed = state.range(0) == 1;
+    Station s;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> who(1, g_people);
+    // For the fixed history: the people inside, each with the entry time of the stay.
+    const kp::Rows inside = kp::Db().query(QStringLiteral("SELECT id, max(in_date) FROM inout WHERE out_date IS NULL GROUP BY id"));
+    const int historyBefore = s.form.history()->rowCount() - 1;
+    std::vector<double> ms;
+    size_t k = 0;
+    for (auto _ : state) {
+        g_now = g_now.addSecs(3);
+        const size_t row = k++ % inside.size();
+        const QString id = fixed ? inside.text(row, 0) : kpbench::PersonId(who(rng));
+        const double elapsed = s.pass(id);
+        ms.push_back(elapsed);
+        state.SetIterationTime(elapsed / 1000.0);
+        if (fixed) {
+            state.PauseTiming();
+            kp::Db().execute(QStringLiteral("UPDATE inout SET out_date = NULL WHERE id = ? AND in_date = ?"),
+                             {id, inside.text(row, 1)});
+            state.ResumeTiming();
+        }
+    }
+    Percentiles(state, ms);
+    state.counters["history_rows_before"] = historyBefore;
+    state.counters["history_rows_after"] = s.form.history()->rowCount() - 1;
+}
+
+// The parts of a pass, for finding where its time goes.
+void BM_Parts(benchmark::State& state) {
+    Reset();
+    Station s;
     const int part = static_cast<int>(state.range(0));
     int i = 0;
     for (auto _ : state) {
-        const QString id = personId(1 + (i++ % kPeople));
+        const QString id = kpbench::PersonId(1 + (i++ % g_people));
         switch (part) {
-        case 0: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(kp::StmtStaysOfPerson, id))); break;
+        case 0: benchmark::DoNotOptimize(kp::QueryFirstRow(kp::Db(), kp::GetSQL(kp::StmtStaysOfPerson, id))); break;
         case 1: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(kp::StmtPersonWithDeptName, id))); break;
         case 2: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(kp::StmtHistory, 1))); break;
         case 3: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(kp::StmtCountPresent))); break;
-        case 4: form.DspHistory(); break;
+        case 4: s.form.DspHistory(); break;
         case 5: {
             kp::Transaction tx(kp::Db());
-            kp::Db().execute(kp::GetSQL(kp::StmtAddPersonStamp, id, 0));
+            kp::Db().execute(kp::GetSQL(kp::StmtAddPersonStamp, id, 1));  // one point: the row changes
             tx.commit();
             break;
         }
         }
     }
-    state.SetLabel(QStringList{"stays of a person (12)", "person (3)", "history (33)", "count (35)",
+    state.SetLabel(QStringList{"first stay of a person (12)", "person (3)", "history (33)", "count (35)",
                                "DspHistory", "one committed write"}[part].toStdString());
 }
-BENCHMARK(BM_Parts)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+BENCHMARK(BM_CommitFloor)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypedPass)->ArgName("fixed_history")->Arg(1)->Arg(0)->UseManualTime()->Iterations(2000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parts)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_people = static_cast<int>(kpbench::SizeArgument(argc, argv, "people", "KELVARA_BENCH_PEOPLE", 2000));
+    g_stays = kpbench::SizeArgument(argc, argv, "stays", "KELVARA_BENCH_STAYS", 1000000);
     QApplication app(argc, argv);
-    makeDatabase();
+    QString folder = qEnvironmentVariable("KELVARA_BENCH_DIR");
+    if (folder.isEmpty()) folder = QStringLiteral(KELVARA_BENCH_CACHE);
+    const QString file = folder + QStringLiteral("/station-%1p-%2s.db").arg(g_people).arg(g_stays);
+    kpbench::OpenStationDatabase(folder, file, g_people, g_stays, kEnd, [] { return g_now; });
+    kp::Db().execute(QStringLiteral("UPDATE Ini SET value1 = '0' WHERE KEY1 = 'SYSTEM' AND KEY2 = 'INTERVAL'"));
+    std::fprintf(stderr, "%d people, %lld stays\n", g_people, g_stays);
+    benchmark::AddCustomContext("people", std::to_string(g_people));
+    benchmark::AddCustomContext("stays", std::to_string(g_stays));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

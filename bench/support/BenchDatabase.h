@@ -1,15 +1,24 @@
 #pragma once
 // The program folder and database of a benchmark: KELVARA_BENCH_DIR=<folder> keeps them there,
 // otherwise a temporary folder lives as long as the benchmark. The clock is the benchmark's own.
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
+#include "main/data/DateText.h"
 #include "main/data/Schema.h"
 
 namespace kpbench {
@@ -38,6 +47,103 @@ inline void CreateBenchTables(kp::Database& db) {
     kp::InsertInitialRows(db, QStringLiteral("ADMIN"));
     db.execute(kp::GetSQL(kp::StmtCreateLeave));
     db.execute(kp::GetSQL(kp::StmtCreateMsgTable));
+}
+
+// A size given as "--name=N" on the command line (taken out of argv) or in the environment
+// variable env; fallback otherwise. "1M", "5M" and "500k" are read as such.
+inline long long SizeArgument(int& argc, char** argv, const char* name, const char* env, long long fallback) {
+    auto parse = [](QString t) {
+        t = t.trimmed().toUpper();
+        long long unit = 1;
+        if (t.endsWith('M')) unit = 1000000;
+        else if (t.endsWith('K')) unit = 1000;
+        if (unit != 1) t.chop(1);
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        return ok && v > 0 ? static_cast<long long>(v * unit) : -1LL;
+    };
+    long long value = fallback;
+    if (const QString e = qEnvironmentVariable(env); !e.isEmpty() && parse(e) > 0) value = parse(e);
+    const std::string prefix = std::string("--") + name + "=";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) != 0) continue;
+        const long long v = parse(QString::fromLocal8Bit(argv[i] + prefix.size()));
+        if (v > 0) value = v;
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        --i;
+    }
+    return value;
+}
+
+inline QString PersonId(int i) { return QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')); }
+
+// The station's database at a size: `people` people in one department and `stays` stays, one
+// every 158 seconds up to `end`, each of a random person and 20 minutes to 8 hours long; those
+// of the last half day before `end` are still open. Made once into `file` and reused: a later
+// open removes what a run added after `end` and reopens the last half day, so each run starts
+// from the same rows. Indexes as the program makes them; no statistics the program never makes.
+inline kp::Database& OpenStationDatabase(const QString& folder, const QString& file, int people, long long stays,
+                                         const QDateTime& end, std::function<QDateTime()> clock) {
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile::copy(QStringLiteral(KELVARA_SOURCE_DIR "/data/Label.ini"), folder + "/Label.ini");
+    const bool reuse = QFile::exists(file);
+    kp::Database& db = OpenBenchDatabase(folder, file, std::move(clock));
+    const QString endText = kp::CanonicalDateTime(end);
+    if (reuse) {
+        db.execute(QStringLiteral("DELETE FROM inout WHERE in_date >= ?"), {endText});
+        db.execute(QStringLiteral("UPDATE inout SET out_date = NULL, stamp = 0 WHERE in_date >= ?"),
+                   {kp::CanonicalDateTime(end.addSecs(-12 * 3600))});
+        kp::EnsureIndexes(db);
+        kp::LoadLabelIni();
+        db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        return db;
+    }
+    CreateBenchTables(db);
+    kp::LoadLabelIni();
+    QElapsedTimer timer;
+    timer.start();
+    auto check = [](bool ok, const char* what) {
+        if (ok) return;
+        std::fprintf(stderr, "%s failed\n", what);
+        std::exit(1);
+    };
+    db.execute(QStringLiteral("PRAGMA cache_size = -262144"));
+    std::mt19937 rng(20261214);
+    {
+        kp::Transaction tx(db);
+        db.execute("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', 'D1', 'Hall', '')");
+        QSqlQuery person(db.handle());
+        check(person.prepare("INSERT INTO personal (ID, Name, Dept, title, bora, stamp) VALUES (?, ?, 'D1', '', '', 0)"),
+              "prepare");
+        for (int i = 1; i <= people; ++i) {
+            person.addBindValue(PersonId(i));
+            person.addBindValue(QStringLiteral("Person %1").arg(i));
+            check(person.exec(), "person");
+        }
+        QSqlQuery stay(db.handle());
+        check(stay.prepare("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, 'Hall', ?, 'Study')"),
+              "prepare");
+        std::uniform_int_distribution<int> who(1, people), length(20, 480);
+        const QDateTime first = end.addSecs(-stays * 158);
+        for (long long k = 0; k < stays; ++k) {
+            const QDateTime in = first.addSecs(k * 158);
+            const bool open = in.secsTo(end) < 12 * 3600;
+            stay.addBindValue(PersonId(who(rng)));
+            stay.addBindValue(kp::CanonicalDateTime(in));
+            stay.addBindValue(open ? QVariant(QMetaType::fromType<QString>())
+                                   : QVariant(kp::CanonicalDateTime(in.addSecs(qint64(length(rng)) * 60))));
+            stay.addBindValue(open ? 0 : 3);
+            check(stay.exec(), "stay");
+        }
+        tx.commit();
+    }
+    kp::EnsureIndexes(db);
+    db.execute(QStringLiteral("PRAGMA cache_size = -2000"));
+    db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));  // a station's steady state: a short log
+    std::fprintf(stderr, "database of %d people and %lld stays made in %.1f s: %s\n", people, stays,
+                 timer.elapsed() / 1000.0, qPrintable(file));
+    return db;
 }
 
 }  // namespace kpbench

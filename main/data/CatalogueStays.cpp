@@ -188,6 +188,12 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
             "substr(i.out_date, 1, 16) AS out_date, i.stamp, i.target, i.prace FROM inout i") + kJoinPersonDept +
             QStringLiteral(" WHERE i.in_date >= ? ORDER BY i.in_date DESC"), {from});
     }
+    case 1033:
+        // The history grid's row of a person's latest stay: what a pass has just recorded.
+        return st(number, QStringLiteral(
+            "SELECT i.id, p.Name, d.value2 AS DeptName, substr(i.in_date, 1, 16) AS in_date, "
+            "substr(i.out_date, 1, 16) AS out_date, i.stamp, i.target, i.prace FROM inout i") + kJoinPersonDept +
+            QStringLiteral(" WHERE i.id = ? ORDER BY i.in_date DESC LIMIT 1"), {Text(P[1])});
     case 35:
         return st(number, QStringLiteral("select count(*) from inout ") +
                               QStringLiteral("where in_date is not null and out_date is null "));

@@ -61,9 +61,10 @@ void InsertInitialRows(Database& db, const QString& adminCode) {
     Transaction tx(db);
     const QList<QPair<QString, QString>> system = {
         {"PASSWORD", admin}, {"NAME1", ""}, {"NAME2", ""},
-        {"COLOR0", "16777215"},  // white
-        {"COLOR1", "13434828"},  // light green: entry, step-out
-        {"COLOR2", "13421823"},  // light red: exit, return
+        // Dark panels, so that the yellow name and greeting stay readable on them.
+        {"COLOR0", "8388608"},  // navy
+        {"COLOR1", "25600"},    // dark green: entry, step-out
+        {"COLOR2", "128"},      // dark red: exit, return
         {"IOSTART", "0"}, {"AUTO", "0"}, {"INPUTMODE", "Hand"}, {"INTERVAL", "1"}, {"DIGITCHK", "0"},
         {"FONTSIZE", "18"}, {"HISTORY", "1"}, {"INSOUND", "sound\\pikabu.wav"},
         {"OUTSOUND", "sound\\piko.wav"}, {"LOGO", ""}, {"DATARANGE", "-"},

@@ -70,6 +70,7 @@ enum Stmt : int {
     StmtDeleteStay = 141,
     StmtSetStayTarget = 142,
     StmtPersonForMail = 1001,
+    StmtHistoryStay = 1033,
 };
 
 }  // namespace kp

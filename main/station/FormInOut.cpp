@@ -1,7 +1,9 @@
 #include "main/station/FormInOut.h"
 
 #include <algorithm>
+#include <initializer_list>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
@@ -11,7 +13,10 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 
@@ -19,9 +24,12 @@
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
+#include "main/data/FirstRow.h"
 #include "main/data/TextTables.h"
 #include "main/station/StationState.h"
 #include "main/shell/FormParent.h"
+#include "main/shell/Screens.h"
+#include "main/shell/Toolbar.h"
 #include "main/station/Sound.h"
 #include "main/station/StationPrompts.h"
 
@@ -56,6 +64,39 @@ void colours(QWidget* w, const QColor& background, const QColor& text) {
     w->setPalette(p);
 }
 
+// At least the height the control's font needs: the design's heights were made for a font with
+// lower lines than the Japanese fonts here, and a lower control cuts the bottom of its text.
+// centred: grows up and down alike, where the control stands alone.
+void fitHeight(QWidget* w, bool centred = false) {
+    const bool framed = qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractButton*>(w);
+    const int need = framed ? w->sizeHint().height() : w->fontMetrics().height();
+    if (w->height() >= need) return;
+    w->setGeometry(w->x(), centred ? w->y() - (need - w->height()) / 2 : w->y(), w->width(), need);
+}
+
+// The code field: a scanner types its code as keystrokes, which must reach the field as typed
+// even while a Japanese input method is switched on, so the field asks for none.
+class CodeField : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+        if (query == Qt::ImEnabled) return false;
+        return QLineEdit::inputMethodQuery(query);
+    }
+};
+
+// Each control of a column starts no higher than the design says and below the one above it.
+// Returns how far the last one reaches past `limit`.
+int stackColumn(std::initializer_list<QWidget*> column, int limit) {
+    int bottom = 0;
+    for (QWidget* w : column) {
+        fitHeight(w);
+        w->move(w->x(), std::max(w->y(), bottom));
+        bottom = w->geometry().bottom() + 1;
+    }
+    return std::max(0, bottom - limit);
+}
+
 const QColor kNavy(0, 0, 128);
 const QColor kYellow(255, 255, 0);
 const QColor kOrange(255, 128, 0);
@@ -71,7 +112,6 @@ FormInOut::ReadLoop& readLoop() {
 
 FormInOut::FormInOut(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FormInOut"));
-    setWindowTitle(QStringLiteral("FormInOut"));
     setFixedSize(15180 / 15, 9375 / 15);
     setFont(gothic(9));
 
@@ -83,10 +123,12 @@ FormInOut::FormInOut(QWidget* parent) : QWidget(parent) {
         return l;
     };
 
-    Text1 = new QLineEdit(this);
+    Text1 = new CodeField(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(twips(120, 120, 5655, 435));
     Text1->setFont(gothic(18));
+    Text1->setAttribute(Qt::WA_InputMethodEnabled, false);
+    Text1->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
     Check2 = new QCheckBox(this);
     Check2->setObjectName(QStringLiteral("Check2"));
     Check2->setGeometry(twips(120, 660, 5655, 255));
@@ -191,6 +233,25 @@ void FormInOut::setServices(StationPrompts* prompts, SoundPlayer* sound, InOutMa
     if (mail) mail_ = mail;
 }
 
+void FormInOut::fitLayout() {
+    if (laidOut_) return;
+    laidOut_ = true;
+    fitHeight(Label4[1], true);
+    // The left column above the panels, then everything from the panels down moves as one.
+    const int panelTop = Frame3->y();
+    const int shift = stackColumn({Text1, Check2, Label3, Label2}, panelTop);
+    for (QWidget* w : {static_cast<QWidget*>(Frame3), static_cast<QWidget*>(Frame1), static_cast<QWidget*>(Label7),
+                       static_cast<QWidget*>(MSFlexGrid1), static_cast<QWidget*>(Exec_Read),
+                       static_cast<QWidget*>(Exec_End), static_cast<QWidget*>(Command2)})
+        w->move(w->x(), w->y() + shift);
+    const int gridShift = stackColumn({Label7, MSFlexGrid1}, MSFlexGrid1->y());
+    for (QWidget* w : {static_cast<QWidget*>(Exec_Read), static_cast<QWidget*>(Exec_End), static_cast<QWidget*>(Command2)})
+        w->move(w->x(), w->y() + gridShift);
+    for (QWidget* w : {static_cast<QWidget*>(Exec_Read), static_cast<QWidget*>(Exec_End), static_cast<QWidget*>(Command2)})
+        fitHeight(w);
+    setFixedSize(15180 / 15, std::max(9375 / 15 + shift + gridShift, Command2->geometry().bottom() + 1 + 6));
+}
+
 void FormInOut::SetReadLoop(ReadLoop loop) { readLoop() = std::move(loop); }
 
 StampPass FormInOut::pass() { return StampPass(settings_, *this, *prompts_, *sound_, *mail_); }
@@ -219,7 +280,19 @@ void FormInOut::buildGrid() {
     history_->setHeaders(labels);
     // The time columns are at least as wide as a time in this font.
     const int timeWidth = g->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00 00:00")) + 12;
-    for (int c = 0; c < 9; ++c) g->setColumnWidth(c, c == 3 || c == 4 ? std::max(widths[c] / 15, timeWidth) : widths[c] / 15);
+    // Every column within the grid, the scroll bar's room kept: the time columns whole, the
+    // others narrowed alike but never below their header.
+    const int room = g->width() - 2 * g->frameWidth() - g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g) - 2;
+    int others = 0;
+    for (int c = 0; c < 9; ++c)
+        if (c != 3 && c != 4) others += widths[c] / 15;
+    const double narrow = std::min(1.0, double(room - 2 * std::max(1500 / 15, timeWidth)) / others);
+    const QFontMetrics header(g->horizontalHeader()->font());
+    for (int c = 0; c < 9; ++c) {
+        const int least = header.horizontalAdvance(labels[c]) + 12;
+        g->setColumnWidth(c, c == 3 || c == 4 ? std::max(widths[c] / 15, timeWidth)
+                                              : std::max(least, int(widths[c] / 15 * narrow)));
+    }
 }
 
 void FormInOut::Form_Load() {
@@ -229,6 +302,9 @@ void FormInOut::Form_Load() {
     Timer1_Timer();
     Label5->setText(QStringLiteral("●"));
 
+    // The caption of the toolbar button that opens the screen.
+    const int caption = Toolbar::CaptionEntry(ScreenButton(QStringLiteral("FormInOut")));
+    setWindowTitle(caption >= 0 ? MenuText(caption) : QString());
     WriteLog(QStringLiteral("入退室画面 ボタンキャプション設定開始"));
     Exec_Read->setText(ButtonText(14));
     Exec_End->setText(ButtonText(12));
@@ -236,6 +312,7 @@ void FormInOut::Form_Load() {
     Frame2->setTitle(LabelText(146));
     Check2->setText(LabelText(150));
     setFullLook(false);
+    fitLayout();  // once the captions are in
 
     WriteLog(QStringLiteral("入退室画面 グリッド設定開始"));
     buildGrid();
@@ -254,6 +331,7 @@ void FormInOut::Form_Load() {
     QFont f = Label6->font();
     f.setPointSizeF(settings_.fontSize);
     Label6->setFont(f);
+    fitHeight(Label6);
     Label7->setText(QString::number(settings_.historyDays) + QLatin1Char(' ') + LabelText(147));
 
     WriteLog(QStringLiteral("入退室画面 履歴表示開始"));
@@ -274,8 +352,17 @@ void FormInOut::Form_Load() {
     WriteLog(QStringLiteral("入退室画面 Form Load End"));
 }
 
+void FormInOut::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    exposed_ = true;
+}
+
 void FormInOut::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
+    // Only the paint that shows the window counts; its own controls (a blinking cursor, the
+    // clock) repaint it many times a second.
+    if (!exposed_) return;
+    exposed_ = false;
     Form_Paint();
 }
 
@@ -303,12 +390,25 @@ void FormInOut::Timer1_Timer() {
     Label5->setPalette(p);
 }
 
-void FormInOut::Command2_Click() { pass().Typed(); }
+// A pass may wait for its notice mail while timers and painting go on; nothing starts another
+// pass or the read loop meanwhile.
+void FormInOut::Command2_Click() {
+    if (passing_) return;
+    {
+        const QScopedValueRollback busy(passing_, true);
+        pass().Typed();
+    }
+    closeIfPending();
+}
 
-PassResult FormInOut::CardPass(const QString& readerResult) { return pass().Card(readerResult); }
+PassResult FormInOut::CardPass(const QString& readerResult) {
+    if (passing_) return {};
+    const QScopedValueRollback busy(passing_, true);
+    return pass().Card(readerResult);
+}
 
 void FormInOut::Exec_Read_Click() {
-    if (!StationRun().StopRequested) return;  // already reading
+    if (passing_ || !StationRun().StopRequested) return;  // in a pass, or already reading
     if (readLoop()) readLoop()(*this);
 }
 
@@ -322,7 +422,11 @@ void FormInOut::SetReadingState(bool reading) {
     Exec_End->setEnabled(reading);
     Command2->setEnabled(!reading);
     Check2->setEnabled(!reading);
-    if (!reading && closePending_) {
+    if (!reading) closeIfPending();
+}
+
+void FormInOut::closeIfPending() {
+    if (closePending_ && !passing_) {
         closePending_ = false;
         QTimer::singleShot(0, this, [this] {
             if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
@@ -345,7 +449,7 @@ void FormInOut::ShowProgress(int dots) { Label2->setText(QString(std::clamp(dots
 
 void FormInOut::closeEvent(QCloseEvent* event) {
     // The read loop runs inside a click handler; the screen may only go once it has returned.
-    if (!StationRun().StopRequested) {
+    if (!StationRun().StopRequested || passing_) {
         StationRun().StopRequested = true;
         closePending_ = true;
         event->ignore();
@@ -355,14 +459,35 @@ void FormInOut::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+void FormInOut::refreshHistory(const QString& personCode) {
+    // After a pass only its stay changes: the grid takes that one row. A new day starts over.
+    if (historyDay_ != Now().date()) {
+        DspHistory();
+        return;
+    }
+    try {
+        history_->takeStay(QueryFirstRow(Db(), GetSQL(StmtHistoryStay, personCode)),
+                           CanonicalDate(historyDay_.addDays(1 - settings_.historyDays)));
+        if (history_->rowCount() > 1) MSFlexGrid1->selectRow(0);
+        showPresentCount();
+    } catch (const std::exception&) {
+        DspHistory();
+    }
+}
+
+void FormInOut::showPresentCount() {
+    const Rows count = Db().query(GetSQL(StmtCountPresent));
+    const QString present = count.empty() || count[0].empty() ? QString() : count[0][0].toText();
+    if (FormParent* main = FormParent::Instance())
+        main->SetPresentCount(LabelText(149) + QStringLiteral(" : ") + present);
+}
+
 void FormInOut::DspHistory() {
     try {
+        historyDay_ = Now().date();
         history_->load(Db(), GetSQL(StmtHistory, settings_.historyDays));
         if (history_->rowCount() > 1) MSFlexGrid1->selectRow(0);
-        const Rows count = Db().query(GetSQL(StmtCountPresent));
-        const QString present = count.empty() || count[0].empty() ? QString() : count[0][0].toText();
-        if (FormParent* main = FormParent::Instance())
-            main->SetPresentCount(LabelText(149) + QStringLiteral(" : ") + present);
+        showPresentCount();
     } catch (const std::exception&) {
         // The grid keeps its rows and the status bar its text.
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The station screen at the door: clock, notice box, the coloured person panel, the history of
 // stays and the code field. It only shows and forwards: a pass is StampPass's work.
+#include <QDate>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -44,6 +45,7 @@ public:
     void Exec_End_Click();
 
     // Procedures of the screen
+    // Refills the history grid and the present count (at load, when the day changes, by hand).
     void DspHistory();
     // The number of open stays (statement 35), or a null Value when it cannot be read.
     Value GetNumberOfRooms();
@@ -103,22 +105,30 @@ public:
     void setUnregistered(const QString& text) override;
     void setPanelColour(const std::optional<QColor>& colour) override;
     void setFullLook(bool full) override;
-    void refreshHistory() override { DspHistory(); }
+    void refreshHistory(const QString& personCode) override;
     QWidget* dialogParent() override { return this; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void Form_Paint();
     void buildGrid();
+    void fitLayout();
+    void closeIfPending();
+    void showPresentCount();
     StampPass pass();
 
     HistoryModel* history_;
     StationSettings settings_;
     bool full_ = false;
     bool closePending_ = false;
+    bool passing_ = false;
+    bool exposed_ = false;
+    QDate historyDay_;  // the day of the grid's last full refill
+    bool laidOut_ = false;
     std::unique_ptr<StationPrompts> ownPrompts_;
     std::unique_ptr<SoundPlayer> ownSound_;
     std::unique_ptr<InOutMailer> ownMail_;

@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 
+#include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
 #include <optional>
 
@@ -37,7 +38,32 @@ QString stayMinutes(const QString& in, const QString& out) {
     if (!a || !b) return QString();
     return QString::number(*b - *a);
 }
+
+HistoryModel::Line lineOf(const QString (&f)[8]) {
+    HistoryModel::Line l{f[0], f[1], f[2], f[3], f[4], QString(), f[5], f[6], f[7]};
+    l[5] = stayMinutes(l[3], l[4]);
+    return l;
+}
 }  // namespace
+
+void HistoryModel::takeStay(const Rows& stay, const QString& fromDate) {
+    if (stay.empty()) return;
+    QString f[8];
+    for (size_t c = 0; c < std::min<size_t>(stay[0].size(), 8); ++c) f[c] = NullToBlank(stay[0][c]).toText();
+    Line l = lineOf(f);
+    for (size_t r = 0; r < lines_.size(); ++r) {
+        if (lines_[r][0] != l[0] || lines_[r][3] != l[3]) continue;
+        // An open stay is never the change of a closed one: it is a new entry in the same minute.
+        if (l[4].isEmpty() && !lines_[r][4].isEmpty()) break;
+        lines_[r] = std::move(l);
+        emit dataChanged(index(int(r), 0), index(int(r), kColumns - 1));
+        return;
+    }
+    if (l[3] < fromDate) return;  // a stay from before the days shown (an exit after midnight)
+    beginInsertRows({}, 0, 0);
+    lines_.insert(lines_.begin(), std::move(l));
+    endInsertRows();
+}
 
 void HistoryModel::setHeaders(const QStringList& headers) {
     headers_ = headers;
@@ -58,9 +84,7 @@ void HistoryModel::load(Database& db, const Statement& st) {
     while (q.next()) {
         QString f[8];
         for (int c = 0; c < fields; ++c) f[c] = q.value(c).toString();  // a null reads as empty
-        Line l{f[0], f[1], f[2], f[3], f[4], QString(), f[5], f[6], f[7]};
-        l[5] = stayMinutes(l[3], l[4]);
-        lines.push_back(std::move(l));
+        lines.push_back(lineOf(f));
     }
     beginResetModel();
     lines_ = std::move(lines);

@@ -1,7 +1,7 @@
 #pragma once
 // The rows of the station's history grid: the stays of statement 33, each with its stay in
 // minutes, odd rows light yellow, and one empty row below the data. Refilled in one step, so a
-// refresh costs the same with ten stays as with thousands.
+// refresh costs the same with ten stays as with thousands; after a pass only its stay is taken.
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <array>
@@ -22,6 +22,10 @@ public:
     // Replaces every row with the stays of statement 33 (8 fields each), run here and read
     // straight into the grid's texts (a busy day has thousands of stays). Throws DbError.
     void load(Database& db, const Statement& st);
+    // Takes one stay (the 8 fields of statement 33 in one row): it replaces the newest line of
+    // the same person and entry minute, or else comes first as the newest stay when it entered
+    // on or after fromDate ("yyyy/mm/dd", the first day the grid shows).
+    void takeStay(const Rows& stay, const QString& fromDate);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -1,8 +1,12 @@
 #include "main/station/SendInOutMail.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QThread>
 #include <exception>
 #include <stdexcept>
+#include <thread>
 
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
@@ -22,24 +26,48 @@ NoticeMailLayer& Layer() {
     return layer;
 }
 
-QString CallSendMail(const QString& server, const QString& recipients, const QString& sender,
-                     const QString& subject, const QString& body, const QString& files) {
-    if (Layer().SendMail) return Layer().SendMail(server, recipients, sender, subject, body, files);
-    return kv::mail::SendMail(server, recipients, sender, subject, body, files);
+// Runs a network call on a thread of its own and waits for its answer. On the window thread the
+// wait keeps timers and painting going but holds back keys and clicks (they arrive afterwards),
+// so a silent server never freezes the door and no second pass starts meanwhile.
+QString OffTheWindowThread(const std::function<QString()>& work) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return work();
+    QString answer;
+    QEventLoop wait;
+    std::thread worker([&] {
+        answer = work();
+        QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    return answer;
 }
 
+QString CallSendMail(const QString& server, const QString& recipients, const QString& sender,
+                     const QString& subject, const QString& body, const QString& files) {
+    return OffTheWindowThread([&] {
+        if (Layer().SendMail) return Layer().SendMail(server, recipients, sender, subject, body, files);
+        return kv::mail::SendMail(server, recipients, sender, subject, body, files);
+    });
+}
+
+// A failure found later by the background sender reaches the daily log on the window thread
+// (the result file alone is overwritten by the next mail).
 QString CallSendMailEx(const QString& resultFile, const QString& server, const QString& recipients,
                        const QString& sender, const QString& subject, const QString& body,
-                       const QString& files) {
+                       const QString& files, std::function<void(const QString&)> onFailure) {
     if (Layer().SendMailEx)
         return Layer().SendMailEx(resultFile, server, recipients, sender, subject, body, files);
-    return kv::mail::SendMailEx(resultFile, server, recipients, sender, subject, body, files);
+    return kv::mail::SendMailEx(resultFile, server, recipients, sender, subject, body, files,
+                                std::move(onFailure));
 }
 
 QString CallRcvMail(const QString& popServer, const QString& user, const QString& password,
                     const QString& command, const QString& resultFile) {
-    if (Layer().RcvMail) return Layer().RcvMail(popServer, user, password, command, resultFile);
-    return kv::mail::RcvMail(popServer, user, password, command, resultFile);
+    return OffTheWindowThread([&] {
+        if (Layer().RcvMail) return Layer().RcvMail(popServer, user, password, command, resultFile);
+        return kv::mail::RcvMail(popServer, user, password, command, resultFile);
+    });
 }
 
 // A field of the row by column name; a column the statement lacks reads as empty.
@@ -131,9 +159,15 @@ Value SendInOutMail(const Value& personId, const Value& direction, const Value& 
             if (!pop.isEmpty()) LogFailure(personId, direction, QStringLiteral("POP: ") + pop);
         }
 
+        const auto logLater = [personId, direction](const QString& reason) {
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app) return;
+            QMetaObject::invokeMethod(app, [personId, direction, reason] { LogFailure(personId, direction, reason); },
+                                      Qt::QueuedConnection);
+        };
         const QString result =
             s.flag(MailBackground)
-                ? CallSendMailEx(mailLogPath, server, recipients, sender, subject, body, QString())
+                ? CallSendMailEx(mailLogPath, server, recipients, sender, subject, body, QString(), logLater)
                 : CallSendMail(server, recipients, sender, subject, body, QString());
         if (result.isEmpty()) return Value(0);
         LogFailure(personId, direction, result);

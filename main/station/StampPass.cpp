@@ -10,6 +10,7 @@
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
+#include "main/data/FirstRow.h"
 #include "main/data/TextTables.h"
 #include "main/station/StationState.h"
 #include "main/shell/MsgBox.h"
@@ -105,18 +106,21 @@ PassResult StampPass::Card(const QString& readerResult) {
 void StampPass::abandon(bool card) {
     view_.setNameLine(QString());
     view_.setInputText(QString());
-    if (!card) {
-        view_.setRecordEnabled(true);
-        view_.setWholeCode(false);
-    }
+    if (!card) readyForNext();
+}
+
+// A typed pass always ends with an empty code field (the next scan is read alone) and the box
+// back at the setting: a tick or untick by hand holds for one pass only.
+void StampPass::readyForNext() {
+    view_.setInputText(QString());
+    view_.setRecordEnabled(true);
+    view_.setWholeCode(s_.digitWhole);
 }
 
 void StampPass::endTyped() {
-    view_.setRecordEnabled(true);
-    view_.setWholeCode(s_.digitWhole);
+    readyForNext();
     const auto present = GetNumberOfRooms();
     if (s_.maxRooms != 0) view_.setFullLook(s_.isFull(present));
-    if (view_.wholeCode()) view_.setWholeCode(false);
 }
 
 void StampPass::endCard() {
@@ -155,29 +159,25 @@ PassResult StampPass::run(const QString& code, bool card) {
             result.end = PassEnd::Abandoned;
             return result;
         case Step::MailFailed:
+            if (!card) readyForNext();
             MsgBox(MsgText(8), MsgButtons::Ok, view_.dialogParent());
-            if (!card) {
-                view_.setRecordEnabled(true);
-                view_.setWholeCode(false);
-            }
             result.end = PassEnd::Failed;
             return result;
         case Step::Done:
             break;
         }
         if (card) {
-            view_.refreshHistory();
+            view_.refreshHistory(code);
             endCard();
         } else {
-            view_.setInputText(QString());
-            view_.refreshHistory();
+            view_.refreshHistory(code);
             endTyped();
         }
         return result;
     } catch (const std::exception& e) {
         MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()), MsgButtons::Ok,
                view_.dialogParent());
-        if (!card) view_.setRecordEnabled(true);
+        if (!card) readyForNext();
         result.end = PassEnd::Failed;
         return result;
     }
@@ -185,7 +185,7 @@ PassResult StampPass::run(const QString& code, bool card) {
 
 StampPass::Step StampPass::decideAndRecord(const Person& p, bool card, QString& decision) {
     const QDateTime now = Now();
-    const Rows stays = Db().query(GetSQL(StmtStaysOfPerson, p.code));
+    const Rows stays = QueryFirstRow(Db(), GetSQL(StmtStaysOfPerson, p.code));  // the latest stay only
     if (stays.empty()) {
         decision = QStringLiteral("I");
         return entry(p, card);
@@ -247,11 +247,7 @@ StampPass::Step StampPass::entry(const Person& p, bool card) {
         // The count is the one before this entry: with a capacity of 30 the 31st is refused.
         view_.setFullLook(true);
         if (s_.anotherWindows) prompts_.ShowFull();
-        if (!card) {
-            view_.setRecordEnabled(true);
-            view_.setWholeCode(s_.digitWhole);
-            if (view_.wholeCode()) view_.setWholeCode(false);
-        }
+        if (!card) readyForNext();
         return Step::Refused;
     }
     view_.setPanelColour(s_.colour1);

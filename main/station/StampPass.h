@@ -31,7 +31,7 @@ public:
     virtual void setUnregistered(const QString& text) = 0;      // Label3
     virtual void setPanelColour(const std::optional<QColor>& colour) = 0;  // none: unchanged
     virtual void setFullLook(bool full) = 0;                    // the notice box's two looks
-    virtual void refreshHistory() = 0;                          // DspHistory: grid and count
+    virtual void refreshHistory(const QString& personCode) = 0;  // the person's latest stay changed
     virtual QWidget* dialogParent() = 0;
 };
 
@@ -109,6 +109,7 @@ private:
     Step stepOut(const Person& p, const Value& inDate);
     Step comeBack(const Person& p, const Value& inDate, const Value& leaveInDate);
     bool mailed(const QString& code, const QString& direction, const Value& stay, const Value& points);
+    void readyForNext();
     void endTyped();
     void endCard();
     void abandon(bool card);

@@ -6,6 +6,8 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <atomic>
+#include <functional>
 #include <thread>
 
 #include <QDateTime>
@@ -20,8 +22,8 @@
 namespace kv::mail {
 namespace {
 
-constexpr long kConnectTimeoutSeconds = 10;
-constexpr long kTotalTimeoutSeconds = 60;
+std::atomic<long> g_connectTimeoutMs{10000};
+std::atomic<long> g_totalTimeoutMs{60000};
 const QChar kTab = QLatin1Char('\t');
 
 struct Endpoint {
@@ -40,6 +42,7 @@ struct Outgoing {
     QByteArray password;
     QByteArray message;
     QString resultFile;
+    std::function<void(const QString&)> onFailure;
 };
 
 void initCurlOnce() {
@@ -200,8 +203,11 @@ size_t collect(char* data, size_t size, size_t count, void* userp) {
 void commonOptions(CURL* h, char* errbuf) {
     curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, g_connectTimeoutMs.load());
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, g_totalTimeoutMs.load());
+    // The answer to the end of the message is awaited after the transfer proper, where only the
+    // server response time-out (120 s by default) applies: bound it by the whole exchange's.
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, (g_totalTimeoutMs.load() + 999) / 1000));
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -295,7 +301,9 @@ private:
             queue_.pop_front();
             busy_ = true;
             lock.unlock();
-            writeResultFile(mail.resultFile, transmit(mail));
+            const QString outcome = transmit(mail);
+            writeResultFile(mail.resultFile, outcome);
+            if (!outcome.isEmpty() && mail.onFailure) mail.onFailure(outcome);
             lock.lock();
             busy_ = false;
             idle_.notify_all();
@@ -336,6 +344,12 @@ QString SendMail(const QString& server, const QString& recipients, const QString
 QString SendMailEx(const QString& resultFile, const QString& server, const QString& recipients,
                    const QString& sender, const QString& subject, const QString& body,
                    const QString& files) {
+    return SendMailEx(resultFile, server, recipients, sender, subject, body, files, {});
+}
+
+QString SendMailEx(const QString& resultFile, const QString& server, const QString& recipients,
+                   const QString& sender, const QString& subject, const QString& body,
+                   const QString& files, std::function<void(const QString&)> onFailure) {
     QString error;
     auto mail = prepare(server, recipients, sender, subject, body, files, &error);
     if (!mail) {
@@ -343,6 +357,7 @@ QString SendMailEx(const QString& resultFile, const QString& server, const QStri
         return error;
     }
     mail->resultFile = resultFile;
+    mail->onFailure = std::move(onFailure);
     worker().enqueue(std::move(*mail));
     return {};
 }
@@ -408,6 +423,11 @@ QString RcvMail(const QString& popServer, const QString& user, const QString& pa
     writeResultFile(resultFile,
                     hidePassword(QString::fromUtf8(reply + "\r\n" + listing), secret));
     return {};
+}
+
+void SetTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total) {
+    g_connectTimeoutMs = long(connect.count());
+    g_totalTimeoutMs = long(total.count());
 }
 
 bool WaitForBackgroundMail(int timeoutMs) {

@@ -24,6 +24,8 @@
 // A dead server is given up after 10 s to connect (greeting, STARTTLS and login included)
 // and 60 s for the whole exchange.
 #include <QString>
+#include <chrono>
+#include <functional>
 
 namespace kv::mail {
 
@@ -43,6 +45,12 @@ QString SendMailEx(const QString& resultFile, const QString& server, const QStri
                    const QString& sender, const QString& subject, const QString& body,
                    const QString& files);
 
+// As above; onFailure (when set) is called on the worker thread with this mail's refusal text
+// once its send has failed.
+QString SendMailEx(const QString& resultFile, const QString& server, const QString& recipients,
+                   const QString& sender, const QString& subject, const QString& body,
+                   const QString& files, std::function<void(const QString&)> onFailure);
+
 // POP login for "POP before SMTP": logs in with USER/PASS (or APOP/SASL where the server
 // offers them), sends one command (the program uses "STAT") and logs out. Returns empty on
 // success, else the refusal text. resultFile (when not empty) receives, in CP932, the server's
@@ -54,5 +62,9 @@ QString RcvMail(const QString& popServer, const QString& user, const QString& pa
 // Returns false if that took longer than timeoutMs. For an orderly shutdown and for tests;
 // the layer also finishes its queue by itself when the program ends.
 bool WaitForBackgroundMail(int timeoutMs);
+
+// The time-outs of every later send and POP login: 10 s to connect and 60 s in all unless
+// changed here (tests shorten them so a silent server costs them less).
+void SetTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
 
 }  // namespace kv::mail

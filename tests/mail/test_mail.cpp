@@ -226,19 +226,23 @@ TEST(MailLayer, UnusableArgumentsAreRefusedWithoutConnecting) {
     EXPECT_TRUE(peer.events().isEmpty()) << "nothing may reach the server";
 }
 
-TEST(MailLayer, DeadServerIsAFailureNotAHang) {
-    QTcpServer probe;  // a port that was free a moment ago and has nobody listening now
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const quint16 port = probe.serverPort();
-    probe.close();
+// A server that accepts the connection and never says a word: the send gives up after the
+// connect time-out (shortened here) and fails, without the password in the text.
+TEST(MailLayer, SilentServerIsAFailureAfterTheTimeOut) {
+    QTcpServer silent;  // the system accepts the connection; nobody ever answers on it
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    SetTimeouts(std::chrono::milliseconds(600), std::chrono::milliseconds(1500));
     QElapsedTimer t;
     t.start();
-    const QString r = SendMail(QStringLiteral("127.0.0.1\t") + QString::number(port),
+    const QString r = SendMail(QStringLiteral("127.0.0.1\t") + QString::number(silent.serverPort()),
                                QStringLiteral("bcc\ta@example.test"), kCramSender,
                                QStringLiteral("s"), QStringLiteral("b"), QString());
+    const qint64 waited = t.elapsed();
+    SetTimeouts(std::chrono::seconds(10), std::chrono::seconds(60));
     EXPECT_FALSE(r.isEmpty());
     EXPECT_FALSE(r.contains(kPassword));
-    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_GE(waited, 500) << "failed before the server had a chance: " << r.toStdString();
+    EXPECT_LT(waited, 5000);
 }
 
 // STARTTLS is taken when offered, and a certificate nobody vouches for stops the mail.

@@ -41,7 +41,11 @@ struct FakeView : kp::StationView {
         if (c) panel = c;
     }
     void setFullLook(bool f) override { full = f; }
-    void refreshHistory() override { ++historyRefreshes; }
+    QString historyPerson;
+    void refreshHistory(const QString& code) override {
+        ++historyRefreshes;
+        historyPerson = code;
+    }
     QWidget* dialogParent() override { return nullptr; }
 };
 

@@ -15,6 +15,7 @@
 
 #include "main/data/Settings.h"
 #include "main/station/FormInOut.h"
+#include "main/station/ReadLoop.h"
 #include "main/station/Sound.h"
 #include "tests/station/StationFixture.h"
 
@@ -145,7 +146,7 @@ TEST_F(FormTest, TypedPassThroughTheScreen) {
     EXPECT_EQ(f->Frame1->palette().color(QPalette::Window), QColor(255, 0, 0));
     EXPECT_EQ(f->Label1->palette().color(QPalette::Window), QColor(255, 0, 0));
     EXPECT_EQ(f->Text1->text(), "");
-    EXPECT_FALSE(f->Check2->isChecked());
+    EXPECT_FALSE(f->Check2->isChecked());  // back at the setting
     EXPECT_EQ(f->history()->rowCount(), 2);
     EXPECT_EQ(stays("P1").size(), 1u);
     EXPECT_TRUE(f->Command2->isEnabled());
@@ -169,35 +170,39 @@ TEST_F(FormTest, TypedPassThroughTheScreen) {
 TEST_F(FormTest, ClockAndReadButtons) {
     setNow(QDateTime(QDate(2026, 4, 1), QTime(9, 5, 30)));
     auto f = open();
-    f->Timer1_Timer();
     EXPECT_EQ(f->Label4[1]->text(), "04/01");
     EXPECT_EQ(f->Label4[0]->text(), "09:05");
-    const QColor before = f->Label5->palette().color(QPalette::WindowText);
-    f->Timer1_Timer();
-    EXPECT_NE(f->Label5->palette().color(QPalette::WindowText), before);
-    f->Timer1_Timer();
-    EXPECT_EQ(f->Label5->palette().color(QPalette::WindowText), before);
+    // The running timer shows the clock's new time and blinks the dot.
+    f->Timer1->setInterval(20);
+    setNow(QDateTime(QDate(2026, 4, 2), QTime(10, 17, 0)));
+    QTRY_COMPARE_WITH_TIMEOUT(f->Label4[0]->text(), QString("10:17"), 2000);
+    EXPECT_EQ(f->Label4[1]->text(), "04/02");
+    auto dot = [&f] { return f->Label5->palette().color(QPalette::WindowText); };
+    const QColor first = dot();
+    QTRY_VERIFY_WITH_TIMEOUT(dot() != first, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(dot() == first, 2000);
 
-    int loops = 0;
-    kp::FormInOut::SetReadLoop([&loops](kp::FormInOut& form) {
-        ++loops;
-        kp::StationRun().StopRequested = false;
-        form.SetReadingState(true);
-        EXPECT_FALSE(form.Command2->isEnabled());
-        EXPECT_FALSE(form.Check2->isEnabled());
-        EXPECT_TRUE(form.Exec_End->isEnabled());
-        form.ShowProgress(3);
-        form.Exec_End_Click();
-        form.SetReadingState(false);
+    // The read loop with a reader that finds no card, started and stopped by the buttons.
+    int reads = 0;
+    kp::InstallReadLoop([&reads] {
+        ++reads;
+        return QStringLiteral("IDM:");
     });
     f->Exec_Read->setEnabled(true);
     f->Exec_Read->click();
-    kp::FormInOut::SetReadLoop({});
-    EXPECT_EQ(loops, 1);
+    EXPECT_FALSE(kp::StationRun().StopRequested);
+    EXPECT_FALSE(f->Exec_Read->isEnabled());
+    EXPECT_TRUE(f->Exec_End->isEnabled());
+    EXPECT_FALSE(f->Command2->isEnabled());
+    EXPECT_FALSE(f->Check2->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(reads >= 2 && !f->Label2->text().isEmpty(), 5000);
+    f->Exec_End->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f->Exec_Read->isEnabled(), 5000);
     EXPECT_TRUE(kp::StationRun().StopRequested);
-    EXPECT_EQ(f->Label2->text(), QString(3, QChar(0x25CF)));
+    EXPECT_FALSE(f->Exec_End->isEnabled());
     EXPECT_TRUE(f->Command2->isEnabled());
     EXPECT_TRUE(f->Check2->isEnabled());
+    kp::FormInOut::SetReadLoop({});
 }
 
 TEST_F(FormTest, AutoReadStartsOnTheFirstPaintOnly) {
@@ -227,6 +232,70 @@ TEST_F(FormTest, SoundsWithoutAnAudioDevicePlayNothingAndDoNotWait) {
     player.play(dir.filePath("sound/missing.wav"));
     player.play(QString());
     EXPECT_LT(t.elapsed(), 2000);
+}
+
+}  // namespace
+
+namespace {
+
+// After a pass the grid takes the pass's stay alone; it is refilled only on a new day or by hand.
+// Either way it shows what a full refill would.
+TEST_F(FormTest, HistoryTakesThePassStay) {
+    setSetting("SYSTEM", "INTERVAL", "0");
+    at(9, 0);
+    stay("P2", "2026/03/31 20:00:00");  // inside since yesterday: not in today's grid
+    auto f = open();
+    kp::HistoryModel* g = f->history();
+    int resets = 0, inserted = 0, changed = 0;
+    QObject::connect(g, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    QObject::connect(g, &QAbstractItemModel::rowsInserted, [&inserted] { ++inserted; });
+    QObject::connect(g, &QAbstractItemModel::dataChanged, [&changed] { ++changed; });
+    auto sameAsRefill = [&] {
+        kp::HistoryModel full;
+        full.load(kp::Db(), kp::GetSQL(kp::StmtHistory, 1));
+        ASSERT_EQ(g->rowCount(), full.rowCount());
+        for (int r = 0; r < full.rowCount(); ++r)
+            for (int c = 0; c < kp::HistoryModel::kColumns; ++c) EXPECT_EQ(g->text(r, c), full.text(r, c)) << r << "," << c;
+    };
+    auto typed = [&f](const char* code) {
+        f->Text1->setText(QString::fromLatin1(code) + "0");
+        f->Command2->click();
+    };
+    typed("P1");  // entry: a new first row
+    EXPECT_EQ(inserted, 1);
+    sameAsRefill();
+    typed("P2");  // the exit of yesterday's stay adds no row
+    EXPECT_EQ(inserted, 1);
+    sameAsRefill();
+    at(9, 0, 30);
+    typed("P1");  // exit in the same minute: the row changes
+    EXPECT_EQ(changed, 1);
+    sameAsRefill();
+    at(9, 0, 50);
+    typed("P1");  // entry again in that minute: a second row, the closed one kept
+    EXPECT_EQ(inserted, 2);
+    sameAsRefill();
+    EXPECT_EQ(resets, 0);
+    at(0, 5, 0, 1);  // the next day: refilled, yesterday's stays gone
+    typed("P2");
+    EXPECT_EQ(resets, 1);
+    sameAsRefill();
+    f->DspHistory();  // by hand
+    EXPECT_EQ(resets, 2);
+}
+
+// The reads of every pass go through indexes: a person's stays newest first, the present count.
+TEST_F(FormTest, PassReadsUseIndexes) {
+    for (const kp::Statement& st : {kp::GetSQL(kp::StmtStaysOfPerson, QStringLiteral("P1")),
+                                    kp::GetSQL(kp::StmtCountPresent), kp::GetSQL(kp::StmtHistoryStay, QStringLiteral("P1"))}) {
+        const kp::Rows plan = kp::Db().query("EXPLAIN QUERY PLAN " + st.text, st.values);
+        QString all;
+        for (size_t r = 0; r < plan.size(); ++r) all += plan.text(r, static_cast<int>(plan.columns.size()) - 1) + "\n";
+        SCOPED_TRACE(st.number);
+        EXPECT_FALSE(all.contains("SCAN i ") || all.contains("SCAN inout")) << all;
+        EXPECT_FALSE(all.contains("TEMP B-TREE")) << all;
+        EXPECT_TRUE(all.contains("INDEX")) << all;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The stamping pass: decision timelines with an injected clock, fake dialogs, sound and mail.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "main/data/CommonFunction.h"
 #include "main/station/StationSettings.h"
 #include "tests/station/StationFixture.h"
@@ -18,10 +20,11 @@ protected:
         setSetting("SYSTEM", "NAME2", "Gate A");
     }
 
-    kp::PassResult typed(const QString& text, bool whole = true) {
+    // whole: the box ticked or unticked by hand before the pass; none: as the last pass left it.
+    kp::PassResult typed(const QString& text, std::optional<bool> whole = true) {
         if (!loaded) load();
         view.text1 = text;
-        view.check2 = whole;
+        if (whole) view.check2 = *whole;
         kp::StampPass pass(settings, view, prompts, sound, mail);
         return pass.Typed();
     }
@@ -198,6 +201,7 @@ TEST_F(PassTest, CapacityRefusesEntriesOnlyWhenRefusedIsOn) {
             EXPECT_EQ(prompts.fulls, 1);
             EXPECT_TRUE(stays("D").empty());
             EXPECT_TRUE(view.command2);
+            EXPECT_EQ(view.text1, "");  // the next scan is read alone
             EXPECT_FALSE(view.check2);
         } else {
             EXPECT_EQ(fourth.decision, "I");
@@ -231,7 +235,7 @@ TEST_F(PassTest, CheckDigitBox) {
     EXPECT_FALSE(view.check2);
     EXPECT_EQ(typed("abc12", true).decision, "I");
     EXPECT_EQ(stays("ABC12").size(), 1u);
-    EXPECT_FALSE(view.check2);  // unticked after every typed pass
+    EXPECT_FALSE(view.check2);  // back at the setting ("0"): the tick held for one pass
     // One character with the box unticked is an empty code.
     view.panel.reset();
     view.label1 = "x";
@@ -239,6 +243,35 @@ TEST_F(PassTest, CheckDigitBox) {
     EXPECT_EQ(view.panel, settings.colour0);
     EXPECT_EQ(view.label1, "");
     EXPECT_EQ(prompts.messages, 2);
+}
+
+// With codes used whole, every pass after the first reads the code whole too; a manual untick
+// is an override for one pass.
+TEST_F(PassTest, CodesUsedWholeHoldForEveryPass) {
+    setSetting("SYSTEM", "DIGITCHK", "1");
+    setSetting("SYSTEM", "INTERVAL", "0");
+    load();
+    at(9, 0);
+    for (int i = 1; i <= 10; ++i) addPerson(QStringLiteral("W%1").arg(i), "W");
+    view.check2 = settings.digitWhole;  // as the screen sets it at load
+    ASSERT_TRUE(view.check2);
+    for (int i = 1; i <= 10; ++i) {
+        SCOPED_TRACE(i);
+        const QString id = QStringLiteral("W%1").arg(i);
+        EXPECT_EQ(typed(id, std::nullopt).decision, "I");
+        EXPECT_EQ(stays(id).size(), 1u);
+        EXPECT_TRUE(view.check2);
+        EXPECT_EQ(view.text1, "");
+    }
+    EXPECT_EQ(typed("W15", false).decision, "O");  // unticked by hand: the check digit goes
+    EXPECT_TRUE(view.check2);
+    EXPECT_EQ(typed("W2", std::nullopt).decision, "O");
+    // Ended in other ways: unregistered, cancelled.
+    EXPECT_TRUE(typed("NOBODY", false).unregistered);
+    EXPECT_TRUE(view.check2);
+    prompts.cancelMessage = true;
+    EXPECT_EQ(typed("W3", false).end, PassEnd::Abandoned);
+    EXPECT_TRUE(view.check2);
 }
 
 TEST_F(PassTest, CardPassUsesTheWholeIdentifierWhateverTheBox) {
@@ -347,7 +380,7 @@ TEST_F(PassTest, MailFailureKeepsTheRecord) {
             EXPECT_EQ(res.end, PassEnd::Failed);
             EXPECT_EQ(messages, QStringList{kp::MsgText(8)});
             EXPECT_EQ(view.historyRefreshes, refreshes);
-            EXPECT_EQ(view.text1, id);
+            EXPECT_EQ(view.text1, "");
             EXPECT_TRUE(view.command2);
             EXPECT_FALSE(view.check2);
         } else {
