@@ -26,6 +26,9 @@
 #include "main/data/Database.h"
 #include "main/data/FirstRow.h"
 #include "main/data/DateText.h"
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
+#include "main/data/Schema.h"
 #include "main/station/FormInOut.h"
 #include "main/station/Sound.h"
 
