@@ -12,6 +12,7 @@ PKGS=(
   xvfb xauth xclip x11-utils xdotool dbus dbus-x11 libglib2.0-bin
   zbar-tools zint emf2svg libwmf-bin fonts-urw-base35 python3-segno libqrencode-dev
   python3-aiosmtpd
+  unzip poppler-utils libreoffice-calc fonts-crosextra-carlito
   fonts-noto-cjk
   desktop-file-utils mscompress
 )

@@ -1,0 +1,77 @@
+#include "main/register/CardButton.h"
+
+#include <QDir>
+#include <QProgressDialog>
+#include <memory>
+
+#include "main/data/Clock.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/Database.h"
+#include "main/data/Settings.h"
+#include "main/data/TextTables.h"
+#include "main/shell/MsgBox.h"
+
+namespace kp {
+
+namespace {
+
+void Log(const QString& text) { WriteLog(LogTimePrefix() + text); }
+
+CardSheetResult Fail(CardSheetResult result, QWidget* parent) {
+    MsgBox(MsgText(30) + QStringLiteral("\r\n") + result.error, MsgButtons::Ok, parent);
+    return result;
+}
+
+}  // namespace
+
+CardSheetResult CardButtonClicked(const std::vector<CardPerson>& people, const CardButtonDeps& deps) {
+    Log(QStringLiteral("ｶｰﾄﾞ作成ﾎﾞﾀﾝが押されました"));
+    CardSheetInput input{people, {}, {}};
+    try {
+        const Settings settings = Settings::Load();
+        input.name1 = settings.name1();
+        input.name2 = settings.name2();
+    } catch (const std::exception& e) {
+        return Fail({false, {}, QString::fromUtf8(e.what())}, deps.parent);
+    }
+    Log(QStringLiteral("名称等DBより取得しました"));
+
+    KodrixBarcodeSource kodrix;
+    DesktopOpener desktop;
+    BarcodeSource& barcodes = deps.barcodes ? *deps.barcodes : kodrix;
+    FileOpener& opener = deps.opener ? *deps.opener : desktop;
+
+    CardSheetHooks hooks;
+    hooks.log = Log;
+    hooks.now = [] { return Now(); };
+    std::unique_ptr<QProgressDialog> window;
+    if (deps.progress) {
+        hooks.progress = deps.progress;
+    } else {
+        window = std::make_unique<QProgressDialog>(deps.parent);
+        window->setWindowModality(Qt::WindowModal);
+        window->setCancelButton(nullptr);
+        window->setMinimumDuration(0);
+        window->setAutoClose(false);
+        window->setAutoReset(false);
+        window->setMaximum(int(people.size()));
+        window->show();
+        hooks.progress = [w = window.get()](int done, int total) {
+            w->setMaximum(total);
+            w->setLabelText(QStringLiteral("カードを作成しています (%1 / %2)").arg(done).arg(total));
+            w->setValue(done);
+        };
+    }
+    CardSheetResult result =
+        MakeCardSheet(input, barcodes, deps.folder.isEmpty() ? DefaultCardSheetFolder() : deps.folder, hooks);
+    window.reset();
+    if (!result.ok) return Fail(result, deps.parent);
+    if (!opener.open(result.path)) {
+        result.ok = false;
+        result.error = QStringLiteral("ファイルを開けません: %1").arg(QDir::toNativeSeparators(result.path));
+        return Fail(result, deps.parent);
+    }
+    return result;
+}
+
+}  // namespace kp

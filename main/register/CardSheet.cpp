@@ -1,0 +1,269 @@
+#include "main/register/CardSheet.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+#include <cmath>
+
+#include "platform/xlsx/xlsx.h"
+
+namespace kp {
+
+namespace {
+
+using kv::xlsx::CellStyle;
+using kv::xlsx::HAlign;
+using kv::xlsx::VAlign;
+
+const QString kSheetName = QStringLiteral("カード");
+const QString kFont = QStringLiteral("ＭＳ ゴシック");
+
+// A card is five sheet rows by three columns; two cards stand side by side.
+constexpr int kRowsPerCard = 5;
+constexpr double kRowHeights[kRowsPerCard] = {30.75, 52.5, 26.25, 28.13, 35.35};  // points
+// The card's columns in screen pixels (the widths 13.5, 17.89 and 13.5 of a spreadsheet whose
+// digits are 8 pixels wide): 374 pixels, 280.5 points, per card.
+constexpr int kColumnPixels[3] = {113, 148, 113};
+constexpr int kCardPixels = kColumnPixels[0] + kColumnPixels[1] + kColumnPixels[2];
+constexpr int kCardRowsPerPage = 5;
+
+enum CardLine { DeptLine = 0, NameLine = 1, BarcodeLine = 2, Name1Line = 3, Name2Line = 4 };
+
+const CellStyle kDeptStyle{kFont, 14, HAlign::Center, VAlign::Bottom};
+const CellStyle kNameStyle{kFont, 24, HAlign::Center, VAlign::Center};
+const CellStyle kName1Style{kFont, 12, HAlign::Center, VAlign::Bottom};
+const CellStyle kName2Style{kFont, 12, HAlign::Center, VAlign::Top};
+const CellStyle kSheetStyle{QString(), 0, HAlign::General, VAlign::Center};
+
+kv::xlsx::PageSetup CardPage() {
+    kv::xlsx::PageSetup page;
+    page.paperSize = 9;  // A4
+    page.portrait = true;
+    page.left = 0.588150566545034;
+    page.right = 0.196850393700787;
+    page.top = 0.433070866141732;
+    page.bottom = 0.196850393700787;
+    page.header = 0.511811023622047;
+    page.footer = 0.511811023622047;
+    // At full size two cards are wider, and five card rows taller, than the printable part of
+    // an A4 page. Printed at 80 % the manual breaks give ten cards per page, also where the
+    // spreadsheet program measures the columns wider (no metric twin of the default font):
+    // fitting to the page's width instead would give 96 % where the widths are right (the
+    // fifth card row spills) and makes some programs drop the manual breaks.
+    page.zoom = 80;
+    return page;
+}
+
+// The card rows the sheet is laid out for: half the grid's row count (header and marker row
+// included), a half going to the even neighbour. Never fewer than the cards fill.
+int CardRowsFor(int people) {
+    const int gridRows = people + 2;
+    int rows = gridRows / 2;
+    if (gridRows % 2 == 1 && rows % 2 == 1) ++rows;
+    return rows;
+}
+
+QString Step(int n) {
+    // The step texts are fixed: a blank after the colon for steps 1 to 9 and 11 only.
+    return (n < 10 || n == 11) ? QStringLiteral("ｶｰﾄﾞ作成 Step: %1").arg(n) : QStringLiteral("ｶｰﾄﾞ作成 Step:%1").arg(n);
+}
+
+// A file name in `folder` that nothing holds yet.
+QString FreshPath(const QDir& folder, const QDateTime& now) {
+    const QString stem = QStringLiteral("cards-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString path = folder.filePath(stem + ".xlsx");
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo::exists(path + ".part"); ++n)
+        path = folder.filePath(QStringLiteral("%1-%2.xlsx").arg(stem).arg(n));
+    return path;
+}
+
+class Build {
+public:
+    Build(const CardSheetInput& input, BarcodeSource& barcodes, const CardSheetHooks& hooks)
+        : input_(input), barcodes_(barcodes), hooks_(hooks) {}
+
+    CardSheetResult run(const QString& folderPath) {
+        CardSheetResult result;
+        const int total = int(input_.people.size());
+        progress(0, total);
+        if (!barcodes_.begin()) {
+            result.error = QStringLiteral("バーコード作成プログラムを使えません: %1").arg(barcodes_.lastError());
+            barcodes_.end();
+            return result;
+        }
+        log(QStringLiteral("Kodrixｵﾌﾞｼﾞｪｸﾄ作成しました"));
+
+        QDir folder(folderPath);
+        if (!folder.mkpath(QStringLiteral("."))) {
+            barcodes_.end();
+            result.error = QStringLiteral("フォルダを作成できません: %1").arg(QDir::toNativeSeparators(folderPath));
+            return result;
+        }
+        const QString path = FreshPath(folder, hooks_.now ? hooks_.now() : QDateTime::currentDateTime());
+        const QString part = path + ".part";
+        {
+            kv::xlsx::Workbook book(part);
+            const bool built = fill(book, total);
+            barcodes_.end();
+            log(Step(25));
+            if (!built) {
+                result.error = error_.isEmpty() ? QStringLiteral("シートを作成できません: %1").arg(book.errorString()) : error_;
+                return result;  // the unsaved workbook leaves nothing behind
+            }
+            if (!book.save()) {
+                QFile::remove(part);
+                result.error = QStringLiteral("ファイルを書き込めません: %1").arg(book.errorString());
+                return result;
+            }
+        }
+        if (!QFile::rename(part, path)) {
+            QFile::remove(part);
+            result.error = QStringLiteral("ファイルを書き込めません: %1").arg(QDir::toNativeSeparators(path));
+            return result;
+        }
+        log(Step(28));
+        result.ok = true;
+        result.path = path;
+        return result;
+    }
+
+private:
+    void log(const QString& text) {
+        if (hooks_.log) hooks_.log(text);
+    }
+    void progress(int done, int total) {
+        if (hooks_.progress) hooks_.progress(done, total);
+    }
+
+    bool fill(kv::xlsx::Workbook& book, int total) {
+        kv::xlsx::Worksheet* sheet = book.addSheet(kSheetName);
+        if (!sheet) return false;
+        log(Step(1));
+        log(Step(2));
+        log(Step(5));
+
+        const int cardRows = CardRowsFor(total);
+        std::vector<int> breaks;
+        for (int cardRow = 0; cardRow < cardRows; ++cardRow) {
+            for (int line = 0; line < kRowsPerCard; ++line)
+                if (!sheet->setRowHeight(cardRow * kRowsPerCard + line, kRowHeights[line])) return false;
+            log(Step(6));
+            if ((cardRow + 1) % kCardRowsPerPage == 0) {
+                breaks.push_back((cardRow + 1) * kRowsPerCard);
+                log(Step(7));
+            }
+        }
+        if (!sheet->setHorizontalPageBreaks(breaks)) return false;
+
+        for (int card = 0; card < 2; ++card)
+            for (int i = 0; i < 3; ++i)
+                if (!sheet->setColumnWidthPixels(card * 3 + i, card * 3 + i, kColumnPixels[i], &kSheetStyle))
+                    return false;
+        log(Step(8));
+        log(Step(9));
+        log(Step(10));
+        if (!sheet->setPageSetup(CardPage())) return false;
+        log(Step(11));
+
+        for (int k = 0; k < total; ++k) {
+            if (!card(*sheet, k)) return false;
+            progress(k + 1, total);
+        }
+        sheet->hideGridlines();
+        log(Step(27));
+        return true;
+    }
+
+    // The k-th person's card: card row k / 2, the left card for even k.
+    bool card(kv::xlsx::Worksheet& sheet, int k) {
+        const CardPerson& person = input_.people[size_t(k)];
+        const bool left = k % 2 == 0;
+        const int top = (k / 2) * kRowsPerCard;
+        const int firstCol = left ? 0 : 3;
+        const int textCol = firstCol + 1;
+        log(Step(12));
+        if (!sheet.setText(top + DeptLine, textCol, person.department + QLatin1Char(' '), kDeptStyle)) return false;
+        log(Step(13));
+        if (!sheet.setText(top + NameLine, textCol, person.name, kNameStyle)) return false;
+        log(Step(14));
+        if (!sheet.setText(top + Name1Line, textCol, input_.name1, kName1Style)) return false;
+        log(Step(15));
+        log(Step(16));
+        if (!sheet.setText(top + Name2Line, textCol, input_.name2, kName2Style)) return false;
+        log(Step(17));
+        log(Step(18));
+        log(Step(19));
+
+        const QByteArray png = barcodes_.barcodePng(person.id);
+        log(Step(20));
+        const QSizeF size = kv::xlsx::DisplaySize(png);
+        if (size.isEmpty()) {
+            const QString why = barcodes_.lastError().isEmpty() ? QStringLiteral("画像がありません") : barcodes_.lastError();
+            error_ = QStringLiteral("ID「%1」のバーコードを作成できません: %2").arg(person.id, why);
+            return false;
+        }
+        log(Step(21));
+        kv::xlsx::Picture picture;
+        picture.png = png;
+        // Centred over the card's width, at the top of the barcode's row.
+        picture.xOffset = int(std::lround((kCardPixels - size.width()) / 2));
+        picture.description = person.id;
+        if (!sheet.insertPicture(top + BarcodeLine, firstCol, picture)) return false;
+        log(Step(22));
+        log(Step(left ? 23 : 24));
+        return true;
+    }
+
+    const CardSheetInput& input_;
+    BarcodeSource& barcodes_;
+    const CardSheetHooks& hooks_;
+    QString error_;
+};
+
+}  // namespace
+
+std::vector<CardPerson> CardPeopleFromGrid(int rowCount, const std::function<QString(int, int)>& cell) {
+    std::vector<CardPerson> people;
+    for (int row = 2; row < rowCount; ++row) people.push_back({cell(row, 0), cell(row, 1), cell(row, 3)});
+    return people;
+}
+
+bool KodrixBarcodeSource::begin() {
+    if (!client_.Create() || !client_.PrepareForCardSheet()) {
+        error_ = client_.LastError();
+        return false;
+    }
+    return true;
+}
+
+QByteArray KodrixBarcodeSource::barcodePng(const QString& code) {
+    if (!client_.SetCode(code) || !client_.Execute()) {
+        error_ = client_.LastError();
+        return {};
+    }
+    const KodrixPicture picture = KodrixClient::TakePicture();
+    if (picture.png.isEmpty()) {
+        error_ = QStringLiteral("クリップボードに画像がありません");
+        return {};
+    }
+    return picture.png;
+}
+
+void KodrixBarcodeSource::end() { client_.Release(); }
+
+bool DesktopOpener::open(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+
+QString DefaultCardSheetFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
+CardSheetResult MakeCardSheet(const CardSheetInput& input, BarcodeSource& barcodes, const QString& folder,
+                              const CardSheetHooks& hooks) {
+    return Build(input, barcodes, hooks).run(folder);
+}
+
+}  // namespace kp

@@ -1,0 +1,436 @@
+// The ID card sheet with barcodes from a stand-in source: the workbook read back with unzip
+// (sheet, columns, rows, breaks, page, cells with their fonts, pictures and their anchors),
+// failures that leave no file, and the card button's handler with settings, log and messages.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QWidget>
+#include <cmath>
+
+#include "main/data/CommonFunction.h"
+#include "main/data/TextTables.h"
+#include "main/register/CardButton.h"
+#include "main/register/CardSheet.h"
+#include "platform/text/cp932.h"
+#include "platform/xlsx/xlsx.h"
+#include "tests/cardsheet/WorkbookParts.h"
+#include "tests/support/QtPrint.h"
+#include "tests/support/Fixture.h"
+
+namespace {
+
+using kptest::ReadSheet;
+using kptest::SheetParts;
+
+constexpr int kEmuPerPixel = 9525;
+
+// A picture as the barcode maker leaves it: drawn four times finer than the screen, with
+// 384 dots per inch recorded, as wide as the code is long.
+QByteArray BarcodePng(const QString& code) {
+    QImage image(4 * (40 + 16 * int(code.size())), 4 * 50, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    for (int i = 0; i < code.size(); ++i)
+        p.fillRect(4 * (20 + 16 * i), 0, 4 * (1 + code.at(i).unicode() % 7), 4 * 35, Qt::black);
+    p.end();
+    image.setDotsPerMeterX(qRound(384 / 0.0254));
+    image.setDotsPerMeterY(qRound(384 / 0.0254));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+class FakeBarcodes : public kp::BarcodeSource {
+public:
+    bool begin() override {
+        ++begun;
+        if (!refuseBegin.isEmpty()) error = refuseBegin;
+        return refuseBegin.isEmpty();
+    }
+    QByteArray barcodePng(const QString& code) override {
+        codes << code;
+        if (onDraw) onDraw();
+        if (code == failOn) {
+            error = QStringLiteral("コードを描けません");
+            return junkFor.isEmpty() ? QByteArray() : junkFor;
+        }
+        return BarcodePng(code);
+    }
+    void end() override { ++ended; }
+    QString lastError() const override { return error; }
+
+    QString refuseBegin, failOn, error;
+    QByteArray junkFor;  // returned instead of nothing for failOn
+    QStringList codes;
+    std::function<void()> onDraw;
+    int begun = 0, ended = 0;
+};
+
+class FakeOpener : public kp::FileOpener {
+public:
+    bool open(const QString& path) override {
+        opened << path;
+        return answer;
+    }
+    QStringList opened;
+    bool answer = true;
+};
+
+std::vector<kp::CardPerson> People(int n) {
+    std::vector<kp::CardPerson> people;
+    for (int i = 1; i <= n; ++i)
+        people.push_back({QStringLiteral("ID%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("氏名 %1").arg(i),
+                          QStringLiteral("%1組").arg(i)});
+    return people;
+}
+
+QString Cell(int row, int col) { return QString(QChar('A' + col)) + QString::number(row); }  // 1-based row
+
+QStringList FilesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+
+const QDateTime kNow(QDate(2026, 4, 1), QTime(9, 30, 15));
+
+class CardSheetTest : public ::testing::Test {
+protected:
+    kp::CardSheetResult build(const std::vector<kp::CardPerson>& people, const QString& folder = {}) {
+        kp::CardSheetHooks hooks;
+        hooks.now = [] { return kNow; };
+        hooks.progress = [this](int done, int total) { progress.push_back({done, total}); };
+        hooks.log = [this](const QString& text) { steps << text; };
+        return kp::MakeCardSheet({people, QStringLiteral("さくら学園"), QStringLiteral("TEL 03-0000-0000")}, barcodes,
+                                 folder.isEmpty() ? dir.path() : folder, hooks);
+    }
+
+    QTemporaryDir dir;
+    FakeBarcodes barcodes;
+    std::vector<std::pair<int, int>> progress;
+    QStringList steps;
+};
+
+TEST_F(CardSheetTest, LayoutForNoneOneAndElevenPeople) {
+    struct Case {
+        int people;
+        int cardRows;
+        std::vector<int> breaks;
+    };
+    for (const Case& c : {Case{0, 1, {}}, Case{1, 2, {}}, Case{11, 6, {25}}}) {
+        SCOPED_TRACE(c.people);
+        QTemporaryDir out;
+        const std::vector<kp::CardPerson> people = People(c.people);
+        const kp::CardSheetResult r = build(people, out.path());
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.path, QDir(out.path()).filePath("cards-20260401-093015.xlsx"));
+        EXPECT_EQ(FilesIn(out.path()), QStringList{"cards-20260401-093015.xlsx"});
+        const SheetParts s = ReadSheet(r.path);
+
+        EXPECT_EQ(s.sheetName, "カード");
+        // Column widths in characters of the default font's 7-pixel digits, padding included.
+        ASSERT_EQ(s.columns.size(), 6u);
+        const int pixels[] = {113, 148, 113, 113, 148, 113};
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(s.columns[size_t(i)].first, i + 1);
+            EXPECT_EQ(std::lround(s.columns[size_t(i)].second * 7), pixels[i]) << "column " << i;
+        }
+        // Every card row has the five heights, and no other row has one.
+        const double heights[] = {30.75, 52.5, 26.25, 28.13, 35.35};
+        EXPECT_EQ(s.rowHeights.size(), 5 * c.cardRows);
+        for (int row = 1; row <= 5 * c.cardRows; ++row) EXPECT_DOUBLE_EQ(s.rowHeights.value(row), heights[(row - 1) % 5]) << row;
+        EXPECT_EQ(s.breaks, c.breaks);
+
+        // A4 portrait at 80 %, margins in inches, gridlines hidden.
+        EXPECT_EQ(s.pageSetup.value("paperSize"), "9");
+        EXPECT_EQ(s.pageSetup.value("orientation"), "portrait");
+        EXPECT_EQ(s.pageSetup.value("scale"), "80");
+        EXPECT_FALSE(s.fitToPage);
+        EXPECT_NEAR(s.margins.value("left").toDouble(), 0.588150566545034, 1e-9);
+        EXPECT_NEAR(s.margins.value("right").toDouble(), 0.196850393700787, 1e-9);
+        EXPECT_NEAR(s.margins.value("top").toDouble(), 0.433070866141732, 1e-9);
+        EXPECT_NEAR(s.margins.value("bottom").toDouble(), 0.196850393700787, 1e-9);
+        EXPECT_NEAR(s.margins.value("header").toDouble(), 0.511811023622047, 1e-9);
+        EXPECT_NEAR(s.margins.value("footer").toDouble(), 0.511811023622047, 1e-9);
+        EXPECT_EQ(s.showGridLines, "0");
+
+        // Cards: left for odd, right for even people; texts in the middle column.
+        EXPECT_EQ(s.cells.size(), 4 * c.people);
+        ASSERT_EQ(s.pictures.size(), size_t(c.people));
+        for (int k = 0; k < c.people; ++k) {
+            SCOPED_TRACE(k + 1);
+            const kp::CardPerson& p = people[size_t(k)];
+            const int top = 5 * (k / 2) + 1;
+            const int col = k % 2 == 0 ? 1 : 4;
+            EXPECT_EQ(s.cells.value(Cell(top, col)), p.department + " ");
+            EXPECT_EQ(s.cells.value(Cell(top + 1, col)), p.name);
+            EXPECT_EQ(s.cells.value(Cell(top + 3, col)), "さくら学園");
+            EXPECT_EQ(s.cells.value(Cell(top + 4, col)), "TEL 03-0000-0000");
+
+            const kptest::Anchor& a = s.pictures[size_t(k)];
+            EXPECT_EQ(a.description, p.id);
+            EXPECT_EQ(a.row, top + 1);  // 0-based: the top of the card's third row
+            EXPECT_EQ(a.rowOff, 0);
+            // Shown at print size (a quarter of its pixels) and centred over the card's 374 pixels.
+            const double width = 40 + 16 * p.id.size();
+            EXPECT_NEAR(a.cx, width * kEmuPerPixel, kEmuPerPixel);
+            int left = int(a.colOff / kEmuPerPixel);
+            for (int i = 0; i < a.col; ++i) left += pixels[i];
+            const int cardLeft = k % 2 == 0 ? 0 : 374;
+            EXPECT_NEAR(left, cardLeft + (374 - width) / 2, 0.51);
+        }
+        if (c.people == 11) {
+            // The eleventh card is the left card of the sixth card row, after the break.
+            EXPECT_EQ(s.cells.value("B26"), "11組 ");
+            EXPECT_EQ(s.cells.value("B27"), "氏名 11");
+            EXPECT_EQ(s.pictures[10].row, 27);
+            EXPECT_FALSE(s.cells.contains("E26"));
+        }
+    }
+}
+
+TEST_F(CardSheetTest, FontsAndAlignmentsOfTheCardLines) {
+    const kp::CardSheetResult r = build(People(2));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const SheetParts s = ReadSheet(r.path);
+    struct Line {
+        const char* cell;
+        double size;
+        const char* vertical;  // "" is the sheet's default, bottom
+    };
+    for (const Line& l : {Line{"B1", 14, ""}, Line{"B2", 24, "center"}, Line{"B4", 12, ""}, Line{"B5", 12, "top"},
+                          Line{"E1", 14, ""}, Line{"E2", 24, "center"}, Line{"E4", 12, ""}, Line{"E5", 12, "top"}}) {
+        SCOPED_TRACE(l.cell);
+        const kptest::CellFormat f = s.formats.value(l.cell);
+        EXPECT_EQ(f.font, "ＭＳ ゴシック");
+        EXPECT_EQ(f.size, l.size);
+        EXPECT_EQ(f.horizontal, "center");
+        EXPECT_EQ(f.vertical, l.vertical);
+    }
+}
+
+TEST_F(CardSheetTest, TextsAreWrittenAsGiven) {
+    // An empty department is one blank; markup-like and long texts arrive unchanged.
+    std::vector<kp::CardPerson> people = {{"A-1", "<b>&\"名前\"</b>", ""}, {"B 2", QString(80, QChar(0x3042)), "x&y"}};
+    const kp::CardSheetResult r = build(people);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const SheetParts s = ReadSheet(r.path);
+    EXPECT_EQ(s.cells.value("B1"), " ");
+    EXPECT_EQ(s.cells.value("B2"), "<b>&\"名前\"</b>");
+    EXPECT_EQ(s.cells.value("E1"), "x&y ");
+    EXPECT_EQ(s.cells.value("E2"), QString(80, QChar(0x3042)));
+    EXPECT_EQ(barcodes.codes, (QStringList{"A-1", "B 2"}));
+}
+
+TEST_F(CardSheetTest, ProgressPerCardAndTheStepLog) {
+    const kp::CardSheetResult r = build(People(3));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(barcodes.begun, 1);
+    EXPECT_EQ(barcodes.ended, 1);
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_EQ(steps.first(), "Kodrixｵﾌﾞｼﾞｪｸﾄ作成しました");
+    EXPECT_EQ(steps.last(), "ｶｰﾄﾞ作成 Step:28");
+    EXPECT_EQ(steps.count("ｶｰﾄﾞ作成 Step:12"), 3);
+    EXPECT_EQ(steps.count("ｶｰﾄﾞ作成 Step:23"), 2);
+    EXPECT_EQ(steps.count("ｶｰﾄﾞ作成 Step:24"), 1);
+    EXPECT_EQ(steps.count("ｶｰﾄﾞ作成 Step: 6"), 2);
+    EXPECT_TRUE(steps.contains("ｶｰﾄﾞ作成 Step: 11"));
+    EXPECT_TRUE(steps.contains("ｶｰﾄﾞ作成 Step:10"));
+}
+
+TEST_F(CardSheetTest, ABarcodeThatCannotBeMadeLeavesNoFile) {
+    struct Case {
+        const char* name;
+        QString refuseBegin, failOn;
+        QByteArray junk;
+        QString expected;  // part of the message
+    };
+    const std::vector<Case> cases = {
+        {"barcode maker missing", "not registered", "", {}, "バーコード作成プログラムを使えません: not registered"},
+        {"no picture", "", "ID003", {}, "ID「ID003」のバーコードを作成できません: コードを描けません"},
+        {"not a picture", "", "ID002", "GIF89a....", "ID「ID002」のバーコードを作成できません"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir out;
+        barcodes = FakeBarcodes{};
+        barcodes.refuseBegin = c.refuseBegin;
+        barcodes.failOn = c.failOn;
+        barcodes.junkFor = c.junk;
+        const kp::CardSheetResult r = build(People(5), out.path());
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.path.isEmpty());
+        EXPECT_TRUE(r.error.contains(c.expected)) << r.error.toStdString();
+        EXPECT_EQ(FilesIn(out.path()), QStringList{});
+        EXPECT_EQ(barcodes.ended, 1);
+    }
+    // After a stop, nothing past the failing card was asked for.
+    EXPECT_EQ(barcodes.codes, (QStringList{"ID001", "ID002"}));
+}
+
+TEST_F(CardSheetTest, AFolderThatCannotBeMadeLeavesNothing) {
+    QFile blocker(dir.filePath("taken"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const kp::CardSheetResult r = build(People(1), dir.filePath("taken"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.startsWith("フォルダを作成できません")) << r.error.toStdString();
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{"taken"});
+    EXPECT_EQ(barcodes.ended, 1);
+}
+
+TEST_F(CardSheetTest, AFolderThatCannotBeWrittenLeavesNothing) {
+    QDir(dir.path()).mkdir("ro");
+    QFile::setPermissions(dir.filePath("ro"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (QFileInfo(dir.filePath("ro")).isWritable()) GTEST_SKIP() << "this user writes into read-only folders";
+    const kp::CardSheetResult r = build(People(1), dir.filePath("ro"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.startsWith("ファイルを書き込めません")) << r.error.toStdString();
+    EXPECT_EQ(FilesIn(dir.filePath("ro")), QStringList{});
+}
+
+TEST(XlsxWorkbook, AFileThatCannotBeWrittenIsAFailure) {
+    kv::xlsx::Workbook book(QStringLiteral("/nonexistent-folder/x.xlsx"));
+    ASSERT_NE(book.addSheet(QStringLiteral("カード")), nullptr);
+    EXPECT_EQ(book.addSheet(QStringLiteral("a[b]")), nullptr);
+    EXPECT_FALSE(book.save());
+    EXPECT_FALSE(book.errorString().isEmpty());
+}
+
+TEST_F(CardSheetTest, EachBuildGetsAFreshFileAndAMissingFolderIsMade) {
+    const QString folder = dir.filePath("new/cards");
+    const kp::CardSheetResult a = build(People(1), folder);
+    const kp::CardSheetResult b = build(People(2), folder);
+    ASSERT_TRUE(a.ok && b.ok);
+    EXPECT_NE(a.path, b.path);
+    EXPECT_EQ(FilesIn(folder), (QStringList{"cards-20260401-093015-2.xlsx", "cards-20260401-093015.xlsx"}));
+    EXPECT_EQ(ReadSheet(a.path).pictures.size(), 1u);
+    EXPECT_EQ(ReadSheet(b.path).pictures.size(), 2u);
+}
+
+TEST(CardPeopleFromGrid, TakesIdNameAndDepartmentOfThePersonRows) {
+    const QStringList header = {"ID", "氏名", "所属", "所属名"};
+    const QStringList marker = {"(新規)", "", "", ""};
+    const QStringList one = {"0001", "山田", "01", "1年"};
+    const QStringList two = {"0002", "田中", "02", ""};
+    const QList<QStringList> grid = {header, marker, one, two};
+    const auto people = kp::CardPeopleFromGrid(int(grid.size()), [&](int r, int c) { return grid[r][c]; });
+    ASSERT_EQ(people.size(), 2u);
+    EXPECT_EQ(people[0].id, "0001");
+    EXPECT_EQ(people[0].name, "山田");
+    EXPECT_EQ(people[0].department, "1年");
+    EXPECT_EQ(people[1].department, "");
+    EXPECT_TRUE(kp::CardPeopleFromGrid(2, [&](int r, int c) { return grid[r][c]; }).empty());
+}
+
+TEST(XlsxDisplaySize, ReadsTheRecordedResolution) {
+    QImage image(400, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    struct Case {
+        int dpm;
+        double width;
+    };
+    for (const Case& c : {Case{qRound(384 / 0.0254), 100}, Case{qRound(96 / 0.0254), 400}, Case{qRound(192 / 0.0254), 200}}) {
+        image.setDotsPerMeterX(c.dpm);
+        image.setDotsPerMeterY(c.dpm);
+        QByteArray png;
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        image.save(&b, "PNG");
+        // Dots per metre are whole numbers: 96 dpi is 3780, which is 96.012 dpi.
+        EXPECT_NEAR(kv::xlsx::DisplaySize(png).width(), c.width, 0.1);
+        EXPECT_NEAR(kv::xlsx::DisplaySize(png).height(), c.width / 2, 0.1);
+    }
+    EXPECT_TRUE(kv::xlsx::DisplaySize("not a png").isEmpty());
+}
+
+// ---- The card button's handler, with the program's settings, log and message boxes.
+
+class CardButtonTest : public kptest::ProgramFixture {
+protected:
+    QString log() {
+        QFile f(dir.filePath("kelvara" + now.toString("yyyyMMdd") + ".log"));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return kv::text::fromCp932(f.readAll());
+    }
+    kp::CardButtonDeps deps() {
+        kp::CardButtonDeps d;
+        d.barcodes = &barcodes;
+        d.opener = &opener;
+        d.folder = out.path();
+        d.progress = [this](int done, int total) { progress.push_back({done, total}); };
+        return d;
+    }
+    QTemporaryDir out;
+    FakeBarcodes barcodes;
+    FakeOpener opener;
+    std::vector<std::pair<int, int>> progress;
+};
+
+TEST_F(CardButtonTest, BuildsWithTheSiteNamesAndOpensTheWorkbook) {
+    setSetting("SYSTEM", "NAME1", "第一中学校");
+    setSetting("SYSTEM", "NAME2", "");
+    const kp::CardSheetResult r = kp::CardButtonClicked(People(3), deps());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(opener.opened, QStringList{r.path});
+    EXPECT_EQ(r.path, QDir(out.path()).filePath("cards-20260401-090000.xlsx"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    EXPECT_EQ(progress.back(), std::make_pair(3, 3));
+
+    const SheetParts s = ReadSheet(r.path);
+    EXPECT_EQ(s.cells.value("B4"), "第一中学校");
+    EXPECT_EQ(s.cells.value("E4"), "第一中学校");
+    EXPECT_EQ(s.cells.value("B5"), "");
+
+    const QString text = log();
+    const qsizetype pressed = text.indexOf("ｶｰﾄﾞ作成ﾎﾞﾀﾝが押されました");
+    const qsizetype names = text.indexOf("名称等DBより取得しました");
+    EXPECT_GE(pressed, 0);
+    EXPECT_GT(names, pressed);
+    EXPECT_GT(text.indexOf("Kodrixｵﾌﾞｼﾞｪｸﾄ作成しました"), names);
+    EXPECT_TRUE(text.contains("26/04/01 09:00:00 ｶｰﾄﾞ作成 Step:28")) << text.toStdString();
+}
+
+TEST_F(CardButtonTest, FailuresAreShownWithTheErrorMessage) {
+    barcodes.failOn = "ID002";
+    kp::CardSheetResult r = kp::CardButtonClicked(People(4), deps());
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], kp::MsgText(30) + "\r\n" + "ID「ID002」のバーコードを作成できません: コードを描けません");
+    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_EQ(FilesIn(out.path()), QStringList{});
+
+    // Written, but the desktop has no program for it: the user is told where the file is.
+    messages.clear();
+    barcodes.failOn.clear();
+    opener.answer = false;
+    r = kp::CardButtonClicked(People(1), deps());
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\nファイルを開けません: ")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].endsWith(r.path));
+    EXPECT_TRUE(QFile::exists(r.path));
+}
+
+TEST_F(CardButtonTest, WithoutAProgressHookAWindowCountsTheCards) {
+    QWidget screen;
+    screen.show();
+    QStringList seen;
+    barcodes.onDraw = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible())
+                seen << QStringLiteral("%1 %2/%3").arg(d->labelText()).arg(d->value()).arg(d->maximum());
+    };
+    kp::CardButtonDeps d = deps();
+    d.progress = nullptr;
+    d.parent = &screen;
+    ASSERT_TRUE(kp::CardButtonClicked(People(2), d).ok);
+    EXPECT_EQ(seen, (QStringList{"カードを作成しています (0 / 2) 0/2", "カードを作成しています (1 / 2) 1/2"}));
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<QProgressDialog*>(w), nullptr);
+}
+
+}  // namespace
