@@ -75,6 +75,7 @@ private:
     std::array<QLabel*, 4> panels_{};
     Toolbar toolbar_;
     std::map<int, QMdiSubWindow*> open_;  // open screens by button; removed when destroyed
+    bool syncing_ = false;                // the buttons are being set from the toolbar's state
 };
 
 }  // namespace kp
