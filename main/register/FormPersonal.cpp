@@ -17,6 +17,7 @@
 
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
+#include "main/register/CardButton.h"
 #include "main/register/FormBarCodeInfo.h"
 #include "main/register/PeopleGrid.h"
 #include "main/shell/MsgBox.h"
@@ -230,6 +231,7 @@ FormPersonal::FormPersonal(QWidget* parent) : QWidget(parent), register_(Db()) {
     connect(Check1, &QCheckBox::toggled, this, [this] { Check1_Click(); });
     connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
     connect(Text2, &QLineEdit::textChanged, this, [this] { Text2_Change(); });
+    connect(Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
     connect(Command11, &QToolButton::clicked, this, [this] { Command11_Click(); });
     connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
     connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
@@ -305,7 +307,6 @@ void FormPersonal::Form_Load() {
     Command5->setEnabled(false);
     SetEditEnabled(false);
     newRecord_ = true;
-    // The card sheet is not built yet: its button stays disabled.
     Command10->setEnabled(false);
 }
 
@@ -346,6 +347,7 @@ void FormPersonal::Command2_Click() {
         failed(e);
         return;
     }
+    Command10->setEnabled(true);
     MSFlexGrid1->SyncFrozen();
 }
 
@@ -458,6 +460,10 @@ void FormPersonal::Command11_Click() {
     if (!info_) info_ = new FormBarCodeInfo;
     info_->show();
     info_->raise();
+}
+
+void FormPersonal::Command10_Click() {
+    CardButtonClicked(CardPeopleFromGrid(GridRows(), [this](int r, int c) { return GridText(r, c); }), {.parent = this});
 }
 
 void FormPersonal::Command7_Click() {

@@ -1,8 +1,8 @@
 #pragma once
 // The people register screen: search by ID, name and departments, the grid of people, and the
 // edit frame that registers, changes and deletes one person. The rules live in PeopleRegister;
-// this widget shows and forwards. The CSV frames and the card-sheet button are laid out here and
-// stay disabled until their work is built.
+// this widget shows and forwards. The CSV frames are laid out here and stay disabled until their
+// work is built.
 #include <QString>
 #include <QWidget>
 
@@ -40,6 +40,7 @@ public:
     void Check1_Click();
     void Text1_Change();
     void Text2_Change();
+    void Command10_Click();
     void Command11_Click();
     void Command7_Click();
     void Command8_Click();

@@ -77,6 +77,7 @@ TEST_F(PersonalScreen, SearchFillsTheGridWithMarkerAndFrozenColumns) {
     EXPECT_FALSE(form->MSFlexGrid1->Frozen()->isColumnHidden(1));
     EXPECT_TRUE(form->MSFlexGrid1->Frozen()->isColumnHidden(2));
     EXPECT_TRUE(form->MSFlexGrid1->updatesEnabled());
+    EXPECT_TRUE(form->Command10->isEnabled());
     // Selecting a department narrows the search.
     form->List1->item(1)->setSelected(true);
     form->Command2_Click();
