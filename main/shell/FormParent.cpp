@@ -1,6 +1,7 @@
 #include "main/shell/FormParent.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -276,7 +277,18 @@ void FormParent::CloseAllScreens() {
 }
 
 void FormParent::EndProgram() {
+    ending_ = true;
     QCoreApplication::exit(0);
+}
+
+void FormParent::closeEvent(QCloseEvent* event) {
+    if (ending_) {
+        event->accept();
+        return;
+    }
+    // Only the end sequence ends the program; a close request is a press of the End button.
+    if (toolbar_.enabled(2)) Toolbar1_ButtonClick(2);
+    event->setAccepted(ending_);
 }
 
 void FormParent::ToolbarChanged() {

@@ -361,3 +361,37 @@ TEST_F(FormParentTest, ToolbarButtonsActOnTheirAccessibilityActions) {
 }
 
 }  // namespace
+
+namespace {
+
+// A close request of the window manager is a press of the End button: refused without the end
+// right and while the station reads cards, else the end sequence runs and the window goes.
+TEST_F(FormParentTest, WindowCloseFollowsTheEndButtonsRules) {
+    kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', 'NOEND', ?)",
+                     {QString("10110100000000000000")});
+    start("NOEND");
+    w->show();
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(kp::CmdExecObject()->running());
+    delete w;
+    w = nullptr;
+
+    start("ADMIN");
+    w->show();
+    bool reading = true;
+    kp::SetBusyCheck([&reading] { return reading; });
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(messages, QStringList{kp::MsgText(23)});
+    EXPECT_FALSE(w->ToolbarButton(2)->isChecked());
+    const std::shared_ptr<kp::CmdExec> component = kp::CmdExecObject();
+    ASSERT_NE(component, nullptr);
+    EXPECT_FALSE(component->closing());
+
+    reading = false;
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(component->closing());
+    EXPECT_EQ(kp::CmdExecObject(), nullptr);
+}
+
+}  // namespace
