@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,6 +20,8 @@
 #include "main/data/TextTables.h"
 #include "main/register/CardButton.h"
 #include "main/register/FormBarCodeInfo.h"
+#include "main/register/ImportProgress.h"
+#include "main/register/PeopleCsv.h"
 #include "main/register/PeopleGrid.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Style.h"
@@ -31,8 +34,6 @@ namespace {
 constexpr std::array<int, PeopleRegister::kColumns> kWidths = {1600, 2000, 800, 1800, 1300, 2000, 1000,
                                                                600, 2000, 1200, 1200, 2000, 2000, 2000,
                                                                1000, 1000, 1200, 700, 850, 850};
-constexpr std::array<int, PeopleRegister::kColumns> kHeaders = {0, 14, 1, 2, 32, 5, 19, 18, 15, 22,
-                                                                23, 27, 28, 29, 30, 31, 6, 8, 9, 37};
 
 template <typename W>
 W* named(W* w, const char* name) {
@@ -197,8 +198,6 @@ FormPersonal::FormPersonal(QWidget* parent) : QWidget(parent), register_(Db()) {
     exportBox->addWidget(Text2, 0, 0);
     exportBox->addWidget(Command9, 0, 1);
     exportBox->addWidget(Command5, 1, 1);
-    Frame4->setEnabled(false);
-    Frame5->setEnabled(false);
 
     Command10 = button("Command10", "カードを作成");
     Command10->setToolTip(QString::fromUtf8("検索した結果よりバーコード付カードを作成します"));
@@ -237,6 +236,10 @@ FormPersonal::FormPersonal(QWidget* parent) : QWidget(parent), register_(Db()) {
     connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
 
     model_->Reset(headers(), {});
     resize(style::Twips(15000, this), style::Twips(10500, this));
@@ -245,11 +248,7 @@ FormPersonal::FormPersonal(QWidget* parent) : QWidget(parent), register_(Db()) {
 
 FormPersonal::~FormPersonal() { delete info_; }
 
-QStringList FormPersonal::headers() const {
-    QStringList h;
-    for (int entry : kHeaders) h << LabelText(entry);
-    return h;
-}
+QStringList FormPersonal::headers() const { return PeopleRegister::Titles(); }
 
 void FormPersonal::Form_Load() {
     for (QPushButton* b : {Command1, Command4}) b->setText(ButtonText(14));
@@ -509,6 +508,49 @@ void FormPersonal::Command1_Click() {
 void FormPersonal::Command4_Click() {
     const QString idm = GetFelicaIDm();
     if (!idm.isEmpty()) ID_Key->setText(idm.mid(4));
+}
+
+void FormPersonal::Command6_Click() {
+    // Cancelling keeps the name the box held.
+    const QString chosen = QFileDialog::getOpenFileName(this, {}, Text1->text(), CsvFileFilter());
+    if (!chosen.isEmpty()) Text1->setText(chosen);
+}
+
+void FormPersonal::Command3_Click() {
+    if (Text1->text().isEmpty()) return;
+    Outcome o;
+    {
+        ImportProgress progress(this, QStringLiteral("取り込んでいます"));
+        try {
+            o = PeopleCsv(Db(), VisibleDepartments())
+                    .Import(Text1->text(), Check3->isChecked(), Check2->isChecked(), progress.callback());
+        } catch (const std::exception& e) {
+            progress.close();
+            failed(e);
+            return;
+        }
+    }
+    show(o);
+}
+
+void FormPersonal::Command9_Click() {
+    const QString chosen = QFileDialog::getSaveFileName(this, {}, Text2->text(), CsvFileFilter(), nullptr,
+                                                        QFileDialog::DontConfirmOverwrite);
+    if (!chosen.isEmpty()) Text2->setText(chosen);
+}
+
+void FormPersonal::Command5_Click() {
+    std::vector<QStringList> rows;
+    for (int r = 2; r < GridRows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < PeopleRegister::kColumns; ++c) cells << GridText(r, c);
+        rows.push_back(std::move(cells));
+    }
+    QStringList titles;
+    for (int c = 0; c < PeopleRegister::kColumns; ++c) titles << GridText(0, c);
+    show(PeopleCsv::Export(Text2->text(), titles, rows, [this](const QString& question) {
+        return MsgBox(question, MsgButtons::YesNo, this) == QMessageBox::Yes;
+    }));
 }
 
 }  // namespace kp

@@ -1,8 +1,7 @@
 #pragma once
 // The people register screen: search by ID, name and departments, the grid of people, and the
 // edit frame that registers, changes and deletes one person. The rules live in PeopleRegister;
-// this widget shows and forwards. The CSV frames are laid out here and stay disabled until their
-// work is built.
+// this widget shows and forwards, the CSV frames to PeopleCsv.
 #include <QString>
 #include <QWidget>
 
@@ -46,6 +45,10 @@ public:
     void Command8_Click();
     void Command1_Click();
     void Command4_Click();
+    void Command6_Click();  // browse for the file to import
+    void Command3_Click();  // import
+    void Command9_Click();  // browse for the file to export to
+    void Command5_Click();  // export the listed people
 
     // The grid in the same row numbering (row 0 the header).
     int GridRows() const;

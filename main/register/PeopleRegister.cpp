@@ -1,5 +1,7 @@
 #include "main/register/PeopleRegister.h"
 
+#include <array>
+
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
 #include "main/register/FieldChecks.h"
@@ -11,6 +13,14 @@ QString DeptCodeOf(const QString& entry) { return entry.section(QLatin1Char('|')
 QString DeptNameOf(const QString& entry) {
     const qsizetype bar = entry.indexOf(QLatin1Char('|'));
     return bar < 0 ? QString() : entry.mid(bar + 1);
+}
+
+QStringList PeopleRegister::Titles() {
+    static constexpr std::array<int, kColumns> kEntries = {0, 14, 1, 2, 32, 5, 19, 18, 15, 22,
+                                                           23, 27, 28, 29, 30, 31, 6, 8, 9, 37};
+    QStringList titles;
+    for (int entry : kEntries) titles << LabelText(entry);
+    return titles;
 }
 
 void PeopleRegister::LoadDepartments(const QString& loginCode) { visible_ = VisibleDepartments(db_, loginCode); }

@@ -30,6 +30,9 @@ public:
 
     explicit PeopleRegister(Database& db) : db_(db) {}
 
+    // The grid's column titles, which the CSV files share.
+    static QStringList Titles();
+
     // Reads the departments the operator may see; their entries fill the screen's lists.
     void LoadDepartments(const QString& loginCode);
     QStringList DeptEntries() const;
