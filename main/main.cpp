@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "main/operators/Operators.h"
+#include "main/register/Register.h"
 #include "main/records/report/Report.h"
 #include "main/records/presence/Zaiseki.h"
 #include "main/shell/FormLogin.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     kp::RegisterLogin();
     kp::RegisterStation();
     kp::RegisterOperators();
+    kp::RegisterPeople();
     kp::RegisterReport();
     kp::RegisterPresence();
     if (kp::Main(app.arguments()) != 0) return 1;

@@ -254,6 +254,7 @@ Statement GetSQL(int number, const Depts& depts, const Value& P1, const Value& P
     switch (number) {
     case 1:
     case 1001:
+    case 1101:
     case 16:
     case 17:
         // The administrator's departments carry no condition at all.

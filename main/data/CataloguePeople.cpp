@@ -58,6 +58,21 @@ std::optional<Statement> PeopleStatement(int number, const Values& P, const Dept
         else NoDeptValue(number, P[3]);
         return st(number, sql, v);
     }
+    case 1101: {
+        // The search of statement 1 with each person's department name in its fourth column, read in
+        // the same pass (the first department row of the code, as a look-up per row would find it).
+        QVariantList v{contains(P[1]), contains(P[2])};
+        QString sql = QStringLiteral(
+            "SELECT p.ID, p.Name, p.Dept, (SELECT d.value2 FROM Ini d WHERE d.KEY1 = 'SYSTEM' AND d.KEY2 = 'DEPT' "
+            "AND d.value1 = p.Dept LIMIT 1) AS DeptName, p.Name2, p.Mail, p.Birthday, p.Sex, p.Addr, p.Tel, "
+            "p.Tel2, p.Memo1, p.Memo2, p.Memo3, p.Memo4, p.Memo5, p.MailSend, p.title, p.bora, p.stamp "
+            "FROM personal p WHERE p.ID LIKE ? AND p.Name LIKE ?");
+        if (depts) sql += QStringLiteral(" AND ") + DeptIn(QStringLiteral("p.Dept"), *depts, v);
+        else NoDeptValue(number, P[3]);
+        return st(number, sql, v);
+    }
+    case 1102:
+        return st(number, QStringLiteral("SELECT count(*) AS cnt FROM personal WHERE Dept = ?"), {Text(P[1])});
     case 1001: {
         QVariantList v{Text(P[1])};
         QString sql = QStringLiteral("SELECT ") + kPersonColumns + QStringLiteral(" FROM personal WHERE ID = ?");

@@ -70,6 +70,8 @@ enum Stmt : int {
     StmtDeleteStay = 141,
     StmtSetStayTarget = 142,
     StmtPersonForMail = 1001,
+    StmtSearchPersonsNamed = 1101,
+    StmtCountPersonsInDept = 1102,
     StmtHistoryStay = 1033,
 };
 

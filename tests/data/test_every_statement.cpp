@@ -31,6 +31,8 @@ TEST_F(EveryStatement, RunsAndGivesItsColumns) {
         {0, [] { return GetSQL(0, "ADMIN"); }, 1},
         {1, [] { return GetSQL(1, "", ""); }, 20},
         {1001, [] { return GetSQL(1001, "A001"); }, 19},
+        {1101, [] { return GetSQL(1101, "", ""); }, 20},
+        {1102, [] { return GetSQL(1102, "D01"); }, 1},
         {2, [] { return GetSQL(2); }, 3},
         {3, [] { return GetSQL(3, "A001"); }, 20},
         {4, [] { return GetSQL(4, "A001"); }, 1},
@@ -110,7 +112,7 @@ TEST_F(EveryStatement, RunsAndGivesItsColumns) {
         }
         covered.insert(c.number);
     }
-    std::set<int> index = {-2, -1, 81, 82, 91, 101, 102, 130, 140, 141, 142, 1001};
+    std::set<int> index = {-2, -1, 81, 82, 91, 101, 102, 130, 140, 141, 142, 1001, 1101, 1102};
     for (int n = 0; n <= 53; ++n) index.insert(n);
     EXPECT_EQ(covered, index);
 }

@@ -1,0 +1,57 @@
+#include "main/register/Departments.h"
+
+#include "main/data/Clock.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/TextTables.h"
+
+namespace kp {
+
+std::vector<std::pair<QString, QString>> Departments::List() const {
+    std::vector<std::pair<QString, QString>> list;
+    const Rows r = db_.query(GetSQL(StmtAllSettings));
+    for (size_t i = 0; i < r.size(); ++i)
+        if (r.text(i, 0) == QLatin1String("SYSTEM") && r.text(i, 1) == QLatin1String("DEPT"))
+            list.emplace_back(r.text(i, 2), r.text(i, 3));
+    return list;
+}
+
+qlonglong Departments::peopleIn(const QString& code) const {
+    const Rows r = db_.query(GetSQL(StmtCountPersonsInDept, code));
+    return r.empty() ? 0 : r.text(0, 0).toLongLong();
+}
+
+Outcome Departments::Update(const QString& picked, const QString& code, const QString& name,
+                            const std::function<bool(const QString&)>& confirm) const {
+    WriteLog(Now().toString(QStringLiteral("yy/MM/dd HH:mm:ss")) + QStringLiteral(" 部門設定画面がロードされました"));
+    Outcome o;
+    if (picked.isEmpty()) return o;
+    const QString marker = LabelText(38);
+    if (picked == marker) {
+        if (code.isEmpty() || name.isEmpty()) return {{MsgText(0)}, false};
+        // The marker row's text only stands for "new": it is never stored as a code.
+        if (code == marker) return {{MsgText(31)}, false};
+        Transaction tx(db_);
+        if (!db_.query(GetSQL(StmtDeptByCode, code)).empty()) return {{MsgText(11)}, false};
+        db_.execute(GetSQL(StmtInsertDept, code, name));
+        tx.commit();
+        return {{MsgText(24)}, true};
+    }
+    if (code != picked) return {{MsgText(29)}, false};
+    if (!name.isEmpty()) {
+        Transaction tx(db_);
+        db_.execute(GetSQL(StmtRenameDept, picked, name));
+        tx.commit();
+        return {{MsgText(12)}, true};
+    }
+    const auto inUse = [&](qlonglong n) { return Outcome{{QString::number(n) + QLatin1Char(' ') + MsgText(49)}, false}; };
+    if (const qlonglong n = peopleIn(picked)) return inUse(n);
+    if (!confirm(MsgText(13))) return o;
+    Transaction tx(db_);
+    // Someone may have been given the department while the question was open.
+    if (const qlonglong n = peopleIn(picked)) return inUse(n);
+    db_.execute(GetSQL(StmtDeleteDept, picked));
+    tx.commit();
+    return {{MsgText(14)}, true};
+}
+
+}  // namespace kp

@@ -1,0 +1,39 @@
+#pragma once
+// The departments screen: the list of departments and the two fields with one update button
+// that adds, renames or deletes by the double-clicked row. Rules in Departments.
+#include <QWidget>
+
+#include "main/register/Departments.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace kp {
+
+class FormDept : public QWidget {
+    Q_OBJECT
+public:
+    explicit FormDept(QWidget* parent = nullptr);
+
+    void Form_Load();
+    // A double click on grid row `row`: 0 the header, 1 the marker row, 2 onward the departments.
+    void MSFlexGrid1_DblClick(int row);
+    void Command2_Click();
+
+    int GridRows() const;
+    QString GridText(int row, int col) const;
+    const QString& PickedCode() const { return picked_; }
+
+    QLabel *Label1, *Label2;
+    QLineEdit *Text1, *Text2;
+    QTableWidget* MSFlexGrid1;
+    QPushButton* Command2;
+
+private:
+    Departments rules_;
+    QString picked_;
+};
+
+}  // namespace kp

@@ -1,0 +1,556 @@
+#include "main/register/FormPersonal.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <array>
+
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
+#include "main/register/CardButton.h"
+#include "main/register/FormBarCodeInfo.h"
+#include "main/register/ImportProgress.h"
+#include "main/register/PeopleCsv.h"
+#include "main/register/PeopleGrid.h"
+#include "main/shell/MsgBox.h"
+#include "main/shell/Style.h"
+#include "main/station/CardReader.h"
+
+namespace kp {
+namespace {
+
+// Column widths in twips, and the header entry of each column.
+constexpr std::array<int, PeopleRegister::kColumns> kWidths = {1600, 2000, 800, 1800, 1300, 2000, 1000,
+                                                               600, 2000, 1200, 1200, 2000, 2000, 2000,
+                                                               1000, 1000, 1200, 700, 850, 850};
+
+template <typename W>
+W* named(W* w, const char* name) {
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+// Resumes the grid's drawing however the search ends.
+struct DrawingSuspended {
+    explicit DrawingSuspended(QWidget* w) : w_(w) { w_->setUpdatesEnabled(false); }
+    ~DrawingSuspended() { w_->setUpdatesEnabled(true); }
+    QWidget* w_;
+};
+
+}  // namespace
+
+FormPersonal::FormPersonal(QWidget* parent) : QWidget(parent), register_(Db()) {
+    setObjectName(QStringLiteral("FormPersonal"));
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setWindowTitle(MenuText(7));
+    auto line = [this](const char* name, int limit = 0) {
+        auto* e = named(new QLineEdit(this), name);
+        if (limit > 0) e->setMaxLength(limit);
+        return e;
+    };
+    auto label = [this](const char* name) { return named(new QLabel(this), name); };
+    auto button = [this](const char* name, const char* caption) {
+        return named(new QPushButton(QString::fromUtf8(caption), this), name);
+    };
+
+    // Search frame
+    Frame1 = named(new QGroupBox(this), "Frame1");
+    ID_Key = line("ID_Key");
+    Command4 = button("Command4", "読込");
+    Name_Key = line("Name_Key");
+    List1 = named(new QListWidget(this), "List1");
+    List1->setSelectionMode(QAbstractItemView::MultiSelection);
+    Command2 = button("Command2", "検索");
+    Command2->setDefault(true);
+    Command2->setAutoDefault(true);
+    Label1 = label("Label1");
+    Label2 = label("Label2");
+    Label3 = label("Label3");
+    Label4 = label("Label4");
+    Label5 = label("Label5");
+    auto* search = new QGridLayout(Frame1);
+    search->addWidget(Label1, 0, 0);
+    search->addWidget(ID_Key, 0, 1);
+    search->addWidget(Command4, 0, 2);
+    search->addWidget(Label2, 1, 0);
+    search->addWidget(Name_Key, 1, 1);
+    search->addWidget(Label3, 2, 1);
+    search->addWidget(Label4, 0, 3);
+    search->addWidget(Label5, 1, 3);
+    search->addWidget(List1, 0, 4, 3, 1);
+    search->addWidget(Command2, 2, 5);
+
+    model_ = new PeopleGridModel(this);
+    MSFlexGrid1 = named(new FrozenGrid(2, this), "MSFlexGrid1");
+    MSFlexGrid1->setModel(model_);
+    MSFlexGrid1->setMinimumHeight(220);
+
+    // Edit frame
+    Frame3 = named(new QGroupBox(this), "Frame3");
+    T1 = line("T1", 20);
+    Command1 = button("Command1", "読込");
+    T2 = line("T2", 50);
+    T3 = line("T3", 50);
+    T4 = line("T4", 255);
+    T4->setToolTip(QString::fromUtf8("ｾﾐｺﾛﾝ(；)で区切って複数あて先を登録できます。"));
+    T5 = line("T5", 10);
+    Frame2 = named(new QGroupBox(this), "Frame2");
+    Option1 = named(new QRadioButton(QString::fromUtf8("男性"), Frame2), "Option1");
+    Option2 = named(new QRadioButton(QString::fromUtf8("女性"), Frame2), "Option2");
+    auto* sex = new QHBoxLayout(Frame2);
+    sex->addWidget(Option1);
+    sex->addWidget(Option2);
+    T7 = line("T7");
+    T8 = line("T8");
+    T9 = line("T9", 13);
+    T11 = line("T11", 15);
+    T12 = line("T12", 25);
+    T13 = line("T13", 50);
+    T14 = line("T14", 10);
+    T15 = line("T15", 10);
+    Combo1 = named(new QComboBox(this), "Combo1");
+    Check1 = named(new QCheckBox(QString::fromUtf8("メール通知する"), this), "Check1");
+    T16 = line("T16");
+    bora = named(new QCheckBox(QString::fromUtf8("敬称を前に付ける"), this), "bora");
+    T17 = line("T17");
+    T17->setReadOnly(true);
+    Text3 = line("Text3");
+    Text3->hide();
+    Command7 = button("Command7", "登録");
+    Command8 = button("Command8", "削除");
+    Label12 = label("Label12");
+    Label10 = label("Label10");
+    Label8 = label("Label8");
+    Label7 = label("Label7");
+    Label11 = label("Label11");
+    Label9 = label("Label9");
+    Label6 = label("Label6");
+    Label13 = label("Label13");
+    Label19 = label("Label19");
+    Label18 = label("Label18");
+    Label17 = label("Label17");
+    Label15 = label("Label15");
+    Label20 = label("Label20");
+    Label16 = label("Label16");
+    Label22 = label("Label22");
+    Label23 = label("Label23");
+    auto* edit = new QGridLayout(Frame3);
+    auto field = [edit](int row, int col, QLabel* l, QWidget* w, int span = 1) {
+        edit->addWidget(l, row, col);
+        edit->addWidget(w, row, col + 1, 1, span);
+        l->setBuddy(w);
+    };
+    field(0, 0, Label12, T1);
+    edit->addWidget(Command1, 0, 2);
+    field(1, 0, Label10, T2, 2);
+    field(2, 0, Label8, T3, 2);
+    field(3, 0, Label7, T4, 2);
+    edit->addWidget(Check1, 4, 1, 1, 2);
+    field(5, 0, Label11, T5);
+    edit->addWidget(Frame2, 6, 1, 1, 2);
+    field(7, 0, Label16, Combo1, 2);
+    field(0, 3, Label9, T7);
+    field(1, 3, Label6, T8);
+    field(2, 3, Label13, T9);
+    field(3, 3, Label19, T11);
+    field(4, 3, Label18, T12);
+    field(5, 3, Label17, T13);
+    field(6, 3, Label15, T14);
+    field(7, 3, Label20, T15);
+    field(8, 0, Label22, T16);
+    edit->addWidget(bora, 8, 2);
+    field(8, 3, Label23, T17);
+    auto* editButtons = new QHBoxLayout;
+    editButtons->addStretch(1);
+    editButtons->addWidget(Command7);
+    editButtons->addWidget(Command8);
+    edit->addLayout(editButtons, 9, 0, 1, 5);
+
+    // Import and export frames; their work is not built yet, so they stay disabled.
+    Frame4 = named(new QGroupBox(this), "Frame4");
+    Text1 = line("Text1");
+    Command6 = button("Command6", "…");
+    Check3 = named(new QCheckBox(QString::fromUtf8("1行目は取り込まない"), this), "Check3");
+    Check2 = named(new QCheckBox(QString::fromUtf8("存在する場合は更新"), this), "Check2");
+    Command3 = button("Command3", "ｲﾝﾎﾟｰﾄ");
+    auto* import = new QGridLayout(Frame4);
+    import->addWidget(Text1, 0, 0);
+    import->addWidget(Command6, 0, 1);
+    import->addWidget(Check3, 1, 0);
+    import->addWidget(Check2, 2, 0);
+    import->addWidget(Command3, 2, 1);
+    Frame5 = named(new QGroupBox(this), "Frame5");
+    Text2 = line("Text2");
+    Command9 = button("Command9", "…");
+    Command5 = button("Command5", "ｴｸｽﾎﾟｰﾄ");
+    auto* exportBox = new QGridLayout(Frame5);
+    exportBox->addWidget(Text2, 0, 0);
+    exportBox->addWidget(Command9, 0, 1);
+    exportBox->addWidget(Command5, 1, 1);
+
+    Command10 = button("Command10", "カードを作成");
+    Command10->setToolTip(QString::fromUtf8("検索した結果よりバーコード付カードを作成します"));
+    Command11 = named(new QToolButton(this), "Command11");
+    Command11->setText(QStringLiteral("?"));
+    Command11->setAccessibleName(LabelText(225).section(QLatin1Char('|'), 0, 0));
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(Frame4);
+    side->addWidget(Frame5);
+    auto* cards = new QHBoxLayout;
+    cards->addWidget(Command10, 1);
+    cards->addWidget(Command11);
+    side->addLayout(cards);
+    side->addStretch(1);
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(Frame3, 1);
+    lower->addLayout(side);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Frame1);
+    layout->addWidget(MSFlexGrid1, 1);
+    layout->addLayout(lower);
+
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(ID_Key, &QLineEdit::returnPressed, this, [this] { Command2_Click(); });
+    connect(Name_Key, &QLineEdit::returnPressed, this, [this] { Command2_Click(); });
+    connect(MSFlexGrid1, &FrozenGrid::RowDoubleClicked, this, [this](int row) {
+        MSFlexGrid1_DblClick(row == -2 ? 0 : row == -1 ? GridRows() : row + 1);
+    });
+    connect(Check1, &QCheckBox::toggled, this, [this] { Check1_Click(); });
+    connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
+    connect(Text2, &QLineEdit::textChanged, this, [this] { Text2_Change(); });
+    connect(Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
+    connect(Command11, &QToolButton::clicked, this, [this] { Command11_Click(); });
+    connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
+    connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+
+    model_->Reset(headers(), {});
+    resize(style::Twips(15000, this), style::Twips(10500, this));
+    Form_Load();
+}
+
+FormPersonal::~FormPersonal() { delete info_; }
+
+QStringList FormPersonal::headers() const { return PeopleRegister::Titles(); }
+
+void FormPersonal::Form_Load() {
+    for (QPushButton* b : {Command1, Command4}) b->setText(ButtonText(14));
+    Command2->setText(ButtonText(6));
+    Command3->setText(ButtonText(0));
+    Command5->setText(ButtonText(1));
+    Command7->setText(ButtonText(13));
+    Command8->setText(ButtonText(8));
+    Command10->setText(ButtonText(2));
+    const QString required = QStringLiteral("(*)");
+    Label1->setText(LabelText(0));
+    Label2->setText(LabelText(14));
+    Label3->setText(LabelText(180));
+    Label4->setText(LabelText(2));
+    Label5->setText(LabelText(13));
+    Frame4->setTitle(LabelText(178));
+    Check3->setText(LabelText(176));
+    Check2->setText(LabelText(177));
+    Frame5->setTitle(LabelText(179));
+    Option1->setText(LabelText(21));
+    Option2->setText(LabelText(16));
+    Label12->setText(required + LabelText(0));
+    Label10->setText(required + LabelText(14));
+    Label16->setText(required + LabelText(2));
+    Label8->setText(LabelText(32));
+    Check1_Click();
+    Label11->setText(LabelText(19));
+    Label9->setText(LabelText(15));
+    Label6->setText(LabelText(22));
+    Label13->setText(LabelText(23));
+    Label22->setText(LabelText(8));
+    bora->setText(LabelText(181));
+    Check1->setText(LabelText(6));
+    Label19->setText(LabelText(27));
+    Label18->setText(LabelText(28));
+    Label17->setText(LabelText(29));
+    Label15->setText(LabelText(30));
+    Label20->setText(LabelText(31));
+    Label23->setText(LabelText(37));
+    for (QWidget* w : std::initializer_list<QWidget*>{ID_Key, Name_Key, List1})
+        w->setAccessibleName(w == ID_Key ? LabelText(0) : w == Name_Key ? LabelText(14) : LabelText(2));
+    for (QLabel* l : {Label12, Label10, Label8, Label7, Label11, Label9, Label6, Label13, Label19, Label18,
+                      Label17, Label15, Label20, Label16, Label22, Label23})
+        if (l->buddy()) l->buddy()->setAccessibleName(l->text());
+
+    List1->clear();
+    Combo1->clear();
+    register_.LoadDepartments(Session().LoginCode);
+    for (const QString& entry : register_.DeptEntries()) {
+        List1->addItem(entry);
+        Combo1->addItem(entry);
+    }
+    Combo1->setCurrentIndex(-1);
+    Command3->setEnabled(false);
+    Command5->setEnabled(false);
+    SetEditEnabled(false);
+    newRecord_ = true;
+    Command10->setEnabled(false);
+}
+
+int FormPersonal::GridRows() const { return model_->rowCount() + 1; }
+
+QString FormPersonal::GridText(int row, int col) const {
+    if (row == 0) return model_->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
+    return model_->Text(row - 1, col);
+}
+
+void FormPersonal::failed(const std::exception& e) {
+    MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()), MsgButtons::Ok, this);
+}
+
+void FormPersonal::show(const Outcome& o) {
+    for (const QString& text : o.messages) MsgBox(text, MsgButtons::Ok, this);
+}
+
+void FormPersonal::Command2_Click() {
+    const DrawingSuspended suspended(MSFlexGrid1);
+    std::vector<QStringList> rows;
+    QStringList marker;
+    marker << LabelText(38);
+    for (int c = 1; c < PeopleRegister::kColumns; ++c) marker << QString();
+    rows.push_back(marker);
+    model_->Reset(headers(), rows);
+    for (int c = 0; c < PeopleRegister::kColumns; ++c)
+        MSFlexGrid1->setColumnWidth(c, style::Twips(kWidths[static_cast<size_t>(c)], this));
+    try {
+        QStringList selected;
+        for (int k = 0; k < List1->count(); ++k)
+            if (List1->item(k)->isSelected()) selected << DeptCodeOf(List1->item(k)->text());
+        std::vector<QStringList> people = register_.Search(ID_Key->text(), Name_Key->text(), selected);
+        rows.reserve(people.size() + 1);
+        std::move(people.begin(), people.end(), std::back_inserter(rows));
+        model_->Reset(headers(), std::move(rows));
+    } catch (const std::exception& e) {
+        failed(e);
+        return;
+    }
+    Command10->setEnabled(true);
+    MSFlexGrid1->SyncFrozen();
+}
+
+void FormPersonal::clearFields() {
+    for (QLineEdit* e : {T1, T2, T3, T4, T5, T7, T8, T9, T11, T12, T13, T14, T15}) e->clear();
+}
+
+void FormPersonal::ShowSelectedPerson(int row) {
+    const QString picked = GridText(row, 0);
+    Text3->setText(picked);
+    clearFields();
+    T16->clear();
+    T17->clear();
+    Option1->setChecked(true);
+    Check1->setChecked(false);
+    bora->setChecked(false);
+    if (picked.isEmpty() || picked == LabelText(38)) {
+        newRecord_ = true;
+        Command8->setEnabled(false);
+        return;
+    }
+    newRecord_ = false;
+    Command5->setEnabled(false);
+    const std::optional<PersonFields> person = register_.Load(picked);
+    if (!person) return;
+    showFields(*person);
+    for (int k = 0; k < Combo1->count(); ++k) {
+        if (DeptCodeOf(Combo1->itemText(k)) == person->Combo1) {
+            Combo1->setCurrentIndex(k);
+            break;
+        }
+    }
+}
+
+void FormPersonal::showFields(const PersonFields& f) {
+    T1->setText(f.T1);
+    T2->setText(f.T2);
+    T3->setText(f.T3);
+    T4->setText(f.T4);
+    T5->setText(f.T5);
+    (f.Option1 ? Option1 : Option2)->setChecked(true);
+    T7->setText(f.T7);
+    T8->setText(f.T8);
+    T9->setText(f.T9);
+    T11->setText(f.T11);
+    T12->setText(f.T12);
+    T13->setText(f.T13);
+    T14->setText(f.T14);
+    T15->setText(f.T15);
+    Check1->setChecked(f.Check1);
+    T16->setText(f.T16);
+    bora->setChecked(f.bora);
+    T17->setText(f.T17);
+}
+
+PersonFields FormPersonal::fields() const {
+    PersonFields f;
+    f.T1 = T1->text();
+    f.T2 = T2->text();
+    f.T3 = T3->text();
+    f.T4 = T4->text();
+    f.T5 = T5->text();
+    f.Option1 = Option1->isChecked();
+    f.T7 = T7->text();
+    f.T8 = T8->text();
+    f.T9 = T9->text();
+    f.T11 = T11->text();
+    f.T12 = T12->text();
+    f.T13 = T13->text();
+    f.T14 = T14->text();
+    f.T15 = T15->text();
+    f.Check1 = Check1->isChecked();
+    f.Combo1 = Combo1->currentIndex() < 0 ? QString() : Combo1->currentText();
+    f.T16 = T16->text();
+    f.bora = bora->isChecked();
+    f.T17 = T17->text();
+    return f;
+}
+
+void FormPersonal::MSFlexGrid1_DblClick(int row) {
+    try {
+        ShowSelectedPerson(row);
+    } catch (const std::exception& e) {
+        failed(e);
+    }
+    SetEditEnabled(true);
+    if (newRecord_) Command8->setEnabled(false);
+}
+
+void FormPersonal::SetEditEnabled(bool flag) {
+    for (QWidget* w : std::initializer_list<QWidget*>{T1, T2, T3, T4, T5, T7, T8, T9, T11, T12, T13, T14, T15,
+                                                      Combo1, Check1, Option1, Option2, Command1, Command8, Command7})
+        w->setEnabled(flag);
+}
+
+void FormPersonal::Check1_Click() {
+    Label7->setText((Check1->isChecked() ? QStringLiteral("(*)") : QString()) + LabelText(5));
+    T4->setAccessibleName(Label7->text());
+}
+
+void FormPersonal::Text1_Change() {
+    if (!Text1->text().isEmpty()) Command3->setEnabled(true);
+}
+
+void FormPersonal::Text2_Change() {
+    if (!Text2->text().isEmpty()) Command5->setEnabled(true);
+}
+
+void FormPersonal::Command11_Click() {
+    if (!info_) info_ = new FormBarCodeInfo;
+    info_->show();
+    info_->raise();
+}
+
+void FormPersonal::Command10_Click() {
+    CardButtonClicked(CardPeopleFromGrid(GridRows(), [this](int r, int c) { return GridText(r, c); }), {.parent = this});
+}
+
+void FormPersonal::Command7_Click() {
+    try {
+        PersonFields f = fields();
+        QString loaded = Text3->text();
+        const Outcome o = register_.Save(f, newRecord_, loaded);
+        if (o.done) {
+            showFields(f);
+            Text3->setText(loaded);
+            newRecord_ = false;
+        }
+        show(o);
+        if (!o.done) return;
+        Command2_Click();
+        T1->setEnabled(false);
+    } catch (const std::exception& e) {
+        failed(e);
+    }
+}
+
+void FormPersonal::Command8_Click() {
+    try {
+        const Outcome o = register_.Delete(T1->text(), Text3->text(), [this](const QString& question) {
+            return MsgBox(question, MsgButtons::YesNo, this) == QMessageBox::Yes;
+        });
+        show(o);
+        if (!o.done) return;
+        clearFields();
+        Option1->setChecked(true);
+        Check1->setChecked(true);
+        Command2_Click();
+    } catch (const std::exception& e) {
+        failed(e);
+    }
+}
+
+void FormPersonal::Command1_Click() {
+    const QString idm = GetFelicaIDm();
+    if (!idm.isEmpty()) T1->setText(idm.mid(4));
+}
+
+void FormPersonal::Command4_Click() {
+    const QString idm = GetFelicaIDm();
+    if (!idm.isEmpty()) ID_Key->setText(idm.mid(4));
+}
+
+void FormPersonal::Command6_Click() {
+    // Cancelling keeps the name the box held.
+    const QString chosen = QFileDialog::getOpenFileName(this, {}, Text1->text(), CsvFileFilter());
+    if (!chosen.isEmpty()) Text1->setText(chosen);
+}
+
+void FormPersonal::Command3_Click() {
+    if (Text1->text().isEmpty()) return;
+    Outcome o;
+    {
+        ImportProgress progress(this, QStringLiteral("取り込んでいます"));
+        try {
+            o = PeopleCsv(Db(), VisibleDepartments())
+                    .Import(Text1->text(), Check3->isChecked(), Check2->isChecked(), progress.callback());
+        } catch (const std::exception& e) {
+            progress.close();
+            failed(e);
+            return;
+        }
+    }
+    show(o);
+}
+
+void FormPersonal::Command9_Click() {
+    const QString chosen = QFileDialog::getSaveFileName(this, {}, Text2->text(), CsvFileFilter(), nullptr,
+                                                        QFileDialog::DontConfirmOverwrite);
+    if (!chosen.isEmpty()) Text2->setText(chosen);
+}
+
+void FormPersonal::Command5_Click() {
+    std::vector<QStringList> rows;
+    for (int r = 2; r < GridRows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < PeopleRegister::kColumns; ++c) cells << GridText(r, c);
+        rows.push_back(std::move(cells));
+    }
+    QStringList titles;
+    for (int c = 0; c < PeopleRegister::kColumns; ++c) titles << GridText(0, c);
+    show(PeopleCsv::Export(Text2->text(), titles, rows, [this](const QString& question) {
+        return MsgBox(question, MsgButtons::YesNo, this) == QMessageBox::Yes;
+    }));
+}
+
+}  // namespace kp

@@ -1,0 +1,41 @@
+#pragma once
+// The progress window of a long file import. It moves only while the file is read and checked:
+// the database changes afterwards, with no window events in between.
+#include <QProgressDialog>
+#include <QString>
+#include <memory>
+
+#include "main/register/PeopleCsv.h"
+
+namespace kp {
+
+// The filter of the CSV file dialogs: CSV files first, all files second.
+inline QString CsvFileFilter() {
+    return QStringLiteral("カンマ区切りファイル(*.csv);;すべてのファイル(*)");
+}
+
+class ImportProgress {
+public:
+    ImportProgress(QWidget* parent, const QString& label) : window_(std::make_unique<QProgressDialog>(parent)) {
+        window_->setWindowModality(Qt::WindowModal);
+        window_->setCancelButton(nullptr);
+        window_->setMinimumDuration(500);  // short files finish before it shows
+        window_->setLabelText(label);
+        window_->setRange(0, kSteps);
+    }
+    ~ImportProgress() { close(); }
+
+    Progress callback() {
+        return [this](qint64 done, qint64 total) {
+            const int step = total > 0 ? int(done * kSteps / total) : kSteps;
+            if (window_ && step != window_->value()) window_->setValue(step);
+        };
+    }
+    void close() { window_.reset(); }
+
+private:
+    static constexpr int kSteps = 100;
+    std::unique_ptr<QProgressDialog> window_;
+};
+
+}  // namespace kp

@@ -1,0 +1,144 @@
+#include "main/register/InOutImport.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <map>
+
+#include "main/data/Catalogue.h"
+#include "main/data/DateText.h"
+#include "main/data/Settings.h"
+#include "main/data/TextTables.h"
+#include "main/station/Points.h"
+#include "platform/csv/csvfile.h"
+
+namespace kp {
+
+namespace {
+
+constexpr int kFields = 4;
+
+struct Refusal {
+    QString text;
+};
+
+[[noreturn]] void refuse(const char* reason, int line) {
+    throw Refusal{MsgText(31) + QLatin1Char(' ') + QLatin1String(reason) + QStringLiteral("(Line:%1)").arg(line)};
+}
+
+}  // namespace
+
+std::optional<QDateTime> InOutImport::ReadTime(const QString& text) {
+    static const QRegularExpression slashed(
+        QStringLiteral("^(\\d{4})/(\\d{1,2})/(\\d{1,2}) (\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?$"));
+    static const QRegularExpression dashed(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2}) (\\d{2}):(\\d{2})(?::(\\d{2}))?$"));
+    const QString t = text.trimmed();
+    QRegularExpressionMatch m = slashed.match(t);
+    if (!m.hasMatch()) m = dashed.match(t);
+    if (!m.hasMatch()) return std::nullopt;
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (!d.isValid() || !time.isValid()) return std::nullopt;
+    // Wall-clock arithmetic: a stay's length ignores any change of the clock in between.
+    return QDateTime(d, time, Qt::UTC);
+}
+
+long long InOutImport::StayMinutes(const QDateTime& start, const QDateTime& end) {
+    const auto minute = [](const QDateTime& t) {
+        const qint64 s = t.toSecsSinceEpoch();
+        return s >= 0 ? s / 60 : (s - 59) / 60;
+    };
+    return minute(end) - minute(start);
+}
+
+Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, const Progress& progress) const {
+    Outcome o;
+    if (path.isEmpty()) return o;
+    kv::csv::Reader reader;
+    if (!reader.open(path)) {
+        o.messages << MsgText(5);
+        return o;
+    }
+    try {
+        const QString place = Settings::Load().text(setting::Name2);
+        QHash<QString, bool> personExists;                 // by upper-case ID
+        QHash<QString, std::optional<QString>> targets;    // purpose name by five-digit code
+        QHash<long long, long long> pointsOf;              // by stay minutes
+        QHash<QString, long long> fileStays;               // stays of this file: points by ID and start
+        std::map<QString, long long> totals;               // change of each person's total
+        std::vector<Statement> changes;
+        kv::csv::Record rec;
+        bool first = true;
+        while (reader.next(rec)) {
+            if (progress) progress(reader.position(), reader.length());
+            if (rec.isEmpty()) continue;  // an empty line is no record
+            const int line = rec.line;
+            if (rec.unterminatedQuote)
+                throw Refusal{MsgText(30) + QStringLiteral("\r\n\" not closed (Line:%1)").arg(line)};
+            if (std::exchange(first, false) && skipFirst) continue;
+            if (rec.size() > kFields) refuse("Too many items", line);
+            const QString id = rec.field(0), startText = rec.field(1), endText = rec.field(2), code = rec.field(3);
+
+            const std::optional<QDateTime> start = ReadTime(startText);
+            if (!start) refuse("StartDate", line);
+            std::optional<QDateTime> end;
+            if (!endText.isEmpty()) {
+                end = ReadTime(endText);
+                if (!end) refuse("EndDate", line);
+                if (*end < *start) refuse("Relation at date", line);
+            }
+            if (id.isEmpty() || code.isEmpty()) refuse("Item is not input", line);
+            const QString upperId = id.toUpper();
+            auto known = personExists.find(upperId);
+            if (known == personExists.end())
+                known = personExists.insert(upperId, !db_.query(GetSQL(StmtPersonById, id)).empty());
+            if (!*known) refuse("ID not found", line);
+            const QString padded = (QStringLiteral("00000") + code).right(5);
+            auto target = targets.find(padded);
+            if (target == targets.end()) {
+                const Rows r = db_.query(GetSQL(StmtImportTargetName, padded));
+                target = targets.insert(padded, r.empty() ? std::nullopt : std::optional<QString>(r.text(0, 0)));
+            }
+            if (!*target) refuse("Target not found", line);
+
+            const QString startKey = CanonicalDateTime(*start);
+            const QString key = upperId + QLatin1Char('\t') + startKey;
+            long long oldPoints = 0;
+            bool exists = false;
+            if (auto earlier = fileStays.find(key); earlier != fileStays.end()) {
+                exists = true;
+                oldPoints = *earlier;
+            } else {
+                const Rows r = db_.query(GetSQL(StmtStayByKey, id, startKey));
+                exists = !r.empty();
+                if (exists) oldPoints = static_cast<long long>(r[0][4].toNumber());
+            }
+            if (exists && !replace) continue;
+            const long long minutes = end ? StayMinutes(*start, *end) : 0;
+            auto points = pointsOf.find(minutes);
+            if (points == pointsOf.end()) points = pointsOf.insert(minutes, CalcStamp(double(minutes)));
+            if (exists) changes.push_back(GetSQL(StmtDeleteStayByKey, id, startKey));
+            changes.push_back(GetSQL(StmtImportStay, upperId, startKey, end ? Value(CanonicalDateTime(*end)) : Value::null(),
+                                     Value(*points), Value(**target), Value(place)));
+            totals[upperId] += *points - oldPoints;
+            fileStays.insert(key, *points);
+        }
+        for (const auto& [person, change] : totals)
+            if (change != 0) changes.push_back(GetSQL(StmtAddPersonStamp, person, Value(change)));
+        // Only now the tables change: briefly, and with nothing else running in between.
+        Transaction tx(db_);
+        for (const Statement& st : changes) db_.execute(st);
+        tx.commit();
+    } catch (const Refusal& r) {
+        o.messages << r.text;
+        return o;
+    } catch (const std::exception& e) {
+        o.messages << MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what());
+        return o;
+    }
+    o.messages << MsgText(24);
+    o.done = true;
+    return o;
+}
+
+}  // namespace kp

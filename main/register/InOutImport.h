@@ -1,0 +1,36 @@
+#pragma once
+// The import of finished or open stays from a CSV file, without a screen.
+//
+// One record per line: person ID, start, end (empty for a stay still open), visit-purpose code.
+// A short line leaves the missing fields empty, a longer one is refused. The whole file is read
+// and checked first; then every stay is stored and every person's total adjusted in one short
+// transaction. One bad record changes nothing, and its message names its line.
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+#include "main/data/Database.h"
+#include "main/register/PeopleCsv.h"
+
+namespace kp {
+
+class InOutImport {
+public:
+    explicit InOutImport(Database& db) : db_(db) {}
+
+    // `skipFirst` passes the first line over (a header); `replace` replaces a stay of the same
+    // person and start, otherwise such a record is passed over. The stay's points are those of
+    // CalcStamp; the person's total changes by the new points minus those of a replaced stay.
+    Outcome Import(const QString& path, bool skipFirst, bool replace, const Progress& progress = {}) const;
+
+    // A start or end as a file gives it: "yyyy/m/d H:M[:S]" or "yyyy-mm-dd HH:MM[:SS]"; nullopt
+    // for anything else or a time that does not exist.
+    static std::optional<QDateTime> ReadTime(const QString& text);
+    // Minute boundaries crossed from start to end: the seconds do not count.
+    static long long StayMinutes(const QDateTime& start, const QDateTime& end);
+
+private:
+    Database& db_;
+};
+
+}  // namespace kp

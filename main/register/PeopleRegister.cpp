@@ -1,0 +1,168 @@
+#include "main/register/PeopleRegister.h"
+
+#include <array>
+
+#include "main/data/Session.h"
+#include "main/data/TextTables.h"
+#include "main/register/FieldChecks.h"
+
+namespace kp {
+
+QString DeptEntry(const QString& code, const QString& name) { return code + QLatin1Char('|') + name; }
+QString DeptCodeOf(const QString& entry) { return entry.section(QLatin1Char('|'), 0, 0); }
+QString DeptNameOf(const QString& entry) {
+    const qsizetype bar = entry.indexOf(QLatin1Char('|'));
+    return bar < 0 ? QString() : entry.mid(bar + 1);
+}
+
+QStringList PeopleRegister::Titles() {
+    static constexpr std::array<int, kColumns> kEntries = {0, 14, 1, 2, 32, 5, 19, 18, 15, 22,
+                                                           23, 27, 28, 29, 30, 31, 6, 8, 9, 37};
+    QStringList titles;
+    for (int entry : kEntries) titles << LabelText(entry);
+    return titles;
+}
+
+void PeopleRegister::LoadDepartments(const QString& loginCode) { visible_ = VisibleDepartments(db_, loginCode); }
+
+QStringList PeopleRegister::DeptEntries() const {
+    QStringList entries;
+    for (qsizetype i = 0; i < visible_.codes.size(); ++i)
+        entries << DeptEntry(visible_.codes[i], visible_.names.value(i));
+    return entries;
+}
+
+Depts PeopleRegister::SearchScope(const QStringList& selectedCodes) const {
+    if (selectedCodes.isEmpty()) return visible_;
+    // Only listed departments can be selected, so a selection never widens what is visible.
+    Depts scope;
+    for (const QString& code : selectedCodes)
+        if (visible_.codes.contains(code)) scope.codes << code;
+    return scope;
+}
+
+std::vector<QStringList> PeopleRegister::Search(const QString& idKey, const QString& nameKey,
+                                                const QStringList& selectedCodes) const {
+    const Rows r = db_.query(GetSQL(StmtSearchPersonsNamed, SearchScope(selectedCodes), idKey, nameKey));
+    std::vector<QStringList> rows;
+    rows.reserve(r.size());
+    for (const Row& row : r.rows) {
+        QStringList cells;
+        cells.reserve(kColumns);
+        for (int c = 0; c < kColumns; ++c) cells << CellText(c, row[static_cast<size_t>(c)]);
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+QString PeopleRegister::CellText(int column, const Value& stored) {
+    const QString text = stored.toText();
+    if (text.isEmpty()) return {};
+    switch (column) {
+    case 6: return NormalizeBirthday(text).value_or(text);
+    case 7: return text == LabelText(21) ? LabelText(21) : LabelText(16);
+    case 16: return text == LabelText(182) ? LabelText(182) : LabelText(183);
+    case 18: return text == LabelText(184) ? LabelText(184) : QString();
+    default: return text;
+    }
+}
+
+std::optional<PersonFields> PeopleRegister::Load(const QString& id) const {
+    // By the ID alone: a person whose department row is gone can still be opened and mended.
+    const Rows r = db_.query(GetSQL(StmtPersonById, id));
+    if (r.empty()) return std::nullopt;
+    auto t = [&](const char* col) { return r.text(0, QString::fromLatin1(col)); };
+    PersonFields f;
+    f.T1 = t("ID");
+    f.T2 = t("Name");
+    f.T3 = t("Name2");
+    f.T4 = t("Mail");
+    f.T5 = t("Birthday").isEmpty() ? QString() : NormalizeBirthday(t("Birthday")).value_or(t("Birthday"));
+    f.Option1 = t("Sex") == LabelText(21);
+    f.T7 = t("Addr");
+    f.T8 = t("Tel");
+    f.T9 = t("Tel2");
+    f.T11 = t("Memo1");
+    f.T12 = t("Memo2");
+    f.T13 = t("Memo3");
+    f.T14 = t("Memo4");
+    f.T15 = t("Memo5");
+    f.Check1 = t("MailSend") == LabelText(182);
+    f.Combo1 = t("Dept");
+    f.T16 = t("title");
+    f.bora = t("bora") == LabelText(184);
+    f.T17 = t("stamp");
+    return f;
+}
+
+namespace {
+
+// A memo number in its stored form: the leading number of the text as an ordinary decimal.
+bool memoNumber(QString& box) {
+    QString work = box;
+    if (!NumCheck(work, {}, {}, false, false)) return false;
+    if (work.startsWith(QLatin1Char('.'))) work.prepend(QLatin1Char('0'));
+    else if (work.startsWith(QLatin1String("-."))) work.insert(1, QLatin1Char('0'));
+    box = work;
+    return true;
+}
+
+Outcome refuse(Outcome o, const QString& text) {
+    o.messages << text;
+    return o;
+}
+
+}  // namespace
+
+Outcome PeopleRegister::Save(PersonFields& in, bool newRecord, QString& loaded) const {
+    PersonFields f = in;
+    Outcome o;
+    if (f.T17.isEmpty()) f.T17 = QStringLiteral("0");
+    Transaction tx(db_);
+    if (newRecord) {
+        const Rows n = db_.query(GetSQL(StmtCountPersonId, f.T1.toUpper()));
+        if (!n.empty() && n.text(0, 0) != QLatin1String("0")) return refuse(o, MsgText(11));
+    } else if (f.T1 != loaded) {
+        return refuse(o, MsgText(29));
+    }
+    // A department without notice templates is told, not refused.
+    if (db_.query(GetSQL(StmtInformationRows, DeptCodeOf(f.Combo1))).empty())
+        o.messages << DeptNameOf(f.Combo1) + QLatin1Char(' ') + MsgText(33);
+    if (f.Check1 && f.T4.isEmpty()) return refuse(o, MsgText(0));
+    if (f.T1.isEmpty() || f.T2.isEmpty()) return refuse(o, MsgText(0));
+    if (f.Combo1.isEmpty()) return refuse(o, MsgText(0));
+    if (!f.T5.isEmpty()) {
+        // A day past the month's end (2024/2/30) is refused, never stored as typed.
+        const std::optional<QString> birthday = NormalizeBirthday(f.T5);
+        if (!birthday) return refuse(o, MsgText(22));
+        f.T5 = *birthday;
+    }
+    if (!memoNumber(f.T14)) return refuse(o, LabelText(30) + QLatin1Char(' ') + MsgText(21));
+    if (!memoNumber(f.T15)) return refuse(o, LabelText(31) + QLatin1Char(' ') + MsgText(21));
+    if (newRecord) {
+        f.T1 = f.T1.toUpper();
+        db_.execute(GetSQL(StmtInsertPerson, f));
+    } else {
+        db_.execute(GetSQL(StmtUpdatePerson, f));
+    }
+    tx.commit();
+    if (newRecord) loaded = f.T1;
+    in = f;
+    o.messages << MsgText(24);
+    o.done = true;
+    return o;
+}
+
+Outcome PeopleRegister::Delete(const QString& typed, const QString& loaded,
+                               const std::function<bool(const QString&)>& confirm) const {
+    Outcome o;
+    if (loaded.isEmpty() || typed != loaded) return refuse(o, MsgText(29));
+    if (!confirm(MsgText(13))) return o;
+    Transaction tx(db_);
+    db_.execute(GetSQL(StmtDeletePerson, loaded));
+    tx.commit();
+    o.done = true;
+    return o;
+}
+
+}  // namespace kp

@@ -1,0 +1,70 @@
+#pragma once
+// The rules of the people register, without a screen: which departments an operator may search,
+// the search with its grid texts, loading one person, and saving and deleting a person with their
+// checks in order. Each change runs in one transaction; nothing here shows a message: the texts
+// to show come back in order and the screen shows them.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "main/data/Catalogue.h"
+
+namespace kp {
+
+// A department as the lists show it: its code, "|" and its name.
+QString DeptEntry(const QString& code, const QString& name);
+QString DeptCodeOf(const QString& entry);  // the text before the first "|"
+QString DeptNameOf(const QString& entry);  // the text after the first "|"
+
+// What a rule did: the texts to show, in order, and whether the change was made.
+struct Outcome {
+    QStringList messages;
+    bool done = false;
+};
+
+class PeopleRegister {
+public:
+    static constexpr int kColumns = 20;
+
+    explicit PeopleRegister(Database& db) : db_(db) {}
+
+    // The grid's column titles, which the CSV files share.
+    static QStringList Titles();
+
+    // Reads the departments the operator may see; their entries fill the screen's lists.
+    void LoadDepartments(const QString& loginCode);
+    QStringList DeptEntries() const;
+
+    // The departments a search covers: the selected ones, or when none is selected every
+    // department the operator may see (the administrator: no condition; an operator without
+    // departments: nobody).
+    Depts SearchScope(const QStringList& selectedCodes) const;
+
+    // One query for the people and their department names; each row holds the 20 grid texts.
+    std::vector<QStringList> Search(const QString& idKey, const QString& nameKey,
+                                    const QStringList& selectedCodes) const;
+    // The text a grid cell shows for a stored value of that column.
+    static QString CellText(int column, const Value& stored);
+
+    // The stored person of that ID in the edit fields' form (Combo1 holds the department code
+    // only); nullopt when nobody has the ID.
+    std::optional<PersonFields> Load(const QString& id) const;
+
+    // The register button. `fields` are the edit fields; on success the normal forms are written
+    // back (birthday "yyyy/mm/dd", memo numbers, points) and, after an insert, T1 and `loaded`
+    // hold the stored (upper-case) ID. `loaded` is the ID of the person in the fields.
+    Outcome Save(PersonFields& fields, bool newRecord, QString& loaded) const;
+
+    // The delete button: removes the loaded person after `confirm` (the question's text) says
+    // yes; a typed ID that is not the loaded one is refused.
+    Outcome Delete(const QString& typed, const QString& loaded,
+                   const std::function<bool(const QString&)>& confirm) const;
+
+private:
+    Database& db_;
+    Depts visible_;
+};
+
+}  // namespace kp

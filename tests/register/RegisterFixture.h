@@ -1,0 +1,35 @@
+#pragma once
+// A program folder with departments D01..D03, templates for D01, people in D01 and D02, and an
+// operator CLERK who may see D02 only and NODEPT who may see no department.
+#include "tests/support/Fixture.h"
+
+namespace regtest {
+
+class RegisterFixture : public kptest::ProgramFixture {
+protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        for (auto [code, name] : {std::pair{"D01", "Sales"}, {"D02", "Lab"}, {"D03", "Office"}})
+            kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', ?, ?, '')",
+                             {QString(code), QString(name)});
+        kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('INFORMATION', 'TITLE', 't', 'D01')");
+        for (const char* op : {"CLERK", "NODEPT"})
+            kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', ?, ?)",
+                             {QString(op), QString(20, '1')});
+        kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('DEPT', 'CLERK', 'D02', '')");
+        person("A001", "Alice Abe", "D01");
+        person("B002", "Bob Brown", "D02");
+        person("C003", "Carol Cho", QVariant());
+    }
+    void person(const QString& id, const QString& name, const QVariant& dept) {
+        kp::Db().execute("INSERT INTO personal (ID, Name, Dept, Sex, MailSend, stamp) VALUES (?, ?, ?, ?, ?, 0)",
+                         {id, name, dept, kp::LabelText(21), kp::LabelText(183)});
+    }
+    QString field(const QString& id, const QString& column) const {
+        const kp::Rows r = kp::Db().query("SELECT " + column + " FROM personal WHERE ID = ?", {id});
+        return r.empty() ? QStringLiteral("<none>") : r.text(0, 0);
+    }
+    int people() const { return kp::Db().query("SELECT ID FROM personal").size(); }
+};
+
+}  // namespace regtest

@@ -1,0 +1,198 @@
+// The people register and departments screens offscreen, driven through their controls.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "main/register/FormDept.h"
+#include "main/register/FormPersonal.h"
+#include "main/register/PeopleGrid.h"
+#include "tests/register/RegisterFixture.h"
+#include "tests/support/QtPrint.h"
+
+namespace {
+
+class PersonalScreen : public regtest::RegisterFixture {
+protected:
+    void TearDown() override {
+        form.reset();
+        RegisterFixture::TearDown();
+    }
+    void open(const QString& login = "ADMIN") {
+        kp::Session().LoginCode = login;
+        form = std::make_unique<kp::FormPersonal>();
+    }
+    int rowOf(const QString& id) const {
+        for (int r = 2; r < form->GridRows(); ++r)
+            if (form->GridText(r, 0) == id) return r;
+        return -1;
+    }
+    QStringList enabledEdit() const {
+        QStringList on;
+        for (QWidget* w : std::initializer_list<QWidget*>{form->T1, form->T2, form->T5, form->T15, form->Combo1,
+                                                          form->Check1, form->Option2, form->Command1, form->Command7,
+                                                          form->Command8})
+            if (w->isEnabled()) on << w->objectName();
+        return on;
+    }
+    std::unique_ptr<kp::FormPersonal> form;
+};
+
+TEST_F(PersonalScreen, OpensWithCaptionsListsAndEverythingOff) {
+    open();
+    EXPECT_EQ(form->Command2->text(), kp::ButtonText(6));
+    EXPECT_EQ(form->Label12->text(), "(*)" + kp::LabelText(0));
+    EXPECT_EQ(form->Label7->text(), kp::LabelText(5));
+    EXPECT_EQ(form->T1->maxLength(), 20);
+    EXPECT_EQ(form->T4->maxLength(), 255);
+    EXPECT_EQ(form->List1->count(), 3);
+    EXPECT_EQ(form->Combo1->count(), 3);
+    EXPECT_EQ(form->Combo1->currentText(), "");
+    EXPECT_EQ(enabledEdit(), QStringList());
+    EXPECT_TRUE(form->T16->isEnabled());
+    EXPECT_TRUE(form->T17->isReadOnly());
+    for (QWidget* w : std::initializer_list<QWidget*>{form->Command3, form->Command5, form->Command10})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(form->PersonalNewRecord());
+    EXPECT_FALSE(form->Text3->isVisible());
+}
+
+TEST_F(PersonalScreen, SearchFillsTheGridWithMarkerAndFrozenColumns) {
+    open();
+    form->Name_Key->setText("o");
+    QTest::mouseClick(form->Command2, Qt::LeftButton);
+    ASSERT_EQ(form->GridRows(), 4);  // header, marker, Bob Brown, Carol Cho
+    EXPECT_EQ(form->GridText(0, 3), kp::LabelText(2));
+    EXPECT_EQ(form->GridText(0, 19), kp::LabelText(37));
+    EXPECT_EQ(form->GridText(1, 0), kp::LabelText(38));
+    EXPECT_EQ(form->GridText(rowOf("B002"), 3), "Lab");
+    EXPECT_EQ(form->MSFlexGrid1->model()->columnCount(), 20);
+    EXPECT_FALSE(form->MSFlexGrid1->Frozen()->isColumnHidden(1));
+    EXPECT_TRUE(form->MSFlexGrid1->Frozen()->isColumnHidden(2));
+    EXPECT_TRUE(form->MSFlexGrid1->updatesEnabled());
+    EXPECT_TRUE(form->Command10->isEnabled());
+    // Selecting a department narrows the search.
+    form->List1->item(1)->setSelected(true);
+    form->Command2_Click();
+    EXPECT_EQ(form->GridRows(), 3);
+    EXPECT_EQ(form->GridText(2, 0), "B002");
+}
+
+TEST_F(PersonalScreen, AnOperatorWithoutDepartmentsSeesNobody) {
+    open("NODEPT");
+    form->Command2_Click();
+    EXPECT_EQ(form->List1->count(), 0);
+    EXPECT_EQ(form->GridRows(), 2);
+}
+
+TEST_F(PersonalScreen, DoubleClickIntoEachModeAndRegisterUpdateDelete) {
+    open();
+    form->Command2_Click();
+    // A person's row: edit mode with the fields loaded.
+    form->MSFlexGrid1_DblClick(rowOf("A001"));
+    EXPECT_FALSE(form->PersonalNewRecord());
+    EXPECT_EQ(form->T2->text(), "Alice Abe");
+    EXPECT_EQ(form->Combo1->currentText(), "D01|Sales");
+    EXPECT_TRUE(form->Option1->isChecked());
+    EXPECT_EQ(enabledEdit(), QStringList({"T1", "T2", "T5", "T15", "Combo1", "Check1", "Option2", "Command1",
+                                          "Command7", "Command8"}));
+    // The marker row: new-person mode, fields cleared, no delete.
+    form->MSFlexGrid1_DblClick(1);
+    EXPECT_TRUE(form->PersonalNewRecord());
+    EXPECT_EQ(form->T2->text(), "");
+    EXPECT_FALSE(form->Command8->isEnabled());
+    EXPECT_TRUE(form->Command7->isEnabled());
+
+    form->T1->setText("n200");
+    form->T2->setText("Dan Dole");
+    form->T5->setText("2024.1.5");
+    form->Combo1->setCurrentIndex(0);
+    form->Check1->setChecked(true);
+    EXPECT_EQ(form->Label7->text(), "(*)" + kp::LabelText(5));
+    form->T4->setText("dan@example.org");
+    QTest::mouseClick(form->Command7, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList({kp::MsgText(24)}));
+    EXPECT_EQ(field("N200", "Birthday"), "2024/01/05");
+    EXPECT_FALSE(form->T1->isEnabled());
+    EXPECT_EQ(form->T1->text(), "N200");
+    ASSERT_GT(rowOf("N200"), 0);
+    EXPECT_EQ(form->GridText(rowOf("N200"), 6), "2024/01/05");
+
+    // A second press updates the person just added.
+    messages.clear();
+    form->T2->setText("Dan Doyle");
+    form->Command7_Click();
+    EXPECT_EQ(messages, QStringList({kp::MsgText(24)}));
+    EXPECT_EQ(field("N200", "Name"), "Dan Doyle");
+
+    // Delete is offered once the person's row is picked; it asks, removes and clears the fields.
+    EXPECT_FALSE(form->Command8->isEnabled());
+    form->MSFlexGrid1_DblClick(rowOf("N200"));
+    messages.clear();
+    answer = QMessageBox::Yes;
+    QTest::mouseClick(form->Command8, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList({kp::MsgText(13)}));
+    EXPECT_EQ(field("N200", "ID"), "<none>");
+    EXPECT_EQ(form->T2->text(), "");
+    EXPECT_TRUE(form->Check1->isChecked());
+    EXPECT_EQ(rowOf("N200"), -1);
+}
+
+TEST_F(PersonalScreen, EmptyPlaceAndHeaderDoubleClicks) {
+    open();
+    form->Command2_Click();
+    form->MSFlexGrid1_DblClick(form->GridRows());  // below the last row
+    EXPECT_TRUE(form->PersonalNewRecord());
+    form->MSFlexGrid1_DblClick(0);  // the header: nobody has the ID "ID"
+    EXPECT_FALSE(form->PersonalNewRecord());
+    EXPECT_EQ(form->T2->text(), "");
+    EXPECT_EQ(form->Text3->text(), kp::LabelText(0));
+}
+
+TEST_F(PersonalScreen, AFailedSearchIsShownAndTheGridDrawsAgain) {
+    open();
+    kp::Db().execute("ALTER TABLE personal RENAME TO gone");
+    form->Command2_Click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\n"));
+    EXPECT_TRUE(form->MSFlexGrid1->updatesEnabled());
+    EXPECT_EQ(form->GridRows(), 2);
+}
+
+class DeptScreen : public regtest::RegisterFixture {};
+
+TEST_F(DeptScreen, AddRenameAndRefuseDeletingADepartmentWithPeople) {
+    kp::FormDept form;
+    ASSERT_EQ(form.GridRows(), 5);
+    EXPECT_EQ(form.GridText(0, 0), kp::LabelText(1));
+    EXPECT_EQ(form.GridText(1, 0), kp::LabelText(38));
+    EXPECT_EQ(form.Text1->maxLength(), 10);
+    EXPECT_EQ(form.Text2->maxLength(), 100);
+    form.MSFlexGrid1_DblClick(1);
+    EXPECT_EQ(form.Text1->text(), kp::LabelText(38));
+    form.Text1->setText("D04");
+    form.Text2->setText("Gym");
+    QTest::mouseClick(form.Command2, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList({kp::MsgText(24)}));
+    EXPECT_EQ(form.GridRows(), 6);
+    EXPECT_EQ(form.GridText(5, 1), "Gym");
+    EXPECT_EQ(form.Text1->text(), "");
+
+    messages.clear();
+    form.MSFlexGrid1_DblClick(2);  // D01, one person
+    form.Text2->clear();
+    answer = QMessageBox::Yes;
+    form.Command2_Click();
+    EXPECT_EQ(messages, QStringList({"1 " + kp::MsgText(49)}));
+    EXPECT_EQ(form.GridRows(), 6);
+    EXPECT_EQ(form.Text1->text(), "D01");  // nothing lost
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The import of stays from a CSV file: its rules, and its frame offscreen.
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "main/register/InOutImport.h"
+#include "main/register/InOutImportFrame.h"
+#include "platform/text/cp932.h"
+#include "tests/register/RegisterFixture.h"
+#include "tests/support/QtPrint.h"
+
+namespace {
+
+class InOutImportTest : public regtest::RegisterFixture {
+protected:
+    void SetUp() override {
+        RegisterFixture::SetUp();
+        setSetting("STAMP", "TIME", "60");
+        setSetting("STAMP", "INTERVAL", "10");  // 50 minutes 0 points, 51 one, 111 two
+        setSetting("SYSTEM", "NAME2", "Hall");
+        setSetting("TARGET", "00001", "Study");
+        setSetting("TARGET", "23456", "Club");
+        kp::Db().execute("UPDATE personal SET stamp = 10 WHERE ID = 'A001'");
+    }
+    kp::Outcome import(const QString& text, bool skipFirst = false, bool replace = false) {
+        const QString path = dir.filePath("stays.csv");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(kv::text::toCp932Lossy(text));
+        f.close();
+        return kp::InOutImport(kp::Db()).Import(path, skipFirst, replace);
+    }
+    // id|in|out|place|stamp|target of every stay, in start order.
+    static QStringList stays() {
+        QStringList out;
+        const kp::Rows r = kp::Db().query("SELECT id, in_date, coalesce(out_date, '<null>'), prace, stamp, target "
+                                          "FROM inout ORDER BY in_date, id");
+        for (const kp::Row& row : r.rows) {
+            QStringList f;
+            for (const kp::Value& v : row) f << v.toText();
+            out << f.join('|');
+        }
+        return out;
+    }
+    static QString dump() {
+        QString out;
+        for (const char* table : {"personal", "inout"}) {
+            const kp::Rows r = kp::Db().query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
+            for (const kp::Row& row : r.rows) {
+                for (const kp::Value& v : row) out += (v.isNull() ? QStringLiteral("<null>") : v.toText()) + '|';
+                out += '\n';
+            }
+        }
+        return out;
+    }
+    static QString refused(const char* reason, int line) {
+        return kp::MsgText(31) + ' ' + reason + QString("(Line:%1)").arg(line);
+    }
+};
+
+TEST(InOutImportTimes, AcceptedFormsAndMinuteBoundaries) {
+    const std::vector<std::pair<const char*, const char*>> times = {
+        {"2024/1/5 9:3", "2024/01/05 09:03:00"},
+        {"2024/01/05 09:03:07", "2024/01/05 09:03:07"},
+        {"2024-01-05 09:03", "2024/01/05 09:03:00"},
+        {"2024-01-05 23:59:59", "2024/01/05 23:59:59"},
+        {"2024/2/29 0:0:0", "2024/02/29 00:00:00"},
+        {"2024-1-5 09:03", nullptr},
+        {"2023/2/29 9:00", nullptr},
+        {"2024/1/5", nullptr},
+        {"2024/1/5 24:00", nullptr},
+        {"2024/1/5 9:60", nullptr},
+        {"05/01/2024 9:00", nullptr},
+        {"2024/1/5T9:00", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& [text, expected] : times) {
+        const std::optional<QDateTime> t = kp::InOutImport::ReadTime(text);
+        if (!expected) {
+            EXPECT_FALSE(t) << text;
+            continue;
+        }
+        ASSERT_TRUE(t) << text;
+        EXPECT_EQ(t->toString("yyyy/MM/dd HH:mm:ss"), expected) << text;
+    }
+    const std::vector<std::tuple<const char*, const char*, long long>> spans = {
+        {"2024/1/5 9:00:59", "2024/1/5 9:01:00", 1},
+        {"2024/1/5 9:00:00", "2024/1/5 9:00:59", 0},
+        {"2024/1/5 9:00:00", "2024/1/5 9:00:00", 0},
+        {"2024/1/5 9:00:00", "2024/1/5 10:51:00", 111},
+        {"2024/1/5 23:59:30", "2024/1/6 0:00:10", 1},
+    };
+    for (const auto& [from, to, minutes] : spans)
+        EXPECT_EQ(kp::InOutImport::StayMinutes(*kp::InOutImport::ReadTime(from), *kp::InOutImport::ReadTime(to)), minutes)
+            << from << " - " << to;
+}
+
+struct StayCase {
+    const char* what;
+    const char* file;
+    const char* message;  // the refusal's reason, or null for a finished import
+    int line;
+    const char* stay;     // the stored stay of a finished import
+    int total;            // A001's points afterwards
+};
+
+TEST_F(InOutImportTest, OneRecordCases) {
+    const std::vector<StayCase> cases = {
+        {"end = start", "A001,2024/4/1 9:00,2024/4/1 9:00,1", nullptr, 0,
+         "A001|2024/04/01 09:00:00|2024/04/01 09:00:00|Hall|0|Study", 10},
+        {"no end", "a001,2024/4/1 9:00,,00001", nullptr, 0, "A001|2024/04/01 09:00:00|<null>|Hall|0|Study", 10},
+        {"short line", "A001,2024-04-01 09:00", "Item is not input", 1, nullptr, 10},
+        {"111 minutes", "A001,2024/4/1 9:00:30,2024/4/1 10:51:00,1", nullptr, 0,
+         "A001|2024/04/01 09:00:30|2024/04/01 10:51:00|Hall|2|Study", 12},
+        {"purpose cut to five", "A001,2024/4/1 9:00,2024/4/1 9:51,123456", nullptr, 0,
+         "A001|2024/04/01 09:00:00|2024/04/01 09:51:00|Hall|1|Club", 11},
+        {"end before start", "A001,2024/4/1 9:00,2024/4/1 8:59:59,1", "Relation at date", 1, nullptr, 10},
+        {"unknown ID", "Z999,2024/4/1 9:00,,1", "ID not found", 1, nullptr, 10},
+        {"unknown purpose", "A001,2024/4/1 9:00,,7", "Target not found", 1, nullptr, 10},
+        {"empty start", "A001,,,1", "StartDate", 1, nullptr, 10},
+        {"bad start", "A001,2024/13/1 9:00,,1", "StartDate", 1, nullptr, 10},
+        {"bad end", "A001,2024/4/1 9:00,soon,1", "EndDate", 1, nullptr, 10},
+        {"empty ID", ",2024/4/1 9:00,,1", "Item is not input", 1, nullptr, 10},
+        {"extra field", "A001,2024/4/1 9:00,,1,x", "Too many items", 1, nullptr, 10},
+    };
+    for (const StayCase& c : cases) {
+        kp::Db().execute("DELETE FROM inout");
+        kp::Db().execute("UPDATE personal SET stamp = 10 WHERE ID = 'A001'");
+        const kp::Outcome o = import(QString(c.file) + "\r\n");
+        if (c.message) {
+            EXPECT_EQ(o.messages, QStringList{refused(c.message, c.line)}) << c.what;
+            EXPECT_EQ(stays(), QStringList()) << c.what;
+        } else {
+            EXPECT_EQ(o.messages, QStringList{kp::MsgText(24)}) << c.what;
+            EXPECT_EQ(stays(), QStringList{c.stay}) << c.what;
+        }
+        EXPECT_EQ(field("A001", "stamp"), QString::number(c.total)) << c.what;
+    }
+}
+
+TEST_F(InOutImportTest, ReplaceAdjustsTheTotalAndSkipLeavesTheStay) {
+    const QString file = "A001,2024/4/1 9:00,2024/4/1 10:51,1\r\nA001,2024/4/2 9:00,2024/4/2 10:51,1\r\n";
+    const auto reset = [] {
+        kp::Db().execute("DELETE FROM inout");
+        kp::Db().execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES "
+                         "('A001', '2024/04/01 09:00:00', '2024/04/01 12:00:00', 'Old', 3, 'x')");
+        kp::Db().execute("UPDATE personal SET stamp = 10 WHERE ID = 'A001'");
+    };
+    reset();
+    ASSERT_TRUE(import(file, false, true).done);
+    EXPECT_EQ(stays(), (QStringList{"A001|2024/04/01 09:00:00|2024/04/01 10:51:00|Hall|2|Study",
+                                    "A001|2024/04/02 09:00:00|2024/04/02 10:51:00|Hall|2|Study"}));
+    EXPECT_EQ(field("A001", "stamp"), "11");  // 10 + (2 - 3) + 2
+    reset();
+    ASSERT_TRUE(import(file, false, false).done);
+    EXPECT_EQ(stays(), (QStringList{"A001|2024/04/01 09:00:00|2024/04/01 12:00:00|Old|3|x",
+                                    "A001|2024/04/02 09:00:00|2024/04/02 10:51:00|Hall|2|Study"}));
+    EXPECT_EQ(field("A001", "stamp"), "12");
+    // The same stay twice in one file: the second finds the first.
+    reset();
+    kp::Db().execute("DELETE FROM inout");
+    ASSERT_TRUE(import("B002,2024/5/1 9:00,2024/5/1 10:51,1\r\nb002,2024/5/1 9:00,2024/5/1 9:51,1\r\n", false, true).done);
+    EXPECT_EQ(stays(), QStringList{"B002|2024/05/01 09:00:00|2024/05/01 09:51:00|Hall|1|Study"});
+    EXPECT_EQ(field("B002", "stamp"), "1");
+}
+
+TEST_F(InOutImportTest, ABadLineUndoesEverythingAndIsNamed) {
+    QString file = "ID,start,end,purpose\r\n";
+    for (int day = 1; day <= 8; ++day) file += QString("B002,2024/6/%1 9:00,2024/6/%1 10:51,1\r\n").arg(day);
+    const QString before = dump();
+    EXPECT_EQ(import(file + "B002,2024/6/9 9:00,2024/6/9 8:00,1\r\nB002,2024/6/10 9:00,,1\r\n", true).messages,
+              QStringList{refused("Relation at date", 10)});
+    EXPECT_EQ(dump(), before);
+    // The header, empty lines and the final line end are no records.
+    EXPECT_EQ(import(file + "\r\n\r\n", true).messages, QStringList{kp::MsgText(24)});
+    EXPECT_EQ(stays().size(), 8);
+    EXPECT_EQ(field("B002", "stamp"), "16");
+    EXPECT_EQ(import("ID,start\r\n", true).messages, QStringList{kp::MsgText(24)});
+    EXPECT_EQ(import("", false).messages, QStringList{kp::MsgText(24)});
+    EXPECT_EQ(kp::InOutImport(kp::Db()).Import(dir.filePath("none.csv"), false, false).messages,
+              QStringList{kp::MsgText(5)});
+}
+
+TEST_F(InOutImportTest, TheFrameThroughItsControls) {
+    kp::InOutImportFrame frame;
+    EXPECT_FALSE(frame.Command2->isEnabled());
+    EXPECT_EQ(frame.Check2->text(), kp::LabelText(176));
+    frame.Check3->setChecked(true);
+    EXPECT_TRUE(frame.Command2->isEnabled());
+    QTest::mouseClick(frame.Command2, Qt::LeftButton);  // no file named: nothing happens
+    EXPECT_EQ(messages, QStringList());
+    const QString path = dir.filePath("frame.csv");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("C003,2024/7/1 9:00,2024/7/1 9:51,1\r\n");
+    f.close();
+    QTest::keyClicks(frame.Text3, path);
+    QTest::mouseClick(frame.Command2, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{kp::MsgText(24)});
+    EXPECT_EQ(stays(), QStringList{"C003|2024/07/01 09:00:00|2024/07/01 09:51:00|Hall|1|Study"});
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// The register's rules without a screen: who sees whom, saving and deleting a person in the order
+// of their checks, and the departments' update button.
+#include <gtest/gtest.h>
+
+#include "main/register/Departments.h"
+#include "main/register/PeopleRegister.h"
+#include "tests/register/RegisterFixture.h"
+#include "tests/support/QtPrint.h"
+
+namespace {
+
+using People = regtest::RegisterFixture;
+
+QStringList ids(const std::vector<QStringList>& rows) {
+    QStringList out;
+    for (const QStringList& r : rows) out << r[0];
+    out.sort();
+    return out;
+}
+
+TEST_F(People, WhoSeesWhom) {
+    struct Case {
+        const char* login;
+        QStringList selected;
+        QStringList entries;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {"ADMIN", {}, {"D01|Sales", "D02|Lab", "D03|Office"}, {"A001", "B002", "C003"}},
+        {"admin", {}, {"D01|Sales", "D02|Lab", "D03|Office"}, {"A001", "B002", "C003"}},
+        {"Admin", {"D02", "D03"}, {"D01|Sales", "D02|Lab", "D03|Office"}, {"B002"}},
+        {"CLERK", {}, {"D02|Lab"}, {"B002"}},
+        {"clerk", {"D01"}, {"D02|Lab"}, {}},  // a code not listed widens nothing
+        {"NODEPT", {}, {}, {}},
+        {"", {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.login);
+        kp::PeopleRegister reg(kp::Db());
+        reg.LoadDepartments(c.login);
+        EXPECT_EQ(reg.DeptEntries(), c.entries);
+        EXPECT_EQ(ids(reg.Search("", "", c.selected)), c.found);
+    }
+}
+
+TEST_F(People, SearchMatchesKeysAnywhereAndNamesDepartmentsInOneRow) {
+    kp::Db().execute("UPDATE personal SET Birthday = '1999/12/31', Sex = 'x', MailSend = ?, bora = ? WHERE ID = 'A001'",
+                     {kp::LabelText(182), kp::LabelText(184)});
+    kp::PeopleRegister reg(kp::Db());
+    reg.LoadDepartments("ADMIN");
+    EXPECT_EQ(ids(reg.Search("00", "", {})), QStringList({"A001", "B002", "C003"}));
+    EXPECT_EQ(ids(reg.Search("", "b", {})), QStringList({"A001", "B002"}));
+    EXPECT_EQ(ids(reg.Search("b0", "BROWN", {})), QStringList({"B002"}));
+    const std::vector<QStringList> rows = reg.Search("A001", "", {});
+    ASSERT_EQ(rows.size(), 1u);
+    const QStringList& r = rows[0];
+    ASSERT_EQ(r.size(), 20);
+    EXPECT_EQ(r[2], "D01");
+    EXPECT_EQ(r[3], "Sales");
+    EXPECT_EQ(r[6], "1999/12/31");
+    EXPECT_EQ(r[7], kp::LabelText(16));  // an unknown sex word shows the second word
+    EXPECT_EQ(r[16], kp::LabelText(182));
+    EXPECT_EQ(r[18], kp::LabelText(184));
+    EXPECT_EQ(reg.Search("C003", "", {})[0][3], "");
+}
+
+// One table for the register and delete buttons: each case starts from the same fields and
+// changes what it names; the messages come in the order the checks run.
+TEST_F(People, SaveChecksInOrder) {
+    const QString notice = QStringLiteral("Lab ") + kp::MsgText(33);
+    struct Case {
+        const char* what;
+        bool newRecord;
+        QString loaded;
+        std::function<void(kp::PersonFields&)> change;
+        QStringList messages;
+        bool done;
+    };
+    const std::vector<Case> cases = {
+        {"new, saved", true, "", [](auto&) {}, {kp::MsgText(24)}, true},
+        {"new, ID known in another case", true, "", [](auto& f) { f.T1 = "a001"; }, {kp::MsgText(11)}, false},
+        {"edit, typed ID differs", false, "A001", [](auto& f) { f.T1 = "A002"; }, {kp::MsgText(29)}, false},
+        {"no templates: told, then saved", true, "", [](auto& f) { f.Combo1 = "D02|Lab"; },
+         {notice, kp::MsgText(24)}, true},
+        {"mail wanted without address before ID", true, "", [](auto& f) { f.Check1 = true; f.T1.clear(); },
+         {kp::MsgText(0)}, false},
+        {"no ID", true, "", [](auto& f) { f.T1.clear(); }, {kp::MsgText(0)}, false},
+        {"no name", true, "", [](auto& f) { f.T2.clear(); }, {kp::MsgText(0)}, false},
+        {"no department (its templates exist)", true, "", [](auto& f) { f.Combo1.clear(); }, {kp::MsgText(0)}, false},
+        {"birthday 2024/13/01", true, "", [](auto& f) { f.T5 = "2024/13/01"; }, {kp::MsgText(22)}, false},
+        {"birthday clamped 2024/2/30", true, "", [](auto& f) { f.T5 = "2024/2/30"; }, {kp::MsgText(22)}, false},
+        {"memo 4 abc", true, "", [](auto& f) { f.T14 = "abc"; f.T15 = "x"; },
+         {kp::LabelText(30) + " " + kp::MsgText(21)}, false},
+        {"memo 5 abc", true, "", [](auto& f) { f.T15 = "abc"; }, {kp::LabelText(31) + " " + kp::MsgText(21)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kp::Db().execute("DELETE FROM personal WHERE ID = 'N100'");
+        kp::PersonFields f;
+        f.T1 = c.newRecord ? "n100" : "A001";
+        f.T2 = "New Person";
+        f.Combo1 = "D01|Sales";
+        f.T5 = "2024.1.5";
+        f.T14 = "12abc";
+        f.T15 = "0.5";
+        c.change(f);
+        QString loaded = c.loaded;
+        const int before = people();
+        kp::PeopleRegister reg(kp::Db());
+        const kp::Outcome o = reg.Save(f, c.newRecord, loaded);
+        EXPECT_EQ(o.messages, c.messages);
+        EXPECT_EQ(o.done, c.done);
+        EXPECT_EQ(people(), before + (c.done && c.newRecord ? 1 : 0));
+    }
+}
+
+TEST_F(People, SaveStoresNormalFormsAndASecondSaveUpdates) {
+    kp::PeopleRegister reg(kp::Db());
+    kp::PersonFields f;
+    f.T1 = "n100";
+    f.T2 = "New";
+    f.Combo1 = "D01|Sales";
+    f.T5 = "99.12.31";
+    f.T14 = "";
+    f.T15 = "0.5";
+    QString loaded = kp::LabelText(38);
+    ASSERT_TRUE(reg.Save(f, true, loaded).done);
+    EXPECT_EQ(loaded, "N100");
+    EXPECT_EQ(f.T1, "N100");
+    EXPECT_EQ(f.T5, "1999/12/31");
+    EXPECT_EQ(f.T14, "0");
+    EXPECT_EQ(f.T15, "0.5");
+    EXPECT_EQ(field("N100", "Birthday"), "1999/12/31");
+    EXPECT_EQ(field("N100", "Memo4"), "0");
+    EXPECT_EQ(field("N100", "stamp"), "0");
+    f.T2 = "Renamed";
+    f.Combo1.clear();  // on update an empty department box keeps the stored one... but is refused first
+    EXPECT_EQ(reg.Save(f, false, loaded).messages.last(), kp::MsgText(0));
+    f.Combo1 = "D03|Office";
+    ASSERT_TRUE(reg.Save(f, false, loaded).done);
+    EXPECT_EQ(field("N100", "Name"), "Renamed");
+    EXPECT_EQ(field("N100", "Dept"), "D03");
+    EXPECT_EQ(people(), 4);
+}
+
+TEST_F(People, DeleteRemovesTheLoadedPersonOnly) {
+    struct Case {
+        const char* typed;
+        const char* loaded;
+        bool yes;
+        QStringList messages;
+        const char* gone;
+    };
+    const Case cases[] = {
+        {"B002", "A001", true, {kp::MsgText(29)}, nullptr},
+        {"", "", true, {kp::MsgText(29)}, nullptr},
+        {"A001", "A001", false, {}, nullptr},
+        {"A001", "A001", true, {}, "A001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + "/" + c.loaded);
+        QStringList asked;
+        kp::PeopleRegister reg(kp::Db());
+        const kp::Outcome o = reg.Delete(c.typed, c.loaded, [&](const QString& q) {
+            asked << q;
+            return c.yes;
+        });
+        EXPECT_EQ(o.messages, c.messages);
+        EXPECT_EQ(asked.size(), c.messages.isEmpty() ? 1 : 0);
+        EXPECT_EQ(o.done, c.gone != nullptr);
+        for (const char* id : {"A001", "B002"})
+            EXPECT_EQ(field(id, "ID") == "<none>", c.gone && QString(id) == c.gone) << id;
+    }
+}
+
+using Depts = regtest::RegisterFixture;
+
+TEST_F(Depts, UpdateButton) {
+    const QString marker = kp::LabelText(38);
+    struct Case {
+        const char* what;
+        QString picked, code, name;
+        bool yes;
+        QStringList messages;
+        QStringList after;  // "code|name" of every department afterwards
+    };
+    const QStringList start = {"D01|Sales", "D02|Lab", "D03|Office"};
+    const std::vector<Case> cases = {
+        {"nothing picked", "", "D09", "X", true, {}, start},
+        {"add", marker, "D09", "New", true, {kp::MsgText(24)}, start + QStringList{"D09|New"}},
+        {"add without name", marker, "D09", "", true, {kp::MsgText(0)}, start},
+        {"add a known code", marker, "d01", "X", true, {kp::MsgText(11)}, start},
+        {"add the marker as code", marker, marker, "X", true, {kp::MsgText(31)}, start},
+        {"rename", "D02", "D02", "Labs", true, {kp::MsgText(12)}, {"D01|Sales", "D02|Labs", "D03|Office"}},
+        {"rename with changed code", "D02", "D03", "Labs", true, {kp::MsgText(29)}, start},
+        {"delete with changed code", "D03", "D01", "", true, {kp::MsgText(29)}, start},
+        {"delete empty, no", "D03", "D03", "", false, {}, start},
+        {"delete empty", "D03", "D03", "", true, {kp::MsgText(14)}, {"D01|Sales", "D02|Lab"}},
+        {"delete with people", "D01", "D01", "", true, {"1 " + kp::MsgText(49)}, start},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'DEPT'");
+        for (const QString& e : start)
+            kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', ?, ?)",
+                             {kp::DeptCodeOf(e), kp::DeptNameOf(e)});
+        kp::Departments rules(kp::Db());
+        const kp::Outcome o = rules.Update(c.picked, c.code, c.name, [&](const QString& q) {
+            EXPECT_EQ(q, kp::MsgText(13));
+            return c.yes;
+        });
+        EXPECT_EQ(o.messages, c.messages);
+        QStringList after;
+        for (const auto& [code, name] : rules.List()) after << kp::DeptEntry(code, name);
+        after.sort();
+        EXPECT_EQ(after, c.after);
+    }
+}
+
+}  // namespace
