@@ -1,6 +1,8 @@
 #include <QApplication>
 
 #include "main/operators/Operators.h"
+#include "main/records/messages/MessageScreen.h"
+#include "main/records/notices/Notices.h"
 #include "main/shell/FormLogin.h"
 #include "main/shell/MainModule.h"
 #include "main/station/Station.h"
@@ -12,6 +14,8 @@ int main(int argc, char** argv) {
     kp::RegisterLogin();
     kp::RegisterStation();
     kp::RegisterOperators();
+    kp::RegisterNotices();
+    kp::RegisterMessages();
     if (kp::Main(app.arguments()) != 0) return 1;
     return app.exec();
 }
