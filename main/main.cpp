@@ -1,6 +1,8 @@
 #include <QApplication>
 
 #include "main/operators/Operators.h"
+#include "main/records/messages/MessageScreen.h"
+#include "main/records/notices/Notices.h"
 #include "main/register/Register.h"
 #include "main/records/report/Report.h"
 #include "main/records/presence/Zaiseki.h"
@@ -17,6 +19,8 @@ int main(int argc, char** argv) {
     kp::RegisterLogin();
     kp::RegisterStation();
     kp::RegisterOperators();
+    kp::RegisterNotices();
+    kp::RegisterMessages();
     kp::RegisterPeople();
     kp::RegisterReport();
     kp::RegisterPresence();

@@ -1,0 +1,58 @@
+#pragma once
+// The personal messages screen: the list of recent and unread messages, look-up of a person by
+// code, registering (or replacing) and deleting the unread message, at the size the station
+// will show it.
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace kp {
+
+class FormMsg : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the screen and runs Form_Load; a failure of the load is thrown to the opener.
+    explicit FormMsg(QWidget* parent = nullptr);
+
+    void Form_Load();
+    void GetMsg();
+    void Command3_Click();  // look up
+    void Command1_Click();  // register
+    void Command2_Click();  // delete
+    // A double click on a grid row: 0 the header, 1 onward the messages.
+    void MSFlexGrid1_DblClick(int row);
+    void Check1_Click();
+    void Text2_Change();
+    void Combo1_Change();
+
+    // The grid in that row numbering (row 0 the header).
+    int GridRows() const;
+    QString GridText(int row, int col) const;
+
+    QLabel* Label2;
+    QLineEdit* Text1;
+    QPushButton* Command3;
+    QLineEdit* Text3;
+    QLabel* Label1;
+    QComboBox* Combo1;
+    QPlainTextEdit* Text2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QPushButton* Command1;
+    QPushButton* Command2;
+    QCheckBox* Check1;
+    QTableWidget* MSFlexGrid1;
+
+private:
+    void clearFields();
+    void selectFontSize(const QString& size);
+    bool trimming_ = false;
+};
+
+}  // namespace kp

@@ -1,0 +1,60 @@
+#include "main/records/messages/Messages.h"
+
+#include "main/data/Catalogue.h"
+
+namespace kp {
+
+const QStringList& Messages::FontSizes() {
+    static const QStringList sizes = {QStringLiteral("9"),  QStringLiteral("10"), QStringLiteral("11"),
+                                      QStringLiteral("12"), QStringLiteral("14"), QStringLiteral("16"),
+                                      QStringLiteral("18"), QStringLiteral("20"), QStringLiteral("22"),
+                                      QStringLiteral("24"), QStringLiteral("26"), QStringLiteral("28"),
+                                      QStringLiteral("36"), QStringLiteral("48"), QStringLiteral("72")};
+    return sizes;
+}
+
+std::vector<MsgListRow> Messages::List(bool unreadOnly) {
+    const Rows rows = Db().query(GetSQL(StmtMsgList, unreadOnly ? Value(QStringLiteral("1")) : Value::null()));
+    std::vector<MsgListRow> out;
+    out.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        out.push_back({rows.text(i, 0), rows.text(i, 1), rows.text(i, 2), rows.text(i, 3), rows.text(i, 4),
+                       rows.text(i, 5)});
+    return out;
+}
+
+MsgLookUp Messages::LookUp(const QString& code) {
+    MsgLookUp r;
+    const Rows person = Db().query(GetSQL(StmtPersonById, Value(code)));
+    if (person.empty()) return r;
+    r.found = true;
+    r.name = person.text(0, QStringLiteral("Name"));
+    const Rows unread = Db().query(GetSQL(StmtUnreadMsgOfPerson, Value(code)));
+    if (unread.empty()) return r;
+    r.hasUnread = !unread[0][2].isBlank() || !unread[0][5].isBlank();
+    r.msg = unread.text(0, 2);
+    r.fontSize = unread.text(0, 4);
+    return r;
+}
+
+MsgSaveResult Messages::Register(const QString& code, const QString& name, const QString& text,
+                                 const QString& fontSize) {
+    if (code.isEmpty() || name.isEmpty() || text.isEmpty()) return MsgSaveResult::Incomplete;
+    if (!FontSizes().contains(fontSize)) return MsgSaveResult::BadFontSize;
+    Transaction tx(Db());
+    // The code may have been changed since the look-up: it must still be a person's.
+    if (Db().query(GetSQL(StmtPersonById, Value(code))).empty()) return MsgSaveResult::NoSuchPerson;
+    const bool unread = !Db().query(GetSQL(StmtUnreadMsgForShow, Value(code))).empty();
+    Db().execute(GetSQL(unread ? StmtReplaceUnreadMsg : StmtInsertMsg, Value(code), Value(text), Value(fontSize)));
+    tx.commit();
+    return MsgSaveResult::Saved;
+}
+
+int Messages::Delete(const QString& code) {
+    Transaction tx(Db());
+    const int n = Db().execute(GetSQL(StmtDeleteUnreadMsg, Value(code)));
+    tx.commit();
+    return n;
+}
+
+}  // namespace kp

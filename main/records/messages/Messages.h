@@ -1,0 +1,43 @@
+#pragma once
+// The rules of the personal messages screen, without a screen. A person holds at most one
+// unread message: registering again replaces it, deleting removes it; read ones stay.
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace kp {
+
+struct MsgListRow {
+    QString id, name, regDate, readDate, fontSize, msg;  // dates "yyyy/MM/dd HH:mm"; readDate empty while unread
+};
+
+struct MsgLookUp {
+    bool found = false;      // a person has the code
+    QString name;
+    bool hasUnread = false;  // false when every message of the person is read
+    QString msg;             // the unread message; empty when there is none
+    QString fontSize;        // its font size; empty when there is none
+};
+
+enum class MsgSaveResult { Saved, Incomplete, NoSuchPerson, BadFontSize };
+
+class Messages {
+public:
+    // The sizes a message may be shown at; the first choice is 12.
+    static const QStringList& FontSizes();
+    static constexpr int kDefaultFontSize = 12;
+    static constexpr int kMaxLength = 300;
+
+    // Unread messages, and with unreadOnly false also those registered in the last 31 days;
+    // read ones newest first, then the unread. Messages of codes without a person are left out.
+    static std::vector<MsgListRow> List(bool unreadOnly);
+    static MsgLookUp LookUp(const QString& code);
+    // Stores the message of a registered person (the code as typed; letter case does not matter
+    // for the match): replaces the unread one, else adds one. One change; "now" from the clock.
+    static MsgSaveResult Register(const QString& code, const QString& name, const QString& text,
+                                  const QString& fontSize);
+    // Removes the unread message of the code; the number of messages removed.
+    static int Delete(const QString& code);
+};
+
+}  // namespace kp

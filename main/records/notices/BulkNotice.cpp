@@ -1,0 +1,161 @@
+#include "main/records/notices/BulkNotice.h"
+
+#include <QDir>
+#include <QStringList>
+#include <stdexcept>
+
+#include "main/data/Clock.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/Settings.h"
+#include "main/data/TextTables.h"
+#include "main/station/NoticeTemplate.h"
+#include "platform/mail/mail.h"
+
+namespace kp {
+
+namespace {
+
+QString OneLine(QString text) {
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    return text;
+}
+
+// The station's subject filling with {IO} put back as itself is exactly the four person
+// placeholders, which is all the bulk notice fills; {IO}, {STAY}, {POINT} and the blocks go out
+// as typed.
+QString FillPersonPlaceholders(const QString& text, const NoticeValues& v) { return FillNoticeSubject(text, v); }
+
+long long WholeSetting(const Settings& s, const SettingDef& d) {
+    if (!s.has(d)) return s.wholeOr(d);
+    const auto n = s.whole(d);
+    if (!n) throw std::runtime_error(std::string(d.key1) + "/" + d.key2 + " is not a whole number");
+    return *n;
+}
+
+}  // namespace
+
+QString NoticeRecipient::entry() const {
+    return displayName + QLatin1Char('(') + name2 + QStringLiteral(")[") + mail + QLatin1Char(']');
+}
+
+std::vector<NoticeRecipient> ListNoticePeople(const Depts& depts) {
+    std::vector<NoticeRecipient> people;
+    const Rows rows = Db().query(GetSQL(StmtSearchPersons, depts, Value(QString()), Value(QString())));
+    const int id = rows.column(QStringLiteral("ID")), name = rows.column(QStringLiteral("Name")),
+              name2 = rows.column(QStringLiteral("Name2")), mail = rows.column(QStringLiteral("Mail")),
+              title = rows.column(QStringLiteral("title")), bora = rows.column(QStringLiteral("bora"));
+    const QString titleFirst = LabelText(184);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QString address = rows.text(i, mail);
+        if (address.isEmpty()) continue;
+        people.push_back({rows.text(i, id),
+                          OneLine(NoticeDisplayName(rows.text(i, name), rows.text(i, title),
+                                                    rows.text(i, bora) == titleFirst)),
+                          OneLine(rows.text(i, name2)), address});
+    }
+    return people;
+}
+
+std::vector<NoticeBatch> PlanNoticeBatches(const std::vector<NoticeRecipient>& chosen, const QString& subject,
+                                           const QString& body, const QDateTime& now) {
+    std::vector<NoticeBatch> batches;
+    NoticeBatch gathered;
+    QStringList gatheredMail;
+    const auto close = [&](NoticeBatch& b, const QStringList& mails) {
+        b.recipients = NoticeRecipients(mails.join(QLatin1Char(';')));
+        batches.push_back(std::move(b));
+        b = NoticeBatch{};
+    };
+    NoticeValues v;
+    v.date = now.toString(QStringLiteral("yy/MM/dd"));
+    v.time = now.toString(QStringLiteral("HH:mm"));
+    v.word = QStringLiteral("{IO}");
+    for (int i = 0; i < static_cast<int>(chosen.size()); ++i) {
+        const NoticeRecipient& p = chosen[static_cast<size_t>(i)];
+        v.name = p.displayName;
+        v.name2 = p.name2;
+        const QString filledSubject = FillPersonPlaceholders(subject, v);
+        const QString filledBody = FillPersonPlaceholders(body, v);
+        if (filledSubject != subject || filledBody != body) {
+            // A personal mail never carries anyone else: the people gathered so far go first.
+            if (!gathered.people.empty()) close(gathered, gatheredMail);
+            gatheredMail.clear();
+            NoticeBatch own{OneLine(filledSubject), filledBody, {}, {i}};
+            close(own, QStringList{p.mail});
+            continue;
+        }
+        gathered.subject = OneLine(subject);
+        gathered.body = body;
+        gathered.people.push_back(i);
+        gatheredMail << p.mail;
+        if (static_cast<int>(gathered.people.size()) >= kPeoplePerMail) {
+            close(gathered, gatheredMail);
+            gatheredMail.clear();
+        }
+    }
+    if (!gathered.people.empty()) close(gathered, gatheredMail);
+    return batches;
+}
+
+BulkMailConfig BulkMailConfig::Load() {
+    using namespace setting;
+    const Settings s = Settings::Load();
+    BulkMailConfig c;
+    c.server = NoticeServer(s.text(SmtpServer), s.text(SmtpPort));
+    const bool auth = WholeSetting(s, MailAuth) == 1;
+    const bool cram = auth && WholeSetting(s, MailAuthMd5) == 1;
+    c.sender = NoticeSender(s.text(MailAddress), auth, s.text(MailAuthUser), s.text(MailAuthPassword), cram);
+    c.pop = s.text(MailCertification) == QLatin1String("POP");
+    c.popServer = NoticeServer(s.text(PopServer), s.text(PopPort));
+    c.popUser = s.text(PopUser);
+    c.popPassword = s.text(PopPassword);
+    c.popResultFile = QDir(ProgramFolder()).filePath(QStringLiteral("temp.txt"));
+    c.background = s.flag(MailBackground);
+    c.resultFile = QDir(ProgramFolder()).filePath(QStringLiteral("maillog.txt"));
+    return c;
+}
+
+BulkNoticeSender::BulkNoticeSender(BulkMailConfig config, std::vector<NoticeBatch> batches, QObject* parent)
+    : QObject(parent), config_(std::move(config)), batches_(std::move(batches)) {}
+
+BulkNoticeSender::~BulkNoticeSender() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+void BulkNoticeSender::start() {
+    if (running_) return;
+    running_ = true;
+    // Reported on the window's thread: the signals cross to it queued.
+    connect(this, &BulkNoticeSender::finished, this, [this] {
+        if (thread_.joinable()) thread_.join();
+    }, Qt::QueuedConnection);
+    thread_ = std::thread([this] { run(); });
+}
+
+void BulkNoticeSender::run() {
+    if (config_.pop) {
+        // The send goes ahead whatever the POP login answered.
+        kv::mail::RcvMail(config_.popServer, config_.popUser, config_.popPassword, QStringLiteral("STAT"),
+                          config_.popResultFile);
+    }
+    for (int i = 0; i < static_cast<int>(batches_.size()) && !stop_; ++i) {
+        const NoticeBatch& b = batches_[static_cast<size_t>(i)];
+        QString result;
+        try {
+            result = config_.background
+                         ? kv::mail::SendMailEx(config_.resultFile, config_.server, b.recipients, config_.sender,
+                                                b.subject, b.body, QString())
+                         : kv::mail::SendMail(config_.server, b.recipients, config_.sender, b.subject, b.body,
+                                              QString());
+        } catch (const std::exception& e) {
+            result = QString::fromUtf8(e.what());
+        }
+        emit batchDone(i, result);
+    }
+    running_ = false;
+    emit finished();
+}
+
+}  // namespace kp

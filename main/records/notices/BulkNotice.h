@@ -1,0 +1,82 @@
+#pragma once
+// The bulk notice mail without a screen: who can be mailed, how the chosen people are gathered
+// into mails, the mail server settings of a run, and the run itself on a thread of its own so
+// that the window stays responsive while mails go out.
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "main/data/Catalogue.h"
+
+namespace kp {
+
+// One person of the people list. The list shows entry(); the run uses the fields, never the
+// shown text, so brackets in a name cannot move an address.
+struct NoticeRecipient {
+    QString id;
+    QString displayName;  // title and name in the person's order, without CR or LF
+    QString name2;        // without CR or LF
+    QString mail;         // as stored: one or more addresses separated by ";"
+    QString entry() const;
+};
+
+// The people with an address in the departments, in the order the register gives them.
+std::vector<NoticeRecipient> ListNoticePeople(const Depts& depts);
+
+// At most this many people share one mail, all as Bcc recipients.
+inline constexpr int kPeoplePerMail = 51;
+
+struct NoticeBatch {
+    QString subject;          // filled, without CR or LF
+    QString body;             // filled
+    QString recipients;       // "bcc" TAB address TAB address ...
+    std::vector<int> people;  // indexes into the chosen people, in order; the last one closes the mail
+};
+
+// Gathers the chosen people into mails. {NAME}, {NAME2}, {DATE} ("yy/MM/dd" of now) and {TIME}
+// ("HH:mm") are filled per person; a person whose filled texts differ from the typed ones gets
+// a mail of their own, everyone else shares mails of up to kPeoplePerMail people.
+std::vector<NoticeBatch> PlanNoticeBatches(const std::vector<NoticeRecipient>& chosen, const QString& subject,
+                                           const QString& body, const QDateTime& now);
+
+// The MAIL settings of one run, read when it starts. Throws on a MAIL/AUTH (or, with
+// authentication on, MAIL/AUTHMD5) value that is no whole number.
+struct BulkMailConfig {
+    QString server;     // host TAB port
+    QString sender;     // address [TAB user:password [TAB CRAM-MD5]]
+    bool pop = false;   // POP before SMTP
+    QString popServer, popUser, popPassword, popResultFile;
+    bool background = false;
+    QString resultFile;  // the background mode's result file
+    static BulkMailConfig Load();
+};
+
+// Sends the mails of a run one after another off the window's thread and reports each outcome.
+class BulkNoticeSender : public QObject {
+    Q_OBJECT
+public:
+    BulkNoticeSender(BulkMailConfig config, std::vector<NoticeBatch> batches, QObject* parent = nullptr);
+    // Stops after the mail under way and waits for it.
+    ~BulkNoticeSender() override;
+    void start();
+    bool running() const { return running_; }
+
+signals:
+    // result: empty when the mail layer accepted the mail, else its refusal text.
+    void batchDone(int batch, const QString& result);
+    void finished();
+
+private:
+    void run();
+    BulkMailConfig config_;
+    std::vector<NoticeBatch> batches_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+};
+
+}  // namespace kp

@@ -1,0 +1,102 @@
+#include "main/records/notices/FormStatus.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "main/data/TextTables.h"
+#include "main/shell/Style.h"
+
+namespace kp {
+
+FormStatus::FormStatus(QWidget* parent)
+    : QWidget(parent, Qt::Window), MSFlexGrid1(new QTableWidget(this)), Label1(new QLabel(this)),
+      Text1(new QLineEdit(this)), Label4(new QLabel(this)), Text2(new QLineEdit(this)),
+      Command1(new QPushButton(this)) {
+    setObjectName(QStringLiteral("FormStatus"));
+    MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Text2->setObjectName(QStringLiteral("Text2"));
+    Command1->setObjectName(QStringLiteral("Command1"));
+    MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    MSFlexGrid1->setSelectionMode(QAbstractItemView::NoSelection);
+    MSFlexGrid1->verticalHeader()->hide();
+    // The swatches only show a colour.
+    for (QLineEdit* swatch : {Text1, Text2}) {
+        swatch->setReadOnly(true);
+        swatch->setFocusPolicy(Qt::NoFocus);
+        swatch->setFixedWidth(style::Twips(400, this));
+    }
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(MSFlexGrid1, 0, 0, 1, 5);
+    layout->addWidget(Text1, 1, 0);
+    layout->addWidget(Label1, 1, 1);
+    layout->addWidget(Text2, 1, 2);
+    layout->addWidget(Label4, 1, 3);
+    layout->addWidget(Command1, 1, 4);
+    layout->setColumnStretch(3, 1);
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    Form_Load();
+    resize(style::Twips(7600, this), style::Twips(5200, this));
+}
+
+void FormStatus::Form_Load() {
+    setWindowTitle(LabelText(230));
+    MSFlexGrid1->setColumnCount(2);
+    MSFlexGrid1->setRowCount(1);
+    MSFlexGrid1->setHorizontalHeaderLabels({LabelText(14), LabelText(5)});
+    MSFlexGrid1->setColumnWidth(0, style::Twips(2000, this));
+    MSFlexGrid1->setColumnWidth(1, style::Twips(5000, this));
+    style::SetBackground(Text1, style::ColourFromNumber(kSentColour));
+    style::SetBackground(Text2, style::ColourFromNumber(kFailedColour));
+    Label1->setText(LabelText(231));
+    Label4->setText(LabelText(232));
+    Text1->setAccessibleName(LabelText(231));
+    Text2->setAccessibleName(LabelText(232));
+    Command1->setText(ButtonText(15));
+    Command1->setEnabled(false);
+}
+
+void FormStatus::Command1_Click() { close(); }
+
+void FormStatus::Begin(const std::vector<std::pair<QString, QString>>& rows) {
+    running_ = true;
+    Command1->setEnabled(false);
+    MSFlexGrid1->clearContents();
+    MSFlexGrid1->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const auto& [name, address] = rows[static_cast<size_t>(r)];
+        auto* a = new QTableWidgetItem(name);
+        auto* b = new QTableWidgetItem(address);
+        a->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        b->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        MSFlexGrid1->setItem(r, 0, a);
+        MSFlexGrid1->setItem(r, 1, b);
+    }
+}
+
+void FormStatus::MarkRow(int row, bool sent) {
+    const QColor colour = style::ColourFromNumber(sent ? kSentColour : kFailedColour);
+    for (int c = 0; c < 2; ++c)
+        if (QTableWidgetItem* item = MSFlexGrid1->item(row, c)) item->setBackground(colour);
+    MSFlexGrid1->scrollToItem(MSFlexGrid1->item(row, 0));
+}
+
+void FormStatus::Finish() {
+    running_ = false;
+    Command1->setEnabled(true);
+}
+
+void FormStatus::closeEvent(QCloseEvent* e) {
+    // A run under way keeps its window: the outcome of every row is still to come.
+    if (running_) e->ignore();
+    else e->accept();
+}
+
+}  // namespace kp

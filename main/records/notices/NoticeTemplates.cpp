@@ -1,0 +1,78 @@
+#include "main/records/notices/NoticeTemplates.h"
+
+#include <stdexcept>
+
+#include "main/data/Settings.h"
+
+namespace kp {
+
+namespace {
+const QString kInformation = QStringLiteral("INFORMATION");
+const QString kTitle = QStringLiteral("TITLE");
+const QString kHonbun = QStringLiteral("HONBUN");
+}  // namespace
+
+QString DeptEntry(const QString& code, const QString& name) { return code + QLatin1Char('|') + name; }
+
+QString DeptCodeOf(const QString& entry) { return entry.section(QLatin1Char('|'), 0, 0); }
+
+QString ToCrLf(const QString& text) {
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r')) {
+            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
+            out += QStringLiteral("\r\n");
+        } else if (c == QLatin1Char('\n')) {
+            out += QStringLiteral("\r\n");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+NoticeTemplate NoticeTemplates::Load(const QString& deptCode) {
+    NoticeTemplate t;
+    const Rows rows = Db().query(GetSQL(StmtInformationRows, Value(deptCode)));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows.text(i, 1) == kTitle) t.title = rows.text(i, 2);
+        else if (rows.text(i, 1) == kHonbun) t.honbun = rows.text(i, 2);
+    }
+    return t;
+}
+
+void NoticeTemplates::Save(const QString& deptCode, const NoticeTemplate& t) {
+    if (deptCode.isEmpty()) throw std::invalid_argument("a template is saved for a department");
+    Transaction tx(Db());
+    bool hasTitle = false, hasHonbun = false;
+    const Rows rows = Db().query(GetSQL(StmtInformationRows, Value(deptCode)));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        hasTitle = hasTitle || rows.text(i, 1) == kTitle;
+        hasHonbun = hasHonbun || rows.text(i, 1) == kHonbun;
+    }
+    const auto put = [&](bool exists, const QString& key2, const QString& text) {
+        const QString stored = ToCrLf(text);
+        if (exists)
+            Db().execute(GetSQL(StmtSetInformation, Value(stored), Value(key2), Value(kInformation), Value(deptCode)));
+        else
+            Db().execute(GetSQL(StmtInsertSetting, Value(kInformation), Value(key2), Value(stored), Value(deptCode)));
+    };
+    put(hasTitle, kTitle, t.title);
+    put(hasHonbun, kHonbun, t.honbun);
+    tx.commit();
+}
+
+QString NoticeTemplates::LoadNoticeText() { return Settings::Load().text(setting::NoticeText); }
+
+void NoticeTemplates::SaveNoticeText(const QString& text) {
+    const QString key2 = QString::fromLatin1(setting::NoticeText.key2);
+    Transaction tx(Db());
+    const Value stored(ToCrLf(text));
+    if (Db().execute(GetSQL(StmtSetValue1, stored, Value(key2), Value(kInformation))) == 0)
+        Db().execute(GetSQL(StmtInsertSetting, Value(kInformation), Value(key2), stored));
+    tx.commit();
+}
+
+}  // namespace kp

@@ -1,0 +1,36 @@
+#pragma once
+// The rules of the notice screen's upper half: the IN/OUT notice template (subject and body) of
+// each department and the station's notice text, without a screen.
+#include <QString>
+
+#include "main/data/Catalogue.h"
+
+namespace kp {
+
+struct NoticeTemplate {
+    QString title;   // INFORMATION/TITLE
+    QString honbun;  // INFORMATION/HONBUN
+};
+
+// A department entry of the lists: code "|" name. The code is the text before the first "|".
+QString DeptEntry(const QString& code, const QString& name);
+QString DeptCodeOf(const QString& entry);
+
+// Line breaks as stored: every CR LF, lone CR or lone LF becomes CR LF.
+QString ToCrLf(const QString& text);
+
+class NoticeTemplates {
+public:
+    // The template of a department; the empty code reads the rows kept for people without one.
+    static NoticeTemplate Load(const QString& deptCode);
+    // Writes both rows of a department in one change, inserting whichever is missing.
+    // Line breaks are stored as CR LF. The empty code is refused (nothing written).
+    static void Save(const QString& deptCode, const NoticeTemplate& t);
+
+    // The station's notice text (INFORMATION/MESSAGE).
+    static QString LoadNoticeText();
+    // Stores it with CR LF line breaks; the row is made when the database lacks it.
+    static void SaveNoticeText(const QString& text);
+};
+
+}  // namespace kp

@@ -1,0 +1,155 @@
+// The bulk notice from the screen through the real mail layer to aiosmtpd on loopback.
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "tests/records/notices/NoticesFixture.h"
+
+using namespace kp;
+
+namespace {
+
+QByteArray Head(const QByteArray& raw) { return raw.left(raw.indexOf("\r\n\r\n")); }
+
+QString Subject(const QByteArray& raw) {
+    QByteArray value;
+    bool in = false;
+    for (const QByteArray& line : Head(raw).split('\n')) {
+        const QByteArray l = line.endsWith('\r') ? line.chopped(1) : line;
+        if (in && (l.startsWith(' ') || l.startsWith('\t'))) {
+            value += l;
+            continue;
+        }
+        in = l.toLower().startsWith("subject:");
+        if (in) value = l.mid(8);
+    }
+    static const QRegularExpression word(QStringLiteral("=\\?UTF-8\\?B\\?([A-Za-z0-9+/=]*)\\?="));
+    QByteArray bytes;
+    auto it = word.globalMatch(QString::fromLatin1(value));
+    while (it.hasNext()) bytes += QByteArray::fromBase64(it.next().captured(1).toLatin1());
+    return QString::fromUtf8(bytes);
+}
+
+QString Body(const QByteArray& raw) {
+    return QString::fromUtf8(QByteArray::fromBase64(raw.mid(raw.indexOf("\r\n\r\n") + 4)));
+}
+
+QStringList Recipients(const QJsonObject& event) {
+    QStringList out;
+    for (const QJsonValue& v : event.value(QStringLiteral("rcpt_tos")).toArray()) out << v.toString();
+    return out;
+}
+
+class BulkLoopback : public kptest::NoticesFixture {};
+
+// 52 chosen people go out as a mail of 51 and a mail of 1, every address in the envelope only;
+// the rows that closed a mail turn light cyan, the rest keep the grid's colour.
+TEST_F(BulkLoopback, FiftyTwoPeopleMakeTwoMails) {
+    MailPeer peer;
+    ASSERT_TRUE(peer.ready());
+    point(peer);
+    addPeople(52);
+    open();
+    ASSERT_EQ(form->List1->count(), 52);
+    ASSERT_TRUE(sendToAll(QStringLiteral("【重要】明日の予定について"), QStringLiteral("保護者各位\n明日は休校です。")));
+
+    const auto events = peer.events(QStringLiteral("message"));
+    const auto raws = peer.messages();
+    ASSERT_EQ(raws.size(), 2);
+    EXPECT_EQ(Recipients(events[0]).size(), 51);
+    EXPECT_EQ(Recipients(events[1]), QStringList{QStringLiteral("p52@example.test")});
+    for (const QByteArray& raw : raws) {
+        EXPECT_FALSE(Head(raw).contains("@example.test")) << Head(raw).constData();
+        EXPECT_EQ(Subject(raw), QStringLiteral("【重要】明日の予定について"));
+        EXPECT_EQ(Body(raw), QStringLiteral("保護者各位\r\n明日は休校です。"));
+    }
+    EXPECT_EQ(messages, QStringList{MsgText(6)});
+    const FormStatus* status = form->StatusWindow();
+    ASSERT_NE(status, nullptr);
+    ASSERT_EQ(status->MSFlexGrid1->rowCount(), 52);
+    EXPECT_EQ(status->MSFlexGrid1->item(51, 1)->text(), QStringLiteral("p52@example.test"));
+    for (int r = 0; r < 52; ++r)
+        EXPECT_EQ(rowColour(r), r == 50 || r == 51 ? QStringLiteral("FFFF80") : QStringLiteral("none")) << r;
+    EXPECT_TRUE(form->Command2->isEnabled());
+    EXPECT_TRUE(status->Command1->isEnabled());
+}
+
+// Brackets in a name and a second name neither move the address nor reach another person;
+// a placeholder gives each person a mail of their own.
+TEST_F(BulkLoopback, BracketsInNamesKeepTheAddress) {
+    MailPeer peer;
+    ASSERT_TRUE(peer.ready());
+    point(peer);
+    addPerson("X1", "山田(太郎)[組]", "yamada@example.test;home@example.test", true, "D1", "様", QString(), "や)ま[だ");
+    addPerson("X2", "佐藤", "sato@example.test", true, "D1");
+    open();
+    ASSERT_TRUE(sendToAll(QStringLiteral("{NAME}へ"), QStringLiteral("{NAME}({NAME2})")));
+    const auto events = peer.events(QStringLiteral("message"));
+    const auto raws = peer.messages();
+    ASSERT_EQ(raws.size(), 2);
+    QMap<QString, QString> bodyOf;
+    for (int i = 0; i < 2; ++i) bodyOf[Recipients(events[i]).join(',')] = Body(raws[i]);
+    EXPECT_EQ(bodyOf, (QMap<QString, QString>{{"yamada@example.test,home@example.test", "山田(太郎)[組]様(や)ま[だ)"},
+                                               {"sato@example.test", "佐藤様()"}}));
+    EXPECT_EQ(rowColour(0), QStringLiteral("FFFF80"));
+    EXPECT_EQ(rowColour(1), QStringLiteral("FFFF80"));
+}
+
+// A refused mail marks every person it carried and the run goes on.
+TEST_F(BulkLoopback, RefusedMailMarksEveryRow) {
+    MailPeer peer;
+    ASSERT_TRUE(peer.ready());
+    point(peer);
+    addPerson("R1", "一", "ok1@example.test", true, "D1");
+    addPerson("R2", "二", "reject@example.test", true, "D1");
+    addPerson("R3", "三", "ok3@example.test", true, "D1");
+    addPeople(51, "D2", "q");
+    open();
+    ASSERT_EQ(form->List1->count(), 54);
+    ASSERT_TRUE(sendToAll(QStringLiteral("件名"), QStringLiteral("本文")));
+    // The first mail (R1..R3 and 48 of D2) was refused; the second (3 of D2) went out.
+    ASSERT_EQ(peer.messages().size(), 1);
+    for (int r = 0; r < 51; ++r) EXPECT_EQ(rowColour(r), QStringLiteral("FF")) << r;
+    EXPECT_EQ(rowColour(51), QStringLiteral("none"));
+    EXPECT_EQ(rowColour(53), QStringLiteral("FFFF80"));
+    EXPECT_EQ(messages, QStringList{MsgText(6)});
+    EXPECT_TRUE(form->Command2->isEnabled());
+    EXPECT_TRUE(form->StatusWindow()->Command1->isEnabled());
+}
+
+// While a slow server takes its time the window keeps handling events, and the run's buttons
+// stay off until it ends.
+TEST_F(BulkLoopback, WindowStaysResponsiveWhileSending) {
+    MailPeer peer;
+    ASSERT_TRUE(peer.ready());
+    point(peer);
+    addPerson("S1", "遅", "slow@example.test", true, "D1");
+    addPerson("S2", "早", "fast@example.test", true, "D1");
+    open();
+    form->Text3->setText(QStringLiteral("{NAME}"));
+    form->Text4->setPlainText(QStringLiteral("本文"));
+    form->Command4->click();
+    QSignalSpy done(form.get(), &FormInfo::sendFinished);
+    QElapsedTimer clock;
+    clock.start();
+    form->Command2->click();
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(form->Sending());
+    EXPECT_FALSE(form->Command2->isEnabled());
+    EXPECT_FALSE(form->StatusWindow()->Command1->isEnabled());
+    form->StatusWindow()->close();
+    EXPECT_TRUE(form->StatusWindow()->isVisible());
+    bool ticked = false;
+    QTimer::singleShot(50, [&] { ticked = ticked || done.isEmpty(); });
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(peer.messages().size(), 2);
+    EXPECT_TRUE(form->Command2->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// The notice screen offscreen: templates, notice text, lists and the send button's rules.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "main/data/Settings.h"
+#include "main/records/notices/NoticeTemplates.h"
+#include "tests/records/notices/NoticesFixture.h"
+
+using namespace kp;
+
+namespace {
+
+class FormInfoScreen : public kptest::NoticesFixture {};
+
+// Opening shows the first department's template with every button off; choosing a department
+// without rows empties the editor and enables the save, which stores both rows.
+TEST_F(FormInfoScreen, TemplateOfADepartmentWithoutRows) {
+    open();
+    EXPECT_EQ(form->Frame2->title(), LabelText(157));
+    EXPECT_EQ(form->Label16->text(), LabelText(161));
+    ASSERT_EQ(form->Combo1->count(), 2);
+    EXPECT_EQ(form->Combo1->currentText(), QStringLiteral("D1|一組"));
+    EXPECT_EQ(form->Text1->text(), QStringLiteral("【{IO}】{NAME} {DATE} {TIME}"));
+    EXPECT_FALSE(form->Command1->isEnabled());
+    EXPECT_FALSE(form->Command2->isEnabled());
+    EXPECT_FALSE(form->Command3->isEnabled());
+
+    form->Combo1->setCurrentIndex(1);
+    form->Combo1_Click();
+    EXPECT_EQ(form->Text1->text(), QString());
+    EXPECT_EQ(form->Text2->toPlainText(), QString());
+    EXPECT_TRUE(form->Command1->isEnabled());
+    form->Text1->setText(QStringLiteral("{NAME}の{IO}"));
+    form->Text2->setPlainText(QStringLiteral("一行目\n二行目"));
+    form->Command1->click();
+    EXPECT_EQ(messages.value(0), MsgText(12));
+    EXPECT_FALSE(form->Command1->isEnabled());
+    const Rows r = Db().query("SELECT KEY2, value1 FROM Ini WHERE KEY1 = 'INFORMATION' AND value2 = 'D2' ORDER BY KEY2");
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r.text(0, 1), QStringLiteral("一行目\r\n二行目"));
+    EXPECT_EQ(r.text(1, 1), QStringLiteral("{NAME}の{IO}"));
+
+    // The editor shows the stored text again with the editor's own line breaks.
+    form->Combo1->setCurrentIndex(1);
+    form->Combo1_Click();
+    EXPECT_EQ(form->Text2->toPlainText(), QStringLiteral("一行目\n二行目"));
+}
+
+// Without departments the editor shows the rows for people without one and refuses to save.
+TEST_F(FormInfoScreen, OperatorWithoutDepartments) {
+    addPeople(3);
+    addOperator("OP2", {});
+    login("OP2");
+    open();
+    EXPECT_EQ(form->Combo1->count(), 0);
+    EXPECT_EQ(form->List2->count(), 0);
+    EXPECT_EQ(form->List1->count(), 0);
+    EXPECT_EQ(form->Text1->text(), QStringLiteral("{IO}: {NAME}"));
+    form->Text1->setText(QStringLiteral("changed"));
+    form->Command1->click();
+    EXPECT_EQ(messages.value(0), MsgText(0));
+    EXPECT_EQ(NoticeTemplates::Load(QString()).title, QStringLiteral("{IO}: {NAME}"));
+}
+
+TEST_F(FormInfoScreen, NoticeText) {
+    setSetting("INFORMATION", "MESSAGE", "本日は\r\n休館");
+    open();
+    EXPECT_EQ(form->Frame3->title(), LabelText(146));
+    EXPECT_EQ(form->Text5->toPlainText(), QStringLiteral("本日は\n休館"));
+    form->Text5->setPlainText(QStringLiteral("明日は\n開館"));
+    EXPECT_TRUE(form->Command3->isEnabled());
+    form->Command3->click();
+    EXPECT_EQ(messages.value(0), MsgText(12));
+    EXPECT_TRUE(form->Command3->isEnabled());
+    EXPECT_EQ(Settings::Load().text(setting::NoticeText), QStringLiteral("明日は\r\n開館"));
+}
+
+// The people list follows the chosen departments only when the list button is pressed.
+TEST_F(FormInfoScreen, PeopleOfChosenDepartments) {
+    addPeople(2, "D1", "a");
+    addPeople(1, "D2", "b");
+    addPerson("X1", "山田(太郎)[組]", "yamada@example.test", true, "D2", "様", QString(), "や)ま[だ");
+    open();
+    EXPECT_EQ(form->List1->count(), 4);
+    EXPECT_EQ(form->Label10->text(), LabelText(13));
+    EXPECT_EQ(form->Command6->text(), QStringLiteral("↓"));
+    form->List2->item(1)->setSelected(true);
+    EXPECT_EQ(form->List1->count(), 4);
+    form->Command6->click();
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("生徒1様()[b1@example.test]"),
+                                      QStringLiteral("山田(太郎)[組]様(や)ま[だ)[yamada@example.test]")}));
+    // The row keeps its person whatever the shown text holds.
+    EXPECT_EQ(form->PersonOfRow(1).mail, QStringLiteral("yamada@example.test"));
+    EXPECT_EQ(form->PersonOfRow(1).displayName, QStringLiteral("山田(太郎)[組]様"));
+
+    form->Command4->click();
+    EXPECT_EQ(form->List1->selectedItems().size(), 2);
+    form->Command5->click();
+    EXPECT_EQ(form->List1->selectedItems().size(), 0);
+}
+
+// An empty subject or body is refused before any window opens; the button works again.
+TEST_F(FormInfoScreen, EmptyNoticeIsRefused) {
+    addPeople(1);
+    open();
+    form->Text3->setText(QStringLiteral("件名"));
+    EXPECT_TRUE(form->Command2->isEnabled());
+    form->Command2->click();
+    EXPECT_EQ(messages, QStringList{MsgText(31)});
+    EXPECT_EQ(form->StatusWindow(), nullptr);
+    EXPECT_TRUE(form->Command2->isEnabled());
+}
+
+// A MAIL/AUTH that is no number stops the run before any mail: the error is shown, every row
+// is marked failed and both buttons work again.
+TEST_F(FormInfoScreen, RunTimeErrorLeavesTheScreenUsable) {
+    addPeople(3);
+    setSetting("MAIL", "AUTH", "x");
+    open();
+    form->Text3->setText(QStringLiteral("件名"));
+    form->Text4->setPlainText(QStringLiteral("本文"));
+    form->Command4->click();
+    form->Command2->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(MsgText(30) + QStringLiteral("\r"))) << messages[0].toStdString();
+    ASSERT_NE(form->StatusWindow(), nullptr);
+    EXPECT_EQ(form->StatusWindow()->MSFlexGrid1->rowCount(), 3);
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(rowColour(r), QStringLiteral("FF")) << r;
+    EXPECT_TRUE(form->Command2->isEnabled());
+    EXPECT_TRUE(form->StatusWindow()->Command1->isEnabled());
+}
+
+// Nobody chosen: the window opens empty, nothing is sent and no completion is announced.
+TEST_F(FormInfoScreen, NobodyChosen) {
+    addPeople(2);
+    open();
+    form->Text3->setText(QStringLiteral("件名"));
+    form->Text4->setPlainText(QStringLiteral("本文"));
+    form->Command2->click();
+    ASSERT_NE(form->StatusWindow(), nullptr);
+    EXPECT_EQ(form->StatusWindow()->windowTitle(), LabelText(230));
+    EXPECT_EQ(form->StatusWindow()->MSFlexGrid1->rowCount(), 0);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(form->Command2->isEnabled());
+    EXPECT_TRUE(form->StatusWindow()->Command1->isEnabled());
+    form->StatusWindow()->Command1->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form->StatusWindow(), nullptr);
+}
+
+}  // namespace
