@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "main/operators/Operators.h"
+#include "main/settings/Register.h"
 #include "main/shell/FormLogin.h"
 #include "main/shell/MainModule.h"
 #include "main/station/Station.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     kp::RegisterLogin();
     kp::RegisterStation();
     kp::RegisterOperators();
+    kp::RegisterSettings();
     if (kp::Main(app.arguments()) != 0) return 1;
     return app.exec();
 }
