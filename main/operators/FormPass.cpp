@@ -11,23 +11,21 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "main/data/Catalogue.h"
-#include "main/data/CommonFunction.h"
+#include "main/data/Database.h"
 #include "main/data/TextTables.h"
+#include "main/operators/OperatorRules.h"
 #include "main/shell/MsgBox.h"
-#include "main/data/Settings.h"
+#include "main/shell/Style.h"
 
 namespace kp {
 namespace {
 
 constexpr int kColumns = 15;
-// Grid widths in pixels (1,500 and 1,100 twips at 15 twips a pixel).
-constexpr int kCodeWidth = 100;
-constexpr int kRightWidth = 73;
+// Grid widths in twips.
+constexpr int kCodeWidth = 1500;
+constexpr int kRightWidth = 1100;
 // Positions whose check boxes are not shown and are always ticked.
 constexpr std::array<int, 6> kHiddenPositions = {1, 2, 4, 5, 10, 16};
-// Positions that need departments: presence list, stay report, notices, people.
-constexpr std::array<int, 4> kDeptPositions = {7, 8, 9, 11};
 
 QString caption(int column) {
     switch (FormPass::kColumnPosition[static_cast<size_t>(column)]) {
@@ -52,6 +50,19 @@ QString caption(int column) {
 QString deptCode(const QString& item) { return item.section(QLatin1Char('|'), 0, 0); }
 
 QString errorText(const std::exception& e) { return QString::fromStdString(e.what()); }
+
+// The message of each answer that has one.
+int messageOf(OperatorRules::Answer a) {
+    switch (a) {
+    case OperatorRules::Answer::Saved: return 12;
+    case OperatorRules::Answer::Deleted: return 14;
+    case OperatorRules::Answer::MissingCode: return 0;
+    case OperatorRules::Answer::CodeTaken: return 11;
+    case OperatorRules::Answer::CodeChanged: return 29;
+    case OperatorRules::Answer::NewCannotBeDeleted: return 31;
+    default: return -1;
+    }
+}
 
 }  // namespace
 
@@ -126,8 +137,10 @@ FormPass::FormPass(QWidget* parent)
     connect(Command5[0], &QPushButton::clicked, this, [this] { Command5_Click(0); });
     connect(Command5[1], &QPushButton::clicked, this, [this] { Command5_Click(1); });
 
+    Text1->setAccessibleName(LabelText(3));
+    List1->setAccessibleName(MenuText(8));
     List1->setEnabled(false);
-    resize(kCodeWidth + (kColumns - 1) * kRightWidth + 40, 560);
+    resize(style::Twips(kCodeWidth + (kColumns - 1) * kRightWidth, this) + 40, 560);
     Form_Load();
 }
 
@@ -143,31 +156,24 @@ void FormPass::Form_Load() {
         Check1[static_cast<size_t>(kColumnPosition[static_cast<size_t>(c)] - 1)]->setText(caption(c));
     }
     MSFlexGrid1->setHorizontalHeaderLabels(headers);
-    MSFlexGrid1->setColumnWidth(0, kCodeWidth);
-    for (int c = 1; c < kColumns; ++c) MSFlexGrid1->setColumnWidth(c, kRightWidth);
-    MSFlexGrid1->setItem(0, 0, new QTableWidgetItem(LabelText(38)));
+    MSFlexGrid1->setColumnWidth(0, style::Twips(kCodeWidth, this));
+    for (int c = 1; c < kColumns; ++c) MSFlexGrid1->setColumnWidth(c, style::Twips(kRightWidth, this));
+    MSFlexGrid1->setItem(0, 0, new QTableWidgetItem(OperatorRules::NewMarker()));
 
-    for (const Settings::Row& row : Settings::Load().group(QStringLiteral("SYSTEM"))) {
-        if (row.key2 == QLatin1String("PASSWORD")) {
-            // The administrator's operator row always holds every right.
-            Db().execute(GetSQL(StmtSetUserRights, Value(row.value1), Value(QString(20, QLatin1Char('1')))));
-        } else if (row.key2 == QLatin1String("USER")) {
-            const int r = MSFlexGrid1->rowCount();
-            MSFlexGrid1->setRowCount(r + 1);
-            MSFlexGrid1->setItem(r, 0, new QTableWidgetItem(row.value1));
-            const QString& rights = row.value2;
-            for (int c = 1; c < kColumns; ++c) {
-                const int p = kColumnPosition[static_cast<size_t>(c)];
-                if (p <= rights.size() && rights[p - 1] == QLatin1Char('1'))
-                    MSFlexGrid1->setItem(r, c, new QTableWidgetItem(LabelText(198)));
-            }
+    OperatorRules rules(Db());
+    for (const OperatorRules::Operator& op : rules.Load()) {
+        const int r = MSFlexGrid1->rowCount();
+        MSFlexGrid1->setRowCount(r + 1);
+        MSFlexGrid1->setItem(r, 0, new QTableWidgetItem(op.code));
+        for (int c = 1; c < kColumns; ++c) {
+            const int p = kColumnPosition[static_cast<size_t>(c)];
+            if (p <= op.rights.size() && op.rights[p - 1] == QLatin1Char('1'))
+                MSFlexGrid1->setItem(r, c, new QTableWidgetItem(LabelText(198)));
         }
     }
 
-    // Read again: the walk above may have changed the administrator's row.
     List1->clear();
-    const Settings again = Settings::Load();
-    for (const auto& [code, name] : again.depts()) List1->addItem(code + QStringLiteral("|") + name);
+    for (const OperatorRules::Department& d : rules.Departments()) List1->addItem(d.item());
     List1->setEnabled(anyDeptRight());
 }
 
@@ -182,19 +188,12 @@ QString FormPass::GridText(int row, int col) const {
     return item ? item->text() : QString();
 }
 
-bool FormPass::anyDeptRight() const {
-    for (int p : kDeptPositions)
-        if (Check1[static_cast<size_t>(p - 1)]->isChecked()) return true;
-    return false;
-}
+bool FormPass::anyDeptRight() const { return OperatorRules::NeedsDepartments(rightsString()); }
 
 void FormPass::selectDeptsOf(const QString& code) {
-    for (const Settings::Row& row : Settings::Load().group(QStringLiteral("DEPT"))) {
-        if (row.key2 != code) continue;
-        const QString& dept = row.value1;
+    for (const QString& dept : OperatorRules(Db()).DepartmentsOf(code))
         for (int k = 0; k < List1->count(); ++k)
             if (deptCode(List1->item(k)->text()) == dept) List1->item(k)->setSelected(true);
-    }
 }
 
 void FormPass::MSFlexGrid1_DblClick(int row) {
@@ -203,9 +202,7 @@ void FormPass::MSFlexGrid1_DblClick(int row) {
     if (row > 0 && row < GridRows()) {
         bool admin = false;
         try {
-            const Rows r = Db().query(GetSQL(StmtAdminPassword));
-            const QString code = r.empty() ? QString() : r.text(0, 0);
-            admin = code.toUpper() == GridText(row, 0);
+            admin = OperatorRules(Db()).IsAdministrator(GridText(row, 0));
         } catch (const std::exception&) {
         }
         if (admin) {
@@ -248,55 +245,28 @@ QString FormPass::rightsString() const {
 
 void FormPass::Command5_Click(int index) {
     try {
-        const QString rights = rightsString();
+        OperatorRules rules(Db());
         const QString code = Text1->text().toUpper();
-        const QString marker = LabelText(38).toUpper();
-        if (!chosen_ || chosen_->isEmpty()) {
-            // Nothing chosen: there is no operator to act on.
-            MsgBox(MsgText(0), MsgButtons::Ok, this);
-            return;
-        }
-        if (*chosen_ == marker) {
-            if (index == 1) {
-                // A new operator cannot be deleted.
-                MsgBox(MsgText(31), MsgButtons::Ok, this);
-                return;
+        OperatorRules::Answer answer;
+        if (index == 1) {
+            answer = rules.CheckDelete(chosen_, code);
+            if (answer == OperatorRules::Answer::AskDelete) {
+                if (MsgBox(code + QStringLiteral(" ") + MsgText(13), MsgButtons::YesNo, this) != QMessageBox::Yes)
+                    return;
+                answer = rules.Delete(code);
+                // The operator is gone: a further save has nobody to act on.
+                if (answer == OperatorRules::Answer::Deleted) chosen_.reset();
             }
-            if (code == marker) return;
-            if (code.isEmpty()) {
-                MsgBox(MsgText(0), MsgButtons::Ok, this);
-                return;
-            }
-            if (!Db().query(GetSQL(StmtFindUserCode, Value(code))).empty()) {
-                MsgBox(MsgText(11), MsgButtons::Ok, this);
-                return;
-            }
-            Db().execute(GetSQL(StmtInsertUser, Value(code), Value(rights)));
         } else {
-            if (code != *chosen_) {
-                // The login code of an operator cannot be changed here.
-                MsgBox(MsgText(29), MsgButtons::Ok, this);
-                return;
-            }
-            if (index == 1) {
-                if (MsgBox(code + QStringLiteral(" ") + MsgText(13), MsgButtons::YesNo, this) ==
-                    QMessageBox::Yes) {
-                    Db().execute(GetSQL(StmtDeleteUser, Value(code)));
-                    Form_Load();
-                    MsgBox(MsgText(14), MsgButtons::Ok, this);
-                }
-                return;
-            }
-            Db().execute(GetSQL(StmtSetUserRights, Value(code), Value(rights)));
+            QStringList depts;
+            if (List1->isEnabled())
+                for (int k = 0; k < List1->count(); ++k)
+                    if (List1->item(k)->isSelected()) depts << deptCode(List1->item(k)->text());
+            answer = rules.Save(chosen_, code, rightsString(), depts);
         }
-        Db().execute(GetSQL(StmtDeleteUserDepts, Value(code)));
-        if (List1->isEnabled()) {
-            for (int k = 0; k < List1->count(); ++k)
-                if (List1->item(k)->isSelected())
-                    Db().execute(GetSQL(StmtInsertUserDept, Value(code), Value(deptCode(List1->item(k)->text()))));
-        }
-        MsgBox(MsgText(12), MsgButtons::Ok, this);
-        Form_Load();
+        if (answer == OperatorRules::Answer::Deleted) Form_Load();
+        if (const int entry = messageOf(answer); entry >= 0) MsgBox(MsgText(entry), MsgButtons::Ok, this);
+        if (answer == OperatorRules::Answer::Saved) Form_Load();
     } catch (const std::exception& e) {
         MsgBox(MsgText(30) + QStringLiteral("\r\n") + errorText(e), MsgButtons::Ok, this);
     }

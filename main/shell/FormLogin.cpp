@@ -13,6 +13,7 @@
 #include "main/shell/FormParent.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Screens.h"
+#include "main/shell/Style.h"
 #include "main/shell/Toolbar.h"
 
 namespace kp {
@@ -51,7 +52,7 @@ FormLogin::FormLogin(QWidget* parent)
 
 void FormLogin::Form_Load() {
     Command1->setText(ButtonText(13));
-    Label1->setText(LabelText(3));
+    style::SetCaption(Label1, Text1, LabelText(3));
     setWindowTitle(MenuText(2));
     ToolbarSet(0);
     if (Toolbar* t = MainToolbar()) t->setPressed(4, true);

@@ -1,10 +1,12 @@
 #include "main/shell/FormParent.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -63,7 +65,11 @@ FormParent::FormParent(QWidget* parent)
         if (Toolbar::IsFunctionButton(p)) {
             a = bar_->addAction(ToolbarIcon(p), QString());
             a->setCheckable(true);
-            connect(a, &QAction::triggered, this, [this, p] { Toolbar1_ButtonClick(p); });
+            // Every change of the checked state that the toolbar did not make itself is a click:
+            // a mouse click, a key, or assistive technology toggling the button.
+            connect(a, &QAction::toggled, this, [this, p] {
+                if (!syncing_) Toolbar1_ButtonClick(p);
+            });
         } else {
             // Positions without a caption or a function only space the buttons.
             a = bar_->addSeparator();
@@ -271,10 +277,22 @@ void FormParent::CloseAllScreens() {
 }
 
 void FormParent::EndProgram() {
+    ending_ = true;
     QCoreApplication::exit(0);
 }
 
+void FormParent::closeEvent(QCloseEvent* event) {
+    if (ending_) {
+        event->accept();
+        return;
+    }
+    // Only the end sequence ends the program; a close request is a press of the End button.
+    if (toolbar_.enabled(2)) Toolbar1_ButtonClick(2);
+    event->setAccepted(ending_);
+}
+
 void FormParent::ToolbarChanged() {
+    const QScopedValueRollback<bool> guard(syncing_, true);
     for (int p = 1; p <= Toolbar::kButtons; ++p) {
         QAction* a = actions_[static_cast<size_t>(p)];
         if (!a) continue;

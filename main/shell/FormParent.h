@@ -59,6 +59,11 @@ public:
     void EndProgram() override;
     void ToolbarChanged() override;
 
+protected:
+    // A close request of the window manager (Alt+F4, the taskbar) follows the End button's rules:
+    // refused without the end right or while the station reads cards.
+    void closeEvent(QCloseEvent* event) override;
+
 signals:
     // Status-bar panel 2 was written.
     void presentCountChanged(const QString& text);
@@ -75,6 +80,8 @@ private:
     std::array<QLabel*, 4> panels_{};
     Toolbar toolbar_;
     std::map<int, QMdiSubWindow*> open_;  // open screens by button; removed when destroyed
+    bool syncing_ = false;
+    bool ending_ = false;                 // the end sequence has run: the window may go                // the buttons are being set from the toolbar's state
 };
 
 }  // namespace kp

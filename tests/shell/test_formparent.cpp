@@ -1,7 +1,11 @@
 // The main window: start-up, toolbar captions and rights, the login dialog and the screens the
 // toolbar opens, offscreen.
+#include <QAccessible>
 #include <QAction>
+#include <QTest>
+#include <QToolBar>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -119,6 +123,9 @@ TEST_F(FormParentTest, StartWithoutCodeOpensTheLoginDialog) {
     EXPECT_TRUE(w->ToolbarButton(4)->isChecked());
     EXPECT_EQ(enabledPicture().mid(2), "110000000000000000");
     EXPECT_EQ(login->Command1->text(), kp::ButtonText(13));
+    // The code field is announced by its caption.
+    EXPECT_EQ(login->Label1->buddy(), login->Text1);
+    EXPECT_EQ(login->Text1->accessibleName(), kp::LabelText(3));
     EXPECT_EQ(login->Text1->echoMode(), QLineEdit::Password);
     EXPECT_EQ(logLines().count(QString::fromUtf8("ログイン画面表示完了")), 2);
     QWidget* frame = login->parentWidget();
@@ -319,6 +326,72 @@ TEST_F(MainStartTest, ComponentFailureTakesTheStartUpFailurePath) {
     EXPECT_TRUE(messages[0].contains("AtlDos.CmdExec"));
     EXPECT_FALSE(logLines().contains(QString::fromUtf8("ログイン画面表示完了")));
     EXPECT_TRUE(logLines().join('\n').contains("main ErrorTrip"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormParentTest, ToolbarButtonsActOnTheirAccessibilityActions) {
+    registerCounting(11, "FormPersonal");
+    registerCounting(12, "FormDept");
+    start("ADMIN");
+    w->show();
+    QAccessible::setActive(true);
+    auto act = [this](int button, const QString& action) {
+        QWidget* b = w->Toolbar1()->widgetForAction(w->ToolbarButton(button));
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(a->actionInterface(), nullptr);
+        ASSERT_TRUE(a->actionInterface()->actionNames().contains(action)) << action.toStdString();
+        a->actionInterface()->doAction(action);
+        QTest::qWait(10);
+        flushDeletes();
+    };
+    // A checkable button offers its toggle action; assistive technology presses it through that.
+    act(11, QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(openNames(), QStringList{"FormPersonal"});
+    EXPECT_TRUE(w->ToolbarButton(11)->isChecked());
+    act(12, QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(openNames(), QStringList{"FormDept"});
+    EXPECT_FALSE(w->ToolbarButton(11)->isChecked());
+    act(12, QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(openNames().isEmpty());
+    EXPECT_FALSE(w->ToolbarButton(12)->isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+// A close request of the window manager is a press of the End button: refused without the end
+// right and while the station reads cards, else the end sequence runs and the window goes.
+TEST_F(FormParentTest, WindowCloseFollowsTheEndButtonsRules) {
+    kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', 'NOEND', ?)",
+                     {QString("10110100000000000000")});
+    start("NOEND");
+    w->show();
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(kp::CmdExecObject()->running());
+    delete w;
+    w = nullptr;
+
+    start("ADMIN");
+    w->show();
+    bool reading = true;
+    kp::SetBusyCheck([&reading] { return reading; });
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(messages, QStringList{kp::MsgText(23)});
+    EXPECT_FALSE(w->ToolbarButton(2)->isChecked());
+    const std::shared_ptr<kp::CmdExec> component = kp::CmdExecObject();
+    ASSERT_NE(component, nullptr);
+    EXPECT_FALSE(component->closing());
+
+    reading = false;
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(component->closing());
+    EXPECT_EQ(kp::CmdExecObject(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+#include "main/operators/OperatorRules.h"
+
+#include "main/data/Catalogue.h"
+#include "main/data/Database.h"
+#include "main/data/Settings.h"
+#include "main/data/TextTables.h"
+
+namespace kp {
+
+QString OperatorRules::NewMarker() { return LabelText(38); }
+
+std::vector<OperatorRules::Operator> OperatorRules::Load() {
+    const Settings s = Settings::FromRows(db_.query(GetSQL(StmtAllSettings)));
+    std::vector<Operator> list;
+    for (const auto& [code, rights] : s.users()) list.push_back({code, rights});
+    if (s.has(setting::AdminCode)) {
+        Transaction t(db_);
+        db_.execute(GetSQL(StmtSetUserRights, s.adminCode(), QString(20, QLatin1Char('1'))));
+        t.commit();
+    }
+    return list;
+}
+
+std::vector<OperatorRules::Department> OperatorRules::Departments() {
+    const Settings s = Settings::FromRows(db_.query(GetSQL(StmtAllSettings)));
+    std::vector<Department> list;
+    for (const auto& [code, name] : s.depts()) list.push_back({code, name});
+    return list;
+}
+
+QStringList OperatorRules::DepartmentsOf(const QString& code) {
+    const QString upper = code.toUpper();
+    QStringList codes;
+    for (const Settings::Row& row : Settings::FromRows(db_.query(GetSQL(StmtAllSettings))).group(QStringLiteral("DEPT")))
+        if (row.key2 == upper) codes << row.value1;
+    return codes;
+}
+
+bool OperatorRules::IsAdministrator(const QString& code) {
+    const Rows r = db_.query(GetSQL(StmtAdminPassword));
+    return !r.empty() && r.text(0, 0).toUpper() == code;
+}
+
+bool OperatorRules::NeedsDepartments(const QString& rights) {
+    for (int p : {7, 8, 9, 11})
+        if (p <= rights.size() && rights[p - 1] == QLatin1Char('1')) return true;
+    return false;
+}
+
+bool OperatorRules::exists(const QString& code) { return !db_.query(GetSQL(StmtFindUserCode, code)).empty(); }
+
+OperatorRules::Answer OperatorRules::Save(const std::optional<QString>& chosen, const QString& code,
+                                          const QString& rights, const QStringList& departments) {
+    if (!chosen || chosen->isEmpty()) return Answer::MissingCode;
+    const QString marker = NewMarker().toUpper();
+    Transaction t(db_);
+    if (*chosen == marker) {
+        if (code == marker) return Answer::Nothing;
+        if (code.isEmpty()) return Answer::MissingCode;
+        if (exists(code)) return Answer::CodeTaken;
+        db_.execute(GetSQL(StmtInsertUser, code, rights));
+    } else {
+        if (code != *chosen) return Answer::CodeChanged;
+        // Deleted meanwhile (or by this screen): there is nobody to save, and no department
+        // row may be left without its operator.
+        if (!exists(code)) return Answer::MissingCode;
+        db_.execute(GetSQL(StmtSetUserRights, code, rights));
+    }
+    db_.execute(GetSQL(StmtDeleteUserDepts, code));
+    if (NeedsDepartments(rights))
+        for (const QString& dept : departments) db_.execute(GetSQL(StmtInsertUserDept, code, dept));
+    t.commit();
+    return Answer::Saved;
+}
+
+OperatorRules::Answer OperatorRules::CheckDelete(const std::optional<QString>& chosen, const QString& code) {
+    if (!chosen || chosen->isEmpty()) return Answer::MissingCode;
+    if (*chosen == NewMarker().toUpper()) return Answer::NewCannotBeDeleted;
+    if (code != *chosen) return Answer::CodeChanged;
+    return Answer::AskDelete;
+}
+
+OperatorRules::Answer OperatorRules::Delete(const QString& code) {
+    Transaction t(db_);
+    if (!exists(code)) return Answer::MissingCode;
+    db_.execute(GetSQL(StmtDeleteUser, code));
+    t.commit();
+    return Answer::Deleted;
+}
+
+}  // namespace kp

@@ -1,0 +1,70 @@
+#pragma once
+// The rules and database changes of the operators screen, without a screen: what a load shows,
+// which departments an operator has, and what saving or deleting an operator does. Each change
+// runs in one transaction. The screen (FormPass) only shows the results and forwards the clicks.
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace kp {
+
+class Database;
+
+class OperatorRules {
+public:
+    explicit OperatorRules(Database& db) : db_(db) {}
+
+    struct Operator {
+        QString code;
+        QString rights;  // as stored; empty for NULL
+    };
+    struct Department {
+        QString code;
+        QString name;
+        QString item() const { return code + QLatin1Char('|') + name; }  // "code|name" as lists show it
+    };
+
+    // The operators as stored, in the order read; the administrator's own operator row is then
+    // given every right (it always holds them all).
+    std::vector<Operator> Load();
+    std::vector<Department> Departments();
+    // The department codes of an operator's DEPT rows (the code upper-cased).
+    QStringList DepartmentsOf(const QString& code);
+    // True when the code is the administrator's (the stored code upper-cased).
+    bool IsAdministrator(const QString& code);
+    // True when the rights string grants a screen that lists people or stays by department
+    // (positions 7, 8, 9, 11): only then does the operator keep departments.
+    static bool NeedsDepartments(const QString& rights);
+
+    // What a click comes to; the screen shows the MsgText entry named beside each.
+    enum class Answer {
+        Nothing,             // the new-operator marker left in the code field
+        Saved,               // 12
+        AskDelete,           // code, a blank and 13 (Yes/No)
+        Deleted,             // 14
+        MissingCode,         // 0: nothing chosen, no code typed, or the operator no longer exists
+        CodeTaken,           // 11
+        CodeChanged,         // 29: the login code of an operator cannot be changed here
+        NewCannotBeDeleted,  // 31
+    };
+
+    // Save: `chosen` is the code chosen in the grid (upper-cased; the new-operator marker for a
+    // new operator), `code` the code field, `departments` the codes selected in the list (empty
+    // when the list is disabled). The operator row and its DEPT rows change in one transaction.
+    Answer Save(const std::optional<QString>& chosen, const QString& code, const QString& rights,
+                const QStringList& departments);
+    // Delete, first step: AskDelete when the chosen operator may be deleted.
+    Answer CheckDelete(const std::optional<QString>& chosen, const QString& code);
+    // Delete, after Yes: removes the operator row (its DEPT rows stay). MissingCode when it is gone.
+    Answer Delete(const QString& code);
+
+    // The marker of the new-operator row (LabelText entry 38).
+    static QString NewMarker();
+
+private:
+    bool exists(const QString& code);
+    Database& db_;
+};
+
+}  // namespace kp
