@@ -5,8 +5,6 @@
 namespace kp {
 namespace {
 using namespace setting;
-SettingWrite write(const SettingDef& d, const QString& v) { return {QLatin1String(d.key1), QLatin1String(d.key2), v}; }
-QString state(bool ticked) { return ticked ? QStringLiteral("1") : QStringLiteral("0"); }
 }  // namespace
 
 EnhanceState EnhanceSettings::FromSettings(const Settings& s) {
@@ -27,13 +25,13 @@ EnhanceState EnhanceSettings::FromSettings(const Settings& s) {
 std::vector<SettingWrite> EnhanceSettings::Rows(EnhanceFrame frame, const EnhanceState& e) {
     switch (frame) {
     case EnhanceFrame::Capacity:
-        return {write(MaxNum, e.Text1), write(MaxMsg, e.Text2), write(Refused, state(e.Check1)),
-                write(AnotherWindows, state(e.Check6)), write(WaitSec, e.Text6)};
+        return {WriteOf(MaxNum, e.Text1), WriteOf(MaxMsg, e.Text2), WriteOf(Refused, BoxState(e.Check1)),
+                WriteOf(AnotherWindows, BoxState(e.Check6)), WriteOf(WaitSec, e.Text6)};
     case EnhanceFrame::Leaving:
-        return {write(Leaving, state(e.Check5)), write(MsgCIn, e.Text4), write(MsgCOut, e.Text5),
-                write(CMethod, state(e.Check7))};
+        return {WriteOf(Leaving, BoxState(e.Check5)), WriteOf(MsgCIn, e.Text4), WriteOf(MsgCOut, e.Text5),
+                WriteOf(CMethod, BoxState(e.Check7))};
     case EnhanceFrame::Log:
-        return {write(Log, state(e.Check4))};
+        return {WriteOf(Log, BoxState(e.Check4))};
     }
     return {};
 }

@@ -30,11 +30,7 @@ QString optionValue(int index, const std::vector<QString>& values) {
 bool wholeTicked(const Settings& s, const SettingDef& d) { return s.whole(d) == 1; }
 bool exactlyOne(const Settings& s, const SettingDef& d) { return s.has(d) && s.text(d) == QLatin1String("1"); }
 
-QString state(bool ticked) { return ticked ? QStringLiteral("1") : QStringLiteral("0"); }
 
-SettingWrite write(const SettingDef& d, const QString& value) {
-    return {QLatin1String(d.key1), QLatin1String(d.key2), value};
-}
 
 QString filled(const QString& text, const char* empty) { return text.isEmpty() ? QString::fromLatin1(empty) : text; }
 
@@ -104,47 +100,47 @@ std::vector<SettingWrite> ParamSettings::Rows(ParamSection section, const ParamS
     case ParamSection::Password:
         return {};
     case ParamSection::Mail:
-        return {write(SmtpServer, p.ML1),      write(SmtpPort, p.ML2),        write(PopServer, p.ML3),
-                write(PopPort, p.ML4),         write(PopUser, p.ML5),         write(PopPassword, p.ML6),
-                write(MailName, p.ML7),        write(MailAddress, p.ML8),     write(MailAuth, state(p.Auth)),
-                write(MailAuthMd5, state(p.AuthMd5)), write(MailAuthUser, p.AuthUser),
-                write(MailAuthPassword, p.AuthPassword), write(MailBackground, state(p.Hidouki)),
-                write(MailCertification, p.ML9 ? QStringLiteral("POP") : QStringLiteral("-"))};
+        return {WriteOf(SmtpServer, p.ML1),      WriteOf(SmtpPort, p.ML2),        WriteOf(PopServer, p.ML3),
+                WriteOf(PopPort, p.ML4),         WriteOf(PopUser, p.ML5),         WriteOf(PopPassword, p.ML6),
+                WriteOf(MailName, p.ML7),        WriteOf(MailAddress, p.ML8),     WriteOf(MailAuth, BoxState(p.Auth)),
+                WriteOf(MailAuthMd5, BoxState(p.AuthMd5)), WriteOf(MailAuthUser, p.AuthUser),
+                WriteOf(MailAuthPassword, p.AuthPassword), WriteOf(MailBackground, BoxState(p.Hidouki)),
+                WriteOf(MailCertification, p.ML9 ? QStringLiteral("POP") : QStringLiteral("-"))};
     case ParamSection::DataRange:
-        return {write(setting::DataRange, optionValue(p.DataRange, OptionValues::DataRange()))};
+        return {WriteOf(setting::DataRange, optionValue(p.DataRange, OptionValues::DataRange()))};
     case ParamSection::InputMode:
-        return {write(setting::InputMode, optionValue(p.InputMode, OptionValues::InputMode()))};
+        return {WriteOf(setting::InputMode, optionValue(p.InputMode, OptionValues::InputMode()))};
     case ParamSection::TimeUnit:
-        return {write(setting::TimeUnit, optionValue(p.TimeUnit, OptionValues::TimeUnit()))};
+        return {WriteOf(setting::TimeUnit, optionValue(p.TimeUnit, OptionValues::TimeUnit()))};
     case ParamSection::Notice:
-        return {write(setting::MailNotices, state(p.MailNotices))};
+        return {WriteOf(setting::MailNotices, BoxState(p.MailNotices))};
     case ParamSection::ReportSpan:
-        return {write(setting::ReportSpan, optionValue(p.ReportSpan, OptionValues::ReportSpan()))};
+        return {WriteOf(setting::ReportSpan, optionValue(p.ReportSpan, OptionValues::ReportSpan()))};
     case ParamSection::Sounds:
-        return {write(setting::Logo, p.Logo), write(setting::InSound, p.InSound),
-                write(setting::OutSound, p.OutSound)};
+        return {WriteOf(setting::Logo, p.Logo), WriteOf(setting::InSound, p.InSound),
+                WriteOf(setting::OutSound, p.OutSound)};
     case ParamSection::Interval:
-        return {write(setting::Interval, p.Interval)};
+        return {WriteOf(setting::Interval, p.Interval)};
     case ParamSection::StartUp:
-        return {write(setting::AutoRead, state(p.AutoRead)), write(setting::IoStart, state(p.IoStart))};
+        return {WriteOf(setting::AutoRead, BoxState(p.AutoRead)), WriteOf(setting::IoStart, BoxState(p.IoStart))};
     case ParamSection::CardNames:
-        return {write(setting::Name1, p.Name1), write(setting::Name2, p.Name2)};
+        return {WriteOf(setting::Name1, p.Name1), WriteOf(setting::Name2, p.Name2)};
     case ParamSection::Colours: {
         // A colour that is not known (no row was read and none was chosen) is not invented.
         std::vector<SettingWrite> rows;
-        if (p.Colour1) rows.push_back(write(setting::Colour1, QString::number(*p.Colour1)));
-        if (p.Colour2) rows.push_back(write(setting::Colour2, QString::number(*p.Colour2)));
-        rows.push_back(write(setting::FontSize, filled(p.Font, "18")));
+        if (p.Colour1) rows.push_back(WriteOf(setting::Colour1, QString::number(*p.Colour1)));
+        if (p.Colour2) rows.push_back(WriteOf(setting::Colour2, QString::number(*p.Colour2)));
+        rows.push_back(WriteOf(setting::FontSize, filled(p.Font, "18")));
         return rows;
     }
     case ParamSection::DigitChk:
-        return {write(setting::DigitChk, state(p.DigitChk))};
+        return {WriteOf(setting::DigitChk, BoxState(p.DigitChk))};
     case ParamSection::Messages:
-        return {write(setting::MsgIn, p.MsgIn), write(setting::MsgOut, p.MsgOut)};
+        return {WriteOf(setting::MsgIn, p.MsgIn), WriteOf(setting::MsgOut, p.MsgOut)};
     case ParamSection::Points:
-        return {write(setting::StampTime, p.StampTime), write(setting::StampInterval, p.StampInterval)};
+        return {WriteOf(setting::StampTime, p.StampTime), WriteOf(setting::StampInterval, p.StampInterval)};
     case ParamSection::History:
-        return {write(setting::History, filled(p.History, "1"))};
+        return {WriteOf(setting::History, filled(p.History, "1"))};
     }
     return {};
 }

@@ -3,9 +3,16 @@
 #include <QRegularExpression>
 
 #include "main/data/Catalogue.h"
+#include "main/data/Settings.h"
 #include "main/data/TextTables.h"
 
 namespace kp {
+
+SettingWrite WriteOf(const SettingDef& d, const QString& value) {
+    return {QLatin1String(d.key1), QLatin1String(d.key2), value};
+}
+
+QString BoxState(bool ticked) { return ticked ? QStringLiteral("1") : QStringLiteral("0"); }
 
 void WriteSettings(Database& db, const std::vector<SettingWrite>& rows) {
     Transaction tx(db);

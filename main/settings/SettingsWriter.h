@@ -7,10 +7,14 @@
 namespace kp {
 
 class Database;
+struct SettingDef;
 
 struct SettingWrite {
     QString key1, key2, value;
 };
+// A declared setting with the value to write; a check box's state as "1" or "0".
+SettingWrite WriteOf(const SettingDef& setting, const QString& value);
+QString BoxState(bool ticked);
 
 // Writes the rows in one transaction: a pair that exists gets the value in value1 (every row of
 // the pair), a missing pair is inserted with an empty value2. Throws DbError; nothing is kept.
