@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "main/operators/Operators.h"
+#include "main/settings/Register.h"
 #include "main/records/messages/MessageScreen.h"
 #include "main/records/notices/Notices.h"
 #include "main/register/Register.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     kp::RegisterLogin();
     kp::RegisterStation();
     kp::RegisterOperators();
+    kp::RegisterSettings();
     kp::RegisterNotices();
     kp::RegisterMessages();
     kp::RegisterPeople();

@@ -24,6 +24,7 @@
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
+#include "main/data/SettingsNotice.h"
 #include "main/data/FirstRow.h"
 #include "main/data/TextTables.h"
 #include "main/station/StationState.h"
@@ -216,6 +217,7 @@ FormInOut::FormInOut(QWidget* parent) : QWidget(parent) {
     connect(Command2, &QPushButton::clicked, this, &FormInOut::Command2_Click);
     connect(Exec_Read, &QPushButton::clicked, this, &FormInOut::Exec_Read_Click);
     connect(Exec_End, &QPushButton::clicked, this, &FormInOut::Exec_End_Click);
+    connect(&SettingsEvents(), &SettingsNotice::changed, this, &FormInOut::TakeDisplaySettings);
 
     ownPrompts_ = std::make_unique<DialogPrompts>(this);
     ownSound_ = std::make_unique<EffectSoundPlayer>();
@@ -293,6 +295,15 @@ void FormInOut::buildGrid() {
         g->setColumnWidth(c, c == 3 || c == 4 ? std::max(widths[c] / 15, timeWidth)
                                               : std::max(least, int(widths[c] / 15 * narrow)));
     }
+}
+
+void FormInOut::TakeDisplaySettings() {
+    const StationSettings now = StationSettings::Load(false);
+    settings_.colour0 = now.colour0;
+    settings_.colour1 = now.colour1;
+    settings_.colour2 = now.colour2;
+    settings_.msgIn = now.msgIn;
+    settings_.msgOut = now.msgOut;
 }
 
 void FormInOut::Form_Load() {

@@ -1,0 +1,10 @@
+#include "main/data/SettingsNotice.h"
+
+namespace kp {
+
+SettingsNotice& SettingsEvents() {
+    static SettingsNotice notice;
+    return notice;
+}
+
+}  // namespace kp

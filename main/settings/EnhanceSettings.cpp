@@ -1,0 +1,54 @@
+#include "main/settings/EnhanceSettings.h"
+
+#include "main/data/Settings.h"
+
+namespace kp {
+namespace {
+using namespace setting;
+}  // namespace
+
+EnhanceState EnhanceSettings::FromSettings(const Settings& s) {
+    EnhanceState e;
+    e.Text1 = s.has(MaxNum) ? s.text(MaxNum) : QString();
+    e.Text2 = s.text(MaxMsg);
+    e.Text6 = s.has(WaitSec) ? s.text(WaitSec) : QString();
+    e.Text4 = s.text(MsgCIn);
+    e.Text5 = s.text(MsgCOut);
+    e.Check1 = s.whole(Refused) == 1;
+    e.Check6 = s.whole(AnotherWindows) == 1;
+    e.Check5 = s.whole(Leaving) == 1;
+    e.Check7 = s.whole(CMethod) == 1;
+    e.Check4 = s.whole(Log) == 1;
+    return e;
+}
+
+std::vector<SettingWrite> EnhanceSettings::Rows(EnhanceFrame frame, const EnhanceState& e) {
+    switch (frame) {
+    case EnhanceFrame::Capacity:
+        return {WriteOf(MaxNum, e.Text1), WriteOf(MaxMsg, e.Text2), WriteOf(Refused, BoxState(e.Check1)),
+                WriteOf(AnotherWindows, BoxState(e.Check6)), WriteOf(WaitSec, e.Text6)};
+    case EnhanceFrame::Leaving:
+        return {WriteOf(Leaving, BoxState(e.Check5)), WriteOf(MsgCIn, e.Text4), WriteOf(MsgCOut, e.Text5),
+                WriteOf(CMethod, BoxState(e.Check7))};
+    case EnhanceFrame::Log:
+        return {WriteOf(Log, BoxState(e.Check4))};
+    }
+    return {};
+}
+
+std::optional<int> EnhanceSettings::Refusal(EnhanceFrame frame, const EnhanceState& e) {
+    if (frame == EnhanceFrame::Capacity && !(IsWholeCount(e.Text1) && IsWholeCount(e.Text6))) return 31;
+    return std::nullopt;
+}
+
+SaveOutcome EnhanceSettings::Save(Database& db, EnhanceFrame frame, const EnhanceState& e) {
+    if (const auto refused = Refusal(frame, e)) return {*refused, {}};
+    try {
+        WriteSettings(db, Rows(frame, e));
+    } catch (const std::exception& ex) {
+        return SaveOutcome::Failed(ex);
+    }
+    return {};
+}
+
+}  // namespace kp

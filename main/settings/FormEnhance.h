@@ -1,0 +1,40 @@
+#pragma once
+// The extended settings screen: room capacity, the step-out mode and the execution log, and the
+// frame of the IN/OUT record import. It only shows and forwards; the rules are EnhanceSettings'.
+#include <QWidget>
+
+#include "main/settings/EnhanceSettings.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kp {
+
+class FormEnhance : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the screen and runs Form_Load; a failure of the load is thrown to the opener.
+    explicit FormEnhance(QWidget* parent = nullptr);
+
+    void Form_Load();
+    void Command1_Click();
+    void Command3_Click();
+    void Command4_Click();
+
+    QGroupBox *Frame1, *Frame2, *Frame3, *Frame4;
+    QLineEdit *Text1, *Text2, *Text6, *Text4, *Text5;
+    QCheckBox *Check1, *Check6, *Check5, *Check7, *Check4;
+    QLabel *Label1, *Label2, *Label6, *Label4, *Label5, *Label7;
+    QPushButton *Command1, *Command3, *Command4;
+    // The record import's frame is built by its own area: Frame2 holds only this slot until then.
+    QWidget* ImportSlot;
+
+private:
+    EnhanceState state() const;
+    void save(EnhanceFrame frame, QPushButton* button);
+};
+
+}  // namespace kp

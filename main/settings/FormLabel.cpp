@@ -1,0 +1,80 @@
+#include "main/settings/FormLabel.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "main/data/Database.h"
+#include "main/data/Settings.h"
+#include "main/data/TextTables.h"
+#include "main/shell/MsgBox.h"
+
+namespace kp {
+
+FormLabel::FormLabel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FormLabel"));
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setWindowTitle(MenuText(11));
+    auto* layout = new QVBoxLayout(this);
+    // Menu buttons 1-9 and 13, the station's buttons 10-12, the person fields.
+    const struct {
+        const char* title;
+        std::vector<int> rows;
+        const char* note;
+    } sections[] = {
+        {"メニューボタン名の設定", {0, 1, 2, 3, 4, 5, 6, 7, 8, 12},
+         "注）長い名称にするとメニュー画面が2段表示に\n　　なる場合があります。画面を見ながら適切な内容に\n　　設定してください。"},
+        {"入退室画面 名称の設定", {9, 10, 11}, nullptr},
+        {"ﾒﾝﾊﾞｰ情報 名称の設定", {13, 14, 15, 16, 17, 18}, nullptr},
+    };
+    for (const auto& s : sections) {
+        auto* box = new QGroupBox(QString::fromUtf8(s.title), this);
+        auto* g = new QGridLayout(box);
+        int r = 0;
+        for (int i : s.rows) {
+            const LabelRowInfo& info = LabelRows()[size_t(i)];
+            QString caption = QString::fromUtf8(info.caption);
+            // The dummies draw the menu: buttons beside menu and station names, plain labels
+            // beside the person fields.
+            QWidget* dummy = nullptr;
+            if (i < 13) {
+                auto* b = new QPushButton(caption, box);
+                b->setFocusPolicy(Qt::NoFocus);
+                dummy = b;
+            } else {
+                if (i >= 17) caption += QStringLiteral(" 数値項目");
+                dummy = new QLabel(caption, box);
+            }
+            auto* edit = new QLineEdit(box);
+            edit->setObjectName(QLatin1String(info.box));
+            edit->setAccessibleName(QString::fromUtf8(info.caption));
+            Boxes[size_t(i)] = edit;
+            g->addWidget(dummy, r, 0);
+            g->addWidget(edit, r, 1);
+            ++r;
+        }
+        if (s.note) g->addWidget(new QLabel(QString::fromUtf8(s.note), box), r, 0, 1, 2);
+        layout->addWidget(box);
+    }
+    Command2 = new QPushButton(QStringLiteral("登録"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    layout->addWidget(Command2, 0, Qt::AlignRight);
+    connect(Command2, &QPushButton::clicked, this, &FormLabel::Command2_Click);
+    Form_Load();
+}
+
+void FormLabel::Form_Load() {
+    const LabelTexts texts = LabelSettings::FromSettings(Settings::Load());
+    for (size_t i = 0; i < texts.size(); ++i) Boxes[i]->setText(texts[i]);
+}
+
+void FormLabel::Command2_Click() {
+    LabelTexts texts;
+    for (size_t i = 0; i < texts.size(); ++i) texts[i] = Boxes[i]->text();
+    MsgBox(OutcomeText(LabelSettings::Save(Db(), texts)), MsgButtons::Ok, this);
+}
+
+}  // namespace kp

@@ -1,0 +1,34 @@
+#pragma once
+// The visit-purpose screen: forty purpose names in two columns and the station's way of asking.
+// It only shows and forwards; the rules are TargetSettings'.
+#include <QWidget>
+#include <array>
+
+#include "main/settings/TargetSettings.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace kp {
+
+class FormTarget : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the screen and runs Form_Load; a failure of the load is thrown to the opener.
+    explicit FormTarget(QWidget* parent = nullptr);
+
+    void Form_Load();
+    void Command1_Click();
+
+    std::array<QLabel*, kPurposes> TargetCode{};
+    std::array<QLineEdit*, kPurposes> TargetName{};
+    std::array<QRadioButton*, 2> Option1{};
+    QGroupBox* Frame1;
+    QPushButton* Command1;
+    QLabel *Label1, *Label2, *Label3, *Label4;
+};
+
+}  // namespace kp

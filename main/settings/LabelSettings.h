@@ -1,0 +1,33 @@
+#pragma once
+// The rules of the label texts: the site's own names for thirteen buttons and six person
+// fields, each the value2 of a MENULABEL or DATALABEL row whose value1 is the default name.
+#include <QString>
+#include <array>
+
+#include "main/settings/SettingsWriter.h"
+
+namespace kp {
+
+class Settings;
+
+struct LabelRowInfo {
+    const char* key1;
+    const char* key2;
+    const char* box;      // the text box that holds the name
+    const char* caption;  // the designed caption beside it, also the default name of a new row
+};
+inline constexpr int kLabelRows = 19;
+const std::array<LabelRowInfo, kLabelRows>& LabelRows();
+
+using LabelTexts = std::array<QString, kLabelRows>;
+
+class LabelSettings {
+public:
+    // value2 of each row of the table (a later row of a pair wins); empty without a row.
+    static LabelTexts FromSettings(const Settings& settings);
+    // Every name in one transaction: value2 of an existing row; a missing row is inserted with
+    // its default name and the text.
+    static SaveOutcome Save(Database& db, const LabelTexts& texts);
+};
+
+}  // namespace kp

@@ -1,0 +1,191 @@
+#include "main/settings/ParamSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "main/data/Catalogue.h"
+#include "main/data/Clock.h"
+#include "main/data/Session.h"
+#include "main/data/Settings.h"
+
+namespace kp {
+namespace {
+
+using namespace setting;
+
+int optionOf(const Settings& s, const SettingDef& d, const std::vector<QString>& values) {
+    if (!s.has(d)) return -1;
+    const QString v = s.text(d);
+    for (size_t i = 0; i < values.size(); ++i)
+        if (v == values[i]) return static_cast<int>(i);
+    return -1;
+}
+
+QString optionValue(int index, const std::vector<QString>& values) {
+    return index >= 0 && index < static_cast<int>(values.size()) ? values[static_cast<size_t>(index)] : QString("");
+}
+
+// A box whose stored state is a whole number: ticked for 1 only (other numbers and texts untick).
+bool wholeTicked(const Settings& s, const SettingDef& d) { return s.whole(d) == 1; }
+bool exactlyOne(const Settings& s, const SettingDef& d) { return s.has(d) && s.text(d) == QLatin1String("1"); }
+
+
+
+QString filled(const QString& text, const char* empty) { return text.isEmpty() ? QString::fromLatin1(empty) : text; }
+
+}  // namespace
+
+const std::vector<QString>& OptionValues::DataRange() {
+    static const std::vector<QString> v{"3M", "6M", "1Y", "3Y", "5Y", "-"};
+    return v;
+}
+const std::vector<QString>& OptionValues::InputMode() {
+    static const std::vector<QString> v{"Felica", "Hand"};
+    return v;
+}
+const std::vector<QString>& OptionValues::TimeUnit() {
+    static const std::vector<QString> v{"R", "15M", "30M"};
+    return v;
+}
+const std::vector<QString>& OptionValues::ReportSpan() {
+    static const std::vector<QString> v{"1", "16", "21"};
+    return v;
+}
+
+ParamState ParamSettings::FromSettings(const Settings& s) {
+    ParamState p;
+    p.ML1 = s.text(SmtpServer);
+    p.ML2 = s.text(SmtpPort);
+    p.ML3 = s.text(PopServer);
+    p.ML4 = s.text(PopPort);
+    p.ML5 = s.text(PopUser);
+    p.ML6 = s.text(PopPassword);
+    p.ML7 = s.text(MailName);
+    p.ML8 = s.text(MailAddress);
+    p.Auth = wholeTicked(s, MailAuth);
+    p.AuthMd5 = wholeTicked(s, MailAuthMd5);
+    p.AuthUser = s.text(MailAuthUser);
+    p.AuthPassword = s.text(MailAuthPassword);
+    p.Hidouki = wholeTicked(s, MailBackground);
+    p.Hidouki_Found = s.has(MailBackground);
+    p.ML9 = s.has(MailCertification) && s.text(MailCertification) == QLatin1String("POP");
+    p.DataRange = optionOf(s, setting::DataRange, OptionValues::DataRange());
+    p.Interval = s.has(setting::Interval) ? s.text(setting::Interval) : QString();
+    p.DigitChk = exactlyOne(s, setting::DigitChk);
+    p.StampTime = s.has(setting::StampTime) ? s.text(setting::StampTime) : QString();
+    p.StampInterval = s.has(setting::StampInterval) ? s.text(setting::StampInterval) : QString();
+    p.History = s.has(setting::History) ? s.text(setting::History) : QString();
+    p.InputMode = optionOf(s, setting::InputMode, OptionValues::InputMode());
+    p.TimeUnit = optionOf(s, setting::TimeUnit, OptionValues::TimeUnit());
+    p.MailNotices = exactlyOne(s, setting::MailNotices);
+    p.Logo = s.text(setting::Logo);
+    p.InSound = s.text(setting::InSound);
+    p.OutSound = s.text(setting::OutSound);
+    p.AutoRead = wholeTicked(s, setting::AutoRead);
+    p.IoStart = wholeTicked(s, setting::IoStart);
+    p.Name1 = s.text(setting::Name1);
+    p.Name2 = s.text(setting::Name2);
+    p.MsgIn = s.text(setting::MsgIn);
+    p.MsgOut = s.text(setting::MsgOut);
+    p.Colour1 = s.colour(setting::Colour1);
+    p.Colour2 = s.colour(setting::Colour2);
+    p.Font = s.has(setting::FontSize) ? s.text(setting::FontSize) : QString();
+    p.ReportSpan = optionOf(s, setting::ReportSpan, OptionValues::ReportSpan());
+    return p;
+}
+
+std::vector<SettingWrite> ParamSettings::Rows(ParamSection section, const ParamState& p) {
+    switch (section) {
+    case ParamSection::Password:
+        return {};
+    case ParamSection::Mail:
+        return {WriteOf(SmtpServer, p.ML1),      WriteOf(SmtpPort, p.ML2),        WriteOf(PopServer, p.ML3),
+                WriteOf(PopPort, p.ML4),         WriteOf(PopUser, p.ML5),         WriteOf(PopPassword, p.ML6),
+                WriteOf(MailName, p.ML7),        WriteOf(MailAddress, p.ML8),     WriteOf(MailAuth, BoxState(p.Auth)),
+                WriteOf(MailAuthMd5, BoxState(p.AuthMd5)), WriteOf(MailAuthUser, p.AuthUser),
+                WriteOf(MailAuthPassword, p.AuthPassword), WriteOf(MailBackground, BoxState(p.Hidouki)),
+                WriteOf(MailCertification, p.ML9 ? QStringLiteral("POP") : QStringLiteral("-"))};
+    case ParamSection::DataRange:
+        return {WriteOf(setting::DataRange, optionValue(p.DataRange, OptionValues::DataRange()))};
+    case ParamSection::InputMode:
+        return {WriteOf(setting::InputMode, optionValue(p.InputMode, OptionValues::InputMode()))};
+    case ParamSection::TimeUnit:
+        return {WriteOf(setting::TimeUnit, optionValue(p.TimeUnit, OptionValues::TimeUnit()))};
+    case ParamSection::Notice:
+        return {WriteOf(setting::MailNotices, BoxState(p.MailNotices))};
+    case ParamSection::ReportSpan:
+        return {WriteOf(setting::ReportSpan, optionValue(p.ReportSpan, OptionValues::ReportSpan()))};
+    case ParamSection::Sounds:
+        return {WriteOf(setting::Logo, p.Logo), WriteOf(setting::InSound, p.InSound),
+                WriteOf(setting::OutSound, p.OutSound)};
+    case ParamSection::Interval:
+        return {WriteOf(setting::Interval, p.Interval)};
+    case ParamSection::StartUp:
+        return {WriteOf(setting::AutoRead, BoxState(p.AutoRead)), WriteOf(setting::IoStart, BoxState(p.IoStart))};
+    case ParamSection::CardNames:
+        return {WriteOf(setting::Name1, p.Name1), WriteOf(setting::Name2, p.Name2)};
+    case ParamSection::Colours: {
+        // A colour that is not known (no row was read and none was chosen) is not invented.
+        std::vector<SettingWrite> rows;
+        if (p.Colour1) rows.push_back(WriteOf(setting::Colour1, QString::number(*p.Colour1)));
+        if (p.Colour2) rows.push_back(WriteOf(setting::Colour2, QString::number(*p.Colour2)));
+        rows.push_back(WriteOf(setting::FontSize, filled(p.Font, "18")));
+        return rows;
+    }
+    case ParamSection::DigitChk:
+        return {WriteOf(setting::DigitChk, BoxState(p.DigitChk))};
+    case ParamSection::Messages:
+        return {WriteOf(setting::MsgIn, p.MsgIn), WriteOf(setting::MsgOut, p.MsgOut)};
+    case ParamSection::Points:
+        return {WriteOf(setting::StampTime, p.StampTime), WriteOf(setting::StampInterval, p.StampInterval)};
+    case ParamSection::History:
+        return {WriteOf(setting::History, filled(p.History, "1"))};
+    }
+    return {};
+}
+
+std::optional<int> ParamSettings::Refusal(ParamSection section, const ParamState& p) {
+    if (section == ParamSection::Interval && !IsInterval(p.Interval)) return 31;
+    if (section == ParamSection::Points && !(IsWholeCount(p.StampTime) && IsWholeCount(p.StampInterval)))
+        return 31;
+    return std::nullopt;
+}
+
+SaveOutcome ParamSettings::Save(Database& db, ParamSection section, ParamState& p) {
+    if (const auto refused = Refusal(section, p)) return {*refused, {}};
+    try {
+        WriteSettings(db, Rows(section, p));
+    } catch (const std::exception& e) {
+        return SaveOutcome::Failed(e);
+    }
+    if (section == ParamSection::Mail) p.Hidouki_Found = true;
+    return {};
+}
+
+QString ParamSettings::SoundSetting(const QString& chosenPath) {
+    const QFileInfo chosen(chosenPath);
+    const QString target = QDir(ProgramFolder()).filePath(QStringLiteral("sound/") + chosen.fileName());
+    if (!QFileInfo::exists(target) && !QFile::copy(chosen.absoluteFilePath(), target)) return {};
+    return QStringLiteral("sound\\") + chosen.fileName();
+}
+
+SaveOutcome ParamSettings::ChangeAdminCode(Database& db, const QString& current, const QString& next,
+                                           const QString& again) {
+    try {
+        if (db.query(GetSQL(StmtCheckAdminPassword, Value(current))).empty()) return {4, {}};
+        if (next == current || again != next || next.isEmpty()) return {20, {}};
+        if (!db.query(GetSQL(StmtFindUserCode, Value(next))).empty()) return {11, {}};
+        const QString oldCode = current.toUpper(), newCode = next.toUpper();
+        Transaction tx(db);
+        db.execute(GetSQL(StmtSetAdminPassword, Value(newCode)));
+        db.execute(GetSQL(StmtRenameUserCode, Value(oldCode), Value(newCode)));
+        tx.commit();
+        if (Session().LoginCode.compare(oldCode, Qt::CaseInsensitive) == 0) Session().LoginCode = newCode;
+    } catch (const std::exception& e) {
+        return SaveOutcome::Failed(e);
+    }
+    return {};
+}
+
+}  // namespace kp

@@ -1,0 +1,41 @@
+#include "main/settings/TargetSettings.h"
+
+#include <QRegularExpression>
+
+#include "main/data/Settings.h"
+
+namespace kp {
+
+QString TargetSettings::Code(int index) { return QString::number(index + 1).rightJustified(5, QLatin1Char('0')); }
+
+TargetState TargetSettings::FromSettings(const Settings& s) {
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,5}$"));
+    TargetState t;
+    for (const Settings::Row& row : s.group(QStringLiteral("TARGET"))) {
+        if (row.key2 == QLatin1String("STYLE")) {
+            t.style = row.value1 == QLatin1String("TEXT") ? 0 : 1;
+            continue;
+        }
+        if (!digits.match(row.key2).hasMatch()) continue;
+        const int n = row.key2.toInt();
+        if (n >= 1 && n <= kPurposes) t.names[size_t(n - 1)] = row.value1;
+    }
+    return t;
+}
+
+SaveOutcome TargetSettings::Save(Database& db, const TargetState& t) {
+    if (t.names[0].isEmpty()) return {34, {}};
+    std::vector<SettingWrite> rows;
+    for (int i = 0; i < kPurposes; ++i) rows.push_back({QStringLiteral("TARGET"), Code(i), t.names[size_t(i)]});
+    const SettingDef& style = setting::TargetStyle;
+    rows.push_back({QLatin1String(style.key1), QLatin1String(style.key2),
+                    t.style == 0 ? QStringLiteral("TEXT") : QStringLiteral("BUTTON")});
+    try {
+        WriteSettings(db, rows);
+    } catch (const std::exception& e) {
+        return SaveOutcome::Failed(e);
+    }
+    return {};
+}
+
+}  // namespace kp

@@ -1,0 +1,33 @@
+#pragma once
+// The rules of the visit purposes: forty names, codes 00001 to 00040, and how the station asks
+// for one (a typed code or the purpose buttons).
+#include <QString>
+#include <array>
+
+#include "main/settings/SettingsWriter.h"
+
+namespace kp {
+
+class Settings;
+
+inline constexpr int kPurposes = 40;
+
+struct TargetState {
+    std::array<QString, kPurposes> names;  // index 0 is code 00001
+    int style = -1;                        // 0 "TEXT", 1 "BUTTON", -1 none selected
+};
+
+class TargetSettings {
+public:
+    // The five-digit code of a name index ("00001" for 0).
+    static QString Code(int index);
+    // What the screen shows: rows of group TARGET whose key is a code from 1 to 40 (read as a
+    // number) fill that name; other keys are passed over; STYLE "TEXT" selects the typed code,
+    // any other value the buttons.
+    static TargetState FromSettings(const Settings& settings);
+    // MsgText 34 when code 00001 has no name. Otherwise the forty rows (inserted when missing)
+    // and the style row (inserted when missing) in one transaction.
+    static SaveOutcome Save(Database& db, const TargetState& state);
+};
+
+}  // namespace kp

@@ -1,0 +1,417 @@
+// The main settings screen, offscreen: its load, the update buttons, the section saves, the mail
+// section and the administrator code.
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "main/data/Session.h"
+#include "main/settings/FormParam.h"
+#include "main/settings/Pickers.h"
+#include "main/shell/Style.h"
+#include "main/shell/Toolbar.h"
+#include "main/station/FormInOut.h"
+#include "tests/support/Fixture.h"
+#include "tests/support/QtPrint.h"
+
+namespace {
+
+using kp::ParamSection;
+
+const char* const kButtons[] = {"Command1", "Command2", "Command3", "Command4", "Command5", "Command6",
+                                "Command7", "Command8", "Command9", "Command14", "Command15", "Command16",
+                                "Command17", "Command18", "Command19", "Command20"};
+
+class FormParamTest : public kptest::ProgramFixture {
+protected:
+    void TearDown() override {
+        form.reset();
+        kp::SetColourPicker({});
+        kp::SetFilePicker({});
+        ProgramFixture::TearDown();
+    }
+    void open() { form = std::make_unique<kp::FormParam>(); }
+    template <class W = QWidget> W* control(const QString& name) const {
+        W* w = form->findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+    QLineEdit* box(const QString& name) const { return control<QLineEdit>(name); }
+    QStringList enabledButtons() const {
+        QStringList on;
+        for (const char* b : kButtons)
+            if (control<QPushButton>(b)->isEnabled()) on << b;
+        return on;
+    }
+    QStringList values(const QString& k1, const QString& k2) const {
+        const kp::Rows r = kp::Db().query("SELECT value1 FROM Ini WHERE KEY1 = ? AND KEY2 = ? ORDER BY rowid", {k1, k2});
+        QStringList out;
+        for (size_t i = 0; i < r.size(); ++i) out << (r[i][0].isNull() ? "<null>" : r.text(i, 0));
+        return out;
+    }
+    void remove(const QString& k1, const QString& k2) {
+        kp::Db().execute("DELETE FROM Ini WHERE KEY1 = ? AND KEY2 = ?", {k1, k2});
+    }
+    void add(const QString& k1, const QString& k2, const QString& v) {
+        kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES (?, ?, ?, '')", {k1, k2, v});
+    }
+    void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
+
+    std::unique_ptr<kp::FormParam> form;
+};
+
+TEST_F(FormParamTest, LoadReadsTheSettingsAsOneTable) {
+    remove("SYSTEM", "NAME1");
+    setSetting("SYSTEM", "NAME2", "North hall");
+    setSetting("INFORMATION", "MAIL", "2");
+    setSetting("SYSTEM", "DIGITCHK", "2");
+    setSetting("MAIL", "CERTIFICATION", "pop");
+    setSetting("MAIL", "AUTH", "2");
+    setSetting("SYSTEM", "AUTO", "1");
+    setSetting("SYSTEM", "DATARANGE", "2Y");
+    setSetting("SYSTEM", "INPUTMODE", "Felica");
+    add("SYSTEM", "INTERVAL", "45");  // a second row of the pair: read last, it decides
+    add("system", "FONTSIZE", "99");  // another group by case: passed over
+    remove("SYSTEM", "COLOR1");
+    remove("SYSTEM", "COLOR2");
+    setSetting("MAIL", "POPPPASSWORD", "s3cret");
+    open();
+
+    EXPECT_EQ(box("Text9")->text(), "");
+    EXPECT_EQ(box("Text10")->text(), "North hall");
+    EXPECT_EQ(box("Text8")->text(), "45");
+    EXPECT_EQ(box("T_Font")->text(), "18");
+    EXPECT_EQ(box("TextInMsg")->text(), QString::fromUtf8("こんにちは"));
+    EXPECT_FALSE(control<QCheckBox>("IF1")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("digitchk")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("ML9")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("Ml10(0)")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>("Check1")->isChecked());
+    for (const char* dr : {"DR1", "DR2", "DR3", "DR4", "DR5", "DR6"}) EXPECT_FALSE(control<QRadioButton>(dr)->isChecked());
+    EXPECT_TRUE(control<QRadioButton>("IM1")->isChecked());
+    EXPECT_TRUE(control<QRadioButton>("TU1")->isChecked());
+    // Authentication off: its user, password, CRAM-MD5 box and labels are greyed out.
+    for (const char* w : {"Ml10(1)", "Ml10_Text(0)", "Ml10_Text(1)", "Label9(1)", "Label9(2)"})
+        EXPECT_FALSE(control(w)->isEnabled()) << w;
+    EXPECT_FALSE(form->ButtonColour(0).has_value());
+    EXPECT_FALSE(form->ButtonColour(1).has_value());
+    EXPECT_EQ(box("ML6")->text(), "s3cret");
+    EXPECT_EQ(box("ML6")->displayText(), "******");
+    EXPECT_TRUE(enabledButtons().isEmpty()) << enabledButtons().join(",").toStdString();
+}
+
+TEST_F(FormParamTest, CaptionsComeFromTheTextTablesAndTheHiddenSectionStaysOut) {
+    open();
+    EXPECT_EQ(control<QGroupBox>("Frame1")->title(), kp::LabelText(55));
+    EXPECT_EQ(control<QGroupBox>("Frame13")->title(), kp::LabelText(72));
+    EXPECT_EQ(control<QLabel>("Label18")->text(), kp::LabelText(71));
+    EXPECT_EQ(control<QCheckBox>("Ml10(0)")->text(), kp::LabelText(98));
+    EXPECT_EQ(control<QPushButton>("colorbtn(1)")->text(), kp::LabelText(73));
+    EXPECT_EQ(control<QPushButton>("Command20")->text(), kp::ButtonText(13));
+    EXPECT_EQ(control<QCheckBox>("hidouki")->text(), QString::fromUtf8("非同期送信"));
+    EXPECT_TRUE(control<QGroupBox>("Frame7")->isHidden());
+    EXPECT_FALSE(control<QGroupBox>("Frame7")->isEnabled());
+    EXPECT_TRUE(box("Text4")->isHidden());
+    EXPECT_EQ(box("Text8")->accessibleName(), kp::LabelText(70));
+    // Secrets are masked; the code boxes take no input method.
+    for (const char* b : {"Text1", "Text2", "Text7", "ML6", "Ml10_Text(1)"})
+        EXPECT_EQ(box(b)->echoMode(), QLineEdit::Password) << b;
+    for (const char* b : {"Text1", "Text2", "Text7"})
+        EXPECT_FALSE(box(b)->testAttribute(Qt::WA_InputMethodEnabled)) << b;
+}
+
+TEST_F(FormParamTest, EachNoticeEnablesOnlyTheButtonOfItsSection) {
+    open();
+    auto type = [&](const char* name) { return [this, name] { QTest::keyClicks(box(name), "7"); }; };
+    auto toggle = [&](const char* name) {
+        return [this, name] { control<QAbstractButton>(name)->click(); };
+    };
+    const std::vector<std::tuple<const char*, std::function<void()>, const char*>> cases = {
+        {"Text1", type("Text1"), "Command2"},
+        {"Text7", type("Text7"), "Command2"},
+        {"Label3", [this] { QTest::mouseClick(control<QLabel>("Label3"), Qt::LeftButton); }, "Command2"},
+        {"ML1", type("ML1"), "Command4"},
+        {"ML4", type("ML4"), "Command4"},
+        {"Ml10_Text(1)", [this] { box("Ml10_Text(1)")->setText("greyed but changed"); }, "Command4"},
+        {"ML9", toggle("ML9"), "Command4"},
+        {"hidouki", toggle("hidouki"), "Command4"},
+        {"Ml10(1)", [this] { control<QAbstractButton>("Ml10(1)")->setChecked(true); }, "Command4"},
+        {"DR4", toggle("DR4"), "Command5"},
+        {"IM1", toggle("IM1"), "Command6"},
+        {"TU3", toggle("TU3"), "Command7"},
+        {"IF1", toggle("IF1"), "Command8"},
+        {"Text5", type("Text5"), "Command3"},
+        {"Text8", type("Text8"), "Command14"},
+        {"Check2", toggle("Check2"), "Command15"},
+        {"Text10", type("Text10"), "Command1"},
+        {"T_Font", type("T_Font"), "Command16"},
+        {"digitchk", toggle("digitchk"), "Command17"},
+        {"TextOutMsg", type("TextOutMsg"), "Command18"},
+        {"TextStampInterval", type("TextStampInterval"), "Command19"},
+        {"TextRireki", type("TextRireki"), "Command20"},
+    };
+    for (const auto& [name, act, button] : cases) {
+        form->Form_Load();
+        act();
+        EXPECT_EQ(enabledButtons(), QStringList{button}) << name;
+    }
+    // Ticking and unticking again still counts as a change.
+    form->Form_Load();
+    control<QAbstractButton>("ML9")->click();
+    control<QAbstractButton>("ML9")->click();
+    EXPECT_EQ(enabledButtons(), QStringList{"Command4"});
+}
+
+TEST_F(FormParamTest, IntervalIsSavedAsTypedOrRefusedWith31) {
+    open();
+    const std::vector<std::pair<QString, bool>> cases = {
+        {"0", true}, {"9999", true}, {QString::fromUtf8("30分"), true}, {" 0030", true},
+        {"10000", false}, {"-1", false}, {"", false}, {"abc", false}, {"&H10", false}, {"   ", false},
+    };
+    for (const auto& [typed, accepted] : cases) {
+        setSetting("SYSTEM", "INTERVAL", "5");
+        form->Form_Load();
+        messages.clear();
+        box("Text8")->setText(typed);
+        click("Command14");
+        EXPECT_EQ(values("SYSTEM", "INTERVAL"), QStringList{accepted ? typed : "5"}) << typed.toStdString();
+        EXPECT_EQ(messages, QStringList{kp::MsgText(accepted ? 12 : 31)}) << typed.toStdString();
+        EXPECT_EQ(control<QPushButton>("Command14")->isEnabled(), !accepted) << typed.toStdString();
+    }
+}
+
+TEST_F(FormParamTest, PointsMustBeWholeCounts) {
+    open();
+    const std::vector<std::tuple<QString, QString, bool>> cases = {
+        {"60", "10", true}, {"0", "0", true}, {"", "10", false}, {"60", "", false},
+        {"2.5", "0", false}, {"60", "-5", false}, {"abc", "0", false},
+    };
+    for (const auto& [time, step, accepted] : cases) {
+        setSetting("STAMP", "TIME", "30");
+        setSetting("STAMP", "INTERVAL", "5");
+        form->Form_Load();
+        messages.clear();
+        box("TextStampTime")->setText(time);
+        box("TextStampInterval")->setText(step);
+        click("Command19");
+        EXPECT_EQ(values("STAMP", "TIME"), QStringList{accepted ? time : "30"}) << time.toStdString();
+        EXPECT_EQ(values("STAMP", "INTERVAL"), QStringList{accepted ? step : "5"}) << step.toStdString();
+        EXPECT_EQ(messages, QStringList{kp::MsgText(accepted ? 12 : 31)});
+    }
+}
+
+TEST_F(FormParamTest, SavingASectionWritesItsRowsAndDisablesOnlyItsButton) {
+    remove("SYSTEM", "NAME1");  // a missing row is inserted, not reported saved with nothing stored
+    remove("DATA", "TIMEUNIT");
+    open();
+    box("Text9")->setText("Kelvara school");
+    box("Text10")->setText("Room 2");
+    control<QAbstractButton>("TU2")->click();
+    box("T_Font")->clear();
+    box("TextRireki")->clear();
+    control<QAbstractButton>("IF1")->click();
+    control<QAbstractButton>("Check2")->click();
+    control<QAbstractButton>("DR5")->click();
+    click("Command1");
+    EXPECT_EQ(values("SYSTEM", "NAME1"), QStringList{"Kelvara school"});
+    EXPECT_EQ(values("SYSTEM", "NAME2"), QStringList{"Room 2"});
+    EXPECT_EQ(enabledButtons(), (QStringList{"Command5", "Command7", "Command8", "Command15", "Command16", "Command20"}));
+    for (const char* b : {"Command7", "Command16", "Command20", "Command8", "Command15", "Command5"}) click(b);
+    EXPECT_TRUE(enabledButtons().isEmpty());
+    EXPECT_EQ(values("DATA", "TIMEUNIT"), QStringList{"15M"});
+    EXPECT_EQ(values("SYSTEM", "FONTSIZE"), QStringList{"18"});
+    EXPECT_EQ(box("T_Font")->text(), "18");
+    EXPECT_EQ(values("SYSTEM", "HISTORY"), QStringList{"1"});
+    EXPECT_EQ(values("INFORMATION", "MAIL"), QStringList{"1"});
+    EXPECT_EQ(values("SYSTEM", "IOSTART"), QStringList{"1"});
+    EXPECT_EQ(values("SYSTEM", "DATARANGE"), QStringList{"5Y"});
+    EXPECT_EQ(messages, QStringList(7, kp::MsgText(12)));
+}
+
+TEST_F(FormParamTest, UnselectedRetentionStoresAnEmptyText) {
+    setSetting("SYSTEM", "DATARANGE", "2Y");
+    open();
+    form->UpdateButton(ParamSection::DataRange)->setEnabled(true);
+    click("Command5");
+    EXPECT_EQ(values("SYSTEM", "DATARANGE"), QStringList{""});
+}
+
+TEST_F(FormParamTest, AFailureInTheMiddleOfASectionLeavesItAsItWas) {
+    kp::Db().execute("CREATE TRIGGER refuse BEFORE UPDATE ON Ini WHEN NEW.KEY2 = 'NAME2' "
+                     "BEGIN SELECT RAISE(ABORT, 'name two refused'); END");
+    setSetting("SYSTEM", "NAME1", "Old one");
+    open();
+    box("Text9")->setText("New one");
+    box("Text10")->setText("New two");
+    click("Command1");
+    EXPECT_EQ(values("SYSTEM", "NAME1"), QStringList{"Old one"});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\n")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("name two refused"));
+    EXPECT_TRUE(control<QPushButton>("Command1")->isEnabled());
+    EXPECT_EQ(box("Text9")->text(), "New one");
+}
+
+TEST_F(FormParamTest, MailSectionSavesItsRowsAndAddsBackgroundSendingOnce) {
+    ASSERT_TRUE(values("MAIL", "HIDOUKI").isEmpty());
+    open();
+    EXPECT_FALSE(form->Hidouki_Found());
+    box("ML1")->setText("smtp.example.org");
+    box("ML6")->setText("pop-secret");
+    control<QAbstractButton>("ML9")->click();
+    control<QAbstractButton>("Ml10(0)")->click();
+    EXPECT_TRUE(control("Ml10_Text(0)")->isEnabled());
+    box("Ml10_Text(0)")->setText("mailer");
+    box("Ml10_Text(1)")->setText("auth-secret");
+    click("Command4");
+    EXPECT_EQ(values("MAIL", "HIDOUKI"), QStringList{"0"});
+    EXPECT_TRUE(form->Hidouki_Found());
+    EXPECT_EQ(values("MAIL", "SMTPSERVER"), QStringList{"smtp.example.org"});
+    EXPECT_EQ(values("MAIL", "POPPPASSWORD"), QStringList{"pop-secret"});
+    EXPECT_EQ(values("MAIL", "AUTHPASSWORD"), QStringList{"auth-secret"});
+    EXPECT_EQ(values("MAIL", "CERTIFICATION"), QStringList{"POP"});
+    EXPECT_EQ(values("MAIL", "AUTH"), QStringList{"1"});
+    control<QAbstractButton>("hidouki")->click();
+    control<QAbstractButton>("ML9")->click();
+    click("Command4");
+    EXPECT_EQ(values("MAIL", "HIDOUKI"), QStringList{"1"});
+    EXPECT_EQ(values("MAIL", "CERTIFICATION"), QStringList{"-"});
+    EXPECT_EQ(messages, QStringList(2, kp::MsgText(12)));
+    for (const QString& m : messages) EXPECT_FALSE(m.contains("secret"));
+    // A reopened screen finds the row and shows the box ticked.
+    open();
+    EXPECT_TRUE(form->Hidouki_Found());
+    EXPECT_TRUE(control<QCheckBox>("hidouki")->isChecked());
+}
+
+TEST_F(FormParamTest, ColourDialogChoosesTheStoredColourNumber) {
+    std::optional<QColor> answer = QColor(0x11, 0x22, 0x33);
+    QColor offered;
+    kp::SetColourPicker([&](const QColor& initial, const QString& title, QWidget*) {
+        offered = initial;
+        EXPECT_EQ(title, QString::fromUtf8("色の選択"));
+        return answer;
+    });
+    setSetting("SYSTEM", "COLOR1", "13434828");
+    open();
+    EXPECT_EQ(control<QPushButton>("colorbtn(0)")->palette().color(QPalette::Button), kp::style::ColourFromNumber(13434828));
+    click("colorbtn(0)");
+    EXPECT_EQ(offered, kp::style::ColourFromNumber(13434828));
+    EXPECT_EQ(control<QPushButton>("colorbtn(0)")->palette().color(QPalette::Button), QColor(0x11, 0x22, 0x33));
+    answer.reset();  // cancelled: the colour stays and the section still counts as changed
+    click("colorbtn(1)");
+    EXPECT_EQ(enabledButtons(), QStringList{"Command16"});
+    click("Command16");
+    EXPECT_EQ(values("SYSTEM", "COLOR1"), QStringList{QString::number(0x332211)});
+    EXPECT_EQ(values("SYSTEM", "COLOR2"), QStringList{"13421823"});
+}
+
+TEST_F(FormParamTest, BrowsingASoundStoresItsNameUnderTheSoundFolder) {
+    QTemporaryDir elsewhere;
+    const QString chosen = QDir(elsewhere.path()).filePath("bell.wav");
+    QFile f(chosen);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("RIFF");
+    f.close();
+    QString answer = chosen;
+    kp::SetFilePicker([&](const QString& filter, const QString& folder, QWidget*) {
+        EXPECT_EQ(filter, QString::fromUtf8("音声ファイル (*.wav)"));
+        EXPECT_EQ(folder, dir.filePath("sound"));
+        return answer;
+    });
+    open();
+    click("Command12");
+    EXPECT_EQ(box("Text5")->text(), "sound\\bell.wav");
+    EXPECT_TRUE(QFile::exists(dir.filePath("sound/bell.wav")));
+    EXPECT_EQ(enabledButtons(), QStringList{"Command3"});
+    form->Form_Load();
+    answer.clear();  // cancelled: box and button as they were
+    click("Command13");
+    EXPECT_EQ(box("Text6")->text(), "sound\\piko.wav");
+    EXPECT_TRUE(enabledButtons().isEmpty());
+}
+
+TEST_F(FormParamTest, AdministratorCodeChange) {
+    kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', 'CLERK', '1')");
+    struct Case {
+        const char *current, *next, *again;
+        int msg;
+    };
+    const Case cases[] = {
+        {"WRONG", "BOSS", "BOSS", 4},  {"ADMIN", "ADMIN", "ADMIN", 20}, {"ADMIN", "BOSS", "BOSX", 20},
+        {"ADMIN", "", "", 20},         {"ADMIN", "clerk", "clerk", 11}, {"admin", "Admin", "Admin", 11},
+    };
+    open();
+    for (const Case& c : cases) {
+        messages.clear();
+        box("Text1")->setText(c.current);
+        box("Text2")->setText(c.next);
+        box("Text7")->setText(c.again);
+        click("Command2");
+        EXPECT_EQ(messages, QStringList{kp::MsgText(c.msg)}) << c.current << "/" << c.next << "/" << c.again;
+        EXPECT_EQ(values("SYSTEM", "PASSWORD"), QStringList{"ADMIN"});
+        EXPECT_TRUE(control<QPushButton>("Command2")->isEnabled());
+    }
+    messages.clear();
+    box("Text1")->setText("admin");
+    box("Text2")->setText("newBoss");
+    box("Text7")->setText("newBoss");
+    click("Command2");
+    EXPECT_EQ(messages, QStringList{kp::MsgText(12)});
+    EXPECT_EQ(values("SYSTEM", "PASSWORD"), QStringList{"NEWBOSS"});
+    const kp::Rows users = kp::Db().query("SELECT value1, value2 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'USER' ORDER BY value1");
+    ASSERT_EQ(users.size(), 2u);
+    EXPECT_EQ(users.text(1, 0), "NEWBOSS");
+    EXPECT_EQ(users.text(1, 1), QString(20, '1'));
+    EXPECT_FALSE(control<QPushButton>("Command2")->isEnabled());
+    EXPECT_EQ(box("Text2")->displayText(), "*******");
+
+    // Logging in with the new code typed in lower case: every right and every department.
+    kp::Session().LoginCode = QString("newboss").toUpper();
+    kp::Toolbar bar;
+    bar.Set(2);
+    for (int b : {6, 13, 14, 15, 18, 19}) EXPECT_TRUE(bar.enabled(b)) << b;
+    EXPECT_TRUE(kp::VisibleDepartments().all);
+}
+
+TEST_F(FormParamTest, AdministratorCodeChangeIsOneTransaction) {
+    kp::Db().execute("CREATE TRIGGER refuse BEFORE UPDATE ON Ini WHEN OLD.KEY2 = 'USER' "
+                     "BEGIN SELECT RAISE(ABORT, 'rename refused'); END");
+    open();
+    box("Text1")->setText("ADMIN");
+    box("Text2")->setText("BOSS");
+    box("Text7")->setText("BOSS");
+    click("Command2");
+    EXPECT_EQ(values("SYSTEM", "PASSWORD"), QStringList{"ADMIN"});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\n"));
+    EXPECT_FALSE(messages[0].contains("BOSS"));
+}
+
+TEST_F(FormParamTest, StationTakesTheSavedIntervalAndColours) {
+    kp::SetColourPicker([](const QColor&, const QString&, QWidget*) { return std::optional<QColor>(QColor(0, 0, 255)); });
+    auto station = std::make_unique<kp::FormInOut>();
+    station->Form_Load();
+    ASSERT_EQ(station->settings().interval, 1);
+    open();
+    box("Text8")->setText("20");
+    click("Command14");
+    click("colorbtn(0)");
+    box("TextInMsg")->setText("Welcome");
+    click("Command16");
+    click("Command18");
+    // The open station takes the display copies at once ...
+    EXPECT_EQ(station->settings().colour1, QColor(0, 0, 255));
+    EXPECT_EQ(station->settings().msgIn, "Welcome");
+    // ... and every setting the next time its screen opens.
+    station = std::make_unique<kp::FormInOut>();
+    station->Form_Load();
+    EXPECT_EQ(station->settings().interval, 20);
+    EXPECT_EQ(station->settings().colour1, QColor(0, 0, 255));
+}
+
+}  // namespace
