@@ -8,8 +8,6 @@
 
 namespace kp {
 
-QString DeptEntry(const QString& code, const QString& name) { return code + QLatin1Char('|') + name; }
-QString DeptCodeOf(const QString& entry) { return entry.section(QLatin1Char('|'), 0, 0); }
 QString DeptNameOf(const QString& entry) {
     const qsizetype bar = entry.indexOf(QLatin1Char('|'));
     return bar < 0 ? QString() : entry.mid(bar + 1);

@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "main/data/Catalogue.h"
+#include "main/data/Session.h"
 
 namespace kp {
 
 // A department as the lists show it: its code, "|" and its name.
-QString DeptEntry(const QString& code, const QString& name);
-QString DeptCodeOf(const QString& entry);  // the text before the first "|"
 QString DeptNameOf(const QString& entry);  // the text after the first "|"
 
 // What a rule did: the texts to show, in order, and whether the change was made.

@@ -12,10 +12,6 @@ const QString kTitle = QStringLiteral("TITLE");
 const QString kHonbun = QStringLiteral("HONBUN");
 }  // namespace
 
-QString DeptEntry(const QString& code, const QString& name) { return code + QLatin1Char('|') + name; }
-
-QString DeptCodeOf(const QString& entry) { return entry.section(QLatin1Char('|'), 0, 0); }
-
 QString ToCrLf(const QString& text) {
     QString out;
     out.reserve(text.size() + text.size() / 16);

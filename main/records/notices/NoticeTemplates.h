@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "main/data/Catalogue.h"
+#include "main/data/Session.h"
 
 namespace kp {
 
@@ -13,8 +14,6 @@ struct NoticeTemplate {
 };
 
 // A department entry of the lists: code "|" name. The code is the text before the first "|".
-QString DeptEntry(const QString& code, const QString& name);
-QString DeptCodeOf(const QString& entry);
 
 // Line breaks as stored: every CR LF, lone CR or lone LF becomes CR LF.
 QString ToCrLf(const QString& text);
