@@ -297,6 +297,7 @@ TEST_F(FormParamTest, ColourDialogChoosesTheStoredColourNumber) {
         return answer;
     });
     setSetting("SYSTEM", "COLOR1", "13434828");
+    const QStringList colour2 = values("SYSTEM", "COLOR2");
     open();
     EXPECT_EQ(control<QPushButton>("colorbtn(0)")->palette().color(QPalette::Button), kp::style::ColourFromNumber(13434828));
     click("colorbtn(0)");
@@ -307,7 +308,7 @@ TEST_F(FormParamTest, ColourDialogChoosesTheStoredColourNumber) {
     EXPECT_EQ(enabledButtons(), QStringList{"Command16"});
     click("Command16");
     EXPECT_EQ(values("SYSTEM", "COLOR1"), QStringList{QString::number(0x332211)});
-    EXPECT_EQ(values("SYSTEM", "COLOR2"), QStringList{"13421823"});
+    EXPECT_EQ(values("SYSTEM", "COLOR2"), colour2);
 }
 
 TEST_F(FormParamTest, BrowsingASoundStoresItsNameUnderTheSoundFolder) {
