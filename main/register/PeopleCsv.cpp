@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include "main/data/TextTables.h"
 #include "main/register/FieldChecks.h"
@@ -63,12 +64,33 @@ Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, con
     std::vector<Statement> changes;
     try {
         QHash<QString, bool> deptExists;
-        QHash<QString, Known> people;  // by upper-case ID: looked up, or added by this file
-        kv::csv::Record rec;
+        QHash<QString, Known> people;  // registered, by upper-case ID; this file's people join them
+        std::vector<kv::csv::Record> records;
+        {
+            kv::csv::Record rec;
+            while (reader.next(rec)) {
+                if (progress) progress(reader.position(), reader.length());
+                if (!rec.isEmpty()) records.push_back(std::move(rec));  // an empty line is no record
+            }
+        }
+        // The registered people among the file's IDs, looked up together.
+        {
+            std::vector<Statement> lookups;
+            QStringList ids;
+            QSet<QString> seen;
+            for (const kv::csv::Record& rec : records) {
+                const QString id = rec.field(fID).toUpper();
+                if (seen.contains(id)) continue;
+                seen.insert(id);
+                ids << id;
+                lookups.push_back(GetSQL(StmtPersonById, id));
+            }
+            const std::vector<Rows> found = db_.queryAll(lookups);
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                if (!found[size_t(i)].empty()) people.insert(ids[i], Known{found[size_t(i)].text(0, QStringLiteral("Dept"))});
+        }
         int record = 0;
-        while (reader.next(rec)) {
-            if (progress) progress(reader.position(), reader.length());
-            if (rec.isEmpty()) continue;  // an empty line is no record
+        for (const kv::csv::Record& rec : records) {
             ++record;
             if (rec.unterminatedQuote)
                 failure(recordPlace(record, rec.line) + QStringLiteral(" 閉じていない \" があります"));
@@ -79,11 +101,7 @@ Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, con
             QStringList f = rec.fields;
             const QString id = f[fID].toUpper();
 
-            auto known = people.find(id);
-            if (known == people.end()) {
-                const Rows r = db_.query(GetSQL(StmtPersonById, id));
-                if (!r.empty()) known = people.insert(id, Known{r.text(0, QStringLiteral("Dept"))});
-            }
+            const auto known = people.find(id);
             const bool exists = known != people.end();
             if (exists && !replace) continue;
             if (exists && !mayUse(known->dept)) refuse(record, rec.line, fID, QStringLiteral("他の部門に登録済み"));
@@ -121,7 +139,7 @@ Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, con
         }
         // Only now the table changes: briefly, and with nothing else running in between.
         Transaction tx(db_);
-        for (const Statement& st : changes) db_.execute(st);
+        db_.executeAll(changes);
         tx.commit();
     } catch (const Refusal& r) {
         o.messages << r.text;
