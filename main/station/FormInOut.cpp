@@ -22,6 +22,7 @@
 #include "main/data/TextTables.h"
 #include "main/station/StationState.h"
 #include "main/shell/FormParent.h"
+#include "main/shell/MsgBox.h"
 #include "main/station/Sound.h"
 #include "main/station/StationPrompts.h"
 
@@ -404,5 +405,7 @@ void FormInOut::setFullLook(bool full) {
         Text2->setPlainText(settings_.noticeText);
     }
 }
+
+void FormInOut::showMessage(const QString& text) { MsgBox(text, MsgButtons::Ok, this); }
 
 }  // namespace kp

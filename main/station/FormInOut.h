@@ -105,6 +105,7 @@ public:
     void setFullLook(bool full) override;
     void refreshHistory() override { DspHistory(); }
     QWidget* dialogParent() override { return this; }
+    void showMessage(const QString& text) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

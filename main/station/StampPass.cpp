@@ -12,7 +12,6 @@
 #include "main/data/DateText.h"
 #include "main/data/TextTables.h"
 #include "main/station/StationState.h"
-#include "main/shell/MsgBox.h"
 #include "main/station/Leave.h"
 #include "main/station/Points.h"
 #include "main/station/SendInOutMail.h"
@@ -155,7 +154,7 @@ PassResult StampPass::run(const QString& code, bool card) {
             result.end = PassEnd::Abandoned;
             return result;
         case Step::MailFailed:
-            MsgBox(MsgText(8), MsgButtons::Ok, view_.dialogParent());
+            view_.showMessage(MsgText(8));
             if (!card) {
                 view_.setRecordEnabled(true);
                 view_.setWholeCode(false);
@@ -175,8 +174,7 @@ PassResult StampPass::run(const QString& code, bool card) {
         }
         return result;
     } catch (const std::exception& e) {
-        MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()), MsgButtons::Ok,
-               view_.dialogParent());
+        view_.showMessage(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
         if (!card) view_.setRecordEnabled(true);
         result.end = PassEnd::Failed;
         return result;

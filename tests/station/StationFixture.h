@@ -43,6 +43,7 @@ struct FakeView : kp::StationView {
     void setFullLook(bool f) override { full = f; }
     void refreshHistory() override { ++historyRefreshes; }
     QWidget* dialogParent() override { return nullptr; }
+    void showMessage(const QString& text) override { kp::MsgBox(text); }
 };
 
 // Answers the questions as scripted and counts them.
