@@ -17,12 +17,8 @@ namespace {
 
 constexpr int kFields = 4;
 
-struct Refusal {
-    QString text;
-};
-
 [[noreturn]] void refuse(const char* reason, int line) {
-    throw Refusal{MsgText(31) + QLatin1Char(' ') + QLatin1String(reason) + QStringLiteral("(Line:%1)").arg(line)};
+    throw ImportRefusal{MsgText(31) + QLatin1Char(' ') + QLatin1String(reason) + QStringLiteral("(Line:%1)").arg(line)};
 }
 
 }  // namespace
@@ -59,7 +55,7 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
         o.messages << MsgText(5);
         return o;
     }
-    try {
+    return StoreImport(db_, [&] {
         const QString place = Settings::Load().text(setting::Name2);
         QHash<QString, bool> personExists;                 // by upper-case ID
         QHash<QString, std::optional<QString>> targets;    // purpose name by five-digit code
@@ -80,7 +76,7 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
             if (rec.isEmpty()) continue;  // an empty line is no record
             const int line = rec.line;
             if (rec.unterminatedQuote)
-                throw Refusal{MsgText(30) + QStringLiteral("\r\n\" not closed (Line:%1)").arg(line)};
+                throw ImportRefusal{MsgText(30) + QStringLiteral("\r\n\" not closed (Line:%1)").arg(line)};
             if (std::exchange(first, false) && skipFirst) continue;
             if (rec.size() > kFields) refuse("Too many items", line);
             const QString id = rec.field(0), startText = rec.field(1), endText = rec.field(2), code = rec.field(3);
@@ -141,20 +137,8 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
         }
         for (const auto& [person, change] : totals)
             if (change != 0) changes.push_back(GetSQL(StmtAddPersonStamp, person, Value(change)));
-        // Only now the tables change: briefly, and with nothing else running in between.
-        Transaction tx(db_);
-        db_.executeAll(changes);
-        tx.commit();
-    } catch (const Refusal& r) {
-        o.messages << r.text;
-        return o;
-    } catch (const std::exception& e) {
-        o.messages << MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what());
-        return o;
-    }
-    o.messages << MsgText(24);
-    o.done = true;
-    return o;
+        return changes;
+    });
 }
 
 }  // namespace kp

@@ -19,10 +19,6 @@ enum Field {
     fMemo1, fMemo2, fMemo3, fMemo4, fMemo5, fMailSend, fTitle, fBora, fStamp
 };
 
-// Reading and storing stops at the first record that fails; this says where and why.
-struct Refusal {
-    QString text;
-};
 
 QString recordPlace(int record, int line) {
     return QStringLiteral("%1件目（%2行目）").arg(record).arg(line);
@@ -32,10 +28,10 @@ QString recordPlace(int record, int line) {
     QString text = MsgText(31) + QStringLiteral("\r\n") + recordPlace(record, line) + QLatin1Char(' ') +
                    PeopleRegister::Titles().value(field);
     if (!word.isEmpty()) text += QStringLiteral("（") + word + QStringLiteral("）");
-    throw Refusal{text};
+    throw ImportRefusal{text};
 }
 
-[[noreturn]] void failure(const QString& why) { throw Refusal{MsgText(30) + QStringLiteral("\r\n") + why}; }
+[[noreturn]] void failure(const QString& why) { throw ImportRefusal{MsgText(30) + QStringLiteral("\r\n") + why}; }
 
 bool isWhole(const QString& text) {
     bool ok = false;
@@ -50,6 +46,26 @@ struct Known {
 
 }  // namespace
 
+Outcome StoreImport(Database& db, const std::function<std::vector<Statement>()>& check) {
+    Outcome o;
+    try {
+        const std::vector<Statement> changes = check();
+        // Only now the tables change: briefly, and with nothing else running in between.
+        Transaction tx(db);
+        db.executeAll(changes);
+        tx.commit();
+    } catch (const ImportRefusal& r) {
+        o.messages << r.text;
+        return o;
+    } catch (const std::exception& e) {
+        o.messages << MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what());
+        return o;
+    }
+    o.messages << MsgText(24);
+    o.done = true;
+    return o;
+}
+
 Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, const Progress& progress) const {
     Outcome o;
     if (path.isEmpty()) return o;
@@ -61,8 +77,8 @@ Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, con
     const auto mayUse = [this](const QString& dept) {
         return visible_.all || visible_.codes.contains(dept);
     };
-    std::vector<Statement> changes;
-    try {
+    return StoreImport(db_, [&] {
+        std::vector<Statement> changes;
         QHash<QString, bool> deptExists;
         QHash<QString, Known> people;  // registered, by upper-case ID; this file's people join them
         std::vector<kv::csv::Record> records;
@@ -137,20 +153,8 @@ Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, con
                                                         v(fTitle), v(fBora), v(fStamp)}));
             people.insert(id, Known{f[fDept]});
         }
-        // Only now the table changes: briefly, and with nothing else running in between.
-        Transaction tx(db_);
-        db_.executeAll(changes);
-        tx.commit();
-    } catch (const Refusal& r) {
-        o.messages << r.text;
-        return o;
-    } catch (const std::exception& e) {
-        o.messages << MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what());
-        return o;
-    }
-    o.messages << MsgText(24);
-    o.done = true;
-    return o;
+        return changes;
+    });
 }
 
 Outcome PeopleCsv::Export(const QString& path, const QStringList& titles, const std::vector<QStringList>& rows,
