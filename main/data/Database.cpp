@@ -1,5 +1,7 @@
 #include "main/data/Database.h"
 
+#include <unordered_map>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -74,8 +76,41 @@ QSqlQuery run(QSqlDatabase& db, int number, const QString& sql, const QVariantLi
 }
 }  // namespace
 
-Rows Database::query(const Statement& st) {
+
+
+int Database::execute(const Statement& st) {
     QSqlQuery q = run(db_, st.number, st.text, st.values);
+    return q.numRowsAffected();
+}
+
+namespace {
+// Prepared statements by their text, each prepared at its first use.
+class PreparedSet {
+public:
+    explicit PreparedSet(QSqlDatabase& db) : db_(db) {}
+    QSqlQuery& run(const Statement& st) {
+        auto it = prepared_.find(st.text);
+        if (it == prepared_.end()) {
+            if (st.text.isEmpty()) throw DbError("statement " + std::to_string(st.number) + ": empty statement");
+            QSqlQuery q(db_);
+            q.setForwardOnly(true);
+            if (!q.prepare(st.text))
+                throw DbError("statement " + std::to_string(st.number) + ": " + q.lastError().text().toStdString());
+            it = prepared_.emplace(st.text, std::move(q)).first;
+        }
+        QSqlQuery& q = it->second;
+        for (int i = 0; i < st.values.size(); ++i) q.bindValue(i, st.values[i]);
+        if (!q.exec())
+            throw DbError("statement " + std::to_string(st.number) + ": " + q.lastError().text().toStdString());
+        return q;
+    }
+
+private:
+    QSqlDatabase& db_;
+    std::unordered_map<QString, QSqlQuery> prepared_;
+};
+
+Rows readRows(QSqlQuery& q) {
     Rows out;
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i) out.columns << rec.fieldName(i);
@@ -85,12 +120,27 @@ Rows Database::query(const Statement& st) {
         for (int i = 0; i < rec.count(); ++i) r.push_back(Value::fromVariant(q.value(i)));
         out.rows.push_back(std::move(r));
     }
+    q.finish();
     return out;
 }
+}  // namespace
 
-int Database::execute(const Statement& st) {
+Rows Database::query(const Statement& st) {
     QSqlQuery q = run(db_, st.number, st.text, st.values);
-    return q.numRowsAffected();
+    return readRows(q);
+}
+
+void Database::executeAll(const std::vector<Statement>& statements) {
+    PreparedSet prepared(db_);
+    for (const Statement& st : statements) prepared.run(st);
+}
+
+std::vector<Rows> Database::queryAll(const std::vector<Statement>& statements) {
+    PreparedSet prepared(db_);
+    std::vector<Rows> out;
+    out.reserve(statements.size());
+    for (const Statement& st : statements) out.push_back(readRows(prepared.run(st)));
+    return out;
 }
 
 Rows Database::query(const QString& sql, const QVariantList& values) {

@@ -60,6 +60,9 @@ public:
     int execute(const Statement& st);   // number of rows changed; throws DbError
     Rows query(const QString& sql, const QVariantList& values = {});
     int execute(const QString& sql, const QVariantList& values = {});
+    // Runs the statements in order, each text prepared once: for long runs of the same statements.
+    void executeAll(const std::vector<Statement>& statements);       // throws DbError
+    std::vector<Rows> queryAll(const std::vector<Statement>& statements);  // throws DbError
     QStringList tables();               // names of the tables, as stored
 
     void begin();

@@ -17,12 +17,8 @@ namespace {
 
 constexpr int kFields = 4;
 
-struct Refusal {
-    QString text;
-};
-
 [[noreturn]] void refuse(const char* reason, int line) {
-    throw Refusal{MsgText(31) + QLatin1Char(' ') + QLatin1String(reason) + QStringLiteral("(Line:%1)").arg(line)};
+    throw ImportRefusal{MsgText(31) + QLatin1Char(' ') + QLatin1String(reason) + QStringLiteral("(Line:%1)").arg(line)};
 }
 
 }  // namespace
@@ -59,14 +55,20 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
         o.messages << MsgText(5);
         return o;
     }
-    try {
+    return StoreImport(db_, [&] {
         const QString place = Settings::Load().text(setting::Name2);
         QHash<QString, bool> personExists;                 // by upper-case ID
         QHash<QString, std::optional<QString>> targets;    // purpose name by five-digit code
         QHash<long long, long long> pointsOf;              // by stay minutes
-        QHash<QString, long long> fileStays;               // stays of this file: points by ID and start
         std::map<QString, long long> totals;               // change of each person's total
         std::vector<Statement> changes;
+        struct Stay {
+            QString id, upperId, start;
+            Value end;
+            long long minutes;
+            QString target;
+        };
+        std::vector<Stay> accepted;
         kv::csv::Record rec;
         bool first = true;
         while (reader.next(rec)) {
@@ -74,7 +76,7 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
             if (rec.isEmpty()) continue;  // an empty line is no record
             const int line = rec.line;
             if (rec.unterminatedQuote)
-                throw Refusal{MsgText(30) + QStringLiteral("\r\n\" not closed (Line:%1)").arg(line)};
+                throw ImportRefusal{MsgText(30) + QStringLiteral("\r\n\" not closed (Line:%1)").arg(line)};
             if (std::exchange(first, false) && skipFirst) continue;
             if (rec.size() > kFields) refuse("Too many items", line);
             const QString id = rec.field(0), startText = rec.field(1), endText = rec.field(2), code = rec.field(3);
@@ -100,45 +102,43 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
                 target = targets.insert(padded, r.empty() ? std::nullopt : std::optional<QString>(r.text(0, 0)));
             }
             if (!*target) refuse("Target not found", line);
+            accepted.push_back(Stay{id, upperId, CanonicalDateTime(*start),
+                                    end ? Value(CanonicalDateTime(*end)) : Value::null(),
+                                    end ? StayMinutes(*start, *end) : 0, **target});
+        }
 
-            const QString startKey = CanonicalDateTime(*start);
-            const QString key = upperId + QLatin1Char('\t') + startKey;
+        // The stays already stored, looked up together.
+        std::vector<Statement> lookups;
+        lookups.reserve(accepted.size());
+        for (const Stay& st : accepted) lookups.push_back(GetSQL(StmtStayByKey, st.id, st.start));
+        const std::vector<Rows> stored = db_.queryAll(lookups);
+
+        QHash<QString, long long> fileStays;  // stays of this file: points by ID and start
+        for (size_t i = 0; i < accepted.size(); ++i) {
+            const Stay& st = accepted[i];
+            const QString key = st.upperId + QLatin1Char('\t') + st.start;
             long long oldPoints = 0;
             bool exists = false;
             if (auto earlier = fileStays.find(key); earlier != fileStays.end()) {
                 exists = true;
                 oldPoints = *earlier;
-            } else {
-                const Rows r = db_.query(GetSQL(StmtStayByKey, id, startKey));
-                exists = !r.empty();
-                if (exists) oldPoints = static_cast<long long>(r[0][4].toNumber());
+            } else if (!stored[i].empty()) {
+                exists = true;
+                oldPoints = static_cast<long long>(stored[i][0][4].toNumber());
             }
             if (exists && !replace) continue;
-            const long long minutes = end ? StayMinutes(*start, *end) : 0;
-            auto points = pointsOf.find(minutes);
-            if (points == pointsOf.end()) points = pointsOf.insert(minutes, CalcStamp(double(minutes)));
-            if (exists) changes.push_back(GetSQL(StmtDeleteStayByKey, id, startKey));
-            changes.push_back(GetSQL(StmtImportStay, upperId, startKey, end ? Value(CanonicalDateTime(*end)) : Value::null(),
-                                     Value(*points), Value(**target), Value(place)));
-            totals[upperId] += *points - oldPoints;
+            auto points = pointsOf.find(st.minutes);
+            if (points == pointsOf.end()) points = pointsOf.insert(st.minutes, CalcStamp(double(st.minutes)));
+            if (exists) changes.push_back(GetSQL(StmtDeleteStayByKey, st.id, st.start));
+            changes.push_back(GetSQL(StmtImportStay, st.upperId, st.start, st.end, Value(*points), Value(st.target),
+                                     Value(place)));
+            totals[st.upperId] += *points - oldPoints;
             fileStays.insert(key, *points);
         }
         for (const auto& [person, change] : totals)
             if (change != 0) changes.push_back(GetSQL(StmtAddPersonStamp, person, Value(change)));
-        // Only now the tables change: briefly, and with nothing else running in between.
-        Transaction tx(db_);
-        for (const Statement& st : changes) db_.execute(st);
-        tx.commit();
-    } catch (const Refusal& r) {
-        o.messages << r.text;
-        return o;
-    } catch (const std::exception& e) {
-        o.messages << MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what());
-        return o;
-    }
-    o.messages << MsgText(24);
-    o.done = true;
-    return o;
+        return changes;
+    });
 }
 
 }  // namespace kp

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include "main/data/TextTables.h"
 #include "main/register/FieldChecks.h"
@@ -18,10 +19,6 @@ enum Field {
     fMemo1, fMemo2, fMemo3, fMemo4, fMemo5, fMailSend, fTitle, fBora, fStamp
 };
 
-// Reading and storing stops at the first record that fails; this says where and why.
-struct Refusal {
-    QString text;
-};
 
 QString recordPlace(int record, int line) {
     return QStringLiteral("%1件目（%2行目）").arg(record).arg(line);
@@ -31,10 +28,10 @@ QString recordPlace(int record, int line) {
     QString text = MsgText(31) + QStringLiteral("\r\n") + recordPlace(record, line) + QLatin1Char(' ') +
                    PeopleRegister::Titles().value(field);
     if (!word.isEmpty()) text += QStringLiteral("（") + word + QStringLiteral("）");
-    throw Refusal{text};
+    throw ImportRefusal{text};
 }
 
-[[noreturn]] void failure(const QString& why) { throw Refusal{MsgText(30) + QStringLiteral("\r\n") + why}; }
+[[noreturn]] void failure(const QString& why) { throw ImportRefusal{MsgText(30) + QStringLiteral("\r\n") + why}; }
 
 bool isWhole(const QString& text) {
     bool ok = false;
@@ -49,6 +46,26 @@ struct Known {
 
 }  // namespace
 
+Outcome StoreImport(Database& db, const std::function<std::vector<Statement>()>& check) {
+    Outcome o;
+    try {
+        const std::vector<Statement> changes = check();
+        // Only now the tables change: briefly, and with nothing else running in between.
+        Transaction tx(db);
+        db.executeAll(changes);
+        tx.commit();
+    } catch (const ImportRefusal& r) {
+        o.messages << r.text;
+        return o;
+    } catch (const std::exception& e) {
+        o.messages << MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what());
+        return o;
+    }
+    o.messages << MsgText(24);
+    o.done = true;
+    return o;
+}
+
 Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, const Progress& progress) const {
     Outcome o;
     if (path.isEmpty()) return o;
@@ -60,15 +77,36 @@ Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, con
     const auto mayUse = [this](const QString& dept) {
         return visible_.all || visible_.codes.contains(dept);
     };
-    std::vector<Statement> changes;
-    try {
+    return StoreImport(db_, [&] {
+        std::vector<Statement> changes;
         QHash<QString, bool> deptExists;
-        QHash<QString, Known> people;  // by upper-case ID: looked up, or added by this file
-        kv::csv::Record rec;
+        QHash<QString, Known> people;  // registered, by upper-case ID; this file's people join them
+        std::vector<kv::csv::Record> records;
+        {
+            kv::csv::Record rec;
+            while (reader.next(rec)) {
+                if (progress) progress(reader.position(), reader.length());
+                if (!rec.isEmpty()) records.push_back(std::move(rec));  // an empty line is no record
+            }
+        }
+        // The registered people among the file's IDs, looked up together.
+        {
+            std::vector<Statement> lookups;
+            QStringList ids;
+            QSet<QString> seen;
+            for (const kv::csv::Record& rec : records) {
+                const QString id = rec.field(fID).toUpper();
+                if (seen.contains(id)) continue;
+                seen.insert(id);
+                ids << id;
+                lookups.push_back(GetSQL(StmtPersonById, id));
+            }
+            const std::vector<Rows> found = db_.queryAll(lookups);
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                if (!found[size_t(i)].empty()) people.insert(ids[i], Known{found[size_t(i)].text(0, QStringLiteral("Dept"))});
+        }
         int record = 0;
-        while (reader.next(rec)) {
-            if (progress) progress(reader.position(), reader.length());
-            if (rec.isEmpty()) continue;  // an empty line is no record
+        for (const kv::csv::Record& rec : records) {
             ++record;
             if (rec.unterminatedQuote)
                 failure(recordPlace(record, rec.line) + QStringLiteral(" 閉じていない \" があります"));
@@ -79,11 +117,7 @@ Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, con
             QStringList f = rec.fields;
             const QString id = f[fID].toUpper();
 
-            auto known = people.find(id);
-            if (known == people.end()) {
-                const Rows r = db_.query(GetSQL(StmtPersonById, id));
-                if (!r.empty()) known = people.insert(id, Known{r.text(0, QStringLiteral("Dept"))});
-            }
+            const auto known = people.find(id);
             const bool exists = known != people.end();
             if (exists && !replace) continue;
             if (exists && !mayUse(known->dept)) refuse(record, rec.line, fID, QStringLiteral("他の部門に登録済み"));
@@ -119,20 +153,8 @@ Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, con
                                                         v(fTitle), v(fBora), v(fStamp)}));
             people.insert(id, Known{f[fDept]});
         }
-        // Only now the table changes: briefly, and with nothing else running in between.
-        Transaction tx(db_);
-        for (const Statement& st : changes) db_.execute(st);
-        tx.commit();
-    } catch (const Refusal& r) {
-        o.messages << r.text;
-        return o;
-    } catch (const std::exception& e) {
-        o.messages << MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what());
-        return o;
-    }
-    o.messages << MsgText(24);
-    o.done = true;
-    return o;
+        return changes;
+    });
 }
 
 Outcome PeopleCsv::Export(const QString& path, const QStringList& titles, const std::vector<QStringList>& rows,

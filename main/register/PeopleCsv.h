@@ -18,6 +18,16 @@ namespace kp {
 // How far a long piece of work has got: `done` of `total` (any unit).
 using Progress = std::function<void(qint64 done, qint64 total)>;
 
+// A record that fails its checks, with the text that names it. Thrown while a file is checked.
+struct ImportRefusal {
+    QString text;
+};
+
+// Runs `check`, which reads and checks a whole file and gives the changes it makes, then makes
+// them in one transaction. The message: the refusal's text, MsgText 30 with a failure's text, or
+// MsgText 24 when every change is made.
+Outcome StoreImport(Database& db, const std::function<std::vector<Statement>()>& check);
+
 class PeopleCsv {
 public:
     static constexpr int kFields = PeopleRegister::kColumns;

@@ -31,6 +31,7 @@
 #include "main/shell/FormParent.h"
 #include "main/shell/Screens.h"
 #include "main/shell/Toolbar.h"
+#include "main/shell/MsgBox.h"
 #include "main/station/Sound.h"
 #include "main/station/StationPrompts.h"
 
@@ -540,5 +541,7 @@ void FormInOut::setFullLook(bool full) {
         Text2->setPlainText(settings_.noticeText);
     }
 }
+
+void FormInOut::showMessage(const QString& text) { MsgBox(text, MsgButtons::Ok, this); }
 
 }  // namespace kp

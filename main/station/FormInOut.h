@@ -110,6 +110,7 @@ public:
     void setFullLook(bool full) override;
     void refreshHistory(const QString& personCode) override;
     QWidget* dialogParent() override { return this; }
+    void showMessage(const QString& text) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

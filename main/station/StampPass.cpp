@@ -13,7 +13,6 @@
 #include "main/data/FirstRow.h"
 #include "main/data/TextTables.h"
 #include "main/station/StationState.h"
-#include "main/shell/MsgBox.h"
 #include "main/station/Leave.h"
 #include "main/station/Points.h"
 #include "main/station/SendInOutMail.h"
@@ -160,7 +159,7 @@ PassResult StampPass::run(const QString& code, bool card) {
             return result;
         case Step::MailFailed:
             if (!card) readyForNext();
-            MsgBox(MsgText(8), MsgButtons::Ok, view_.dialogParent());
+            view_.showMessage(MsgText(8));
             result.end = PassEnd::Failed;
             return result;
         case Step::Done:
@@ -175,8 +174,7 @@ PassResult StampPass::run(const QString& code, bool card) {
         }
         return result;
     } catch (const std::exception& e) {
-        MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()), MsgButtons::Ok,
-               view_.dialogParent());
+        view_.showMessage(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
         if (!card) readyForNext();
         result.end = PassEnd::Failed;
         return result;

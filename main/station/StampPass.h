@@ -33,6 +33,7 @@ public:
     virtual void setFullLook(bool full) = 0;                    // the notice box's two looks
     virtual void refreshHistory(const QString& personCode) = 0;  // the person's latest stay changed
     virtual QWidget* dialogParent() = 0;
+    virtual void showMessage(const QString& text) = 0;          // a box with an OK button
 };
 
 // The questions of a pass. Each returns its answer; false or nullopt when the person cancelled.

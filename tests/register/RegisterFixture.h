@@ -29,6 +29,18 @@ protected:
         const kp::Rows r = kp::Db().query("SELECT " + column + " FROM personal WHERE ID = ?", {id});
         return r.empty() ? QStringLiteral("<none>") : r.text(0, 0);
     }
+    // Every row and column of both tables, in stored order.
+    static QString dump() {
+        QString out;
+        for (const char* table : {"personal", "inout"}) {
+            const kp::Rows r = kp::Db().query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
+            for (const kp::Row& row : r.rows) {
+                for (const kp::Value& v : row) out += (v.isNull() ? QStringLiteral("<null>") : v.toText()) + '|';
+                out += '\n';
+            }
+        }
+        return out;
+    }
     int people() const { return kp::Db().query("SELECT ID FROM personal").size(); }
 };
 

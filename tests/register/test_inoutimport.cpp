@@ -45,17 +45,6 @@ protected:
         }
         return out;
     }
-    static QString dump() {
-        QString out;
-        for (const char* table : {"personal", "inout"}) {
-            const kp::Rows r = kp::Db().query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
-            for (const kp::Row& row : r.rows) {
-                for (const kp::Value& v : row) out += (v.isNull() ? QStringLiteral("<null>") : v.toText()) + '|';
-                out += '\n';
-            }
-        }
-        return out;
-    }
     static QString refused(const char* reason, int line) {
         return kp::MsgText(31) + ' ' + reason + QString("(Line:%1)").arg(line);
     }

@@ -25,18 +25,6 @@ protected:
         return path;
     }
     QString writeCp932(const QString& name, const QString& text) { return write(name, kv::text::toCp932Lossy(text)); }
-    // Every row and column of both tables, in stored order.
-    static QString dump() {
-        QString out;
-        for (const char* table : {"personal", "inout"}) {
-            const kp::Rows r = kp::Db().query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
-            for (const kp::Row& row : r.rows) {
-                for (const kp::Value& v : row) out += (v.isNull() ? QStringLiteral("<null>") : v.toText()) + '|';
-                out += '\n';
-            }
-        }
-        return out;
-    }
     static QString line(const QString& id, const QString& name, const QString& dept, const QString& rest = {}) {
         QStringList f{id, name, dept};
         for (int i = 3; i < kp::PeopleCsv::kFields; ++i) f << QString();

@@ -47,6 +47,7 @@ struct FakeView : kp::StationView {
         historyPerson = code;
     }
     QWidget* dialogParent() override { return nullptr; }
+    void showMessage(const QString& text) override { kp::MsgBox(text); }
 };
 
 // Answers the questions as scripted and counts them.
