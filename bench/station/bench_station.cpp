@@ -22,7 +22,6 @@
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
 #include "main/data/Schema.h"
-#include "main/data/TextTables.h"
 #include "main/station/FormInOut.h"
 #include "main/station/Sound.h"
 

@@ -1,6 +1,7 @@
 #include "main/data/Database.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QUrl>
@@ -115,6 +116,15 @@ Database*& connection() {
     return db;
 }
 }  // namespace
+
+void SecureDatabaseFiles(const QString& file) {
+    const QFileInfo info(file);
+    QFile::setPermissions(info.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QString f = info.absoluteFilePath() + QLatin1String(suffix);
+        if (QFileInfo::exists(f)) QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
 
 Database& Db() {
     Database* db = connection();

@@ -89,6 +89,11 @@ private:
     bool done_ = false;
 };
 
+// The database holds every operator code and the mail passwords: its folder is made readable by
+// the owner only (0700), the file and its journal files likewise (0600). Files that do not exist
+// are left alone; failures are ignored (a read-only installation still runs).
+void SecureDatabaseFiles(const QString& file);
+
 // The program's one connection. Db() throws DbError when none is open.
 Database& Db();
 // The connection, or null.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <sys/stat.h>
 
 #include "main/data/Database.h"
 #include "main/data/Schema.h"
@@ -37,13 +38,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kelvara-initdb: %s exists; it is never overwritten\n", qPrintable(file));
         return 1;
     }
+    // Everything made from here on is the owner's alone.
+    umask(077);
     QDir().mkpath(QFileInfo(file).absolutePath());
     try {
         kp::Database db;
         db.open(file);
+        kp::SecureDatabaseFiles(file);
         kp::CreateInstalledTables(db);
         kp::EnsureIndexes(db);
         kp::InsertInitialRows(db, code);
+        kp::SecureDatabaseFiles(file);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kelvara-initdb: %s\n", e.what());
         QFile::remove(file);

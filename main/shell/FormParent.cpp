@@ -18,7 +18,6 @@
 #include "main/data/TextTables.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Screens.h"
-#include "main/data/TextTables.h"
 #include "main/shell/ToolbarIcons.h"
 #include "main/data/Settings.h"
 

@@ -62,7 +62,9 @@ int Main(const QStringList& arguments) {
     WriteLog(QString(30, '-'));
     try {
         CreateDSN();
+        SecureDatabaseFiles(databaseFile());
         OpenDbConnection(databaseFile(), DatabasePassword(), Database::OpenMode::MustExist);
+        SecureDatabaseFiles(databaseFile());
         EndSession();
         Session().LoginCode = LoginCodeFromCommandLine(CommandLineText(arguments));
         if (!TableExists(QStringLiteral("leave"))) Db().execute(GetSQL(StmtCreateLeave));

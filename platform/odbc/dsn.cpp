@@ -18,6 +18,22 @@ bool writeIn(UWORD mode, const QByteArray& name, const QByteArray& driver, const
     return ok;
 }
 
+// True when the user's own data sources hold the name: unixODBC then uses that entry, and the
+// system one is never read.
+bool userHas(const QByteArray& name) {
+    char buf[8192] = {0};
+    if (!SQLSetConfigMode(ODBC_USER_DSN)) return false;
+    const int len = SQLGetPrivateProfileString(nullptr, nullptr, "", buf, sizeof buf, "odbc.ini");
+    SQLSetConfigMode(ODBC_BOTH_DSN);
+    for (int i = 0; i < len;) {
+        const QByteArray section(buf + i);
+        if (section.isEmpty()) break;
+        if (section.compare(name, Qt::CaseInsensitive) == 0) return true;
+        i += section.size() + 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 void recreateDataSource(const QString& name, const QString& driver, const QString& description,
@@ -27,7 +43,8 @@ void recreateDataSource(const QString& name, const QString& driver, const QStrin
     const QByteArray d = kv::text::toCp932Lossy(driver);
     const QByteArray s = kv::text::toCp932Lossy(description);
     const QByteArray f = databaseFile.toLocal8Bit();
-    if (!writeIn(ODBC_SYSTEM_DSN, n, d, s, f)) writeIn(ODBC_USER_DSN, n, d, s, f);
+    const bool system = writeIn(ODBC_SYSTEM_DSN, n, d, s, f);
+    if (!system || userHas(n)) writeIn(ODBC_USER_DSN, n, d, s, f);
 }
 
 QString dataSourceDatabase(const QString& name) {

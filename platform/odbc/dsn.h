@@ -6,9 +6,10 @@
 
 namespace kv::odbc {
 
-// Removes the data source and adds it again with the driver and attributes given. Tries the
-// system data sources first and falls back to the user's when the system file is not writable.
-// Never fails: a failure leaves whatever data source existed before.
+// Removes the data source and adds it again with the driver and attributes given: the system
+// data source, and the user's as well when the system file is not writable or the user already
+// has one of that name (unixODBC would use that one). Never fails: a failure leaves whatever data
+// source existed before.
 void recreateDataSource(const QString& name, const QString& driver, const QString& description,
                         const QString& databaseFile);
 

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QStringDecoder>
 #include <set>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -106,9 +107,21 @@ TEST_F(TextTablesTest, LongValueIsCutTo2047BytesOnACharacterBoundary) {
     EXPECT_EQ(b.size(), 2047);
 }
 
+// The file the program reads: the staged one, in CP932 with CRLF as the installation supplies it.
 TEST_F(TextTablesTest, ShippedFileHasEveryKey) {
-    QFile::copy(KELVARA_SOURCE_DIR "/data/Label.ini", dir.filePath("Label.ini"));
+    QFile staged(KELVARA_STAGE_MAIN "/Label.ini");
+    ASSERT_TRUE(staged.open(QIODevice::ReadOnly));
+    const QByteArray bytes = staged.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString asUtf8 = utf8.decode(bytes);
+    EXPECT_TRUE(utf8.hasError());  // not the UTF-8 source
+    EXPECT_EQ(kv::text::fromCp932(bytes).left(200), kv::text::decodeAnsiOrUtf8(bytes).left(200));
+    EXPECT_TRUE(bytes.contains("\r\n"));
+    ASSERT_TRUE(QFile::copy(staged.fileName(), dir.filePath("Label.ini")));
     kp::LoadLabelIni();
+    QFile source(KELVARA_SOURCE_DIR "/data/Label.ini");
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(source.readAll()).contains("M12=" + kp::MsgText(12)));
     for (const auto* t : {&kp::LoadedTexts().MsgText, &kp::LoadedTexts().ButtonText, &kp::LoadedTexts().AppNameText,
                           &kp::LoadedTexts().MenuText, &kp::LoadedTexts().LabelText})
         for (int i = 0; i < t->size(); ++i) EXPECT_NE((*t)[i], "ERROR") << i;

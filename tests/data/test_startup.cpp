@@ -1,8 +1,10 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
@@ -28,6 +30,12 @@ TEST(StartUp, LoginCodeFromCommandLine) {
 }
 
 namespace {
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    if (stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return static_cast<int>(st.st_mode & 0777);
+}
 
 // A program folder with an installed database (without the tables made at start-up) and its own
 // ODBC configuration, so no test writes the machine's data sources.
@@ -128,6 +136,50 @@ TEST_F(StartUpTest, DataSourcePointsAtThisFolderAndIsReadableByIsql) {
     EXPECT_TRUE(isql.readAllStandardOutput().contains("ADMIN"));
 }
 
+// Another installation's data source, in the user's own file (which unixODBC reads first) or in
+// the system file, never makes this program open that installation's database; the entry that
+// unixODBC uses points here afterwards.
+TEST_F(StartUpTest, OpensItsOwnDatabaseWhateverTheDataSourceSays) {
+    const QString other = dir.filePath("other/data/kelvara.db");
+    QDir().mkpath(dir.filePath("other/data"));
+    {
+        kp::Database db;
+        db.open(other);
+        kp::CreateInstalledTables(db);
+        kp::InsertInitialRows(db, "STRANGER");
+    }
+    const QString stale = QStringLiteral("[kelvara]\nDriver=SQLite3\nDatabase=%1\n").arg(other);
+    for (const char* file : {"user-odbc.ini", "odbc.ini"}) {
+        SCOPED_TRACE(file);
+        for (const char* each : {"user-odbc.ini", "odbc.ini"}) {  // both present, one of them stale
+            QFile empty(dir.filePath(each));
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        }
+        QFile f(dir.filePath(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(stale.toUtf8());
+        f.close();
+        ASSERT_EQ(restart({"KelvaraPlus", "P:ADMIN"}), 0);
+        EXPECT_EQ(QFileInfo(kp::Db().file()).absoluteFilePath(), folder + "/data/kelvara.db");
+        EXPECT_EQ(kv::odbc::dataSourceDatabase("kelvara"), folder + "/data/kelvara.db");
+        QFile system(dir.filePath("odbc.ini"));
+        ASSERT_TRUE(system.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(system.readAll().contains((folder + "/data/kelvara.db").toUtf8()));
+    }
+}
+
+TEST_F(StartUpTest, DatabaseOfAnExistingInstallationBecomesTheOwnersAlone) {
+    chmod(QFile::encodeName(folder + "/data").constData(), 0755);
+    chmod(QFile::encodeName(folder + "/data/kelvara.db").constData(), 0644);
+    ASSERT_EQ(restart({"KelvaraPlus", "P:ADMIN"}), 0);
+    EXPECT_EQ(modeOf(folder + "/data"), 0700);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const QString f = folder + "/data/kelvara.db" + suffix;
+        ASSERT_TRUE(QFileInfo::exists(f)) << suffix;
+        EXPECT_EQ(modeOf(f), 0600) << suffix;
+    }
+}
+
 TEST_F(StartUpTest, MissingDatabaseEndsWithTheErrorAlone) {
     QFile::remove(folder + "/data/kelvara.db");
     EXPECT_NE(restart({"KelvaraPlus"}), 0);
@@ -158,6 +210,10 @@ TEST(InitDb, MakesEveryRequiredRowAndNeverOverwrites) {
     p.start(tool, {db});
     ASSERT_TRUE(p.waitForFinished());
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    // Operator codes and mail passwords are the owner's alone.
+    EXPECT_EQ(modeOf(dir.filePath("data")), 0700);
+    for (const char* suffix : {"", "-wal", "-shm"})
+        if (QFileInfo::exists(db + suffix)) EXPECT_EQ(modeOf(db + suffix), 0600) << suffix;
 
     kp::Database d;
     d.open(db);

@@ -19,7 +19,6 @@
 #include "main/data/TextTables.h"
 #include "main/shell/MsgBox.h"
 #include "main/data/Schema.h"
-#include "main/data/TextTables.h"
 #include "main/station/CardReader.h"
 #include "main/station/FormInOut.h"
 #include "main/station/ReadLoop.h"

@@ -19,7 +19,6 @@
 #include "main/shell/MainModule.h"
 #include "main/shell/MsgBox.h"
 #include "main/data/Schema.h"
-#include "main/data/TextTables.h"
 #include "main/station/FormInOut.h"
 #include "main/station/Sound.h"
 #include "tests/mail/mail_peer.h"
