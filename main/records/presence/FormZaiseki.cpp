@@ -199,6 +199,10 @@ bool FormZaiseki::Ask(const QString& text) { return MsgBox(text, MsgButtons::Yes
 
 void FormZaiseki::Show(const QString& text) { MsgBox(text, MsgButtons::Ok, this); }
 
+void FormZaiseki::showFailure(const std::exception& e) {
+    Show(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
+}
+
 void FormZaiseki::Progress(int done, int total) {
     if (total <= 0) return;
     if (!progress_) {
@@ -256,7 +260,7 @@ void FormZaiseki::Form_Load() {
         Combo2->setCurrentIndex(-1);
         Combo2->setEditText(QString());
     } catch (const std::exception& e) {
-        Show(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
+        showFailure(e);
         return;
     }
     Command2_Click();
@@ -304,7 +308,7 @@ void FormZaiseki::Command2_Click() {
         model_->setRows(presence_->Search(*point, Combo2->currentText(), searchDepts()));
     } catch (const std::exception& e) {
         MSFlexGrid1->setUpdatesEnabled(true);
-        Show(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
+        showFailure(e);
         return;
     }
     MSFlexGrid1->setUpdatesEnabled(true);
@@ -341,7 +345,7 @@ void FormZaiseki::Command1_Click() {
         Combo1->addItems(presence_->People(searchDepts()));
         setup_.purposes = presence_->Load().purposes;
     } catch (const std::exception& e) {
-        Show(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
+        showFailure(e);
         return;
     }
     if (Combo1->count() > 0) {
@@ -378,7 +382,7 @@ void FormZaiseki::Text1_LostFocus(int index) {
         if (const auto points = presence_->PointsFor(Text1[2]->text(), Text1[3]->text()))
             Text7->setText(QString::number(*points));
     } catch (const std::exception& e) {
-        Show(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
+        showFailure(e);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <stdexcept>
 
 #include "main/records/presence/Presence.h"
 
@@ -81,6 +82,7 @@ private:
     bool Ask(const QString& text) override;
     void Show(const QString& text) override;
     void Progress(int done, int total) override;
+    void showFailure(const std::exception& e);  // entry 30 and the reason
 
     DateBoxes boxes() const;
     void setBoxes(const DateBoxes& b);
