@@ -46,8 +46,13 @@ void EnsureIndexes(Database& db) {
     // A stay's absence, looked up for every line of the stay report.
     const Rows leave = db.query(QStringLiteral(
         "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'leave' COLLATE NOCASE"));
-    if (!leave.empty())
-        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_leave_stay ON leave (id, in_date)"));
+    if (!leave.empty()) {
+        // Only a speed-up: a table made elsewhere without these columns simply goes without it.
+        try {
+            db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_leave_stay ON leave (id, in_date)"));
+        } catch (const DbError&) {
+        }
+    }
 }
 
 void InsertInitialRows(Database& db, const QString& adminCode) {
