@@ -5,12 +5,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
-#include <QRegularExpression>
 #include <QTcpServer>
 
 #include "platform/mail/mail.h"
 #include "platform/text/cp932.h"
 #include "tests/mail/mail_peer.h"
+#include "tests/support/MailText.h"
 
 using namespace kv::mail;
 
@@ -48,14 +48,6 @@ Parsed parse(const QByteArray& raw) {
         p.headers.append({l.left(colon), l.mid(colon + 1).trimmed()});
     }
     return p;
-}
-
-QString decodeWords(const QByteArray& value) {
-    static const QRegularExpression word(QStringLiteral("=\\?UTF-8\\?B\\?([A-Za-z0-9+/=]*)\\?="));
-    QByteArray bytes;
-    auto it = word.globalMatch(QString::fromLatin1(value));
-    while (it.hasNext()) bytes += QByteArray::fromBase64(it.next().captured(1).toLatin1());
-    return QString::fromUtf8(bytes);
 }
 
 QStringList strings(const QJsonValue& v) {
@@ -100,7 +92,7 @@ TEST(MailLayer, SendsWithCramMd5ToEnvelopeRecipientsOnly) {
     EXPECT_FALSE(p.head.contains("teacher@")) << p.head.constData();
     EXPECT_TRUE(p.header("Cc").isEmpty());
     EXPECT_TRUE(p.header("Bcc").isEmpty());
-    EXPECT_EQ(decodeWords(p.header("Subject")), subject);
+    EXPECT_EQ(kptest::DecodeWords(p.header("Subject")), subject);
     EXPECT_EQ(p.header("From"), kFrom.toUtf8());
     EXPECT_FALSE(p.header("Date").isEmpty());
     EXPECT_TRUE(p.header("Message-ID").endsWith("@kelvara.test>"));
@@ -146,7 +138,7 @@ TEST(MailLayer, LineBreakInSubjectStaysInsideTheSubject) {
     const Parsed p = parse(peer.messages().value(0));
     EXPECT_TRUE(p.header("Bcc").isEmpty());
     EXPECT_TRUE(p.header("X-Evil").isEmpty());
-    EXPECT_EQ(decodeWords(p.header("Subject")), subject);
+    EXPECT_EQ(kptest::DecodeWords(p.header("Subject")), subject);
     EXPECT_EQ(strings(peer.events(QStringLiteral("message"))[0].value(QStringLiteral("rcpt_tos"))),
               QStringList{QStringLiteral("a@example.test")});
 }
@@ -279,8 +271,8 @@ TEST(MailLayer, BackgroundModeReturnsAtOnceAndWritesTheResultFile) {
     ASSERT_TRUE(WaitForBackgroundMail(30000));
     const auto msgs = peer.messages();
     ASSERT_EQ(msgs.size(), 2);
-    EXPECT_EQ(decodeWords(parse(msgs[0]).header("Subject")), QStringLiteral("一通目"));
-    EXPECT_EQ(decodeWords(parse(msgs[1]).header("Subject")), QStringLiteral("二通目"));
+    EXPECT_EQ(kptest::DecodeWords(parse(msgs[0]).header("Subject")), QStringLiteral("一通目"));
+    EXPECT_EQ(kptest::DecodeWords(parse(msgs[1]).header("Subject")), QStringLiteral("二通目"));
     ASSERT_TRUE(QFile::exists(resultFile));
     EXPECT_EQ(QFile(resultFile).size(), 0) << "empty result file = sent";
 

@@ -2,43 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
-#include <QRegularExpression>
 
 #include "platform/mail/mail.h"
 #include "tests/mail/mail_peer.h"
 #include "tests/station/NoticeFixture.h"
+#include "tests/support/MailText.h"
 
 using namespace kp;
 
 namespace {
-
-QByteArray Header(const QByteArray& raw, const QByteArray& name) {
-    const QByteArray head = raw.left(raw.indexOf("\r\n\r\n"));
-    QByteArray value;
-    bool in = false;
-    for (const QByteArray& line : head.split('\n')) {
-        const QByteArray l = line.endsWith('\r') ? line.chopped(1) : line;
-        if (in && (l.startsWith(' ') || l.startsWith('\t'))) {
-            value += l;
-            continue;
-        }
-        in = l.toLower().startsWith(name.toLower() + ':');
-        if (in) value = l.mid(name.size() + 1);
-    }
-    return value.trimmed();
-}
-
-QString DecodeWords(const QByteArray& value) {
-    static const QRegularExpression word(QStringLiteral("=\\?UTF-8\\?B\\?([A-Za-z0-9+/=]*)\\?="));
-    QByteArray bytes;
-    auto it = word.globalMatch(QString::fromLatin1(value));
-    while (it.hasNext()) bytes += QByteArray::fromBase64(it.next().captured(1).toLatin1());
-    return QString::fromUtf8(bytes);
-}
-
-QString Body(const QByteArray& raw) {
-    return QString::fromUtf8(QByteArray::fromBase64(raw.mid(raw.indexOf("\r\n\r\n") + 4)));
-}
 
 QStringList Strings(const QJsonValue& v) {
     QStringList out;
@@ -98,8 +70,8 @@ TEST_F(NoticeLoopback, InAndOutNoticesWithCramMd5) {
         const QByteArray head = raw.left(raw.indexOf("\r\n\r\n"));
         EXPECT_FALSE(head.contains("parent@")) << head.constData();
         EXPECT_FALSE(head.contains("teacher@")) << head.constData();
-        EXPECT_EQ(DecodeWords(Header(raw, "Subject")), subjects[i]);
-        EXPECT_EQ(Body(raw), bodies[i]);
+        EXPECT_EQ(kptest::MailSubject(raw), subjects[i]);
+        EXPECT_EQ(kptest::MailBody(raw), bodies[i]);
         EXPECT_FALSE(raw.contains("s3cr:et-Pw"));
     }
     EXPECT_FALSE(readLog().contains(QStringLiteral("s3cr:et-Pw")));
@@ -117,7 +89,7 @@ TEST_F(NoticeLoopback, HostileFieldsAreContained) {
     ASSERT_EQ(raws.size(), 1);
     const QByteArray head = raws[0].left(raws[0].indexOf("\r\n\r\n"));
     EXPECT_FALSE(head.contains("evil@")) << head.constData();
-    EXPECT_TRUE(DecodeWords(Header(raws[0], "Subject")).contains(QStringLiteral("太郎\r\nBcc: evil@example.test")));
+    EXPECT_TRUE(kptest::MailSubject(raws[0]).contains(QStringLiteral("太郎\r\nBcc: evil@example.test")));
 
     const struct {
         const char* id;

@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -23,6 +22,7 @@
 #include "main/station/Sound.h"
 #include "tests/mail/mail_peer.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/MailText.h"
 
 using namespace kp;
 
@@ -44,17 +44,6 @@ bool CopyFolder(const QString& from, const QString& to) {
         QFile::setPermissions(QDir(to).filePath(rel), QFile::permissions(file));
     }
     return QDir(to).mkpath(QStringLiteral("data"));
-}
-
-QString DecodeSubject(const QByteArray& raw) {
-    const QByteArray head = raw.left(raw.indexOf("\r\n\r\n"));
-    static const QRegularExpression subject(QStringLiteral("(?:^|\\n)Subject:((?:[^\\r\\n]|\\r?\\n[ \\t])*)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression word(QStringLiteral("=\\?UTF-8\\?B\\?([A-Za-z0-9+/=]*)\\?="));
-    QByteArray bytes;
-    auto it = word.globalMatch(subject.match(QString::fromLatin1(head)).captured(1));
-    while (it.hasNext()) bytes += QByteArray::fromBase64(it.next().captured(1).toLatin1());
-    return QString::fromUtf8(bytes);
 }
 
 class StagedStation : public ::testing::Test {
@@ -180,9 +169,8 @@ TEST_F(StagedStation, TypedPassSendsOneNoticePerEntryAndExit) {
     for (const auto& a : peer.events(QStringLiteral("auth")))
         EXPECT_EQ(a.value("mechanism").toString(), QStringLiteral("CRAM-MD5"));
     // The installed template: subject "{IO}: {NAME}".
-    EXPECT_EQ(DecodeSubject(raws[0]), QStringLiteral("入室: 山田太郎様"));
-    EXPECT_EQ(DecodeSubject(raws[1]), QStringLiteral("退室: 山田太郎様"));
-    const QByteArray out = raws[1];
-    EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(out.mid(out.indexOf("\r\n\r\n") + 4))),
+    EXPECT_EQ(kptest::MailSubject(raws[0]), QStringLiteral("入室: 山田太郎様"));
+    EXPECT_EQ(kptest::MailSubject(raws[1]), QStringLiteral("退室: 山田太郎様"));
+    EXPECT_EQ(kptest::MailBody(raws[1]),
               QStringLiteral("山田太郎様が26/12/14 10:35に退室しました。\r\n滞在時間 95 分、ポイント 3"));
 }

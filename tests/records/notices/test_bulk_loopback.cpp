@@ -4,40 +4,15 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "tests/records/notices/NoticesFixture.h"
+#include "tests/support/MailText.h"
 
 using namespace kp;
 
 namespace {
-
-QByteArray Head(const QByteArray& raw) { return raw.left(raw.indexOf("\r\n\r\n")); }
-
-QString Subject(const QByteArray& raw) {
-    QByteArray value;
-    bool in = false;
-    for (const QByteArray& line : Head(raw).split('\n')) {
-        const QByteArray l = line.endsWith('\r') ? line.chopped(1) : line;
-        if (in && (l.startsWith(' ') || l.startsWith('\t'))) {
-            value += l;
-            continue;
-        }
-        in = l.toLower().startsWith("subject:");
-        if (in) value = l.mid(8);
-    }
-    static const QRegularExpression word(QStringLiteral("=\\?UTF-8\\?B\\?([A-Za-z0-9+/=]*)\\?="));
-    QByteArray bytes;
-    auto it = word.globalMatch(QString::fromLatin1(value));
-    while (it.hasNext()) bytes += QByteArray::fromBase64(it.next().captured(1).toLatin1());
-    return QString::fromUtf8(bytes);
-}
-
-QString Body(const QByteArray& raw) {
-    return QString::fromUtf8(QByteArray::fromBase64(raw.mid(raw.indexOf("\r\n\r\n") + 4)));
-}
 
 QStringList Recipients(const QJsonObject& event) {
     QStringList out;
@@ -64,9 +39,9 @@ TEST_F(BulkLoopback, FiftyTwoPeopleMakeTwoMails) {
     EXPECT_EQ(Recipients(events[0]).size(), 51);
     EXPECT_EQ(Recipients(events[1]), QStringList{QStringLiteral("p52@example.test")});
     for (const QByteArray& raw : raws) {
-        EXPECT_FALSE(Head(raw).contains("@example.test")) << Head(raw).constData();
-        EXPECT_EQ(Subject(raw), QStringLiteral("【重要】明日の予定について"));
-        EXPECT_EQ(Body(raw), QStringLiteral("保護者各位\r\n明日は休校です。"));
+        EXPECT_FALSE(kptest::MailHead(raw).contains("@example.test")) << kptest::MailHead(raw).constData();
+        EXPECT_EQ(kptest::MailSubject(raw), QStringLiteral("【重要】明日の予定について"));
+        EXPECT_EQ(kptest::MailBody(raw), QStringLiteral("保護者各位\r\n明日は休校です。"));
     }
     EXPECT_EQ(messages, QStringList{MsgText(6)});
     const FormStatus* status = form->StatusWindow();
@@ -93,7 +68,7 @@ TEST_F(BulkLoopback, BracketsInNamesKeepTheAddress) {
     const auto raws = peer.messages();
     ASSERT_EQ(raws.size(), 2);
     QMap<QString, QString> bodyOf;
-    for (int i = 0; i < 2; ++i) bodyOf[Recipients(events[i]).join(',')] = Body(raws[i]);
+    for (int i = 0; i < 2; ++i) bodyOf[Recipients(events[i]).join(',')] = kptest::MailBody(raws[i]);
     EXPECT_EQ(bodyOf, (QMap<QString, QString>{{"yamada@example.test,home@example.test", "山田(太郎)[組]様(や)ま[だ)"},
                                                {"sato@example.test", "佐藤様()"}}));
     EXPECT_EQ(rowColour(0), QStringLiteral("FFFF80"));
