@@ -280,6 +280,8 @@ void FormParent::EndProgram() {
     QCoreApplication::exit(0);
 }
 
+void FormParent::ShowMessage(const QString& text) { MsgBox(text, MsgButtons::Ok, this); }
+
 void FormParent::closeEvent(QCloseEvent* event) {
     if (ending_) {
         event->accept();

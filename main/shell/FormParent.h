@@ -57,6 +57,7 @@ public:
     void CloseAllScreens() override;
     void SetPresentCount(const QString& text) override { SetStatusText(2, text); }
     void EndProgram() override;
+    void ShowMessage(const QString& text) override;
     void ToolbarChanged() override;
 
 protected:

@@ -7,7 +7,6 @@
 #include "main/data/TextTables.h"
 #include "main/shell/Screens.h"
 #include "main/shell/FormParent.h"
-#include "main/shell/MsgBox.h"
 #include "main/data/Settings.h"
 
 namespace kp {
@@ -62,6 +61,10 @@ void Toolbar::changed() {
     if (host_) host_->ToolbarChanged();
 }
 
+void Toolbar::message(const QString& text) {
+    if (host_) host_->ShowMessage(text);
+}
+
 std::array<bool, Toolbar::kButtons + 1> Toolbar::Rights(const QString& s) {
     // A short or missing rights string grants nothing beyond its own characters.
     std::array<bool, kButtons + 1> r{};
@@ -101,13 +104,13 @@ void Toolbar::Set(int mode) {
             try {
                 a.AutoStartInOut = Settings::Load().ioStart();
             } catch (const std::exception& e) {
-                MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
+                message(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
                 return;
             }
         }
         WriteLog(QString::fromUtf8("入退室画面自動起動チェック完了"));
     } else {
-        MsgBox(MsgText(4));
+        message(MsgText(4));
         // No screen may act on a code that was not verified.
         a.LoginCode.clear();
         Set(0);
@@ -134,7 +137,7 @@ void Toolbar::Click(int p) {
     if (host_) host_->SetPresentCount(QString());
     if (ScreensBusy()) {
         // The station is reading cards: nothing may change under its read loop.
-        MsgBox(MsgText(23));
+        message(MsgText(23));
         setPressed(p, false);
         return;
     }
@@ -149,7 +152,7 @@ void Toolbar::Click(int p) {
                 CmdExecObject()->End();
             }
         } catch (const std::exception& e) {
-            MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
+            message(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
             setPressed(2, false);
             return;
         }

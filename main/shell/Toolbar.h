@@ -1,7 +1,8 @@
 #pragma once
 // The toolbar of the main window as plain state and logic: 20 positions, each enabled or not and
 // pressed or not, the login state they follow from, and what a click does. The main window draws
-// it and carries out the screen actions through ToolbarHost; tests drive it with a fake host.
+// it, carries out the screen actions and shows the messages through ToolbarHost; tests drive it
+// with a fake host.
 #include <QString>
 #include <array>
 #include <functional>
@@ -25,6 +26,8 @@ public:
     virtual void SetPresentCount(const QString& text) = 0;
     // Ends the process at once (after the end sequence of the outside component).
     virtual void EndProgram() = 0;
+    // A message with an OK button (a refused click, a wrong code, a failure with its reason).
+    virtual void ShowMessage(const QString& text) = 0;
     // The enabled or pressed state of some position changed.
     virtual void ToolbarChanged() {}
 };
@@ -60,6 +63,7 @@ public:
 
 private:
     void changed();
+    void message(const QString& text);
     void commonEnd();
     ToolbarHost* host_;
     std::array<bool, kButtons + 1> enabled_{};

@@ -1,6 +1,8 @@
 // The main window: start-up, toolbar captions and rights, the login dialog and the screens the
 // toolbar opens, offscreen.
 #include <QAccessible>
+#include <QApplication>
+#include <QMessageBox>
 #include <QAction>
 #include <QTest>
 #include <QToolBar>
@@ -10,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "main/shell/CmdExec.h"
@@ -232,6 +235,31 @@ TEST_F(FormParentTest, StationReadingRefusesClicksAndStaysOpen) {
     w->Toolbar1_ButtonClick(11);
     flushDeletes();
     EXPECT_EQ(openNames(), QStringList{"FormPersonal"});
+}
+
+// The refusal is a real box over the main window, read as it is shown and closed with OK.
+TEST_F(FormParentTest, RefusedClickShowsItsMessageOverTheMainWindow) {
+    registerCounting(6, "FormInOut");
+    start("ADMIN");
+    w->show();
+    kp::SetBusyCheck([] { return true; });
+    kp::SetMsgBoxHandler({});
+    QString shown;
+    QWidget* owner = nullptr;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        poll.stop();
+        shown = box->text();
+        owner = box->parentWidget();
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(10);
+    w->Toolbar1_ButtonClick(11);
+    EXPECT_EQ(shown, kp::MsgText(23));
+    EXPECT_EQ(owner, w);
+    EXPECT_FALSE(w->ToolbarButton(11)->isChecked());
 }
 
 TEST_F(FormParentTest, StationOpensByItselfAfterLoginWithoutPressingItsButton) {

@@ -20,7 +20,9 @@ public:
     void CloseAllScreens() override { calls << QStringLiteral("close all"); }
     void SetPresentCount(const QString& t) override { panel2 = t; }
     void EndProgram() override { calls << QStringLiteral("end"); }
+    void ShowMessage(const QString& t) override { shown << t; }
     QStringList calls;
+    QStringList shown;  // the messages the window was asked to show
     QString panel2 = QStringLiteral("12");
 };
 
@@ -40,6 +42,11 @@ protected:
     void SetUp() override {
         ProgramFixture::SetUp();
         for (int p = 1; p <= 20; ++p) bar.setEnabled(p, true);
+    }
+    void TearDown() override {
+        // Every message goes through the window; the toolbar opens no box of its own.
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        ProgramFixture::TearDown();
     }
     void addOperator(const QString& code, const QVariant& rights) {
         kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', ?, ?)",
@@ -94,14 +101,14 @@ TEST_F(ToolbarTest, RightsStringsEnableTheirButtons) {
         EXPECT_EQ(kp::Session().MaintenanceRight, c.maintenance);
         EXPECT_EQ(kp::Session().LoginCode, "OP");
     }
-    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_TRUE(host.shown.isEmpty()) << host.shown.join('|').toStdString();
 }
 
 TEST_F(ToolbarTest, OperatorWithoutRightsStringLogsInWithNothing) {
     addOperator("NULLOP", QVariant());
     login("NULLOP");
     EXPECT_EQ(enabledPicture(), "10001000000000011000");
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(host.shown.isEmpty());
     EXPECT_EQ(kp::Session().LoginCode, "NULLOP");
 }
 
@@ -126,18 +133,18 @@ TEST_F(ToolbarTest, StationStartsByItselfOnlyWithRightSixAndIoStartOne) {
         EXPECT_FALSE(bar.pressed(6));  // opening by itself does not press the button
         EXPECT_TRUE(kp::Session().MaintenanceRight);
     }
-    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_TRUE(host.shown.isEmpty()) << host.shown.join('|').toStdString();
 }
 
 TEST_F(ToolbarTest, UnregisteredOrEmptyCodeLeavesNobodyLoggedIn) {
     for (const char* code : {"NOBODY", ""}) {
         SCOPED_TRACE(code);
-        messages.clear();
+        host.shown.clear();
         login("ADMIN");
         ASSERT_TRUE(kp::Session().MaintenanceRight);
         bar.setEnabled(2, false);
         login(code);
-        EXPECT_EQ(messages, QStringList{kp::MsgText(4)});
+        EXPECT_EQ(host.shown, QStringList{kp::MsgText(4)});
         EXPECT_EQ(enabledPicture(), "11110000000000000000");
         EXPECT_TRUE(kp::Session().LoginCode.isEmpty());
         EXPECT_FALSE(kp::Session().MaintenanceRight);
@@ -147,7 +154,7 @@ TEST_F(ToolbarTest, UnregisteredOrEmptyCodeLeavesNobodyLoggedIn) {
 
 TEST_F(ToolbarTest, CodeMatchesRegardlessOfLetterCase) {
     login("admin");
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(host.shown.isEmpty());
     EXPECT_EQ(enabledPicture(), "11111111111111111111");
     EXPECT_EQ(kp::Session().LoginCode, "admin");
 }
@@ -178,11 +185,11 @@ TEST_F(ToolbarTest, ClicksWhileTheStationReadsAreRefused) {
     kp::SetBusyCheck([] { return true; });
     for (int b : {2, 3, 4, 6, 11}) {
         SCOPED_TRACE(b);
-        messages.clear();
+        host.shown.clear();
         host.calls.clear();
         const QString code = kp::Session().LoginCode;
         bar.ButtonClick(b);
-        EXPECT_EQ(messages, QStringList{kp::MsgText(23)});
+        EXPECT_EQ(host.shown, QStringList{kp::MsgText(23)});
         EXPECT_TRUE(host.calls.isEmpty()) << host.calls.join('|').toStdString();
         EXPECT_EQ(kp::Session().LoginCode, code);
         EXPECT_FALSE(bar.pressed(b));
@@ -235,8 +242,8 @@ TEST_F(ToolbarTest, FailedEndSequenceKeepsTheProgramRunning) {
     kp::CmdExecObject() = std::make_shared<kp::CmdExec>();  // never started: its calls fail
     login("ADMIN");
     bar.ButtonClick(2);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30)));
+    ASSERT_EQ(host.shown.size(), 1);
+    EXPECT_TRUE(host.shown[0].startsWith(kp::MsgText(30)));
     EXPECT_FALSE(host.calls.contains("end"));
     EXPECT_FALSE(bar.pressed(2));
 }
