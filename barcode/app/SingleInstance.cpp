@@ -102,6 +102,13 @@ bool InstanceServer::Claim() {
     return lock_->tryLock(0);
 }
 
+qint64 InstanceServer::HolderPid() const {
+    qint64 pid = 0;
+    QString host, app;
+    if (!lock_ || !lock_->getLockInfo(&pid, &host, &app)) return 0;
+    return pid;
+}
+
 bool InstanceServer::Listen(Handler handler) {
     handler_ = std::move(handler);
     const QString path = SocketPath();

@@ -35,6 +35,8 @@ public:
 
     // Takes the lock: true when this process is the running instance.
     bool Claim();
+    // The process that holds the lock after a failed Claim (0 when unknown).
+    qint64 HolderPid() const;
     // Starts listening; false when the socket cannot be made.
     bool Listen(Handler handler);
     QString SocketPath() const;
