@@ -6,6 +6,7 @@
 #include <QThread>
 #include <cstdio>
 
+#include "barcode/app/ScriptedRun.h"
 #include "barcode/app/SingleInstance.h"
 #include "barcode/app/TKodCode.h"
 #include "platform/i18n/QtTranslations.h"
@@ -77,6 +78,12 @@ int RunKodrixcd(int& argc, char** argv, const StartHooks& hooks) {
     if (hooks.beforeWindow) {
         const int status = hooks.beforeWindow(mode, arguments);
         if (status >= 0) return status;
+    }
+    if (exitAsked && mode == StartMode::StandAlone) {
+        if (const auto done = RunScriptedWithoutWindow(arguments)) {
+            if (done->exitStatus() != 0) Report(done->reason);
+            return done->exitStatus();
+        }
     }
     // The caption stays exactly "Kodrixcode" (a display name would be appended to it).
     QApplication::setQuitOnLastWindowClosed(false);
