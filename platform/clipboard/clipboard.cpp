@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include "platform/clipboard/bmp.h"
 #include "platform/metafile/metafile.h"
 
 namespace kv::clipboard {
@@ -93,7 +94,11 @@ private:
     }
     QByteArray make(const QString& mimeType) const {
         if (mimeType == kPng) return encode(raster(), "PNG");
-        if (mimeType == kBmp) return encode(raster().convertToFormat(QImage::Format_RGB888), "BMP");
+        if (mimeType == kBmp) {
+            const QImage bmp = raster().convertToFormat(QImage::Format_RGB888);
+            const QByteArray bytes = BmpFile(bmp);
+            return bytes.isEmpty() ? encode(bmp, "BMP") : bytes;
+        }
         if (mimeType == kEmf) return vector_.toEmf();
         if (mimeType == kWmf) return vector_.toWmf();
         return {};
