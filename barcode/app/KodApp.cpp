@@ -6,6 +6,7 @@
 #include <QThread>
 #include <cstdio>
 
+#include "barcode/app/ScriptedRun.h"
 #include "barcode/app/SingleInstance.h"
 #include "barcode/app/TKodCode.h"
 #include "platform/i18n/QtTranslations.h"
@@ -14,7 +15,9 @@ namespace kd::app {
 
 namespace {
 
-// How long a later start keeps trying to reach a running instance (or to become one).
+// How long a later start keeps trying to reach a running instance (or to become one) while
+// the same process holds the lock: a queue of scripted runs, each ending in turn, never runs
+// out of time, one that hangs does.
 constexpr int kReachRunningInstanceMs = 30000;
 
 void Report(const QString& reason) {
@@ -41,7 +44,12 @@ int RunKodrixcd(int& argc, char** argv, const StartHooks& hooks) {
     // serves nobody, or it is ending) this start waits for the lock and becomes the running
     // instance itself: every start ends with its drawing or a reason.
     QDeadlineTimer reachBy(kReachRunningInstanceMs);
+    qint64 holder = 0;
     while (!instance.Claim()) {
+        if (const qint64 now = instance.HolderPid(); now != holder) {
+            holder = now;
+            reachBy.setRemainingTime(kReachRunningInstanceMs);
+        }
         const HandOverReply r = SendHandOver(arguments);
         if (r.status >= 0) {
             // Only a scripted run (/EXIT) ends with the outcome as its status; any start
@@ -70,6 +78,12 @@ int RunKodrixcd(int& argc, char** argv, const StartHooks& hooks) {
     if (hooks.beforeWindow) {
         const int status = hooks.beforeWindow(mode, arguments);
         if (status >= 0) return status;
+    }
+    if (exitAsked && mode == StartMode::StandAlone) {
+        if (const auto done = RunScriptedWithoutWindow(arguments)) {
+            if (done->exitStatus() != 0) Report(done->reason);
+            return done->exitStatus();
+        }
     }
     // The caption stays exactly "Kodrixcode" (a display name would be appended to it).
     QApplication::setQuitOnLastWindowClosed(false);

@@ -2,11 +2,14 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QThread>
 #include <QtEndian>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,18 +92,38 @@ InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
 }
 
-InstanceServer::~InstanceServer() { server_.close(); }
+InstanceServer::~InstanceServer() {
+    server_.close();
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
 
 QString InstanceServer::SocketPath() const { return InstanceSocketPath(); }
 
 bool InstanceServer::Claim() {
     const QString dir = InstanceFolder();
     if (dir.isEmpty()) return true;  // nowhere to meet: run alone
-    lock_ = std::make_unique<QLockFile>(QDir(dir).filePath(kName + QStringLiteral(".lock")));
-    // Only a live process holds the lock; a crashed instance's file is taken over.
-    lock_->setStaleLockTime(0);
-    return lock_->tryLock(0);
+    // A lock the kernel holds for the process (gone with it, however it ends), so a crashed
+    // instance leaves nothing stale, and taking it writes nothing that must reach the disk.
+    const QByteArray path = QFile::encodeName(QDir(dir).filePath(kName + QStringLiteral(".lock")));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return true;  // no lock to take: run alone rather than not at all
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // The holder's process number, only for the starts that wait for it.
+        const QByteArray pid = QByteArray::number(qint64(::getpid()));
+        [[maybe_unused]] const bool noted =
+            ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) == pid.size();
+        if (lockFd_ >= 0) ::close(lockFd_);
+        lockFd_ = fd;
+        return true;
+    }
+    char buf[32] = {};
+    const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    holderPid_ = n > 0 ? QByteArray(buf, int(n)).trimmed().toLongLong() : 0;
+    ::close(fd);
+    return false;
 }
+
+qint64 InstanceServer::HolderPid() const { return holderPid_; }
 
 bool InstanceServer::Listen(Handler handler) {
     handler_ = std::move(handler);

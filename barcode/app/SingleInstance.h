@@ -1,5 +1,5 @@
 #pragma once
-// One barcode maker per user. The running instance holds a lock file and listens on a local
+// One barcode maker per user. The running instance holds a lock on a file and listens on a local
 // socket named "Kodrixcode" in $XDG_RUNTIME_DIR (or a private folder of our own when that is
 // not set), reachable by its owner only. A later start sends its arguments there and waits
 // until the running instance has applied them, drawn and copied, then ends.
@@ -9,7 +9,6 @@
 // (0 = drawn and, when asked, saved), then the reason of a failure as UTF-8 text.
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QObject>
 #include <QStringList>
 #include <functional>
@@ -35,6 +34,8 @@ public:
 
     // Takes the lock: true when this process is the running instance.
     bool Claim();
+    // The process that holds the lock after a failed Claim (0 when unknown).
+    qint64 HolderPid() const;
     // Starts listening; false when the socket cannot be made.
     bool Listen(Handler handler);
     QString SocketPath() const;
@@ -42,7 +43,8 @@ public:
 private:
     void accept();
 
-    std::unique_ptr<QLockFile> lock_;
+    int lockFd_ = -1;
+    qint64 holderPid_ = 0;
     QLocalServer server_;
     Handler handler_;
 };

@@ -53,7 +53,6 @@ const QString kOptions = QStringLiteral("Options");
 const QString kDesktop = QStringLiteral("Desktop");
 constexpr int kWidth = 351;
 constexpr int kQrIndex = 12;
-constexpr int kMaxQrBytes = 7089;
 // Client heights of the three views (window heights 367, 204 and 108 less the frame).
 constexpr int kClientHeight[3] = {319, 156, 68};
 constexpr int kPanel2Height[3] = {221, 49, 49};
@@ -76,8 +75,6 @@ QIcon makeTrayIcon() {
     }
     return QIcon(pm);
 }
-
-QChar firstChar(const QLineEdit* e) { return e->text().isEmpty() ? QChar(0) : e->text().at(0); }
 
 }  // namespace
 
@@ -212,8 +209,8 @@ void TKodCode::buildControls() {
     (new QLabel(QStringLiteral("Ver"), QRPanel))->setGeometry(0, 4, 24, 18);
     QRVer = new TWinSpinEdit(QRPanel);
     named(QRVer, "QRVer")->setGeometry(26, 2, 52, 22);
-    QRVer->setMinValue(1);
-    QRVer->setMaxValue(40);
+    QRVer->setMinValue(kd::app::kQrVersionRange[0]);
+    QRVer->setMaxValue(kd::app::kQrVersionRange[1]);
     QRVer->setValue(4);
     (new QLabel(QStringLiteral("誤り訂正"), QRPanel))->setGeometry(84, 4, 50, 18);
     QRErr = new QComboBox(QRPanel);
@@ -267,9 +264,10 @@ void TKodCode::buildControls() {
         s->setMinValue(lo);
         s->setMaxValue(hi);
     };
-    spin(BarHeight, "BarHeight", QStringLiteral("高さ"), 4, 20, 110);
-    spin(LeftMargin, "LeftMargin", QStringLiteral("左右"), 118, 0, 100);
-    spin(TopMargin, "TopMargin", QStringLiteral("上下"), 232, 0, 50);
+    using namespace kd::app;
+    spin(BarHeight, "BarHeight", QStringLiteral("高さ"), 4, kBarHeightRange[0], kBarHeightRange[1]);
+    spin(LeftMargin, "LeftMargin", QStringLiteral("左右"), 118, kLeftMarginRange[0], kLeftMarginRange[1]);
+    spin(TopMargin, "TopMargin", QStringLiteral("上下"), 232, kTopMarginRange[0], kTopMarginRange[1]);
 
     // The picture.
     ScrollBox1 = new QScrollArea(central);
@@ -486,82 +484,90 @@ void TKodCode::FormCreate(const QStringList& arguments) {
 }
 
 void TKodCode::ReadSettings() {
-    TIniGT& ini = *Ini;
-    ini.BeginUpdate();
-    CdType->setCurrentIndex(ini.ReadInteger(kOptions, QStringLiteral("CodeType"), 1));
-    ThinWd->setCurrentIndex(ini.ReadInteger(kOptions, QStringLiteral("ThinWidth"), 0));
-    CHB1->setChecked(ini.ReadBool(kOptions, QStringLiteral("CheckDigit"), false));
-    AddCodeChar->setChecked(ini.ReadBool(kOptions, QStringLiteral("AddCodeChar"), false));
+    const kd::app::KodState st = kd::app::ReadKodState(*Ini, TextFont);
+    showState(st);
     // Marked here, inverted back (and applied) by FStyleClick once the window is built.
-    FStyle->setChecked(!ini.ReadBool(kOptions, QStringLiteral("FormStyle"), false));
-    AutoCopy->setChecked(ini.ReadBool(kOptions, QStringLiteral("AutoCopy"), false));
-    // Marking a radio item clears the others: the last one that is on stays marked.
-    if (ini.ReadBool(kOptions, QStringLiteral("CopyToMf"), false)) CopyMf->setChecked(true);
-    if (ini.ReadBool(kOptions, QStringLiteral("CopyToEMf"), true)) CopyEmf->setChecked(true);
-    if (ini.ReadBool(kOptions, QStringLiteral("CopyToBm"), false)) CopyBm->setChecked(true);
-    if (CopyMf->isChecked()) BarImage1->setBarPicture(TBarImage::pbarWMF);
-    else if (CopyEmf->isChecked()) BarImage1->setBarPicture(TBarImage::pbarEMF);
-    else if (CopyBm->isChecked()) BarImage1->setBarPicture(TBarImage::pbarBMP);
-    CBW->setChecked(ini.ReadBool(kOptions, QStringLiteral("CBWatch"), false));
-    // Numbers stay in their fields' ranges whichever way they come in.
-    BarHeight->setValue(BarHeight->CheckValue(ini.ReadInteger(kOptions, QStringLiteral("BarHeight"), 50)));
-    LeftMargin->setValue(LeftMargin->CheckValue(ini.ReadInteger(kOptions, QStringLiteral("LeftMargin"), 20)));
-    TopMargin->setValue(TopMargin->CheckValue(ini.ReadInteger(kOptions, QStringLiteral("TopMargin"), 5)));
-    TrayResident = ini.ReadBool(kOptions, QStringLiteral("TaskTary"), false);
-    BoxDraw->setChecked(ini.ReadBool(kOptions, QStringLiteral("BoxDraw"), false));
-    Comnt->setChecked(ini.ReadBool(kOptions, QStringLiteral("Comment"), false));
-    ComntPos->setCurrentIndex(ini.ReadInteger(kOptions, QStringLiteral("ComntPos"), 1));
-    ComntAl->setCurrentIndex(ini.ReadInteger(kOptions, QStringLiteral("ComntAl"), 1));
-    ComntStr->setText(ini.ReadString(kOptions, QStringLiteral("ComntStr"), QString()));
-    QRVer->setValue(ini.ReadInteger(kOptions, QStringLiteral("QRVersion"), 4));
-    QRErr->setCurrentIndex(ini.ReadInteger(kOptions, QStringLiteral("QRErrLebel"), 2));
-    BarColorSetting = ColorFromWin(ini.ReadInteger(kOptions, QStringLiteral("BarColor"), 0));
-    BackColorSetting = ColorFromWin(ini.ReadInteger(kOptions, QStringLiteral("BackColor"), 16777215));
-    EditCode->setText(ini.ReadString(kDesktop, QStringLiteral("LastStr"), QString()));
-
-    ini.ReadPlacement(kDesktop, QStringLiteral("Windows"), this);
-    try {
-        ini.ReadFont(kOptions, QStringLiteral("Font"), TextFont, TextFontColor);
-    } catch (const EConvertError&) {
-        // An unreadable font entry leaves the font as it was.
+    FStyle->setChecked(!st.formStyle);
+    AutoCopy->setChecked(st.autoCopy);
+    switch (st.copyKind) {
+    case TBarImage::pbarWMF: CopyMf->setChecked(true); break;
+    case TBarImage::pbarEMF: CopyEmf->setChecked(true); break;
+    case TBarImage::pbarBMP: CopyBm->setChecked(true); break;
+    default: break;
     }
-    ini.EndUpdate();
+    if (st.copyKind >= 0) BarImage1->setBarPicture(st.copyKind);
+    CBW->setChecked(st.cbWatch);
+    TrayResident = st.trayResident;
+    BarColorSetting = st.barColor;
+    BackColorSetting = st.backColor;
+    Ini->ReadPlacement(kDesktop, QStringLiteral("Windows"), this);
+    TextFont = st.font;
+    TextFontColor = st.fontColor;
     CharSmp->setFont(TextFont);
     BarImage1->setBarFont(TextFont);
     BarImage1->setBarFontColor(TextFontColor);
 }
 
-void TKodCode::WriteSettings() {
-    TIniGT& ini = *Ini;
-    ini.BeginUpdate();
-    ini.WriteBool(kOptions, QStringLiteral("TaskTary"), TrayResident);
-    ini.WriteInteger(kOptions, QStringLiteral("CodeType"), CdType->currentIndex());
-    ini.WriteInteger(kOptions, QStringLiteral("ThinWidth"), ThinWd->currentIndex());
-    ini.WriteBool(kOptions, QStringLiteral("CheckDigit"), CHB1->isChecked());
-    ini.WriteBool(kOptions, QStringLiteral("AddCodeChar"), AddCodeChar->isChecked());
-    ini.WriteInteger(kOptions, QStringLiteral("FormType"),
-                     View1->isChecked() ? 1 : View2->isChecked() ? 2 : 3);
-    ini.WriteBool(kOptions, QStringLiteral("FormStyle"), FStyle->isChecked());
-    ini.WriteBool(kOptions, QStringLiteral("AutoCopy"), AutoCopy->isChecked());
-    ini.WriteBool(kOptions, QStringLiteral("CopyToMf"), CopyMf->isChecked());
-    ini.WriteBool(kOptions, QStringLiteral("CopyToEMf"), CopyEmf->isChecked());
-    ini.WriteBool(kOptions, QStringLiteral("CopyToBm"), CopyBm->isChecked());
-    ini.WriteBool(kOptions, QStringLiteral("CBWatch"), CBW->isChecked());
-    ini.WriteInteger(kOptions, QStringLiteral("BarHeight"), int(BarHeight->Value()));
-    ini.WriteInteger(kOptions, QStringLiteral("LeftMargin"), int(LeftMargin->Value()));
-    ini.WriteInteger(kOptions, QStringLiteral("TopMargin"), int(TopMargin->Value()));
-    ini.WritePlacement(kDesktop, QStringLiteral("Windows"), this);
-    ini.WriteString(kDesktop, QStringLiteral("LastStr"), EditCode->text());
-    ini.WriteFont(kOptions, QStringLiteral("Font"), TextFont, TextFontColor);
-    ini.WriteBool(kOptions, QStringLiteral("BoxDraw"), BoxDraw->isChecked());
-    ini.WriteBool(kOptions, QStringLiteral("Comment"), Comnt->isChecked());
-    ini.WriteInteger(kOptions, QStringLiteral("ComntPos"), ComntPos->currentIndex());
-    ini.WriteInteger(kOptions, QStringLiteral("ComntAl"), ComntAl->currentIndex());
-    ini.WriteString(kOptions, QStringLiteral("ComntStr"), ComntStr->text());
-    ini.WriteInteger(kOptions, QStringLiteral("QRVersion"), int(QRVer->Value()));
-    ini.WriteInteger(kOptions, QStringLiteral("QRErrLebel"), QRErr->currentIndex());
-    ini.EndUpdate();
+void TKodCode::showState(const kd::app::KodState& st) {
+    CdType->setCurrentIndex(st.codeType);
+    ThinWd->setCurrentIndex(st.thin);
+    CHB1->setChecked(st.checkDigit);
+    AddCodeChar->setChecked(st.addCodeChar);
+    BoxDraw->setChecked(st.boxDraw);
+    Edit2->setText(st.startChar);
+    Edit3->setText(st.stopChar);
+    BarHeight->setValue(st.barHeight);
+    LeftMargin->setValue(st.leftMargin);
+    TopMargin->setValue(st.topMargin);
+    ComntStr->setText(st.comntStr);
+    Comnt->setChecked(st.comment);
+    ComntPos->setCurrentIndex(st.comntPos);
+    ComntAl->setCurrentIndex(st.comntAl);
+    QRVer->setValue(st.qrVersion);
+    QRErr->setCurrentIndex(st.qrLevel);
+    EditCode->setText(st.code);
 }
+
+kd::app::KodState TKodCode::state() const {
+    kd::app::KodState st;
+    st.codeType = CdType->currentIndex();
+    st.thin = ThinWd->currentIndex();
+    st.checkDigit = CHB1->isChecked();
+    st.addCodeChar = AddCodeChar->isChecked();
+    st.formType = View1->isChecked() ? 1 : View2->isChecked() ? 2 : 3;
+    st.formStyle = FStyle->isChecked();
+    st.autoCopy = AutoCopy->isChecked();
+    st.copyKind = CopyMf->isChecked() ? int(TBarImage::pbarWMF)
+                : CopyEmf->isChecked() ? int(TBarImage::pbarEMF)
+                : CopyBm->isChecked() ? int(TBarImage::pbarBMP) : -1;
+    st.cbWatch = CBW->isChecked();
+    st.barHeight = int(BarHeight->Value());
+    st.leftMargin = int(LeftMargin->Value());
+    st.topMargin = int(TopMargin->Value());
+    st.trayResident = TrayResident;
+    st.boxDraw = BoxDraw->isChecked();
+    st.comment = Comnt->isChecked();
+    st.comntPos = ComntPos->currentIndex();
+    st.comntAl = ComntAl->currentIndex();
+    st.comntStr = ComntStr->text();
+    st.qrVersion = int(QRVer->Value());
+    st.qrLevel = QRErr->currentIndex();
+    st.barColor = BarColorSetting;
+    st.backColor = BackColorSetting;
+    st.code = EditCode->text();
+    st.startChar = Edit2->text();
+    st.stopChar = Edit3->text();
+    st.font = TextFont;
+    st.fontColor = TextFontColor;
+    const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+    const QPoint at = frameGeometry().topLeft();
+    st.placement = {isMaximized() ? 3 : isMinimized() ? 2 : 1, at.x(), at.y(), at.x() + r.width(),
+                    at.y() + r.height()};
+    st.placementStored = true;
+    return st;
+}
+
+void TKodCode::WriteSettings() { kd::app::WriteKodState(*Ini, state()); }
 
 // ---------------------------------------------------------------------------------------------
 // Drawing
@@ -604,71 +610,25 @@ void TKodCode::DrawNow() {
     SetBusy(true);
     drawing_ = true;
     StatusBar1->clearMessage();
-    const QString code = EditCode->text();
     if (CdType->currentIndex() == kQrIndex) {
-        const qsizetype bytes = kv::text::toCp932Lossy(code).size();
-        if (bytes >= 1 && bytes <= kMaxQrBytes) {
-            DrawQRCode();
-        } else {
-            qrDrawOk_ = false;
-            qrError_ = bytes == 0 ? QString::fromStdString(kd::EmptyCodeReason())
-                                  : QStringLiteral("文字数オーバー: %1バイトあります（最大 %2 バイト）").arg(bytes).arg(kMaxQrBytes);
-        }
+        DrawQRCode();
     } else {
-        // Every property below would redraw on its own: the picture is drawn once, at the end.
+        // Every property would redraw on its own: the picture is drawn once, at the end.
         BarImage1->BeginUpdate();
-        BarImage1->setCode(code);
-        BarImage1->setBarType(CdType->currentIndex());
-        BarImage1->setBarHeight(int(BarHeight->Value()));
-        BarImage1->setBarSpaceUp(int(TopMargin->Value()));
-        BarImage1->setBarSpaceDown(int(TopMargin->Value()));
-        BarImage1->setBarSpaceLeft(int(LeftMargin->Value()));
-        BarImage1->setBarSpaceRight(int(LeftMargin->Value()));
-        BarImage1->setSymbolDisp(AddCodeChar->isChecked());
-        BarImage1->setCD(CHB1->isChecked());
-        BarImage1->setStartChar(firstChar(Edit2));
-        BarImage1->setStopChar(firstChar(Edit3));
-        BarImage1->setScale(ThinWd->currentIndex() + 1);
-        BarImage1->setCommentUp(QString());
-        BarImage1->setCommentDown(QString());
-        if (Comnt->isChecked()) {
-            // The comment's height in pixels at the screen's 96 pixels per inch.
-            const int extra = int(TextFont.pointSizeF() * 96 / 72);
-            if (ComntPos->currentIndex() != 0) {
-                BarImage1->setCommentDown(ComntStr->text());
-                BarImage1->setBarSpaceDown(extra + int(TopMargin->Value()));
-            } else {
-                BarImage1->setCommentUp(ComntStr->text());
-                BarImage1->setBarSpaceUp(extra + int(TopMargin->Value()));
-            }
-        }
-        BarImage1->setBarFrame(BoxDraw->isChecked() ? 3 : 0);
-        const int al = ComntAl->currentIndex();
-        if (al >= 0 && al <= 2) {
-            BarImage1->setCommentUpLoc(al);
-            BarImage1->setCommentDownLoc(al);
-        }
+        kd::app::SetUpBarImage(*BarImage1, state());
         BarImage1->EndUpdate();
         BarImage1->Redraw();
     }
     // A refusal is never a blank picture without a word.
     if (!lastDrawOk()) StatusBar1->showMessage(lastDrawError());
-    HistoryEx1->Add(code);
+    HistoryEx1->Add(EditCode->text());
     drawing_ = false;
     SetBusy(false);
 }
 
-bool TKodCode::lastDrawOk() const {
-    if (CdType->currentIndex() == kQrIndex) return qrDrawOk_;
-    return BarImage1->BarDisped();
-}
+bool TKodCode::lastDrawOk() const { return kd::app::DrawingOk(state(), *BarImage1, drawn_); }
 
-QString TKodCode::lastDrawError() const {
-    if (lastDrawOk()) return {};
-    if (CdType->currentIndex() == kQrIndex) return qrError_;
-    const QString reason = BarImage1->ErrorText();
-    return reason.isEmpty() ? QStringLiteral("バーコードを描けません") : reason;
-}
+QString TKodCode::lastDrawError() const { return kd::app::DrawingError(state(), *BarImage1, drawn_); }
 
 QString TKodCode::NulCharacterReason() { return QStringLiteral("引き渡された文字列に NUL 文字（U+0000）があります"); }
 
@@ -692,24 +652,11 @@ void TKodCode::BarImage1PaintedBar() {
 }
 
 void TKodCode::DrawQRCode() {
-    kd::qr::QrDrawSettings s;
-    s.code = EditCode->text();
-    s.version = int(QRVer->Value());
-    s.levelIndex = QRErr->currentIndex();
-    s.thinIndex = ThinWd->currentIndex();
-    s.barColor = BarColorSetting;
-    s.backColor = BackColorSetting;
-    s.barPicture = BarImage1->BarPicture();
-    s.autoCopy = AutoCopy->isChecked() && !refreshOnly_;
     QString status;
-    const int r = kd::qr::DrawQRCode(s, *Image1, status);
-    if (r == kd::qr::QrEncodeError) status = kd::qr::QrUnencodableReason(s.code, status);
-    else if (r == kd::qr::QrTooLong)
-        status += QStringLiteral(": バージョン %1、誤り訂正 %2 には入りません").arg(s.version).arg(QRErr->currentText());
-    if (r != kd::qr::QrNothingToDraw) StatusBar1->showMessage(status);
-    qrDrawOk_ = r == 0;
-    qrError_ = r == kd::qr::QrNothingToDraw ? QString::fromStdString(kd::EmptyCodeReason()) : status;
-    if (qrDrawOk_ && ScrollBox1->widget()) ScrollBox1->widget()->resize(Image1->size());
+    kd::app::DrawQrSymbol(state(), BarImage1->BarPicture(), AutoCopy->isChecked() && !refreshOnly_, *Image1,
+                          drawn_, status);
+    if (!status.isEmpty()) StatusBar1->showMessage(status);
+    if (drawn_.qrOk && ScrollBox1->widget()) ScrollBox1->widget()->resize(Image1->size());
 }
 
 void TKodCode::UpdateModeLabel() {
@@ -754,12 +701,14 @@ TKodCode::OptionResult TKodCode::runOptions(const std::function<void()>& beforeD
     // The options' own changes draw nothing (their handlers' drawings wait for Busy, the
     // picture holds its rebuilds): the one drawing at the end counts.
     BarImage1->BeginUpdate();
-    Comnt->setChecked(false);
+    kd::app::KodState st = state();
+    st.comment = false;
     QString saveName;
     optionListHasExit_ = false;
     const qsizetype n = OptionList.size();
     for (qsizetype i = 0; i < n && i < OptionList.size(); ++i) {
         const kd::app::OptionAction a = kd::app::ParseOptionLine(OptionList.at(i));
+        if (kd::app::ApplyOptionToState(st, a)) continue;
         switch (a.kind) {
         case K::Skip:
         case K::AutomationSwitch: break;
@@ -772,26 +721,7 @@ TKodCode::OptionResult TKodCode::runOptions(const std::function<void()>& beforeD
             FormCloseQuery();
             break;
         case K::Save: saveName = a.text; break;
-        case K::CodeType: CdType->setCurrentIndex(a.value); break;
-        case K::Thin: ThinWd->setCurrentIndex(a.value); break;
-        case K::CheckDigit: CHB1->setChecked(a.value != 0); break;
-        case K::CodeChar: AddCodeChar->setChecked(a.value != 0); break;
-        case K::BoxDraw: BoxDraw->setChecked(a.value != 0); break;
-        case K::StartChar: Edit2->setText(a.text); break;
-        case K::StopChar: Edit3->setText(a.text); break;
-        // A number beyond its field's range would make a picture of any size: kept in range.
-        case K::BarHeight: BarHeight->setValue(BarHeight->CheckValue(a.value)); break;
-        case K::LeftMargin: LeftMargin->setValue(LeftMargin->CheckValue(a.value)); break;
-        case K::TopMargin: TopMargin->setValue(TopMargin->CheckValue(a.value)); break;
-        case K::Comment:
-            ComntStr->setText(a.text);
-            Comnt->setChecked(true);
-            break;
-        case K::CommentPos: ComntPos->setCurrentIndex(a.value); break;
-        case K::CommentAlign: ComntAl->setCurrentIndex(a.value); break;
         case K::CopyKind: BarImage1->setBarPicture(a.value); break;
-        case K::QRVersion: QRVer->setValue(a.value); break;
-        case K::QRLevel: QRErr->setCurrentIndex(a.value >= 0 && a.value <= 3 ? a.value : -1); break;
         case K::TrayOff:
             TrayResident = true;
             TrayIcon1->setVisible(true);
@@ -806,9 +736,10 @@ TKodCode::OptionResult TKodCode::runOptions(const std::function<void()>& beforeD
             ExitRequested = true;
             optionListHasExit_ = true;
             break;
-        case K::CodeText: EditCode->setText(a.text); break;
+        default: break;
         }
     }
+    showState(st);
     BarImage1->EndUpdate();
     if (beforeDrawing) beforeDrawing();
     DrawNow();
@@ -888,43 +819,8 @@ void TKodCode::Copy1Click() {
 }
 
 bool TKodCode::SaveToFile(const QString& name, QString* error, QString* writtenPath) {
-    const bool bitmap = BarImage1->BarPicture() == TBarImage::pbarBMP;
-    const QString ext = bitmap ? QStringLiteral(".bmp") : QStringLiteral(".emf");
-    QString path = name;
-    const QString suffix = QFileInfo(name).fileName();
-    const qsizetype dot = suffix.lastIndexOf('.');
-    if (dot < 0 || suffix.mid(dot).toLower() != ext) path += ext;
-    if (writtenPath) *writtenPath = path;
-
-    bool ok = false;
-    bool drawn = false;
-    if (CdType->currentIndex() == kQrIndex) {
-        // A QR picture drawn in the other kind is drawn again in the kind being saved,
-        // rather than writing an empty picture.
-        if (Image1->picture().isNull() || Image1->picture().isMetafile() == bitmap) {
-            if (!EditCode->text().isEmpty()) DrawQRCode();
-        }
-        const kd::qr::QrPicture& pic = Image1->picture();
-        drawn = qrDrawOk_ && !pic.isNull() && pic.isMetafile() != bitmap;
-        if (drawn) ok = bitmap ? pic.save(path) : kv::metafile::saveEmf(pic.metafile(), path);
-    } else {
-        drawn = BarImage1->BarDisped() && BarImage1->PictureIsMetafile() != bitmap;
-        if (drawn) {
-            ok = bitmap ? BarImage1->SavePicture(path)
-                        : kv::metafile::saveEmf(BarImage1->Metafile(), path);
-        }
-    }
-    if (!ok && error) {
-        if (drawn) {
-            *error = QStringLiteral("ファイルに書き込めません: %1").arg(QDir::toNativeSeparators(path));
-        } else {
-            // Nothing to save: say why the symbol was not drawn.
-            const QString why = lastDrawError();
-            *error = QStringLiteral("保存するバーコードがありません: %1%2")
-                         .arg(QDir::toNativeSeparators(path), why.isEmpty() ? QString() : QStringLiteral("（%1）").arg(why));
-        }
-    }
-    return ok;
+    return kd::app::SaveSymbol(state(), *BarImage1, *Image1, drawn_, [this] { DrawQRCode(); }, name, error,
+                               writtenPath);
 }
 
 void TKodCode::N10Click() {

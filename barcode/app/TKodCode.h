@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 
+#include "barcode/app/KodState.h"
 #include "barcode/qr/qrform.h"
 
 class QAction;
@@ -229,6 +230,9 @@ private:
     void FormCreate(const QStringList& arguments);
     void ReadSettings();
     void WriteSettings();
+    // The window's values, and showing values in its controls (those an option line sets).
+    kd::app::KodState state() const;
+    void showState(const kd::app::KodState& st);
     void ApplyCodeTypeLayout();
     void HideToTray();
     void drainIdleJobs();
@@ -239,8 +243,7 @@ private:
     bool drainScheduled_ = false;
     bool shownOnce_ = false;
     bool ended_ = false;
-    bool qrDrawOk_ = false;
-    QString qrError_;
+    kd::app::KodDrawing drawn_;
     bool drawing_ = false;
     bool refreshOnly_ = false;
     bool optionListHasExit_ = false;

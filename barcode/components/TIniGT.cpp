@@ -215,14 +215,20 @@ bool TIniGT::WritePlacement(const QString& section, const QString& prefix, const
     const QRect r = w->normalGeometry().isValid() ? w->normalGeometry() : w->geometry();
     const QRect frame(w->frameGeometry().topLeft(), r.size());
     const int show = w->isMaximized() ? 3 : w->isMinimized() ? 2 : 1;
+    return WritePlacement(section, prefix, show, frame.left(), frame.top(), frame.left() + frame.width(),
+                          frame.top() + frame.height());
+}
+
+bool TIniGT::WritePlacement(const QString& section, const QString& prefix, int show, int x, int y,
+                            int right, int bottom) {
     bool ok = WriteInteger(section, prefix + ".Flags", 0);
     ok = WriteInteger(section, prefix + ".Show", show) && ok;
     ok = WriteInteger(section, prefix + ".MaxX", -1) && ok;
     ok = WriteInteger(section, prefix + ".MaxY", -1) && ok;
-    ok = WriteInteger(section, prefix + ".X", frame.left()) && ok;
-    ok = WriteInteger(section, prefix + ".Y", frame.top()) && ok;
-    ok = WriteInteger(section, prefix + ".XSize", frame.left() + frame.width()) && ok;
-    ok = WriteInteger(section, prefix + ".YSize", frame.top() + frame.height()) && ok;
+    ok = WriteInteger(section, prefix + ".X", x) && ok;
+    ok = WriteInteger(section, prefix + ".Y", y) && ok;
+    ok = WriteInteger(section, prefix + ".XSize", right) && ok;
+    ok = WriteInteger(section, prefix + ".YSize", bottom) && ok;
     return ok;
 }
 

@@ -72,6 +72,9 @@ public:
     // The eight placement keys; .XSize and .YSize hold the right and bottom edges.
     void ReadPlacement(const QString& section, const QString& prefix, QWidget* window) const;
     bool WritePlacement(const QString& section, const QString& prefix, const QWidget* window);
+    // The same from the values themselves (a window that was never built).
+    bool WritePlacement(const QString& section, const QString& prefix, int show, int x, int y,
+                        int right, int bottom);
 
     // "Kodrixcd" or "KODRIXCD.EXE" -> "Kodrixcd.ini".
     static QString SettingsFileNameFor(const QString& programFileName);

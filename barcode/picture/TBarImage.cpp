@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "platform/clipboard/bmp.h"
 #include "platform/clipboard/clipboard.h"
 
 using namespace kd;
@@ -482,5 +483,6 @@ bool TBarImage::SavePicture(const QString& path) const {
     if (pictureIsMetafile_)
         return barPicture_ == pbarEMF ? kv::metafile::saveEmf(metafile_, path) : kv::metafile::saveWmf(metafile_, path);
     const bool png = QFileInfo(path).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0;
-    return bitmap_.convertToFormat(QImage::Format_RGB888).save(path, png ? "PNG" : "BMP");
+    const QImage rgb = bitmap_.convertToFormat(QImage::Format_RGB888);
+    return png ? rgb.save(path, "PNG") : kv::clipboard::SaveBmp(rgb, path);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "barcode/qr/qrencode.h"
+#include "platform/clipboard/bmp.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/text/cp932.h"
 
@@ -109,7 +110,9 @@ bool QrPicture::save(const QString& path) const {
     switch (kind_) {
     case QrEnhancedMetafile: return kv::metafile::saveEmf(metafile_, path);
     case QrMetafilePicture: return kv::metafile::saveWmf(metafile_, path);
-    default: return bitmap_.save(path, path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? "PNG" : "BMP");
+    default:
+        return path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? bitmap_.save(path, "PNG")
+                                                                          : kv::clipboard::SaveBmp(bitmap_, path);
     }
 }
 

@@ -3,8 +3,8 @@
 // runtime folder so that no running instance takes the arguments) saving a symbol and
 // ending, zint writing the same symbol, and a bare Qt program starting and ending. The
 // ratios are printed after the table.
-// Then a 1,000-character Code 39: drawn by the picture component alone, and by the program
-// from its command line.
+// Then a 1,000-character Code 39 (drawn by the picture component alone, and by the program
+// from its command line) and a 100,000-character one, which both refuse.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -85,10 +85,11 @@ int runProcess(const std::vector<std::string>& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void runOrFail(benchmark::State& state, const std::vector<std::string>& args) {
+// Runs the program once per iteration; each run must end with `status`.
+void runOrFail(benchmark::State& state, const std::vector<std::string>& args, int status = 0) {
     for (auto _ : state) {
-        if (runProcess(args) != 0) {
-            state.SkipWithError("the run failed");
+        if (runProcess(args) != status) {
+            state.SkipWithError(status == 0 ? "the run failed" : "the run did not end with its refusal");
             break;
         }
     }
@@ -117,6 +118,10 @@ void BM_BareQtStart(benchmark::State& state) { runOrFail(state, {BARE_QT}); }
 void BM_KodrixcdCode39Of1000SaveAndExit(benchmark::State& state) {
     runOrFail(state, {kodrixcd(), "/C39", "/CBM", "/SAVE:" + outFile("k39"), std::string(1000, 'K'), "/EXIT"});
 }
+// A code whose picture could never be made: refused with its reason, not drawn for minutes.
+void BM_KodrixcdCode39Of100000Refused(benchmark::State& state) {
+    runOrFail(state, {kodrixcd(), "/C39", "/CBM", "/SAVE:" + outFile("k39big"), std::string(100000, 'K'), "/EXIT"}, 1);
+}
 
 // The picture component alone: encode, lay out and paint 1,000 Code 39 characters.
 void BM_Code39Of1000Drawn(benchmark::State& state) {
@@ -133,6 +138,22 @@ void BM_Code39Of1000Drawn(benchmark::State& state) {
         }
     }
     state.SetLabel(state.range(0) == TBarImage::pbarBMP ? "bitmap" : "enhanced metafile");
+}
+
+// The picture component given 100,000 Code 39 characters: a reason, no picture.
+void BM_Code39Of100000Refused(benchmark::State& state) {
+    TBarImage img;
+    img.setMatch(true);
+    img.setBarPicture(TBarImage::pbarBMP);
+    img.setBarType(kd::cbarCODE39);
+    const QString code(100000, 'K');
+    for (auto _ : state) {
+        img.setCode(code);
+        if (img.BarDisped() || img.ErrorText().isEmpty()) {
+            state.SkipWithError("not refused");
+            break;
+        }
+    }
 }
 
 // The console table, and the ratios of our runs to zint's once all have run.
@@ -174,6 +195,8 @@ BENCHMARK(BM_KodrixcdQrSaveAndExit)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_ZintQrSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_BareQtStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_KodrixcdCode39Of1000SaveAndExit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_KodrixcdCode39Of100000Refused)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Code39Of100000Refused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Code39Of1000Drawn)->Arg(TBarImage::pbarBMP)->Arg(TBarImage::pbarEMF)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

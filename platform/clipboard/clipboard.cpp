@@ -3,7 +3,10 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHash>
+#include <QStringList>
 
+#include "platform/clipboard/bmp.h"
 #include "platform/metafile/metafile.h"
 
 namespace kv::clipboard {
@@ -41,34 +44,83 @@ int PrintScaleFor(int width, int height) {
     return scale;
 }
 
+namespace {
+
+// The picture's forms are made when a reader asks for one, not when the picture is put: a
+// drawing that nobody pastes (a scripted run that ends at once, a drawing replaced by the
+// next) costs no encoding. Each form is made once.
+class PictureMimeData : public QMimeData {
+public:
+    PictureMimeData(PictureKind kind, const QImage& bitmap, const kv::metafile::Picture* vector)
+        : kind_(kind), bitmap_(bitmap) {
+        if (kind != PictureKind::Bitmap) vector_ = *vector;
+    }
+
+    QStringList formats() const override {
+        switch (kind_) {
+        case PictureKind::Bitmap: return {kPng, kBmp, kQtImage};
+        case PictureKind::EnhancedMetafile: return {kEmf, kPng, kQtImage};
+        case PictureKind::MetafilePicture: return {kWmf, kPng, kQtImage};
+        }
+        return {};
+    }
+    bool hasFormat(const QString& mimeType) const override { return formats().contains(mimeType); }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+        if (mimeType == kQtImage) return QVariant::fromValue(raster());
+        if (!hasFormat(mimeType)) return {};
+        auto cached = bytes_.find(mimeType);
+        if (cached == bytes_.end()) cached = bytes_.insert(mimeType, make(mimeType));
+        Q_UNUSED(type);
+        return *cached;
+    }
+
+private:
+    static inline const QString kPng = QStringLiteral("image/png");
+    static inline const QString kBmp = QStringLiteral("image/bmp");
+    static inline const QString kEmf = QStringLiteral("image/x-emf");
+    static inline const QString kWmf = QStringLiteral("image/x-wmf");
+    static inline const QString kQtImage = QStringLiteral("application/x-qt-image");
+
+    // The raster at print resolution: the bitmap enlarged, or the metafile painted.
+    const QImage& raster() const {
+        if (raster_.isNull()) {
+            raster_ = kind_ == PictureKind::Bitmap
+                          ? printBitmap(bitmap_)
+                          : vector_.toImage(PrintScaleFor(vector_.width(), vector_.height()));
+        }
+        return raster_;
+    }
+    QByteArray make(const QString& mimeType) const {
+        if (mimeType == kPng) return encode(raster(), "PNG");
+        if (mimeType == kBmp) {
+            const QImage bmp = raster().convertToFormat(QImage::Format_RGB888);
+            const QByteArray bytes = BmpFile(bmp);
+            return bytes.isEmpty() ? encode(bmp, "BMP") : bytes;
+        }
+        if (mimeType == kEmf) return vector_.toEmf();
+        if (mimeType == kWmf) return vector_.toWmf();
+        return {};
+    }
+
+    PictureKind kind_;
+    QImage bitmap_;
+    kv::metafile::Picture vector_;
+    mutable QImage raster_;
+    mutable QHash<QString, QByteArray> bytes_;
+};
+
+}  // namespace
+
 std::unique_ptr<QMimeData> MakePictureMimeData(PictureKind kind, const QImage& bitmap,
                                                const kv::metafile::Picture* vector) {
     if (kind != PictureKind::Bitmap && (vector == nullptr || vector->isNull())) {
         if (vector != nullptr) return nullptr;
         kind = PictureKind::Bitmap;
     }
-    auto mime = std::make_unique<QMimeData>();
-    if (kind == PictureKind::Bitmap) {
-        if (bitmap.isNull()) return nullptr;
-        const QImage big = printBitmap(bitmap);
-        const QByteArray png = encode(big, "PNG");
-        const QByteArray bmp = encode(big.convertToFormat(QImage::Format_RGB888), "BMP");
-        if (png.isEmpty() || bmp.isEmpty()) return nullptr;
-        mime->setData(QStringLiteral("image/png"), png);
-        mime->setData(QStringLiteral("image/bmp"), bmp);
-        mime->setImageData(big);  // for readers in this process that ask QClipboard::image()
-        return mime;
-    }
-    const QByteArray meta = kind == PictureKind::EnhancedMetafile ? vector->toEmf() : vector->toWmf();
-    const QImage raster = vector->toImage(PrintScaleFor(vector->width(), vector->height()));
-    const QByteArray png = encode(raster, "PNG");
-    if (meta.isEmpty() || png.isEmpty()) return nullptr;
-    mime->setData(kind == PictureKind::EnhancedMetafile ? QStringLiteral("image/x-emf")
-                                                        : QStringLiteral("image/x-wmf"),
-                  meta);
-    mime->setData(QStringLiteral("image/png"), png);
-    mime->setImageData(raster);
-    return mime;
+    if (kind == PictureKind::Bitmap && bitmap.isNull()) return nullptr;
+    return std::make_unique<PictureMimeData>(kind, bitmap, vector);
 }
 
 bool PutPicture(PictureKind kind, const QImage& bitmap, const kv::metafile::Picture* vector) {

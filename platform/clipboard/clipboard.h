@@ -30,7 +30,8 @@ int PrintScaleFor(int width, int height);
 // The MIME data for a picture without touching the clipboard (also what PutPicture puts).
 // Bitmap kind: `bitmap` is used and `vector` may be null. Metafile kinds: `vector` is used;
 // when it is null the kind falls back to Bitmap. Returns null when there is nothing to put
-// (a null bitmap for the bitmap kind, a null picture for the metafile kinds).
+// (a null bitmap for the bitmap kind, a null picture for the metafile kinds). Each form is
+// encoded when it is first read from the data (a picture nobody pastes costs no encoding).
 std::unique_ptr<QMimeData> MakePictureMimeData(PictureKind kind, const QImage& bitmap,
                                                const kv::metafile::Picture* vector);
 

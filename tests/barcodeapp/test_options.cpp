@@ -2,6 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "barcode/app/KodOptions.h"
+#include "barcode/app/SingleInstance.h"
+
+#include <QDir>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using kd::app::OptionAction;
 using K = OptionAction::Kind;
@@ -112,6 +118,38 @@ TEST(HandOverText, LinesRoundTripWithoutLimit) {
     EXPECT_EQ(lines.last(), longCode);
     // An empty argument stays an (empty, skipped) line.
     EXPECT_EQ(kd::app::HandOverLines(kd::app::HandOverText({"", "x"})), QStringList({"", "", "x"}));
+}
+
+// The single-instance lock: one holder at a time, which the others can name, and released
+// by the kernel however its holder ends.
+TEST(InstanceLock, OneHolderNamedToOthersAndFreedWithItsProcess) {
+    char folder[] = "/tmp/kdlockXXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", folder);
+    {
+        auto first = std::make_unique<kd::app::InstanceServer>();
+        ASSERT_TRUE(first->Claim());
+        kd::app::InstanceServer second;
+        EXPECT_FALSE(second.Claim());
+        EXPECT_EQ(second.HolderPid(), qint64(::getpid()));
+        first.reset();
+        EXPECT_TRUE(second.Claim());
+    }
+    // A holder that dies without any cleanup leaves the lock free.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        kd::app::InstanceServer held;
+        ::_exit(held.Claim() ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    kd::app::InstanceServer after;
+    EXPECT_TRUE(after.Claim());
+    qputenv("XDG_RUNTIME_DIR", previous);
+    QDir(QString::fromLocal8Bit(folder)).removeRecursively();
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,6 +22,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "barcode/app/ScriptedRun.h"
 #include "barcode/app/TKodCode.h"
 #include "barcode/components/ProgramFolder.h"
 #include "barcode/components/TColorPalette.h"
@@ -676,4 +679,94 @@ TEST_F(WindowTest, SettingsNumbersStayInTheirRanges) {
     EXPECT_EQ(k.BarHeight->Value(), 110);
     EXPECT_EQ(k.LeftMargin->Value(), 0);
     EXPECT_EQ(k.TopMargin->Value(), 50);
+}
+
+// A scripted run without the window leaves the same settings file, input history, saved
+// picture, outcome and clipboard as the window's own scripted run.
+TEST_F(WindowTest, AScriptedRunWithoutTheWindowLeavesWhatTheWindowLeaves) {
+    const QString iniPath = dir.filePath("Kodrixcd.ini");
+    {
+        // Settings as a user leaves them: another view, a comment, a history.
+        TKodCode& k = open({"/NEC", "/C:OLD", "/HT70", "OLD1"});
+        k.FormTypeClick(2);
+        closeForGood();
+    }
+    QFile base(iniPath);
+    ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+    const QByteArray stored = base.readAll();
+    base.close();
+    auto readAll = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    auto restore = [&] {
+        QFile f(iniPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(stored);
+    };
+    const QStringList cases[] = {
+        {"/C128", "/CBM", "/SAVE:%1/x", "ABC123", "/EXIT"},
+        {"/QR2", "/QRV2", "/QRE9", "/CEM", "/SAVE:%1/q", "HELLO", "/EXIT"},
+        {"/NW7", "/STA", "/SPBC", "/CD1", "/CC1", "/TN2", "/BC1", "/CWM", "/SAVE:%1/n.emf", "123", "/EXIT"},
+        {"/C39", "/HT400000", "/LM-7", "/TM99", "/C:note", "/CAU", "/CAR", "/SAVE:%1/c", "abc", "/EXIT"},
+        {"/JAN", "12345", "/EXIT"},
+    };
+    for (const QStringList& c : cases) {
+        SCOPED_TRACE(c.join(' ').toStdString());
+        QStringList byWindow, without;
+        for (const QString& a : c) {
+            byWindow << a.arg(dir.filePath("w"));
+            without << a.arg(dir.filePath("s"));
+        }
+        QDir().mkpath(dir.filePath("w"));
+        QDir().mkpath(dir.filePath("s"));
+
+        restore();
+        TKodCode& k = open(byWindow);
+        const TKodCode::OptionResult expected = k.LastOptionResult;
+        ASSERT_TRUE(k.EndIfExitRequested());
+        w.reset();
+        const QByteArray expectedIni = readAll(iniPath);
+
+        restore();
+        QGuiApplication::clipboard()->clear();
+        const auto got = kd::app::RunScriptedWithoutWindow(without);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(KodCode(), nullptr);
+        for (QWidget* widget : QApplication::allWidgets())
+            EXPECT_EQ(qobject_cast<QLineEdit*>(widget), nullptr) << "a text field was built";
+        EXPECT_EQ(readAll(iniPath), expectedIni);
+        EXPECT_EQ(got->exitStatus(), expected.exitStatus());
+        EXPECT_EQ(QString(got->reason).replace(dir.filePath("s"), dir.filePath("w")).toStdString(),
+                  expected.reason.toStdString());
+        EXPECT_EQ(got->saveAsked, expected.saveAsked);
+        EXPECT_EQ(got->saved, expected.saved);
+        if (expected.saved) {
+            EXPECT_EQ(QFileInfo(got->savedPath).fileName(), QFileInfo(expected.savedPath).fileName());
+            EXPECT_EQ(readAll(got->savedPath), readAll(expected.savedPath));
+        }
+        if (expected.drawn) EXPECT_TRUE(clipboardHasPicture());
+    }
+}
+
+// The runs that need the window (it acts on the window or the notification area, or no
+// placement is stored to keep) are left to it, with nothing done.
+TEST_F(WindowTest, AScriptedRunThatNeedsTheWindowIsLeftToIt) {
+    const QString iniPath = dir.filePath("Kodrixcd.ini");
+    EXPECT_FALSE(kd::app::RunScriptedWithoutWindow({"/C39", "ABC", "/EXIT"}).has_value());
+    EXPECT_FALSE(QFileInfo::exists(iniPath));
+    open();
+    closeForGood();
+    const QByteArray stored = [&] {
+        QFile f(iniPath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    for (const QString& windowLine : {"/S", "/ST", "/VOFF", "/VON", "/AUTOMATION"}) {
+        EXPECT_FALSE(kd::app::RunScriptedWithoutWindow({"/C39", windowLine, "ABC", "/EXIT"}).has_value()) << windowLine.toStdString();
+    }
+    EXPECT_FALSE(kd::app::RunScriptedWithoutWindow({"/C39", "ABC"}).has_value());
+    QFile f(iniPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), stored);
+    EXPECT_TRUE(kd::app::RunScriptedWithoutWindow({"/C39", "ABC", "/EXIT"}).has_value());
 }

@@ -1,0 +1,260 @@
+#include "barcode/app/KodState.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <climits>
+
+#include "barcode/components/TIniGT.h"
+#include "barcode/encoders/encoders.h"
+#include "barcode/picture/TBarImage.h"
+#include "barcode/qr/qrdraw.h"
+#include "barcode/qr/qrencode.h"
+#include "platform/metafile/metafile.h"
+#include "platform/text/cp932.h"
+
+namespace kd::app {
+
+namespace {
+
+const QString kOptions = QStringLiteral("Options");
+const QString kDesktop = QStringLiteral("Desktop");
+const QString kWindows = QStringLiteral("Windows");
+constexpr int kMaxQrBytes = 7089;
+constexpr int kUnset = INT_MIN;
+
+QChar firstChar(const QString& s) { return s.isEmpty() ? QChar(0) : s.at(0); }
+
+}  // namespace
+
+int ListIndex(int index, int count) { return index >= 0 && index < count ? index : -1; }
+
+int Clamp(int v, const int (&range)[2]) { return v < range[0] ? range[0] : v > range[1] ? range[1] : v; }
+
+QString FieldText(const QString& text, int maxLength) { return text.left(maxLength); }
+
+KodState ReadKodState(TIniGT& ini, const QFont& font) {
+    KodState s;
+    ini.BeginUpdate();
+    s.codeType = ListIndex(ini.ReadInteger(kOptions, QStringLiteral("CodeType"), 1), kCodeTypes);
+    s.thin = ListIndex(ini.ReadInteger(kOptions, QStringLiteral("ThinWidth"), 0), kThinWidths);
+    s.checkDigit = ini.ReadBool(kOptions, QStringLiteral("CheckDigit"), false);
+    s.addCodeChar = ini.ReadBool(kOptions, QStringLiteral("AddCodeChar"), false);
+    s.formType = ini.ReadInteger(kOptions, QStringLiteral("FormType"), 1);
+    if (s.formType < 1 || s.formType > 3) s.formType = 1;
+    s.formStyle = ini.ReadBool(kOptions, QStringLiteral("FormStyle"), false);
+    s.autoCopy = ini.ReadBool(kOptions, QStringLiteral("AutoCopy"), false);
+    // Radio marks: the last one that is on stays marked; none when all are off.
+    s.copyKind = -1;
+    if (ini.ReadBool(kOptions, QStringLiteral("CopyToMf"), false)) s.copyKind = TBarImage::pbarWMF;
+    if (ini.ReadBool(kOptions, QStringLiteral("CopyToEMf"), true)) s.copyKind = TBarImage::pbarEMF;
+    if (ini.ReadBool(kOptions, QStringLiteral("CopyToBm"), false)) s.copyKind = TBarImage::pbarBMP;
+    s.cbWatch = ini.ReadBool(kOptions, QStringLiteral("CBWatch"), false);
+    // Numbers stay in their fields' ranges whichever way they come in.
+    s.barHeight = Clamp(ini.ReadInteger(kOptions, QStringLiteral("BarHeight"), 50), kBarHeightRange);
+    s.leftMargin = Clamp(ini.ReadInteger(kOptions, QStringLiteral("LeftMargin"), 20), kLeftMarginRange);
+    s.topMargin = Clamp(ini.ReadInteger(kOptions, QStringLiteral("TopMargin"), 5), kTopMarginRange);
+    s.trayResident = ini.ReadBool(kOptions, QStringLiteral("TaskTary"), false);
+    s.boxDraw = ini.ReadBool(kOptions, QStringLiteral("BoxDraw"), false);
+    s.comment = ini.ReadBool(kOptions, QStringLiteral("Comment"), false);
+    s.comntPos = ListIndex(ini.ReadInteger(kOptions, QStringLiteral("ComntPos"), 1), kCommentPositions);
+    s.comntAl = ListIndex(ini.ReadInteger(kOptions, QStringLiteral("ComntAl"), 1), kCommentAlignments);
+    s.comntStr = FieldText(ini.ReadString(kOptions, QStringLiteral("ComntStr"), QString()));
+    s.qrVersion = ini.ReadInteger(kOptions, QStringLiteral("QRVersion"), 4);
+    s.qrLevel = ListIndex(ini.ReadInteger(kOptions, QStringLiteral("QRErrLebel"), 2), kQrLevels);
+    s.barColor = ColorFromWin(ini.ReadInteger(kOptions, QStringLiteral("BarColor"), 0));
+    s.backColor = ColorFromWin(ini.ReadInteger(kOptions, QStringLiteral("BackColor"), 16777215));
+    s.code = FieldText(ini.ReadString(kDesktop, QStringLiteral("LastStr"), QString()));
+
+    KodPlacement& p = s.placement;
+    p.x = ini.ReadInteger(kDesktop, kWindows + ".X", kUnset);
+    p.y = ini.ReadInteger(kDesktop, kWindows + ".Y", kUnset);
+    p.right = ini.ReadInteger(kDesktop, kWindows + ".XSize", kUnset);
+    p.bottom = ini.ReadInteger(kDesktop, kWindows + ".YSize", kUnset);
+    s.placementStored = p.x != kUnset && p.y != kUnset && p.right != kUnset && p.bottom != kUnset &&
+                        p.right > p.x && p.bottom > p.y;
+
+    s.font = font;
+    try {
+        ini.ReadFont(kOptions, QStringLiteral("Font"), s.font, s.fontColor);
+    } catch (const EConvertError&) {
+        // An unreadable font entry leaves the font as it was.
+    }
+    ini.EndUpdate();
+    return s;
+}
+
+void WriteKodState(TIniGT& ini, const KodState& s) {
+    ini.BeginUpdate();
+    ini.WriteBool(kOptions, QStringLiteral("TaskTary"), s.trayResident);
+    ini.WriteInteger(kOptions, QStringLiteral("CodeType"), s.codeType);
+    ini.WriteInteger(kOptions, QStringLiteral("ThinWidth"), s.thin);
+    ini.WriteBool(kOptions, QStringLiteral("CheckDigit"), s.checkDigit);
+    ini.WriteBool(kOptions, QStringLiteral("AddCodeChar"), s.addCodeChar);
+    ini.WriteInteger(kOptions, QStringLiteral("FormType"), s.formType);
+    ini.WriteBool(kOptions, QStringLiteral("FormStyle"), s.formStyle);
+    ini.WriteBool(kOptions, QStringLiteral("AutoCopy"), s.autoCopy);
+    ini.WriteBool(kOptions, QStringLiteral("CopyToMf"), s.copyKind == TBarImage::pbarWMF);
+    ini.WriteBool(kOptions, QStringLiteral("CopyToEMf"), s.copyKind == TBarImage::pbarEMF);
+    ini.WriteBool(kOptions, QStringLiteral("CopyToBm"), s.copyKind == TBarImage::pbarBMP);
+    ini.WriteBool(kOptions, QStringLiteral("CBWatch"), s.cbWatch);
+    ini.WriteInteger(kOptions, QStringLiteral("BarHeight"), s.barHeight);
+    ini.WriteInteger(kOptions, QStringLiteral("LeftMargin"), s.leftMargin);
+    ini.WriteInteger(kOptions, QStringLiteral("TopMargin"), s.topMargin);
+    ini.WritePlacement(kDesktop, kWindows, s.placement.show, s.placement.x, s.placement.y,
+                       s.placement.right, s.placement.bottom);
+    ini.WriteString(kDesktop, QStringLiteral("LastStr"), s.code);
+    ini.WriteFont(kOptions, QStringLiteral("Font"), s.font, s.fontColor);
+    ini.WriteBool(kOptions, QStringLiteral("BoxDraw"), s.boxDraw);
+    ini.WriteBool(kOptions, QStringLiteral("Comment"), s.comment);
+    ini.WriteInteger(kOptions, QStringLiteral("ComntPos"), s.comntPos);
+    ini.WriteInteger(kOptions, QStringLiteral("ComntAl"), s.comntAl);
+    ini.WriteString(kOptions, QStringLiteral("ComntStr"), s.comntStr);
+    ini.WriteInteger(kOptions, QStringLiteral("QRVersion"), s.qrVersion);
+    ini.WriteInteger(kOptions, QStringLiteral("QRErrLebel"), s.qrLevel);
+    ini.EndUpdate();
+}
+
+bool ApplyOptionToState(KodState& s, const OptionAction& a) {
+    using K = OptionAction::Kind;
+    switch (a.kind) {
+    case K::CodeType: s.codeType = ListIndex(a.value, kCodeTypes); return true;
+    case K::Thin: s.thin = ListIndex(a.value, kThinWidths); return true;
+    case K::CheckDigit: s.checkDigit = a.value != 0; return true;
+    case K::CodeChar: s.addCodeChar = a.value != 0; return true;
+    case K::BoxDraw: s.boxDraw = a.value != 0; return true;
+    case K::StartChar: s.startChar = FieldText(a.text, kStartStopMaxLength); return true;
+    case K::StopChar: s.stopChar = FieldText(a.text, kStartStopMaxLength); return true;
+    // A number beyond its field's range would make a picture of any size: kept in range.
+    case K::BarHeight: s.barHeight = Clamp(a.value, kBarHeightRange); return true;
+    case K::LeftMargin: s.leftMargin = Clamp(a.value, kLeftMarginRange); return true;
+    case K::TopMargin: s.topMargin = Clamp(a.value, kTopMarginRange); return true;
+    case K::Comment:
+        s.comntStr = FieldText(a.text);
+        s.comment = true;
+        return true;
+    case K::CommentPos: s.comntPos = ListIndex(a.value, kCommentPositions); return true;
+    case K::CommentAlign: s.comntAl = ListIndex(a.value, kCommentAlignments); return true;
+    case K::QRVersion: s.qrVersion = a.value; return true;
+    case K::QRLevel: s.qrLevel = ListIndex(a.value, kQrLevels); return true;
+    case K::CodeText: s.code = FieldText(a.text); return true;
+    default: return false;
+    }
+}
+
+void SetUpBarImage(TBarImage& image, const KodState& s) {
+    image.setCode(s.code);
+    image.setBarType(s.codeType);
+    image.setBarHeight(s.barHeight);
+    image.setBarSpaceUp(s.topMargin);
+    image.setBarSpaceDown(s.topMargin);
+    image.setBarSpaceLeft(s.leftMargin);
+    image.setBarSpaceRight(s.leftMargin);
+    image.setSymbolDisp(s.addCodeChar);
+    image.setCD(s.checkDigit);
+    image.setStartChar(firstChar(s.startChar));
+    image.setStopChar(firstChar(s.stopChar));
+    image.setScale(s.thin + 1);
+    image.setCommentUp(QString());
+    image.setCommentDown(QString());
+    if (s.comment) {
+        // The comment's height in pixels at the screen's 96 pixels per inch.
+        const int extra = int(s.font.pointSizeF() * 96 / 72);
+        if (s.comntPos != 0) {
+            image.setCommentDown(s.comntStr);
+            image.setBarSpaceDown(extra + s.topMargin);
+        } else {
+            image.setCommentUp(s.comntStr);
+            image.setBarSpaceUp(extra + s.topMargin);
+        }
+    }
+    image.setBarFrame(s.boxDraw ? 3 : 0);
+    if (s.comntAl >= 0 && s.comntAl <= 2) {
+        image.setCommentUpLoc(s.comntAl);
+        image.setCommentDownLoc(s.comntAl);
+    }
+}
+
+void DrawQrSymbol(const KodState& s, int barPicture, bool autoCopy, kd::qr::QrPictureView& view,
+                  KodDrawing& d, QString& status) {
+    const qsizetype bytes = kv::text::toCp932Lossy(s.code).size();
+    if (bytes < 1 || bytes > kMaxQrBytes) {
+        d.qrOk = false;
+        d.qrError = bytes == 0 ? QString::fromStdString(kd::EmptyCodeReason())
+                               : QStringLiteral("文字数オーバー: %1バイトあります（最大 %2 バイト）").arg(bytes).arg(kMaxQrBytes);
+        return;
+    }
+    kd::qr::QrDrawSettings q;
+    q.code = s.code;
+    q.version = s.qrVersion;
+    q.levelIndex = s.qrLevel;
+    q.thinIndex = s.thin;
+    q.barColor = s.barColor;
+    q.backColor = s.backColor;
+    q.barPicture = barPicture;
+    q.autoCopy = autoCopy;
+    QString text;
+    const int r = kd::qr::DrawQRCode(q, view, text);
+    if (r == kd::qr::QrEncodeError) {
+        text = kd::qr::QrUnencodableReason(q.code, text);
+    } else if (r == kd::qr::QrTooLong) {
+        const QString level = s.qrLevel >= 0 ? QString(QLatin1Char("LMQH"[s.qrLevel])) : QString();
+        text += QStringLiteral(": バージョン %1、誤り訂正 %2 には入りません").arg(q.version).arg(level);
+    }
+    if (r != kd::qr::QrNothingToDraw) status = text;
+    d.qrOk = r == 0;
+    d.qrError = r == kd::qr::QrNothingToDraw ? QString::fromStdString(kd::EmptyCodeReason()) : text;
+}
+
+bool DrawingOk(const KodState& s, const TBarImage& image, const KodDrawing& d) {
+    return s.codeType == kQrCodeType ? d.qrOk : image.BarDisped();
+}
+
+QString DrawingError(const KodState& s, const TBarImage& image, const KodDrawing& d) {
+    if (DrawingOk(s, image, d)) return {};
+    if (s.codeType == kQrCodeType) return d.qrError;
+    const QString reason = image.ErrorText();
+    return reason.isEmpty() ? QStringLiteral("バーコードを描けません") : reason;
+}
+
+bool SaveSymbol(const KodState& s, TBarImage& image, kd::qr::QrPictureView& view, KodDrawing& d,
+                const std::function<void()>& redrawQr, const QString& name, QString* error,
+                QString* writtenPath) {
+    const bool bitmap = image.BarPicture() == TBarImage::pbarBMP;
+    const QString ext = bitmap ? QStringLiteral(".bmp") : QStringLiteral(".emf");
+    QString path = name;
+    const QString suffix = QFileInfo(name).fileName();
+    const qsizetype dot = suffix.lastIndexOf('.');
+    if (dot < 0 || suffix.mid(dot).toLower() != ext) path += ext;
+    if (writtenPath) *writtenPath = path;
+
+    bool ok = false;
+    bool drawn = false;
+    if (s.codeType == kQrCodeType) {
+        // A QR picture drawn in the other kind is drawn again in the kind being saved,
+        // rather than writing an empty picture.
+        if (view.picture().isNull() || view.picture().isMetafile() == bitmap) {
+            if (!s.code.isEmpty()) redrawQr();
+        }
+        const kd::qr::QrPicture& pic = view.picture();
+        drawn = d.qrOk && !pic.isNull() && pic.isMetafile() != bitmap;
+        if (drawn) ok = bitmap ? pic.save(path) : kv::metafile::saveEmf(pic.metafile(), path);
+    } else {
+        drawn = image.BarDisped() && image.PictureIsMetafile() != bitmap;
+        if (drawn) {
+            ok = bitmap ? image.SavePicture(path) : kv::metafile::saveEmf(image.Metafile(), path);
+        }
+    }
+    if (!ok && error) {
+        if (drawn) {
+            *error = QStringLiteral("ファイルに書き込めません: %1").arg(QDir::toNativeSeparators(path));
+        } else {
+            // Nothing to save: say why the symbol was not drawn.
+            const QString why = DrawingError(s, image, d);
+            *error = QStringLiteral("保存するバーコードがありません: %1%2")
+                         .arg(QDir::toNativeSeparators(path), why.isEmpty() ? QString() : QStringLiteral("（%1）").arg(why));
+        }
+    }
+    return ok;
+}
+
+}  // namespace kd::app
