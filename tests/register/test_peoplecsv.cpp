@@ -214,6 +214,20 @@ TEST_F(PeopleCsvTest, ABadTenthRecordLeavesTheTablesAsTheyWere) {
     }
 }
 
+TEST_F(PeopleCsvTest, ProgressMovesToTheEndWhileTheFileIsRead) {
+    QString text;
+    for (int i = 0; i < 300; ++i) text += line(QString("L%1").arg(i), "表", "D01");
+    std::vector<std::pair<qint64, qint64>> steps;
+    const kp::Outcome o = kp::PeopleCsv(kp::Db(), kp::VisibleDepartments(kp::Db(), "ADMIN"))
+                              .Import(writeCp932("long.csv", text), false, false,
+                                      [&](qint64 done, qint64 total) { steps.emplace_back(done, total); });
+    ASSERT_TRUE(o.done);
+    ASSERT_GE(steps.size(), 2u);
+    for (size_t i = 1; i < steps.size(); ++i) EXPECT_LE(steps[i - 1].first, steps[i].first);
+    EXPECT_LT(steps.front().first, steps.front().second);
+    EXPECT_EQ(steps.back().first, steps.back().second);
+}
+
 TEST_F(PeopleCsvTest, HeaderSkipLinesAndFileErrors) {
     // A trailing empty line and a final line end are no records; an empty line between is passed.
     const QString text = "[ID],x\r\n" + line("H1", "One", "D01") + "\r\n" + line("H2", "Two", "D02") + "\r\n\r\n";
