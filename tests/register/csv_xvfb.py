@@ -38,9 +38,24 @@ FIELDS = ["ID", "氏名", "グループコード", "グループ", "氏名(2)", 
           "敬称", "敬称位置", "累計スタンプ"]
 
 
+ROOT = None  # the program's accessible, printed when a step fails
+
+
 def fail(text):
     print("FAILED:", text)
+    if ROOT is not None:
+        print_tree(ROOT)
     sys.exit(1)
+
+
+def print_tree(acc, depth=0):
+    try:
+        print("  " * depth, acc.getRoleName(), repr(acc.name), "" if showing(acc) else "(hidden)")
+        if acc.getRole() != pyatspi.ROLE_TABLE:
+            for c in children(acc):
+                print_tree(c, depth + 1)
+    except Exception:
+        pass
 
 
 def people_file(path, count, bad_record=None):
@@ -251,10 +266,11 @@ def main():
 
 
 def run(proc):
-    root = wait("the program on the accessibility bus", lambda: application(proc.pid), 40)
+    global ROOT
+    root = ROOT = wait("the program on the accessibility bus", lambda: application(proc.pid), 40)
     screen = Screen(root)
-    click(wait("the members button", lambda: find(root, pyatspi.ROLE_PUSH_BUTTON, MEMBERS)
-               or find(root, pyatspi.ROLE_TOGGLE_BUTTON, MEMBERS)))
+    # The toolbar's buttons stay down while their screen is open: check boxes to the bus.
+    click(wait("the members button", lambda: find(root, pyatspi.ROLE_CHECK_BOX, MEMBERS)))
     screen.frame(IMPORT_FRAME)
 
     # 500 people from an outside writer, header line skipped.

@@ -5,8 +5,8 @@
 # bad record changes nothing and names the record and the field.
 # Usage: csv_xvfb.sh <staged KelvaraPlus folder> <csv_xvfb.py>
 set -euo pipefail
-stage=$1
-driver=$2
+stage=$(cd "$1" && pwd)
+driver=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 for tool in xvfb-run xdotool sqlite3 dbus-run-session; do
   command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
 done

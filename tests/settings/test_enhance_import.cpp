@@ -25,6 +25,8 @@ protected:
         setSetting("SYSTEM", "NAME2", "Hall");
         setSetting("TARGET", "00001", "自習");
         kp::Db().execute("INSERT INTO personal (ID, Name, stamp) VALUES ('S001', '表 花子', 5)");
+        // The people screen's frame has the same words: tell the entries apart.
+        for (int n : {239, 240, 241, 242}) kp::LoadedTexts().LabelText[n] += QString(" %1").arg(n);
         form = std::make_unique<kp::FormEnhance>();
         frame = form->findChild<QGroupBox*>("Frame2");
         ASSERT_TRUE(frame);
@@ -84,6 +86,8 @@ TEST_F(EnhanceImportTest, TheFrameSitsOnTheScreenWithItsCaptions) {
     EXPECT_EQ(import->text(), kp::ButtonText(0));
     EXPECT_EQ(frame->findChild<QPushButton*>("Command6")->text(), QString::fromUtf8("…"));
     // Between the room capacity and the step-out frames, as the screen orders them.
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     EXPECT_LT(form->Frame1->geometry().bottom(), frame->geometry().top());
     EXPECT_LT(frame->geometry().bottom(), form->Frame3->geometry().top());
 
