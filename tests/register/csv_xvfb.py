@@ -285,9 +285,12 @@ def run(proc):
 
     # The register lists them.
     click(wait("the search button", lambda: find(root, pyatspi.ROLE_PUSH_BUTTON, SEARCH)))
-    wanted = sorted(r[0] for r in written)
-    ids = wait("500 people in the grid", lambda: (lambda g: g if sorted(i for i in g if i in set(wanted)) == wanted else None)(screen.grid_ids()), 60)
-    print("grid rows:", len(ids))
+    wanted = {r[0] for r in written}
+
+    def listed():
+        ids = screen.grid_ids()
+        return ids if wanted <= set(ids) else None
+    print("grid rows:", len(wait("500 people in the grid", listed, 60)))
 
     # Exported, the file holds what the outside program wrote (the header now in brackets).
     exported = os.path.join(HERE, "export.csv")
