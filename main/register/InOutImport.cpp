@@ -112,7 +112,7 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
         std::vector<Statement> lookups;
         lookups.reserve(accepted.size());
         for (const Stay& st : accepted) lookups.push_back(GetSQL(StmtStayByKey, st.id, st.start));
-        const std::vector<Rows> stored = db_.queryAll(lookups);
+        const std::vector<Rows> stored = LookUpTogether(db_, lookups);
 
         QHash<QString, long long> fileStays;  // stays of this file: points by ID and start
         for (size_t i = 0; i < accepted.size(); ++i) {
