@@ -64,7 +64,10 @@ void BM_ImportPeople(benchmark::State& state) {
         db.execute("DELETE FROM personal");
         state.ResumeTiming();
         const kp::Outcome o = kp::PeopleCsv(db, kp::Depts{{}, {}, true}).Import(folder + "/people.csv", false, false);
-        if (!o.done) state.SkipWithError(o.messages.join(' ').toUtf8().constData());
+        if (!o.done) {
+            state.SkipWithError(o.messages.join(' ').toUtf8().constData());
+            break;
+        }
     }
     if (db.query("SELECT ID FROM personal").size() != kPeople) state.SkipWithError("not every person stored");
 }
@@ -74,7 +77,10 @@ void BM_ReplacePeople(benchmark::State& state) {
     kp::Database& db = Setup();
     for (auto _ : state) {
         const kp::Outcome o = kp::PeopleCsv(db, kp::Depts{{}, {}, true}).Import(folder + "/people.csv", false, true);
-        if (!o.done) state.SkipWithError(o.messages.join(' ').toUtf8().constData());
+        if (!o.done) {
+            state.SkipWithError(o.messages.join(' ').toUtf8().constData());
+            break;
+        }
     }
 }
 BENCHMARK(BM_ReplacePeople)->Unit(benchmark::kMillisecond);
@@ -95,12 +101,18 @@ BENCHMARK(BM_ExportPeople)->Unit(benchmark::kMillisecond);
 
 void BM_ImportStays(benchmark::State& state) {
     kp::Database& db = Setup();
+    // The stays' people, when this benchmark runs alone.
+    if (db.query("SELECT ID FROM personal").size() != kPeople)
+        kp::PeopleCsv(db, kp::Depts{{}, {}, true}).Import(folder + "/people.csv", false, true);
     for (auto _ : state) {
         state.PauseTiming();
         db.execute("DELETE FROM inout");
         state.ResumeTiming();
         const kp::Outcome o = kp::InOutImport(db).Import(folder + "/stays.csv", false, false);
-        if (!o.done) state.SkipWithError(o.messages.join(' ').toUtf8().constData());
+        if (!o.done) {
+            state.SkipWithError(o.messages.join(' ').toUtf8().constData());
+            break;
+        }
     }
     if (db.query("SELECT count(*) FROM inout").text(0, 0) != QString::number(kStays))
         state.SkipWithError("not every stay stored");

@@ -5,7 +5,6 @@
 #include <map>
 
 #include "main/data/Catalogue.h"
-#include "main/data/DateText.h"
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"
 #include "main/station/Points.h"
@@ -62,8 +61,11 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
         QHash<long long, long long> pointsOf;              // by stay minutes
         std::map<QString, long long> totals;               // change of each person's total
         std::vector<Statement> changes;
+        // Times go to the catalogue as date-times: they are checked already, and a text would
+        // be parsed again for every statement.
         struct Stay {
-            QString id, upperId, start;
+            QString id, upperId;
+            QDateTime start;
             Value end;
             long long minutes;
             QString target;
@@ -102,8 +104,7 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
                 target = targets.insert(padded, r.empty() ? std::nullopt : std::optional<QString>(r.text(0, 0)));
             }
             if (!*target) refuse("Target not found", line);
-            accepted.push_back(Stay{id, upperId, CanonicalDateTime(*start),
-                                    end ? Value(CanonicalDateTime(*end)) : Value::null(),
+            accepted.push_back(Stay{id, upperId, *start, end ? Value(*end) : Value::null(),
                                     end ? StayMinutes(*start, *end) : 0, **target});
         }
 
@@ -111,12 +112,12 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
         std::vector<Statement> lookups;
         lookups.reserve(accepted.size());
         for (const Stay& st : accepted) lookups.push_back(GetSQL(StmtStayByKey, st.id, st.start));
-        const std::vector<Rows> stored = db_.queryAll(lookups);
+        const std::vector<Rows> stored = LookUpTogether(db_, lookups);
 
         QHash<QString, long long> fileStays;  // stays of this file: points by ID and start
         for (size_t i = 0; i < accepted.size(); ++i) {
             const Stay& st = accepted[i];
-            const QString key = st.upperId + QLatin1Char('\t') + st.start;
+            const QString key = st.upperId + QLatin1Char('\t') + QString::number(st.start.toSecsSinceEpoch());
             long long oldPoints = 0;
             bool exists = false;
             if (auto earlier = fileStays.find(key); earlier != fileStays.end()) {

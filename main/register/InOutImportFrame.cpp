@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -10,6 +11,7 @@
 #include "main/register/ImportProgress.h"
 #include "main/register/InOutImport.h"
 #include "main/shell/MsgBox.h"
+#include "main/shell/Style.h"
 
 namespace kp {
 
@@ -23,20 +25,22 @@ W* named(W* w, const char* name) {
 
 InOutImportFrame::InOutImportFrame(QWidget* parent) : QGroupBox(parent) {
     setObjectName(QStringLiteral("Frame2"));
+    Label3 = named(new QLabel(this), "Label3");
     Text3 = named(new QLineEdit(this), "Text3");
     Command6 = named(new QPushButton(QStringLiteral("…"), this), "Command6");
-    Check2 = named(new QCheckBox(LabelText(176), this), "Check2");
-    Check3 = named(new QCheckBox(LabelText(177), this), "Check3");
-    Command2 = named(new QPushButton(ButtonText(0), this), "Command2");
-    for (QWidget* w : std::initializer_list<QWidget*>{Check2, Check3, Command2})
-        w->setAccessibleName(static_cast<QAbstractButton*>(w)->text());
+    Check2 = named(new QCheckBox(this), "Check2");
+    Check3 = named(new QCheckBox(this), "Check3");
+    Command2 = named(new QPushButton(this), "Command2");
     Command6->setAccessibleName(QStringLiteral("参照"));
     auto* grid = new QGridLayout(this);
-    grid->addWidget(Text3, 0, 0);
-    grid->addWidget(Command6, 0, 1);
-    grid->addWidget(Check2, 1, 0);
-    grid->addWidget(Check3, 2, 0);
-    grid->addWidget(Command2, 2, 1);
+    grid->addWidget(Label3, 0, 0);
+    grid->addWidget(Text3, 0, 1);
+    grid->addWidget(Command6, 0, 2);
+    grid->addWidget(Check2, 1, 0, 1, 2);
+    grid->addWidget(Check3, 2, 0, 1, 2);
+    grid->addWidget(Command2, 2, 2);
+    grid->setColumnStretch(1, 1);
+    LoadCaptions();
     Command2->setEnabled(false);
     const auto enable = [this] { Command2->setEnabled(true); };
     connect(Text3, &QLineEdit::textChanged, this, enable);
@@ -44,6 +48,16 @@ InOutImportFrame::InOutImportFrame(QWidget* parent) : QGroupBox(parent) {
     connect(Check3, &QCheckBox::toggled, this, enable);
     connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+}
+
+void InOutImportFrame::LoadCaptions() {
+    setTitle(LabelText(239));
+    style::SetCaption(Label3, Text3, LabelText(240));
+    Check2->setText(LabelText(241));
+    Check3->setText(LabelText(242));
+    Command2->setText(ButtonText(0));
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{Check2, Check3, Command2})
+        b->setAccessibleName(b->text());
 }
 
 void InOutImportFrame::Command6_Click() {

@@ -1,10 +1,11 @@
 #pragma once
-// The frame of the stay import: the file box, its browse button, "skip the first line",
-// "replace an existing stay" and the import button. It shows and forwards to InOutImport; the
-// extended settings screen places it and gives it its caption.
+// The frame of the stay import on the extended settings screen: the file box with its caption
+// and browse button, "skip the first line", "replace an existing stay" and the import button.
+// It shows and forwards to InOutImport.
 #include <QGroupBox>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -15,9 +16,13 @@ class InOutImportFrame : public QGroupBox {
 public:
     explicit InOutImportFrame(QWidget* parent = nullptr);
 
+    // The captions from the text tables.
+    void LoadCaptions();
+
     void Command6_Click();  // browse
     void Command2_Click();  // import
 
+    QLabel* Label3;
     QLineEdit* Text3;
     QPushButton* Command6;
     QCheckBox* Check2;  // skip the first line

@@ -66,6 +66,13 @@ Outcome StoreImport(Database& db, const std::function<std::vector<Statement>()>&
     return o;
 }
 
+std::vector<Rows> LookUpTogether(Database& db, const std::vector<Statement>& lookups) {
+    Transaction snapshot(db);
+    std::vector<Rows> rows = db.queryAll(lookups);
+    snapshot.commit();
+    return rows;
+}
+
 Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, const Progress& progress) const {
     Outcome o;
     if (path.isEmpty()) return o;
@@ -101,7 +108,7 @@ Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, con
                 ids << id;
                 lookups.push_back(GetSQL(StmtPersonById, id));
             }
-            const std::vector<Rows> found = db_.queryAll(lookups);
+            const std::vector<Rows> found = LookUpTogether(db_, lookups);
             for (qsizetype i = 0; i < ids.size(); ++i)
                 if (!found[size_t(i)].empty()) people.insert(ids[i], Known{found[size_t(i)].text(0, QStringLiteral("Dept"))});
         }

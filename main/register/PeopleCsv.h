@@ -28,6 +28,10 @@ struct ImportRefusal {
 // MsgText 24 when every change is made.
 Outcome StoreImport(Database& db, const std::function<std::vector<Statement>()>& check);
 
+// Runs many look-ups of an import's check under one read lock (a snapshot that never blocks
+// the station's writes), rather than taking the lock for each.
+std::vector<Rows> LookUpTogether(Database& db, const std::vector<Statement>& lookups);
+
 class PeopleCsv {
 public:
     static constexpr int kFields = PeopleRegister::kColumns;

@@ -30,7 +30,7 @@ FormEnhance::FormEnhance(QWidget* parent) : QWidget(parent) {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setWindowTitle(MenuText(14));
     Frame1 = named<QGroupBox>("Frame1", this);
-    Frame2 = named<QGroupBox>("Frame2", this);
+    Frame2 = new InOutImportFrame(this);
     Frame3 = named<QGroupBox>("Frame3", this);
     Frame4 = named<QGroupBox>("Frame4", this);
     Text1 = named<QLineEdit>("Text1", Frame1);
@@ -52,9 +52,6 @@ FormEnhance::FormEnhance(QWidget* parent) : QWidget(parent) {
     Command3 = named<QPushButton>("Command3", Frame3);
     Check4 = named<QCheckBox>("Check4", Frame4);
     Command4 = named<QPushButton>("Command4", Frame4);
-    ImportSlot = named<QWidget>("ImportSlot", Frame2);
-    ImportSlot->setEnabled(false);
-    Frame2->setEnabled(false);
 
     auto* g1 = new QGridLayout(Frame1);
     g1->addWidget(Label1, 0, 0);
@@ -66,8 +63,6 @@ FormEnhance::FormEnhance(QWidget* parent) : QWidget(parent) {
     g1->addWidget(Label6, 4, 0);
     g1->addWidget(Text6, 4, 1);
     g1->addWidget(Command1, 5, 1, Qt::AlignRight);
-    auto* g2 = new QVBoxLayout(Frame2);
-    g2->addWidget(ImportSlot);
     auto* g3 = new QGridLayout(Frame3);
     g3->addWidget(Check5, 0, 0, 1, 2);
     g3->addWidget(Label4, 1, 0);
@@ -81,7 +76,7 @@ FormEnhance::FormEnhance(QWidget* parent) : QWidget(parent) {
     g4->addWidget(Check4, 0, 0);
     g4->addWidget(Command4, 0, 1, Qt::AlignRight);
     auto* layout = new QVBoxLayout(this);
-    for (QGroupBox* f : {Frame1, Frame2, Frame3, Frame4}) layout->addWidget(f);
+    for (QGroupBox* f : std::initializer_list<QGroupBox*>{Frame1, Frame2, Frame3, Frame4}) layout->addWidget(f);
     layout->addStretch(1);
 
     // Each change enables its frame's update button; nothing but a save disables it.
@@ -103,7 +98,7 @@ FormEnhance::FormEnhance(QWidget* parent) : QWidget(parent) {
 void FormEnhance::Form_Load() {
     for (QPushButton* b : {Command1, Command3, Command4}) b->setText(ButtonText(13));
     Frame1->setTitle(LabelText(235));
-    Frame2->setTitle(LabelText(239));
+    Frame2->LoadCaptions();
     Frame3->setTitle(LabelText(243));
     Frame4->setTitle(LabelText(247));
     style::SetCaption(Label1, Text1, LabelText(236));
@@ -130,6 +125,7 @@ void FormEnhance::Form_Load() {
     Check7->setChecked(e.Check7);
     Check4->setChecked(e.Check4);
     Command1->setEnabled(false);
+    Frame2->Command2->setEnabled(false);
     Command3->setEnabled(false);
     Command4->setEnabled(true);
 }

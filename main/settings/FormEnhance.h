@@ -3,6 +3,7 @@
 // frame of the IN/OUT record import. It only shows and forwards; the rules are EnhanceSettings'.
 #include <QWidget>
 
+#include "main/register/InOutImportFrame.h"
 #include "main/settings/EnhanceSettings.h"
 
 class QCheckBox;
@@ -24,13 +25,12 @@ public:
     void Command3_Click();
     void Command4_Click();
 
-    QGroupBox *Frame1, *Frame2, *Frame3, *Frame4;
+    QGroupBox *Frame1, *Frame3, *Frame4;
+    InOutImportFrame* Frame2;  // the import of stays from a file
     QLineEdit *Text1, *Text2, *Text6, *Text4, *Text5;
     QCheckBox *Check1, *Check6, *Check5, *Check7, *Check4;
     QLabel *Label1, *Label2, *Label6, *Label4, *Label5, *Label7;
     QPushButton *Command1, *Command3, *Command4;
-    // The record import's frame is built by its own area: Frame2 holds only this slot until then.
-    QWidget* ImportSlot;
 
 private:
     EnhanceState state() const;

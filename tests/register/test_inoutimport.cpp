@@ -167,6 +167,14 @@ TEST_F(InOutImportTest, ABadLineUndoesEverythingAndIsNamed) {
     EXPECT_EQ(import(file + "\r\n\r\n", true).messages, QStringList{kp::MsgText(24)});
     EXPECT_EQ(stays().size(), 8);
     EXPECT_EQ(field("B002", "stamp"), "16");
+    // An empty line or a short line keeps the lines after it in place: the message names the
+    // line of the file.
+    const QString imported = dump();
+    EXPECT_EQ(import("B002,2024/7/1 9:00,,1\r\n\r\nB002,2024/7/2 9:00\r\nB002,2024/7/3 9:00,,1\r\n").messages,
+              QStringList{refused("Item is not input", 3)});
+    EXPECT_EQ(import("B002,2024/7/1 9:00,,1\r\n\r\n\"B002\",\"2024/7/2 9:00\",,1\r\nB002,2024/7/3 9:00,,9\r\n").messages,
+              QStringList{refused("Target not found", 4)});
+    EXPECT_EQ(dump(), imported);
     EXPECT_EQ(import("ID,start\r\n", true).messages, QStringList{kp::MsgText(24)});
     EXPECT_EQ(import("", false).messages, QStringList{kp::MsgText(24)});
     EXPECT_EQ(kp::InOutImport(kp::Db()).Import(dir.filePath("none.csv"), false, false).messages,
@@ -176,7 +184,7 @@ TEST_F(InOutImportTest, ABadLineUndoesEverythingAndIsNamed) {
 TEST_F(InOutImportTest, TheFrameThroughItsControls) {
     kp::InOutImportFrame frame;
     EXPECT_FALSE(frame.Command2->isEnabled());
-    EXPECT_EQ(frame.Check2->text(), kp::LabelText(176));
+    EXPECT_EQ(frame.Check2->text(), kp::LabelText(241));
     frame.Check3->setChecked(true);
     EXPECT_TRUE(frame.Command2->isEnabled());
     QTest::mouseClick(frame.Command2, Qt::LeftButton);  // no file named: nothing happens

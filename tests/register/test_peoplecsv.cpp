@@ -95,6 +95,7 @@ TEST_F(PeopleCsvTest, ExportWritesHeaderQuotesAndCp932Lines) {
     r[1] = "表, 一";
     r[4] = "ひ/ろ";
     r[6] = "2001/02/03";
+    r[11] = "say \"表\"";
     rows.push_back(r);
     const QString out = dir.filePath("x.csv");
     ASSERT_TRUE(kp::PeopleCsv::Export(out, kp::PeopleRegister::Titles(), rows, [](const QString&) { return true; }).done);
@@ -103,8 +104,13 @@ TEST_F(PeopleCsvTest, ExportWritesHeaderQuotesAndCp932Lines) {
     const QStringList lines = kv::text::fromCp932(f.readAll()).split("\r\n");
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[0].startsWith("[" + kp::LabelText(0) + "],[" + kp::LabelText(14) + "],"));
-    EXPECT_EQ(lines[1], "X1,\"表, 一\",,,ひろ,,2001/02/03,,,,,,,,,,,,,");
+    EXPECT_EQ(lines[1], "X1,\"表, 一\",,,ひろ,,2001/02/03,,,,,\"say \"\"表\"\"\",,,,,,,,");
     EXPECT_EQ(lines[2], "");
+    // Nobody listed: the header line alone.
+    ASSERT_TRUE(kp::PeopleCsv::Export(out, kp::PeopleRegister::Titles(), {}, [](const QString&) { return true; }).done);
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kv::text::fromCp932(f.readAll()).split("\r\n"), (QStringList{lines[0], ""}));
 }
 
 TEST_F(PeopleCsvTest, ExportRefusals) {
@@ -212,6 +218,20 @@ TEST_F(PeopleCsvTest, ABadTenthRecordLeavesTheTablesAsTheyWere) {
                 << c.what << ": " << m.toStdString();
         EXPECT_EQ(dump(), before) << c.what;
     }
+}
+
+TEST_F(PeopleCsvTest, ProgressMovesToTheEndWhileTheFileIsRead) {
+    QString text;
+    for (int i = 0; i < 300; ++i) text += line(QString("L%1").arg(i), "表", "D01");
+    std::vector<std::pair<qint64, qint64>> steps;
+    const kp::Outcome o = kp::PeopleCsv(kp::Db(), kp::VisibleDepartments(kp::Db(), "ADMIN"))
+                              .Import(writeCp932("long.csv", text), false, false,
+                                      [&](qint64 done, qint64 total) { steps.emplace_back(done, total); });
+    ASSERT_TRUE(o.done);
+    ASSERT_GE(steps.size(), 2u);
+    for (size_t i = 1; i < steps.size(); ++i) EXPECT_LE(steps[i - 1].first, steps[i].first);
+    EXPECT_LT(steps.front().first, steps.front().second);
+    EXPECT_EQ(steps.back().first, steps.back().second);
 }
 
 TEST_F(PeopleCsvTest, HeaderSkipLinesAndFileErrors) {

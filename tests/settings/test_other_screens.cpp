@@ -39,8 +39,7 @@ TEST_F(SettingsScreensTest, EnhanceOpensEmptyAndInsertsItsRowsOnce) {
     EXPECT_FALSE(form.Command1->isEnabled());
     EXPECT_FALSE(form.Command3->isEnabled());
     EXPECT_TRUE(form.Command4->isEnabled());
-    EXPECT_FALSE(form.Frame2->isEnabled());
-    EXPECT_FALSE(form.findChild<QWidget*>("ImportSlot")->isEnabled());
+    EXPECT_FALSE(form.Frame2->Command2->isEnabled());
     EXPECT_EQ(form.Frame1->title(), kp::LabelText(235));
     EXPECT_EQ(form.Check7->text(), kp::LabelText(252));
 

@@ -1,0 +1,29 @@
+#!/bin/bash
+# The people CSV import and export end to end under a private X server and session bus: an
+# operator imports 500 people from a CP932 file that Python's csv module wrote, finds them in
+# the register, exports them, imports the export back without any change, and a file with one
+# bad record changes nothing and names the record and the field.
+# Usage: csv_xvfb.sh <staged KelvaraPlus folder> <csv_xvfb.py>
+set -euo pipefail
+stage=$(cd "$1" && pwd)
+driver=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+for tool in xvfb-run xdotool sqlite3 dbus-run-session; do
+  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
+done
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "missing python3-pyatspi"; exit 1; }
+[ -x "$stage/KelvaraPlus" ] && [ -x "$stage/kelvara-initdb" ] || { echo "build KelvaraPlus and kelvara-initdb first ($stage)"; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$stage"/. "$work"/
+cd "$work"
+rm -f data/kelvara.db*
+./kelvara-initdb --admin-code CSVADMIN data/kelvara.db >/dev/null
+sqlite3 data/kelvara.db <<'SQL'
+INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', 'D1', '一組', '');
+INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', 'D2', '二組', '');
+SQL
+export NO_AT_BRIDGE=0
+status=0
+timeout 280 dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 "$driver" CSVADMIN || status=$?
+[ $status = 0 ] || { echo "--- program output"; cat app.log 2>/dev/null; }
+exit $status
