@@ -14,6 +14,7 @@
 #include "main/data/Schema.h"
 #include "main/data/TextTables.h"
 #include "tests/fuzz/fuzz.h"
+#include "tests/support/TableDump.h"
 
 namespace kfuzz {
 
@@ -63,18 +64,7 @@ inline void Restore() {
     kp::Db().execute("INSERT INTO inout SELECT * FROM seed_inout");
 }
 
-// Every row and column of the register's tables, in stored order.
-inline QString DumpRegister() {
-    QString out;
-    for (const char* table : {"personal", "inout"}) {
-        const kp::Rows r = kp::Db().query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
-        for (const kp::Row& row : r.rows) {
-            for (const kp::Value& v : row) out += (v.isNull() ? QStringLiteral("<null>") : v.toText()) + '|';
-            out += '\n';
-        }
-    }
-    return out;
-}
+inline QString DumpRegister() { return kptest::DumpTables({"personal", "inout"}); }
 
 // Writes an input to the file an import reads.
 inline QString WriteInput(const QByteArray& bytes, const char* name) {
