@@ -32,7 +32,7 @@ QByteArray compress(const QByteArray& plain, char missing) {
         unsigned char control = 0;
         for (int bit = 0; bit < 8 && i < plain.size(); ++bit) {
             int bestLen = 0, bestAt = 0;
-            for (int back = 1; back <= 64; ++back) {
+            for (int back = 1; back <= 32; ++back) {
                 const int at = (pos - back) & (kWindow - 1);
                 int len = 0;
                 // A reference may run on into what it writes itself.
