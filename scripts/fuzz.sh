@@ -1,38 +1,31 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of tests/fuzz/ with clang's libFuzzer (AddressSanitizer and
-# UndefinedBehaviorSanitizer on) in build-fuzz and runs each for a bounded time, as many at once
-# as there are processors. A crash, a sanitizer report or a failed property fails the run; the
-# input that caused it is left in build-fuzz/fuzz-artifacts/.
+# Builds the fuzz targets of tests/fuzz/ with clang's libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan (scripts/asan-build.sh: the folder scripts/sanitize.sh
+# builds, so after it nothing is compiled again) and runs each for a bounded time, as many at
+# once as there are processors. A crash, a sanitizer report or a failed property fails the run;
+# the input that caused it is left in build-asan/fuzz-artifacts/.
 #   FUZZ_SECONDS        seconds per target (60)
 #   FUZZ_STAGE_SECONDS  wall-clock budget for all targets together (300): on a machine with
 #                       few processors each target gets less, budget x processors / targets
 #   FUZZ_TARGETS        the targets to run, by name (all), e.g. "cp932 qr"
-#   KELVARA_FUZZ_BUILD_DIR  build folder (build-fuzz); KELVARA_JOBS  parallel jobs (nproc)
-# New inputs the fuzzer finds go to build-fuzz/fuzz-corpus/<name>/, never into the seeds.
+#   KELVARA_ASAN_BUILD_DIR  build folder (build-asan); KELVARA_JOBS  parallel jobs (nproc)
+# New inputs the fuzzer finds go to build-asan/fuzz-corpus/<name>/, never into the seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-BUILD=${KELVARA_FUZZ_BUILD_DIR:-build-fuzz}
-JOBS=${KELVARA_JOBS:-$(nproc)}
+. scripts/asan-build.sh
 SECONDS_EACH=${FUZZ_SECONDS:-60}
 STAGE=${FUZZ_STAGE_SECONDS:-300}
 
-CC_BIN=$(command -v clang || command -v clang-14 || true)
-CXX_BIN=$(command -v clang++ || command -v clang++-14 || true)
-if [ -z "$CC_BIN" ] || [ -z "$CXX_BIN" ]; then
-  echo "fuzz: clang is not installed (bash scripts/deps.sh installs it); fuzzing skipped" >&2
-  exit 0
+if ! asan_find_clang; then
+  echo "fuzz: clang is not installed (bash scripts/deps.sh installs it)" >&2
+  exit 1
 fi
-
-FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVARA_BENCH=OFF -DKELVARA_FUZZ=ON \
-  -DCMAKE_C_COMPILER="$CC_BIN" -DCMAKE_CXX_COMPILER="$CXX_BIN" \
-  -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" \
-  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+asan_configure
 start=$(date +%s)
-cmake --build "$BUILD" -j "$JOBS" --target fuzz_targets
+cmake --build "$ASAN_BUILD" -j "$JOBS" --target fuzz_targets
 echo "fuzz build: $(( $(date +%s) - start )) s"
+BUILD=$ASAN_BUILD
 
 targets=(${FUZZ_TARGETS:-$(cd tests/fuzz && ls fuzz_*.cpp | sed 's/^fuzz_//; s/\.cpp$//')})
 rounds=$(( (${#targets[@]} + JOBS - 1) / JOBS ))

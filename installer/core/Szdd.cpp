@@ -1,5 +1,6 @@
 #include "installer/core/Szdd.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kv::setup {
@@ -22,7 +23,9 @@ bool ExpandSzdd(const QByteArray& data, QByteArray& out) {
     SzddHeader h;
     if (!IsSzdd(data, &h)) return false;
     out.clear();
-    out.reserve(h.length);
+    // The header's length is the file's word: a damaged one must not reserve gigabytes. Each
+    // group of a control byte and eight two-byte references gives at most 144 bytes.
+    out.reserve(qsizetype(std::min<qint64>(h.length, qint64(data.size() - kHeader) * 9)));
     unsigned char window[4096];
     std::memset(window, ' ', sizeof window);
     int pos = 4096 - 16;

@@ -1,21 +1,12 @@
 // The statement catalogue over any statement number and values, in every form of GetSQL: a
 // statement binds exactly one value per placeholder and compiles on the installed database;
 // one that cannot be built throws DbError; building never changes the database.
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-#include <cstdlib>
 #include <memory>
 
 #include "main/data/Catalogue.h"
-#include "main/data/Clock.h"
-#include "main/data/Database.h"
-#include "main/data/Schema.h"
-#include "main/data/TextTables.h"
-#include "tests/fuzz/fuzz.h"
+#include "tests/fuzz/program.h"
 
 using kp::Value;
 
@@ -97,22 +88,7 @@ kp::Statement build(kfuzz::Input& in, int number) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static int appArgc = 1;
-    static QCoreApplication app(appArgc, *argv);
-    static QTemporaryDir folder;
-    kp::SetProgramFolder(folder.path());
-    QDir(folder.path()).mkpath(QStringLiteral("data"));
-    QFile::copy(QStringLiteral(KELVARA_SOURCE_DIR "/data/Label.ini"), QDir(folder.path()).filePath("Label.ini"));
-    kp::LoadLabelIni();
-    kp::OpenDbConnection(QDir(folder.path()).filePath(QStringLiteral("data/kelvara.db")));
-    kp::CreateInstalledTables(kp::Db());
-    kp::InsertInitialRows(kp::Db(), QStringLiteral("ADMIN"));
-    kp::Db().execute(kp::GetSQL(42));
-    kp::Db().execute(kp::GetSQL(46));
-    kp::EnsureIndexes(kp::Db());
-    kp::SetClock([] { return QDateTime(QDate(2026, 4, 1), QTime(9, 0, 0)); });
-    // Closed before Qt's own list of connections goes at exit.
-    std::atexit([] { kp::CloseDbConnection(); });
+    kfuzz::OpenProgram(*argv);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // A program folder with departments D01..D03, templates for D01, people in D01 and D02, and an
 // operator CLERK who may see D02 only and NODEPT who may see no department.
 #include "tests/support/Fixture.h"
+#include "tests/support/TableDump.h"
 
 namespace regtest {
 
@@ -30,17 +31,7 @@ protected:
         return r.empty() ? QStringLiteral("<none>") : r.text(0, 0);
     }
     // Every row and column of both tables, in stored order.
-    static QString dump() {
-        QString out;
-        for (const char* table : {"personal", "inout"}) {
-            const kp::Rows r = kp::Db().query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
-            for (const kp::Row& row : r.rows) {
-                for (const kp::Value& v : row) out += (v.isNull() ? QStringLiteral("<null>") : v.toText()) + '|';
-                out += '\n';
-            }
-        }
-        return out;
-    }
+    static QString dump() { return kptest::DumpTables({"personal", "inout"}); }
     int people() const { return kp::Db().query("SELECT ID FROM personal").size(); }
 };
 
