@@ -74,6 +74,8 @@ FrozenGrid::FrozenGrid(int frozenColumns, QWidget* parent)
         v->horizontalHeader()->setHighlightSections(false);
         v->setFocusPolicy(v == this ? Qt::StrongFocus : Qt::NoFocus);
         v->setItemDelegate(new NoFocusRect(v));
+        // Tab leaves the grid for the next control; the arrow keys move within it.
+        v->setTabKeyNavigation(false);
         v->viewport()->installEventFilter(this);
         v->horizontalHeader()->viewport()->installEventFilter(this);
     }
