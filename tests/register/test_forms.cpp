@@ -184,10 +184,9 @@ TEST_F(PersonalScreen, FileBoxesEnableTheirButtonsAndLoadingAPersonDisablesExpor
 TEST_F(PersonalScreen, TheCardLayoutWindowShowsItsTextsAndCloses) {
     open();
     QTest::mouseClick(form->Command11, Qt::LeftButton);
-    auto* info = qApp->findChild<kp::FormBarCodeInfo*>();
-    if (!info)
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if ((info = qobject_cast<kp::FormBarCodeInfo*>(top))) break;
+    kp::FormBarCodeInfo* info = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if ((info = qobject_cast<kp::FormBarCodeInfo*>(top))) break;
     ASSERT_NE(info, nullptr);
     EXPECT_TRUE(info->isVisible());
     EXPECT_EQ(info->Command1->text(), kp::ButtonText(15));
