@@ -32,6 +32,8 @@ FormDept::FormDept(QWidget* parent)
     MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     MSFlexGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     MSFlexGrid1->verticalHeader()->hide();
+    // Tab leaves the grid for the next control; the arrow keys move within it.
+    MSFlexGrid1->setTabKeyNavigation(false);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(Label1, 0, 0);

@@ -320,7 +320,7 @@ void FormPersonal::failed(const std::exception& e) {
     MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()), MsgButtons::Ok, this);
 }
 
-void FormPersonal::show(const Outcome& o) {
+void FormPersonal::tell(const Outcome& o) {
     for (const QString& text : o.messages) MsgBox(text, MsgButtons::Ok, this);
 }
 
@@ -475,7 +475,7 @@ void FormPersonal::Command7_Click() {
             Text3->setText(loaded);
             newRecord_ = false;
         }
-        show(o);
+        tell(o);
         if (!o.done) return;
         Command2_Click();
         T1->setEnabled(false);
@@ -489,7 +489,7 @@ void FormPersonal::Command8_Click() {
         const Outcome o = register_.Delete(T1->text(), Text3->text(), [this](const QString& question) {
             return MsgBox(question, MsgButtons::YesNo, this) == QMessageBox::Yes;
         });
-        show(o);
+        tell(o);
         if (!o.done) return;
         clearFields();
         Option1->setChecked(true);
@@ -530,7 +530,7 @@ void FormPersonal::Command3_Click() {
             return;
         }
     }
-    show(o);
+    tell(o);
 }
 
 void FormPersonal::Command9_Click() {
@@ -548,7 +548,7 @@ void FormPersonal::Command5_Click() {
     }
     QStringList titles;
     for (int c = 0; c < PeopleRegister::kColumns; ++c) titles << GridText(0, c);
-    show(PeopleCsv::Export(Text2->text(), titles, rows, [this](const QString& question) {
+    tell(PeopleCsv::Export(Text2->text(), titles, rows, [this](const QString& question) {
         return MsgBox(question, MsgButtons::YesNo, this) == QMessageBox::Yes;
     }));
 }

@@ -95,7 +95,7 @@ private:
     PersonFields fields() const;
     void showFields(const PersonFields& f);
     void clearFields();
-    void show(const Outcome& o);
+    void tell(const Outcome& o);
     void failed(const std::exception& e);
     QStringList headers() const;
 

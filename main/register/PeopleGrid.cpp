@@ -4,8 +4,25 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 
 namespace kp {
+
+namespace {
+
+// Cells draw no focus rectangle; the selected row alone shows where the user is.
+class NoFocusRect : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~QStyle::State_HasFocus;
+    }
+};
+
+}  // namespace
 
 void PeopleGridModel::Reset(const QStringList& headers, std::vector<QStringList> rows) {
     beginResetModel();
@@ -56,10 +73,13 @@ FrozenGrid::FrozenGrid(int frozenColumns, QWidget* parent)
         v->horizontalHeader()->setSectionsClickable(false);
         v->horizontalHeader()->setHighlightSections(false);
         v->setFocusPolicy(v == this ? Qt::StrongFocus : Qt::NoFocus);
+        v->setItemDelegate(new NoFocusRect(v));
+        // Tab leaves the grid for the next control; the arrow keys move within it.
+        v->setTabKeyNavigation(false);
         v->viewport()->installEventFilter(this);
         v->horizontalHeader()->viewport()->installEventFilter(this);
     }
-    // No focus rectangle; the selection stays highlighted without focus.
+    // The selection stays highlighted without focus.
     QPalette p = palette();
     p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
     p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));

@@ -1,5 +1,10 @@
 // The people register and departments screens offscreen, driven through their controls.
+#include <QApplication>
 #include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QToolButton>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,6 +16,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "main/register/FormBarCodeInfo.h"
 #include "main/register/FormDept.h"
 #include "main/register/FormPersonal.h"
 #include "main/register/PeopleGrid.h"
@@ -156,6 +162,50 @@ TEST_F(PersonalScreen, EmptyPlaceAndHeaderDoubleClicks) {
     EXPECT_EQ(form->Text3->text(), kp::LabelText(0));
 }
 
+TEST_F(PersonalScreen, FileBoxesEnableTheirButtonsAndLoadingAPersonDisablesExport) {
+    open();
+    form->Command2_Click();
+    QTest::keyClicks(form->Text1, "in.csv");
+    QTest::keyClicks(form->Text2, "out.csv");
+    EXPECT_TRUE(form->Command3->isEnabled());
+    EXPECT_TRUE(form->Command5->isEnabled());
+    form->Text1->clear();  // clearing never disables
+    EXPECT_TRUE(form->Command3->isEnabled());
+    form->MSFlexGrid1_DblClick(rowOf("B002"));
+    EXPECT_FALSE(form->Command5->isEnabled());
+    EXPECT_EQ(form->Text2->text(), "out.csv");
+    QTest::keyClicks(form->Text2, "x");
+    EXPECT_TRUE(form->Command5->isEnabled());
+    // The marker row leaves the export alone.
+    form->MSFlexGrid1_DblClick(1);
+    EXPECT_TRUE(form->Command5->isEnabled());
+}
+
+TEST_F(PersonalScreen, TheCardLayoutWindowShowsItsTextsAndCloses) {
+    open();
+    QTest::mouseClick(form->Command11, Qt::LeftButton);
+    kp::FormBarCodeInfo* info = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if ((info = qobject_cast<kp::FormBarCodeInfo*>(top))) break;
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_EQ(info->Command1->text(), kp::ButtonText(15));
+    EXPECT_EQ(info->Text1->text(), kp::LabelText(2));
+    EXPECT_EQ(info->Text2->text(), kp::LabelText(14));
+    EXPECT_EQ(info->Text3->text(), kp::LabelText(226));
+    EXPECT_EQ(info->Text4->text(), kp::LabelText(227));
+    const QString expl = kp::LabelText(225);
+    ASSERT_TRUE(expl.contains('|'));
+    // Each "|" of the explanation starts a new line.
+    EXPECT_EQ(info->Text5->document()->blockCount(), expl.count('|') + 1);
+    EXPECT_EQ(info->Text5->document()->lastBlock().text(), expl.section('|', -1));
+    QTest::mouseClick(info->Command1, Qt::LeftButton);
+    EXPECT_FALSE(info->isVisible());
+    // A second press shows the one window again.
+    QTest::mouseClick(form->Command11, Qt::LeftButton);
+    EXPECT_TRUE(info->isVisible());
+}
+
 TEST_F(PersonalScreen, AFailedSearchIsShownAndTheGridDrawsAgain) {
     open();
     kp::Db().execute("ALTER TABLE personal RENAME TO gone");
@@ -164,6 +214,23 @@ TEST_F(PersonalScreen, AFailedSearchIsShownAndTheGridDrawsAgain) {
     EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\n"));
     EXPECT_TRUE(form->MSFlexGrid1->updatesEnabled());
     EXPECT_EQ(form->GridRows(), 2);
+}
+
+TEST(PeopleGrid, TheCurrentCellDrawsNoFocusRectangle) {
+    kp::PeopleGridModel model;
+    model.Reset({"a", "b", "c", "d"}, {{"1", "2", "3", "4"}, {"5", "6", "7", "8"}});
+    kp::FrozenGrid grid(2);
+    grid.setModel(&model);
+    grid.resize(600, 200);
+    grid.show();
+    QApplication::setActiveWindow(&grid);
+    grid.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    const QImage before = grid.grab().toImage();
+    for (int column : {0, 2}) {
+        grid.selectionModel()->setCurrentIndex(model.index(1, column), QItemSelectionModel::NoUpdate);
+        EXPECT_EQ(grid.grab().toImage(), before) << column;
+    }
 }
 
 class DeptScreen : public regtest::RegisterFixture {};
