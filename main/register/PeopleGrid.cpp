@@ -1,10 +1,5 @@
 #include "main/register/PeopleGrid.h"
 
-#include <QEvent>
-#include <QHeaderView>
-#include <QMouseEvent>
-#include <QScrollBar>
-
 namespace kp {
 
 void PeopleGridModel::Reset(const QStringList& headers, std::vector<QStringList> rows) {
@@ -43,109 +38,6 @@ QVariant PeopleGridModel::data(const QModelIndex& index, int role) const {
 QVariant PeopleGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole) return headers_.value(section);
     return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-FrozenGrid::FrozenGrid(int frozenColumns, QWidget* parent)
-    : QTableView(parent), count_(frozenColumns), frozen_(new QTableView(this)) {
-    for (QTableView* v : {static_cast<QTableView*>(this), frozen_}) {
-        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        v->setSelectionBehavior(QAbstractItemView::SelectRows);
-        v->setSelectionMode(QAbstractItemView::SingleSelection);
-        v->verticalHeader()->hide();
-        v->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
-        v->horizontalHeader()->setSectionsClickable(false);
-        v->horizontalHeader()->setHighlightSections(false);
-        v->setFocusPolicy(v == this ? Qt::StrongFocus : Qt::NoFocus);
-        v->viewport()->installEventFilter(this);
-        v->horizontalHeader()->viewport()->installEventFilter(this);
-    }
-    // No focus rectangle; the selection stays highlighted without focus.
-    QPalette p = palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
-    setPalette(p);
-    frozen_->setPalette(p);
-    frozen_->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
-    frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    frozen_->setAccessibleName(QStringLiteral("frozen columns"));
-    viewport()->stackUnder(frozen_);
-    connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(), &QAbstractSlider::setValue);
-    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(), &QAbstractSlider::setValue);
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-        if (section < count_) {
-            frozen_->setColumnWidth(section, size);
-            placeFrozen();
-        }
-    });
-    connect(frozen_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-        if (section < count_ && columnWidth(section) != size) setColumnWidth(section, size);
-    });
-}
-
-void FrozenGrid::setModel(QAbstractItemModel* model) {
-    QTableView::setModel(model);
-    frozen_->setModel(model);
-    frozen_->setSelectionModel(selectionModel());
-    connect(model, &QAbstractItemModel::modelReset, this, &FrozenGrid::SyncFrozen);
-    SyncFrozen();
-}
-
-void FrozenGrid::SyncFrozen() {
-    if (!model()) return;
-    for (int c = 0; c < model()->columnCount(); ++c) {
-        frozen_->setColumnHidden(c, c >= count_);
-        if (c < count_) frozen_->setColumnWidth(c, columnWidth(c));
-    }
-    placeFrozen();
-    frozen_->show();
-}
-
-int FrozenGrid::frozenWidth() const {
-    int w = 0;
-    for (int c = 0; c < count_ && model() && c < model()->columnCount(); ++c) w += columnWidth(c);
-    return w;
-}
-
-void FrozenGrid::placeFrozen() {
-    frozen_->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), frozenWidth(),
-                         viewport()->height() + horizontalHeader()->height());
-}
-
-void FrozenGrid::resizeEvent(QResizeEvent* event) {
-    QTableView::resizeEvent(event);
-    placeFrozen();
-}
-
-QModelIndex FrozenGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
-    QModelIndex current = QTableView::moveCursor(action, modifiers);
-    // Keep the cell the cursor moved to out from under the frozen columns.
-    if (action == MoveLeft && current.column() >= count_ &&
-        visualRect(current).topLeft().x() < frozenWidth()) {
-        const int to = horizontalScrollBar()->value() + visualRect(current).topLeft().x() - frozenWidth();
-        horizontalScrollBar()->setValue(to);
-    }
-    return current;
-}
-
-void FrozenGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
-    if (index.column() >= count_) QTableView::scrollTo(index, hint);
-}
-
-bool FrozenGrid::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        auto* me = static_cast<QMouseEvent*>(event);
-        const bool header = watched == horizontalHeader()->viewport() || watched == frozen_->horizontalHeader()->viewport();
-        if (header) {
-            emit RowDoubleClicked(-2);
-        } else {
-            const QTableView* view = watched == frozen_->viewport() ? frozen_ : this;
-            const QModelIndex at = view->indexAt(me->position().toPoint());
-            emit RowDoubleClicked(at.isValid() ? at.row() : -1);
-        }
-        return true;
-    }
-    return QTableView::eventFilter(watched, event);
 }
 
 }  // namespace kp

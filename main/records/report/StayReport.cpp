@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -43,38 +44,52 @@ std::optional<long long> minuteNumber(const QString& t) {
 QString log(const char* fixed, const QString& value = {}) {
     return LogTimePrefix() + QString::fromUtf8(fixed) + value;
 }
-QString log(const QString& prefix, const char* fixed, const QString& value) {
-    return prefix + QString::fromUtf8(fixed) + value;
-}
 
 QString sqlFailure(const Statement& st, const QSqlQuery& q) {
     return QStringLiteral("statement %1: %2").arg(st.number).arg(q.lastError().text());
 }
 
-// The absence minutes of many stays, as GetLeaveTime gives them, with its statement prepared once:
-// a year's report looks up hundreds of thousands of stays.
-class LeaveLookup {
-public:
-    QString minutes(const QString& id, const QString& in) {
-        if (!query_) {
-            st_ = GetSQL(StmtLeavesOfStay, Value(id), Value(in));
-            query_.emplace(Db().handle());
-            query_->setForwardOnly(true);
-            if (!query_->prepare(st_.text)) throw DbError(sqlFailure(st_, *query_).toStdString());
+// The database's letter case rule for IDs (NOCASE folds ASCII letters only); an ID without
+// lower-case letters is returned as it is, without a copy.
+QString foldCase(const QString& id) {
+    for (qsizetype i = 0; i < id.size(); ++i) {
+        if (id[i] >= QLatin1Char('a') && id[i] <= QLatin1Char('z')) {
+            QString folded = id;
+            for (qsizetype k = i; k < folded.size(); ++k)
+                if (folded[k] >= QLatin1Char('a') && folded[k] <= QLatin1Char('z'))
+                    folded[k] = QChar(folded[k].unicode() - 0x20);
+            return folded;
         }
-        // The IN time comes from the stay itself, so it is the absence row's key as stored.
-        query_->bindValue(0, id);
-        query_->bindValue(1, in);
-        if (!query_->exec()) throw DbError(sqlFailure(st_, *query_).toStdString());
-        QString minutes = QStringLiteral("0");
-        if (query_->next()) minutes = query_->value(4).toString();  // a null reads as empty
-        query_->finish();
-        return minutes;
+    }
+    return id;
+}
+
+// The absence minutes of many stays as GetLeaveTime gives them (its first row, "0" without one),
+// read in one statement: a year's report has hundreds of thousands of stays.
+class Absences {
+public:
+    // Reads the absences of the stays that began from `first` to `last` (IN time texts).
+    void load(const QString& first, const QString& last) {
+        const Statement st = GetSQL(StmtLeavesOfStays, Value(first), Value(last));
+        QSqlQuery q(Db().handle());
+        q.setForwardOnly(true);
+        if (!q.prepare(st.text)) throw DbError(sqlFailure(st, q).toStdString());
+        for (const QVariant& v : st.values) q.addBindValue(v);
+        if (!q.exec()) throw DbError(sqlFailure(st, q).toStdString());
+        while (q.next()) {
+            QString k = key(q.value(0).toString(), q.value(1).toString());
+            if (!minutes_.contains(k)) minutes_.insert(std::move(k), q.value(2).toString());
+        }
+        if (q.lastError().isValid()) throw DbError(sqlFailure(st, q).toStdString());
+    }
+    QString minutes(const QString& id, const QString& in) const {
+        const auto it = minutes_.constFind(key(id, in));
+        return it == minutes_.cend() ? QStringLiteral("0") : *it;  // a null reads as empty
     }
 
 private:
-    Statement st_;
-    std::optional<QSqlQuery> query_;
+    static QString key(const QString& id, const QString& in) { return foldCase(id) + QChar(0x1f) + in; }
+    QHash<QString, QString> minutes_;  // the first row of each stay
 };
 
 }  // namespace
@@ -177,7 +192,7 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
     std::optional<QSet<QString>> members;
     if (request.memberIds) {
         members.emplace();
-        for (const QString& id : *request.memberIds) members->insert(id.toUpper());
+        for (const QString& id : *request.memberIds) members->insert(foldCase(id));
     }
     WriteLog(log("在籍レポート抽出用ID数 ", QString::number(request.memberIds ? request.memberIds->size() : 0)));
 
@@ -186,68 +201,81 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
     const Statement st = GetSQL(StmtStayReport, request.fields, depts,
                                 request.closedOnly ? Value(QStringLiteral("1")) : Value());
 
-    // Every row is read before any window event runs, so no statement is open meanwhile.
+    // Both statements run to the end before any window event, in one read transaction: the
+    // absences belong to the same moment as the stays, and nothing is open while the progress
+    // lets the station work.
     std::vector<QStringList> fetched;
+    Absences absences;
     {
+        Transaction reading(Db());
         QSqlQuery q(Db().handle());
         q.setForwardOnly(true);
         if (!q.prepare(st.text)) throw DbError(sqlFailure(st, q).toStdString());
         for (const QVariant& v : st.values) q.addBindValue(v);
         if (!q.exec()) throw DbError(sqlFailure(st, q).toStdString());
         const int fields = q.record().count();
+        QString first, last;  // the span of the IN times, for the absences
         while (q.next()) {
-            if (members && !members->contains(q.value(fId).toString().toUpper())) continue;
+            QString id = q.value(fId).toString();
+            if (members && !members->contains(foldCase(id))) continue;
             QStringList f;
             f.reserve(fields);
-            for (int c = 0; c < fields; ++c) f << q.value(c).toString();  // a null reads as empty
+            f << std::move(id);
+            for (int c = 1; c < fields; ++c) f << q.value(c).toString();  // a null reads as empty
+            const QString& in = f[fIn];
+            if (first.isEmpty() || in < first) first = in;
+            if (last.isEmpty() || in > last) last = in;
             fetched.push_back(std::move(f));
         }
         if (q.lastError().isValid()) throw DbError(sqlFailure(st, q).toStdString());
+        q.finish();
+        if (!fetched.empty()) absences.load(first, last);
+        reading.commit();
     }
 
     const qsizetype total = static_cast<qsizetype>(fetched.size());
     table.rows.reserve(fetched.size());
-    QStringList logLines;
-    auto flushLog = [&logLines] {
-        if (logLines.isEmpty()) return;
-        WriteLog(logLines.join(QStringLiteral("\r\n")));
-        logLines.clear();
+    const int columns = static_cast<int>(table.headers.size());
+    // The log lines of a step go to the log in one write.
+    QString logLines;
+    QString prefix = LogTimePrefix();  // the lines' time, read once a step
+    const QString showAll = QString::fromUtf8("在籍レポート抽出用IDが無いため全数表示パターンで開始 ");
+    const QString found = QString::fromUtf8("在籍レポート抽出用ID発見 ");
+    const QString set = QString::fromUtf8("対象者情報セット ");
+    auto addLog = [&](const QString& fixed, const QString& id) {
+        if (!logLines.isEmpty()) logLines += QLatin1String("\r\n");
+        logLines += prefix;
+        logLines += fixed;
+        logLines += id;
     };
-    // The absence lookups run in read transactions of one step each: one lock for many lookups
-    // instead of one per lookup, and none open while the progress lets window events run.
-    std::optional<Transaction> reading;
-    LeaveLookup leave;
-    QString prefix;  // the log lines' time, read once a step
     for (qsizetype i = 0; i < total; ++i) {
-        if (!reading) {
-            reading.emplace(Db());
-            prefix = LogTimePrefix();
-        }
-        const QStringList& f = fetched[static_cast<size_t>(i)];
+        QStringList& f = fetched[static_cast<size_t>(i)];
         const QString& id = f[fId];
         if (members) {
-            logLines << log(prefix, "在籍レポート抽出用ID発見 ", id) << log(prefix, "対象者情報セット ", id);
+            addLog(found, id);
+            addLog(set, id);
         } else {
-            logLines << log(prefix, "在籍レポート抽出用IDが無いため全数表示パターンで開始 ", id);
+            addLog(showAll, id);
         }
         QStringList line;
-        line.reserve(table.headers.size());
-        const QString minutes = ReportStayMinutes(f[fIn], f[fOut]);
-        line << id << f[fDept] << f[fName] << f[fInDay] << f[fIn] << f[fOut] << minutes
+        line.reserve(columns);
+        QString minutes = ReportStayMinutes(f[fIn], f[fOut]);
+        QString hours = ReportUnitHours(minutes, timeUnit_);
+        QString leave = absences.minutes(id, f[fIn]);
+        line << id << f[fDept] << f[fName] << f[fInDay] << f[fIn] << f[fOut] << std::move(minutes)
              << (f[fStamp].isEmpty() ? QStringLiteral("0") : f[fStamp]) << f[fPlace] << f[fTarget]
-             << ReportUnitHours(minutes, timeUnit_)
-             << leave.minutes(id, f[fIn]);
+             << std::move(hours) << std::move(leave);
         for (qsizetype k = kFixedFields; k < f.size(); ++k) line << f[k];
+        f = QStringList();  // the fetched texts now live in the line
         table.rows.push_back(std::move(line));
         if ((i + 1) % kProgressStep == 0) {
-            reading->commit();
-            reading.reset();
-            flushLog();
+            WriteLog(logLines);
+            logLines.clear();
             if (progress && !progress(i + 1, total)) break;
+            prefix = LogTimePrefix();
         }
     }
-    if (reading) reading->commit();
-    flushLog();
+    if (!logLines.isEmpty()) WriteLog(logLines);
     if (progress) progress(total, total);
 }
 
