@@ -92,6 +92,13 @@ private:
     QHash<QString, QString> minutes_;  // the first row of each stay
 };
 
+// A value in a log line: IDs are mostly ASCII, which the log's code page keeps as it is.
+QByteArray encodeLogText(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) return kv::text::toCp932Lossy(text);
+    return text.toLatin1();
+}
+
 }  // namespace
 
 int ReportTimeUnitOf(const std::optional<QString>& setting) {
@@ -203,10 +210,9 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
 
     // Both statements run to the end before any window event, in one read transaction: the
     // absences belong to the same moment as the stays, and nothing is open while the progress
-    // lets the station work.
-    std::vector<QStringList> fetched;
+    // lets the station work. The lines are made as the rows arrive; their absence minutes follow.
     Absences absences;
-    {
+    try {
         Transaction reading(Db());
         QSqlQuery q(Db().handle());
         q.setForwardOnly(true);
@@ -214,68 +220,67 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
         for (const QVariant& v : st.values) q.addBindValue(v);
         if (!q.exec()) throw DbError(sqlFailure(st, q).toStdString());
         const int fields = q.record().count();
+        const int columns = static_cast<int>(table.headers.size());
         QString first, last;  // the span of the IN times, for the absences
         while (q.next()) {
-            QString id = q.value(fId).toString();
+            QString id = q.value(fId).toString();  // a null reads as empty, here and below
             if (members && !members->contains(foldCase(id))) continue;
-            QStringList f;
-            f.reserve(fields);
-            f << std::move(id);
-            for (int c = 1; c < fields; ++c) f << q.value(c).toString();  // a null reads as empty
-            const QString& in = f[fIn];
+            QStringList line;
+            line.reserve(columns);
+            QString in = q.value(fIn).toString(), out = q.value(fOut).toString(), stamp = q.value(fStamp).toString();
+            QString minutes = ReportStayMinutes(in, out);
+            QString hours = ReportUnitHours(minutes, timeUnit_);
             if (first.isEmpty() || in < first) first = in;
             if (last.isEmpty() || in > last) last = in;
-            fetched.push_back(std::move(f));
+            line << std::move(id) << q.value(fDept).toString() << q.value(fName).toString()
+                 << q.value(fInDay).toString() << std::move(in) << std::move(out) << std::move(minutes)
+                 << (stamp.isEmpty() ? QStringLiteral("0") : std::move(stamp)) << q.value(fPlace).toString()
+                 << q.value(fTarget).toString() << std::move(hours) << QString();
+            for (int c = kFixedFields; c < fields; ++c) line << q.value(c).toString();
+            table.rows.push_back(std::move(line));
         }
         if (q.lastError().isValid()) throw DbError(sqlFailure(st, q).toStdString());
         q.finish();
-        if (!fetched.empty()) absences.load(first, last);
+        if (!table.rows.empty()) absences.load(first, last);
         reading.commit();
+    } catch (...) {
+        table.rows.clear();  // none of them complete
+        throw;
     }
 
-    const qsizetype total = static_cast<qsizetype>(fetched.size());
-    table.rows.reserve(fetched.size());
-    const int columns = static_cast<int>(table.headers.size());
-    // The log lines of a step go to the log in one write.
-    QString logLines;
-    QString prefix = LogTimePrefix();  // the lines' time, read once a step
-    const QString showAll = QString::fromUtf8("在籍レポート抽出用IDが無いため全数表示パターンで開始 ");
-    const QString found = QString::fromUtf8("在籍レポート抽出用ID発見 ");
-    const QString set = QString::fromUtf8("対象者情報セット ");
-    auto addLog = [&](const QString& fixed, const QString& id) {
-        if (!logLines.isEmpty()) logLines += QLatin1String("\r\n");
+    // The log lines of a step go to the log in one write, their fixed texts encoded once.
+    const qsizetype total = static_cast<qsizetype>(table.rows.size());
+    const QByteArray showAll = kv::text::toCp932Lossy(QString::fromUtf8("在籍レポート抽出用IDが無いため全数表示パターンで開始 "));
+    const QByteArray found = kv::text::toCp932Lossy(QString::fromUtf8("在籍レポート抽出用ID発見 "));
+    const QByteArray set = kv::text::toCp932Lossy(QString::fromUtf8("対象者情報セット "));
+    QByteArray logLines, prefix;
+    auto addLog = [&](const QByteArray& fixed, const QString& id) {
+        if (!logLines.isEmpty()) logLines += "\r\n";
         logLines += prefix;
         logLines += fixed;
-        logLines += id;
+        logLines += encodeLogText(id);
     };
     for (qsizetype i = 0; i < total; ++i) {
-        QStringList& f = fetched[static_cast<size_t>(i)];
-        const QString& id = f[fId];
+        if (i % kProgressStep == 0) prefix = kv::text::toCp932Lossy(LogTimePrefix());  // read once a step
+        QStringList& line = table.rows[static_cast<size_t>(i)];
         if (members) {
-            addLog(found, id);
-            addLog(set, id);
+            addLog(found, line[cId]);
+            addLog(set, line[cId]);
         } else {
-            addLog(showAll, id);
+            addLog(showAll, line[cId]);
         }
-        QStringList line;
-        line.reserve(columns);
-        QString minutes = ReportStayMinutes(f[fIn], f[fOut]);
-        QString hours = ReportUnitHours(minutes, timeUnit_);
-        QString leave = absences.minutes(id, f[fIn]);
-        line << id << f[fDept] << f[fName] << f[fInDay] << f[fIn] << f[fOut] << std::move(minutes)
-             << (f[fStamp].isEmpty() ? QStringLiteral("0") : f[fStamp]) << f[fPlace] << f[fTarget]
-             << std::move(hours) << std::move(leave);
-        for (qsizetype k = kFixedFields; k < f.size(); ++k) line << f[k];
-        f = QStringList();  // the fetched texts now live in the line
-        table.rows.push_back(std::move(line));
+        line[cLeave] = absences.minutes(line[cId], line[cIn]);
         if ((i + 1) % kProgressStep == 0) {
-            WriteLog(logLines);
+            WriteLogEncoded(logLines);
             logLines.clear();
-            if (progress && !progress(i + 1, total)) break;
-            prefix = LogTimePrefix();
+            if (progress && !progress(i + 1, total)) {
+                // Stopped: the lines without their absence minutes go, as if never reached.
+                table.rows.resize(static_cast<size_t>(i + 1));
+                break;
+            }
         }
     }
-    if (!logLines.isEmpty()) WriteLog(logLines);
+    if (!logLines.isEmpty()) WriteLogEncoded(logLines);
     if (progress) progress(total, total);
 }
 
