@@ -76,6 +76,13 @@ inline long long SizeArgument(int& argc, char** argv, const char* name, const ch
     return value;
 }
 
+// A step of making a benchmark's database that fails ends the benchmark.
+inline void check(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "%s failed\n", what);
+    std::exit(1);
+}
+
 inline QString PersonId(int i) { return QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')); }
 
 // The register and stays of the records benchmarks: `people` people ("P00001".., named "氏名 n",
@@ -95,11 +102,6 @@ struct StayFill {
 inline void FillRegisterAndStays(kp::Database& db, const StayFill& f) {
     QElapsedTimer timer;
     timer.start();
-    auto check = [](bool ok, const char* what) {
-        if (ok) return;
-        std::fprintf(stderr, "%s failed\n", what);
-        std::exit(1);
-    };
     auto dept = [](int d) { return QStringLiteral("D%1").arg(d, 2, 10, QLatin1Char('0')); };
     std::mt19937 rng(20261214);
     {
@@ -176,11 +178,6 @@ inline kp::Database& OpenStationDatabase(const QString& folder, const QString& f
     kp::LoadLabelIni();
     QElapsedTimer timer;
     timer.start();
-    auto check = [](bool ok, const char* what) {
-        if (ok) return;
-        std::fprintf(stderr, "%s failed\n", what);
-        std::exit(1);
-    };
     db.execute(QStringLiteral("PRAGMA cache_size = -262144"));
     std::mt19937 rng(20261214);
     {
