@@ -76,7 +76,82 @@ inline long long SizeArgument(int& argc, char** argv, const char* name, const ch
     return value;
 }
 
+// A step of making a benchmark's database that fails ends the benchmark.
+inline void check(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "%s failed\n", what);
+    std::exit(1);
+}
+
 inline QString PersonId(int i) { return QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')); }
+
+// The register and stays of the records benchmarks: `people` people ("P00001".., named "氏名 n",
+// Memo1 and Memo3 set) over `departments` departments ("D01".. named "部門n"), and `stays` stays,
+// one every 158 seconds up to `end`, each of a random person and 20 minutes to 8 hours long.
+// Stays that began in the last `openHours` hours before `end` are still open (no points); every
+// `absenceEvery`-th stay has an absence of 25 minutes. Then the program's indexes and statistics.
+struct StayFill {
+    int people = 2000;
+    int departments = 10;
+    long long stays = 1000000;
+    QDateTime end;
+    int openHours = 0;
+    int absenceEvery = 0;  // 0: none
+};
+
+inline void FillRegisterAndStays(kp::Database& db, const StayFill& f) {
+    QElapsedTimer timer;
+    timer.start();
+    auto dept = [](int d) { return QStringLiteral("D%1").arg(d, 2, 10, QLatin1Char('0')); };
+    std::mt19937 rng(20261214);
+    {
+        kp::Transaction tx(db);
+        for (int d = 1; d <= f.departments; ++d)
+            db.execute("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', ?, ?, '')",
+                       {dept(d), QString::fromUtf8("部門%1").arg(d)});
+        QSqlQuery person(db.handle());
+        check(person.prepare("INSERT INTO personal (ID, Name, Dept, Memo1, Memo3, title, bora, stamp) "
+                             "VALUES (?, ?, ?, 'memo one', 'memo three', '', '', 0)"), "prepare");
+        for (int i = 1; i <= f.people; ++i) {
+            person.addBindValue(PersonId(i));
+            person.addBindValue(QString::fromUtf8("氏名 %1").arg(i));
+            person.addBindValue(dept(i % f.departments + 1));
+            check(person.exec(), "person");
+        }
+        QSqlQuery stay(db.handle()), leave(db.handle());
+        check(stay.prepare("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, 'Hall', ?, 'Study')"),
+              "prepare");
+        check(leave.prepare("INSERT INTO leave (id, in_date, leave_in_date, leave_out_date, leave_time) VALUES (?, ?, ?, ?, 25)"),
+              "prepare");
+        std::uniform_int_distribution<int> who(1, f.people), length(20, 480);
+        const QDateTime first = f.end.addSecs(-f.stays * 158);
+        for (long long k = 0; k < f.stays; ++k) {
+            const QDateTime in = first.addSecs(k * 158);
+            const bool open = in.secsTo(f.end) < qint64(f.openHours) * 3600;
+            const QString id = PersonId(who(rng));
+            const QString inText = kp::CanonicalDateTime(in);
+            stay.addBindValue(id);
+            stay.addBindValue(inText);
+            stay.addBindValue(open ? QVariant(QMetaType::fromType<QString>())
+                                   : QVariant(kp::CanonicalDateTime(in.addSecs(qint64(length(rng)) * 60))));
+            stay.addBindValue(open ? 0 : 3);
+            check(stay.exec(), "stay");
+            if (f.absenceEvery > 0 && k % f.absenceEvery == 0) {
+                leave.addBindValue(id);
+                leave.addBindValue(inText);
+                leave.addBindValue(kp::CanonicalDateTime(in.addSecs(600)));
+                leave.addBindValue(kp::CanonicalDateTime(in.addSecs(2100)));
+                check(leave.exec(), "leave");
+            }
+        }
+        tx.commit();
+    }
+    kp::EnsureIndexes(db);
+    db.execute(QStringLiteral("ANALYZE"));
+    db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    std::fprintf(stderr, "database of %d people and %lld stays made in %.1f s\n", f.people, f.stays,
+                 timer.elapsed() / 1000.0);
+}
 
 // The station's database at a size: `people` people in one department and `stays` stays, one
 // every 158 seconds up to `end`, each of a random person and 20 minutes to 8 hours long; those
@@ -103,11 +178,6 @@ inline kp::Database& OpenStationDatabase(const QString& folder, const QString& f
     kp::LoadLabelIni();
     QElapsedTimer timer;
     timer.start();
-    auto check = [](bool ok, const char* what) {
-        if (ok) return;
-        std::fprintf(stderr, "%s failed\n", what);
-        std::exit(1);
-    };
     db.execute(QStringLiteral("PRAGMA cache_size = -262144"));
     std::mt19937 rng(20261214);
     {

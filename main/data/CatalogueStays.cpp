@@ -230,6 +230,12 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
         return st(number, QStringLiteral(
             "SELECT id, in_date, leave_in_date, leave_out_date, leave_time FROM leave WHERE id = ? AND in_date = ?"),
             {Text(P[1]), DateTime(number, P[2], "in_date")});
+    case 1043:
+        // The absences of many stays at once, in the order statement 43 meets them: the stay
+        // report reads a year's in one pass instead of one look-up per stay.
+        return st(number, QStringLiteral(
+            "SELECT id, in_date, leave_time FROM leave WHERE in_date >= ? AND in_date <= ? ORDER BY rowid"),
+            {DateTime(number, P[1], "first in_date"), DateTime(number, P[2], "last in_date")});
     case 44:
         return st(number, QStringLiteral(
             "INSERT INTO leave (id, in_date, leave_in_date, leave_out_date, leave_time) VALUES (?, ?, ?, NULL, 0)"),

@@ -8,12 +8,14 @@
 
 namespace kp {
 
-bool WriteLog(const QString& text) {
+bool WriteLog(const QString& text) { return WriteLogEncoded(kv::text::toCp932Lossy(text)); }
+
+bool WriteLogEncoded(const QByteArray& lines) {
     const QString path = QDir(ProgramFolder()).filePath(
         QStringLiteral("kelvara") + Now().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
-    QByteArray line = kv::text::toCp932Lossy(text);
+    QByteArray line = lines;
     line += "\r\n";
     const bool ok = f.write(line) == line.size();
     f.close();

@@ -10,6 +10,9 @@ namespace kp {
 // opening and closing the file for the line. Returns false when the line could not be written;
 // it never throws, so a full disk cannot stop the station.
 bool WriteLog(const QString& text);
+// The same for lines already in CP932 and joined by CRLF: a screen that logs many thousands of
+// lines encodes their fixed texts once.
+bool WriteLogEncoded(const QByteArray& lines);
 
 // An empty database value (Null) becomes the empty text; anything else is returned unchanged.
 Value NullToBlank(const Value& v);

@@ -73,6 +73,7 @@ enum Stmt : int {
     StmtSearchPersonsNamed = 1101,
     StmtCountPersonsInDept = 1102,
     StmtHistoryStay = 1033,
+    StmtLeavesOfStays = 1043,
 };
 
 }  // namespace kp

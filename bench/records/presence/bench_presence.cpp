@@ -9,9 +9,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <cstdio>
-#include <random>
 
 #include "bench/support/BenchDatabase.h"
 #include "main/data/DateText.h"
@@ -23,13 +21,10 @@ namespace {
 
 constexpr int kPeople = 2000;
 constexpr int kStays = 1000000;
-constexpr int kGapSeconds = 158;
 constexpr int kPresent = 500;
 const QDateTime kStart(QDate(2026, 12, 14), QTime(8, 0, 0));
 
 QDateTime g_now = kStart;
-
-QString personId(int i) { return QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')); }
 
 struct NoMail : kp::InOutMailer {
     kp::Value send(const QString&, const QString&, const kp::Value&, const kp::Value&) override { return kp::Value(0); }
@@ -53,42 +48,9 @@ void makeDatabase() {
         return;
     }
     kpbench::CreateBenchTables(db);
-    QElapsedTimer timer;
-    timer.start();
-    std::mt19937 rng(20261214);
-    {
-        kp::Transaction tx(db);
-        for (int d = 0; d < 10; ++d)
-            db.execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', ?, ?)",
-                       {QStringLiteral("D%1").arg(d), QStringLiteral("Dept %1").arg(d)});
-        db.execute("UPDATE Ini SET value1 = '1' WHERE KEY1 = 'INFORMATION' AND KEY2 = 'MAIL'");
-        QSqlQuery person(db.handle());
-        check(person.prepare("INSERT INTO personal (ID, Name, Dept, stamp) VALUES (?, ?, ?, 0)"), "prepare");
-        for (int i = 1; i <= kPeople; ++i) {
-            person.addBindValue(personId(i));
-            person.addBindValue(QStringLiteral("Person %1").arg(i));
-            person.addBindValue(QStringLiteral("D%1").arg(i % 10));
-            check(person.exec(), "person");
-        }
-        QSqlQuery stay(db.handle());
-        check(stay.prepare("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, 'Hall', 3, 'Study')"),
-              "prepare");
-        std::uniform_int_distribution<int> who(1, kPeople), length(20, 480);
-        const QDateTime first = kStart.addSecs(-qint64(kStays) * kGapSeconds - 480 * 60);
-        for (int k = 0; k < kStays; ++k) {
-            const QDateTime in = first.addSecs(qint64(k) * kGapSeconds);
-            stay.addBindValue(personId(who(rng)));
-            stay.addBindValue(kp::CanonicalDateTime(in));
-            stay.addBindValue(kp::CanonicalDateTime(in.addSecs(qint64(length(rng)) * 60)));
-            check(stay.exec(), "stay");
-        }
-        tx.commit();
-    }
-    kp::EnsureIndexes(db);
-    db.execute(QStringLiteral("ANALYZE"));
-    db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    std::fprintf(stderr, "database of %d people and %d stays made in %.1f s\n", kPeople, kStays,
-                 timer.elapsed() / 1000.0);
+    db.execute("UPDATE Ini SET value1 = '1' WHERE KEY1 = 'INFORMATION' AND KEY2 = 'MAIL'");
+    // Every stay closed before the benchmark's start.
+    kpbench::FillRegisterAndStays(db, {kPeople, 10, kStays, kStart.addSecs(-480 * 60)});
 }
 
 void login() {
@@ -129,7 +91,7 @@ void BM_MassExit(benchmark::State& state) {
             kp::Transaction tx(kp::Db());
             for (int i = 1; i <= kPresent; ++i)
                 kp::Db().execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, NULL, 'Hall', 0, '')",
-                                 {personId(i * 4), kp::CanonicalDateTime(g_now.addSecs(-i * 30))});
+                                 {kpbench::PersonId(i * 4), kp::CanonicalDateTime(g_now.addSecs(-i * 30))});
             tx.commit();
         }
         t.start();

@@ -7,12 +7,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QSqlQuery>
 #include <QTableView>
 #include <cstdio>
-#include <random>
 
 #include "bench/support/BenchDatabase.h"
 #include "main/data/DateText.h"
@@ -24,17 +21,7 @@ namespace {
 constexpr int kPeople = 2000;
 constexpr int kDepts = 10;
 constexpr int kStays = 1000000;
-constexpr int kGapSeconds = 158;
 const QDateTime kNow(QDate(2026, 12, 14), QTime(8, 0, 0));
-
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "%s failed\n", what);
-        std::exit(1);
-    }
-}
-
-QString personId(int i) { return QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')); }
 
 void makeDatabase() {
     // KELVARA_BENCH_DIR=<folder> keeps the database there and reuses it on the next run.
@@ -54,58 +41,8 @@ void makeDatabase() {
         return;
     }
     kpbench::CreateBenchTables(db);
-
-    QElapsedTimer timer;
-    timer.start();
-    std::mt19937 rng(20261214);
-    {
-        kp::Transaction tx(db);
-        for (int d = 1; d <= kDepts; ++d)
-            db.execute("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', ?, ?, '')",
-                       {QStringLiteral("D%1").arg(d, 2, 10, QLatin1Char('0')), QString::fromUtf8("部門%1").arg(d)});
-        db.execute("UPDATE Ini SET value1 = '15M' WHERE KEY1 = 'DATA' AND KEY2 = 'TIMEUNIT'");
-        QSqlQuery person(db.handle());
-        check(person.prepare("INSERT INTO personal (ID, Name, Dept, Memo1, Memo3, title, bora, stamp) "
-                             "VALUES (?, ?, ?, 'memo one', 'memo three', '', '', 0)"), "prepare");
-        for (int i = 1; i <= kPeople; ++i) {
-            person.addBindValue(personId(i));
-            person.addBindValue(QString::fromUtf8("氏名 %1").arg(i));
-            person.addBindValue(QStringLiteral("D%1").arg(i % kDepts + 1, 2, 10, QLatin1Char('0')));
-            check(person.exec(), "person");
-        }
-        QSqlQuery stay(db.handle()), leave(db.handle());
-        check(stay.prepare("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, 'Hall', ?, 'Study')"),
-              "prepare");
-        check(leave.prepare("INSERT INTO leave (id, in_date, leave_in_date, leave_out_date, leave_time) VALUES (?, ?, ?, ?, 25)"),
-              "prepare");
-        std::uniform_int_distribution<int> who(1, kPeople), length(20, 480);
-        const QDateTime first = kNow.addSecs(-qint64(kStays) * kGapSeconds);
-        for (int k = 0; k < kStays; ++k) {
-            const QDateTime in = first.addSecs(qint64(k) * kGapSeconds);
-            const bool open = in.secsTo(kNow) < 12 * 3600;
-            const QString id = personId(who(rng));
-            const QString inText = kp::CanonicalDateTime(in);
-            stay.addBindValue(id);
-            stay.addBindValue(inText);
-            stay.addBindValue(open ? QVariant(QMetaType::fromType<QString>())
-                                   : QVariant(kp::CanonicalDateTime(in.addSecs(qint64(length(rng)) * 60))));
-            stay.addBindValue(open ? 0 : 3);
-            check(stay.exec(), "stay");
-            if (k % 20 == 0) {
-                leave.addBindValue(id);
-                leave.addBindValue(inText);
-                leave.addBindValue(kp::CanonicalDateTime(in.addSecs(600)));
-                leave.addBindValue(kp::CanonicalDateTime(in.addSecs(2100)));
-                check(leave.exec(), "leave");
-            }
-        }
-        tx.commit();
-    }
-    kp::EnsureIndexes(db);
-    db.execute(QStringLiteral("ANALYZE"));
-    db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    std::fprintf(stderr, "database of %d people and %d stays made in %.1f s\n", kPeople, kStays,
-                 timer.elapsed() / 1000.0);
+    db.execute("UPDATE Ini SET value1 = '15M' WHERE KEY1 = 'DATA' AND KEY2 = 'TIMEUNIT'");
+    kpbench::FillRegisterAndStays(db, {kPeople, kDepts, kStays, kNow, 12, 20});
 }
 
 void fill(kp::FormReport& form, const QDate& from, const QDate& to) {

@@ -19,6 +19,7 @@
 #include "main/data/CommonFunction.h"
 #include "main/data/TextTables.h"
 #include "main/records/report/ReportModel.h"
+#include "main/shell/FrozenGrid.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Style.h"
 
@@ -26,6 +27,7 @@ namespace kp {
 namespace {
 
 constexpr int kPeriodDays = 365;
+constexpr int kFrozenColumns = 3;  // ID, department, name
 
 QString fileFilter() { return QString::fromUtf8("カンマ区切りファイル(*.csv);;すべてのファイル(*)"); }
 
@@ -43,7 +45,7 @@ FormReport::FormReport(QWidget* parent)
       Label4(new QLabel(this)), Label5(new QLabel(this)), Frame1(new QGroupBox(this)), Check2(new QCheckBox(this)),
       Label3(new QLabel(this)), Text1(new QLineEdit(this)), Command1(new QPushButton(QString::fromUtf8("…"), this)),
       Command2(new QPushButton(this)), Command3(new QPushButton(this)),
-      Command4(new QPushButton(QString::fromUtf8("？"), this)), MSFlexGrid1(new QTableView(this)),
+      Command4(new QPushButton(QString::fromUtf8("？"), this)), MSFlexGrid1(new FrozenGrid(kFrozenColumns, this)),
       model_(new ReportModel(this)) {
     setObjectName(QStringLiteral("FormReport"));
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
@@ -58,11 +60,9 @@ FormReport::FormReport(QWidget* parent)
     Combo1->setEditable(true);
     Combo2->setEditable(true);
     List1->setSelectionMode(QAbstractItemView::MultiSelection);
-    MSFlexGrid1->setModel(model_);
-    MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    MSFlexGrid1->verticalHeader()->hide();
     MSFlexGrid1->verticalHeader()->setDefaultSectionSize(style::Twips(285, this));
+    MSFlexGrid1->Frozen()->verticalHeader()->setDefaultSectionSize(style::Twips(285, this));
+    MSFlexGrid1->setModel(model_);
     MSFlexGrid1->setMinimumHeight(style::Twips(4000, this));
 
     auto* memos = new QHBoxLayout(Frame1);
@@ -104,6 +104,13 @@ FormReport::FormReport(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(upper);
     layout->addWidget(MSFlexGrid1, 1);
+
+    // Keys move through the screen as it reads: period, memo columns, the file, the buttons, then
+    // the departments and the grid.
+    QList<QWidget*> order{Combo1, Combo2};
+    for (QCheckBox* box : Check1) order << box;
+    order << Text1 << Command1 << Command4 << Check2 << Command2 << Command3 << List1 << MSFlexGrid1;
+    for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 
     OpenFileDialog = [this] {
         return QFileDialog::getOpenFileName(this, QString(), Text1->text(), fileFilter());

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "main/records/report/StayReport.h"
+#include "main/shell/FrozenGrid.h"
 
 class QCheckBox;
 class QComboBox;
@@ -17,7 +18,6 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QTableView;
 
 namespace kp {
 
@@ -59,7 +59,7 @@ public:
     QPushButton* Command2;
     QPushButton* Command3;
     QPushButton* Command4;
-    QTableView* MSFlexGrid1;
+    FrozenGrid* MSFlexGrid1;  // the first three columns stay while the rest scrolls sideways
 
 private:
     void showFailure(const QString& error);

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -43,39 +44,60 @@ std::optional<long long> minuteNumber(const QString& t) {
 QString log(const char* fixed, const QString& value = {}) {
     return LogTimePrefix() + QString::fromUtf8(fixed) + value;
 }
-QString log(const QString& prefix, const char* fixed, const QString& value) {
-    return prefix + QString::fromUtf8(fixed) + value;
-}
 
 QString sqlFailure(const Statement& st, const QSqlQuery& q) {
     return QStringLiteral("statement %1: %2").arg(st.number).arg(q.lastError().text());
 }
 
-// The absence minutes of many stays, as GetLeaveTime gives them, with its statement prepared once:
-// a year's report looks up hundreds of thousands of stays.
-class LeaveLookup {
-public:
-    QString minutes(const QString& id, const QString& in) {
-        if (!query_) {
-            st_ = GetSQL(StmtLeavesOfStay, Value(id), Value(in));
-            query_.emplace(Db().handle());
-            query_->setForwardOnly(true);
-            if (!query_->prepare(st_.text)) throw DbError(sqlFailure(st_, *query_).toStdString());
+// The database's letter case rule for IDs (NOCASE folds ASCII letters only); an ID without
+// lower-case letters is returned as it is, without a copy.
+QString foldCase(const QString& id) {
+    for (qsizetype i = 0; i < id.size(); ++i) {
+        if (id[i] >= QLatin1Char('a') && id[i] <= QLatin1Char('z')) {
+            QString folded = id;
+            for (qsizetype k = i; k < folded.size(); ++k)
+                if (folded[k] >= QLatin1Char('a') && folded[k] <= QLatin1Char('z'))
+                    folded[k] = QChar(folded[k].unicode() - 0x20);
+            return folded;
         }
-        // The IN time comes from the stay itself, so it is the absence row's key as stored.
-        query_->bindValue(0, id);
-        query_->bindValue(1, in);
-        if (!query_->exec()) throw DbError(sqlFailure(st_, *query_).toStdString());
-        QString minutes = QStringLiteral("0");
-        if (query_->next()) minutes = query_->value(4).toString();  // a null reads as empty
-        query_->finish();
-        return minutes;
+    }
+    return id;
+}
+
+// The absence minutes of many stays as GetLeaveTime gives them (its first row, "0" without one),
+// read in one statement: a year's report has hundreds of thousands of stays.
+class Absences {
+public:
+    // Reads the absences of the stays that began from `first` to `last` (IN time texts).
+    void load(const QString& first, const QString& last) {
+        const Statement st = GetSQL(StmtLeavesOfStays, Value(first), Value(last));
+        QSqlQuery q(Db().handle());
+        q.setForwardOnly(true);
+        if (!q.prepare(st.text)) throw DbError(sqlFailure(st, q).toStdString());
+        for (const QVariant& v : st.values) q.addBindValue(v);
+        if (!q.exec()) throw DbError(sqlFailure(st, q).toStdString());
+        while (q.next()) {
+            QString k = key(q.value(0).toString(), q.value(1).toString());
+            if (!minutes_.contains(k)) minutes_.insert(std::move(k), q.value(2).toString());
+        }
+        if (q.lastError().isValid()) throw DbError(sqlFailure(st, q).toStdString());
+    }
+    QString minutes(const QString& id, const QString& in) const {
+        const auto it = minutes_.constFind(key(id, in));
+        return it == minutes_.cend() ? QStringLiteral("0") : *it;  // a null reads as empty
     }
 
 private:
-    Statement st_;
-    std::optional<QSqlQuery> query_;
+    static QString key(const QString& id, const QString& in) { return foldCase(id) + QChar(0x1f) + in; }
+    QHash<QString, QString> minutes_;  // the first row of each stay
 };
+
+// A value in a log line: IDs are mostly ASCII, which the log's code page keeps as it is.
+QByteArray encodeLogText(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) return kv::text::toCp932Lossy(text);
+    return text.toLatin1();
+}
 
 }  // namespace
 
@@ -177,7 +199,7 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
     std::optional<QSet<QString>> members;
     if (request.memberIds) {
         members.emplace();
-        for (const QString& id : *request.memberIds) members->insert(id.toUpper());
+        for (const QString& id : *request.memberIds) members->insert(foldCase(id));
     }
     WriteLog(log("在籍レポート抽出用ID数 ", QString::number(request.memberIds ? request.memberIds->size() : 0)));
 
@@ -186,68 +208,79 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
     const Statement st = GetSQL(StmtStayReport, request.fields, depts,
                                 request.closedOnly ? Value(QStringLiteral("1")) : Value());
 
-    // Every row is read before any window event runs, so no statement is open meanwhile.
-    std::vector<QStringList> fetched;
-    {
+    // Both statements run to the end before any window event, in one read transaction: the
+    // absences belong to the same moment as the stays, and nothing is open while the progress
+    // lets the station work. The lines are made as the rows arrive; their absence minutes follow.
+    Absences absences;
+    try {
+        Transaction reading(Db());
         QSqlQuery q(Db().handle());
         q.setForwardOnly(true);
         if (!q.prepare(st.text)) throw DbError(sqlFailure(st, q).toStdString());
         for (const QVariant& v : st.values) q.addBindValue(v);
         if (!q.exec()) throw DbError(sqlFailure(st, q).toStdString());
         const int fields = q.record().count();
+        const int columns = static_cast<int>(table.headers.size());
+        QString first, last;  // the span of the IN times, for the absences
         while (q.next()) {
-            if (members && !members->contains(q.value(fId).toString().toUpper())) continue;
-            QStringList f;
-            f.reserve(fields);
-            for (int c = 0; c < fields; ++c) f << q.value(c).toString();  // a null reads as empty
-            fetched.push_back(std::move(f));
+            QString id = q.value(fId).toString();  // a null reads as empty, here and below
+            if (members && !members->contains(foldCase(id))) continue;
+            QStringList line;
+            line.reserve(columns);
+            QString in = q.value(fIn).toString(), out = q.value(fOut).toString(), stamp = q.value(fStamp).toString();
+            QString minutes = ReportStayMinutes(in, out);
+            QString hours = ReportUnitHours(minutes, timeUnit_);
+            if (first.isEmpty() || in < first) first = in;
+            if (last.isEmpty() || in > last) last = in;
+            line << std::move(id) << q.value(fDept).toString() << q.value(fName).toString()
+                 << q.value(fInDay).toString() << std::move(in) << std::move(out) << std::move(minutes)
+                 << (stamp.isEmpty() ? QStringLiteral("0") : std::move(stamp)) << q.value(fPlace).toString()
+                 << q.value(fTarget).toString() << std::move(hours) << QString();
+            for (int c = kFixedFields; c < fields; ++c) line << q.value(c).toString();
+            table.rows.push_back(std::move(line));
         }
         if (q.lastError().isValid()) throw DbError(sqlFailure(st, q).toStdString());
+        q.finish();
+        if (!table.rows.empty()) absences.load(first, last);
+        reading.commit();
+    } catch (...) {
+        table.rows.clear();  // none of them complete
+        throw;
     }
 
-    const qsizetype total = static_cast<qsizetype>(fetched.size());
-    table.rows.reserve(fetched.size());
-    QStringList logLines;
-    auto flushLog = [&logLines] {
-        if (logLines.isEmpty()) return;
-        WriteLog(logLines.join(QStringLiteral("\r\n")));
-        logLines.clear();
+    // The log lines of a step go to the log in one write, their fixed texts encoded once.
+    const qsizetype total = static_cast<qsizetype>(table.rows.size());
+    const QByteArray showAll = kv::text::toCp932Lossy(QString::fromUtf8("在籍レポート抽出用IDが無いため全数表示パターンで開始 "));
+    const QByteArray found = kv::text::toCp932Lossy(QString::fromUtf8("在籍レポート抽出用ID発見 "));
+    const QByteArray set = kv::text::toCp932Lossy(QString::fromUtf8("対象者情報セット "));
+    QByteArray logLines, prefix;
+    auto addLog = [&](const QByteArray& fixed, const QString& id) {
+        if (!logLines.isEmpty()) logLines += "\r\n";
+        logLines += prefix;
+        logLines += fixed;
+        logLines += encodeLogText(id);
     };
-    // The absence lookups run in read transactions of one step each: one lock for many lookups
-    // instead of one per lookup, and none open while the progress lets window events run.
-    std::optional<Transaction> reading;
-    LeaveLookup leave;
-    QString prefix;  // the log lines' time, read once a step
     for (qsizetype i = 0; i < total; ++i) {
-        if (!reading) {
-            reading.emplace(Db());
-            prefix = LogTimePrefix();
-        }
-        const QStringList& f = fetched[static_cast<size_t>(i)];
-        const QString& id = f[fId];
+        if (i % kProgressStep == 0) prefix = kv::text::toCp932Lossy(LogTimePrefix());  // read once a step
+        QStringList& line = table.rows[static_cast<size_t>(i)];
         if (members) {
-            logLines << log(prefix, "在籍レポート抽出用ID発見 ", id) << log(prefix, "対象者情報セット ", id);
+            addLog(found, line[cId]);
+            addLog(set, line[cId]);
         } else {
-            logLines << log(prefix, "在籍レポート抽出用IDが無いため全数表示パターンで開始 ", id);
+            addLog(showAll, line[cId]);
         }
-        QStringList line;
-        line.reserve(table.headers.size());
-        const QString minutes = ReportStayMinutes(f[fIn], f[fOut]);
-        line << id << f[fDept] << f[fName] << f[fInDay] << f[fIn] << f[fOut] << minutes
-             << (f[fStamp].isEmpty() ? QStringLiteral("0") : f[fStamp]) << f[fPlace] << f[fTarget]
-             << ReportUnitHours(minutes, timeUnit_)
-             << leave.minutes(id, f[fIn]);
-        for (qsizetype k = kFixedFields; k < f.size(); ++k) line << f[k];
-        table.rows.push_back(std::move(line));
+        line[cLeave] = absences.minutes(line[cId], line[cIn]);
         if ((i + 1) % kProgressStep == 0) {
-            reading->commit();
-            reading.reset();
-            flushLog();
-            if (progress && !progress(i + 1, total)) break;
+            WriteLogEncoded(logLines);
+            logLines.clear();
+            if (progress && !progress(i + 1, total)) {
+                // Stopped: the lines without their absence minutes go, as if never reached.
+                table.rows.resize(static_cast<size_t>(i + 1));
+                break;
+            }
         }
     }
-    if (reading) reading->commit();
-    flushLog();
+    if (!logLines.isEmpty()) WriteLogEncoded(logLines);
     if (progress) progress(total, total);
 }
 

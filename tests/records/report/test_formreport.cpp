@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QApplication>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 
 #include "tests/records/report/ReportFixture.h"
@@ -172,4 +174,30 @@ TEST_F(FormReportTest, OperatorWithoutDepartmentsSeesNobody) {
     child<QComboBox>(form, "Combo1")->setCurrentText("26/03/01");
     child<QPushButton>(form, "Command2")->click();
     EXPECT_EQ(gridTexts(form).size(), 1u);
+}
+
+TEST_F(FormReportTest, FirstThreeColumnsStayWhileTheGridScrollsSideways) {
+    stay("A001", "2026/03/02 10:00:00", "2026/03/02 11:00:00");
+    kp::FormReport form;
+    form.resize(600, 500);
+    form.show();
+    child<QComboBox>(form, "Combo1")->setCurrentText("26/03/01");
+    child<QPushButton>(form, "Command2")->click();
+    auto* grid = form.MSFlexGrid1;
+    QTableView* frozen = grid->Frozen();
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    ASSERT_GT(grid->horizontalScrollBar()->value(), 0) << "the grid is wider than the window";
+    EXPECT_LT(grid->columnViewportPosition(0), 0) << "the grid itself has scrolled";
+    EXPECT_TRUE(frozen->isVisible());
+    int width = 0;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        EXPECT_EQ(frozen->isColumnHidden(c), c >= 3) << c;
+        if (c < 3) {
+            EXPECT_EQ(frozen->columnViewportPosition(c), width) << c;
+            width += grid->columnWidth(c);
+        }
+    }
+    EXPECT_EQ(frozen->width(), width);
+    EXPECT_EQ(frozen->model()->index(0, 2).data().toString(), QString::fromUtf8("山田太郎"));
 }

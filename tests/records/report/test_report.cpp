@@ -7,7 +7,9 @@
 
 #include "tests/records/report/ReportFixture.h"
 
+#include "main/data/CommonFunction.h"
 #include "main/data/TextTables.h"
+#include "main/station/Leave.h"
 #include "platform/text/cp932.h"
 
 using namespace reporttest;
@@ -216,4 +218,49 @@ TEST_F(ReportTest, CsvReadBackByPython) {
     EXPECT_EQ(lines[0].toVariant().toStringList(), header);
     EXPECT_EQ(lines[1].toVariant().toStringList(), t.rows[0]);
     EXPECT_EQ(lines[2].toVariant().toStringList(), t.rows[1]);
+}
+
+TEST_F(ReportTest, AbsenceMinutesAsTheStationReadsThem) {
+    stay("A001", "2026/03/02 10:00:00", "2026/03/02 12:00:00");
+    stay("A001", "2026/03/02 13:00:00", "2026/03/02 14:00:00");
+    stay("A002", "2026/03/02 10:00:00", "2026/03/02 12:00:00");
+    stay("A002", "2026/03/03 10:00:00", "2026/03/03 12:00:00");
+    absence("a001", "2026/03/02 10:00:00", 25);  // the ID in another letter case
+    Db().execute("INSERT INTO leave (id, in_date, leave_in_date, leave_out_date, leave_time) VALUES (?, ?, ?, ?, 40)",
+                 {"A001", "2026/03/02 10:00:00", "2026/03/02 11:00:00", "2026/03/02 11:40:00"});  // never read
+    absence("A001", "2026/03/02 13:00:00", 5);
+    absence("A002", "2026/03/01 10:00:00", 9);   // a day before the period
+    Db().execute("INSERT INTO leave (id, in_date, leave_in_date, leave_out_date, leave_time) VALUES (?, ?, ?, NULL, NULL)",
+                 {"A002", "2026/03/03 10:00:00", "2026/03/03 10:30:00"});  // still away
+    const kp::ReportTable t = run(period("26/03/01", "26/03/31"));
+    ASSERT_EQ(t.rows.size(), 4u);
+    QStringList station;
+    for (const QStringList& row : t.rows) station << kp::NullToBlank(kp::GetLeaveTime(row[0], row[4])).toText();
+    EXPECT_EQ(column(t, 11), station);
+    QStringList byStay;
+    for (const QStringList& row : t.rows) byStay << row[0] + " " + row[4].mid(8) + " " + row[11];
+    byStay.sort();
+    EXPECT_EQ(byStay, QStringList({"A001 02 10:00:00 25", "A001 02 13:00:00 5", "A002 02 10:00:00 0", "A002 03 10:00:00 "}));
+}
+
+TEST_F(ReportTest, ProgressEveryStepAndStopping) {
+    {
+        kp::Transaction tx(Db());
+        for (int i = 0; i < 4500; ++i)
+            stay(i % 2 ? "A001" : "A002", QDateTime(QDate(2026, 3, 2), QTime(0, 0)).addSecs(i * 10).toString("yyyy/MM/dd HH:mm:ss"),
+                 QDateTime(QDate(2026, 3, 2), QTime(0, 0)).addSecs(i * 10 + 600).toString("yyyy/MM/dd HH:mm:ss"));
+        tx.commit();
+    }
+    std::vector<std::pair<qsizetype, qsizetype>> calls;
+    kp::ReportTable t;
+    kp::StayReport().build(period("26/03/01", "26/03/31"), t, [&](qsizetype done, qsizetype total) {
+        calls.emplace_back(done, total);
+        return true;
+    });
+    EXPECT_EQ(t.rows.size(), 4500u);
+    EXPECT_EQ(calls, (std::vector<std::pair<qsizetype, qsizetype>>{{2000, 4500}, {4000, 4500}, {4500, 4500}}));
+
+    kp::StayReport().build(period("26/03/01", "26/03/31"), t, [](qsizetype done, qsizetype) { return done < 2000; });
+    ASSERT_EQ(t.rows.size(), 2000u) << "stopped after the first step";
+    EXPECT_FALSE(t.rows.back()[11].isEmpty());
 }
