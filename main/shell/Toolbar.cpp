@@ -133,7 +133,6 @@ void Toolbar::ButtonClick(int p) {
 }
 
 void Toolbar::Click(int p) {
-    LoginSession& a = Session();
     if (host_) host_->SetPresentCount(QString());
     if (ScreensBusy()) {
         // The station is reading cards: nothing may change under its read loop.
