@@ -27,6 +27,7 @@ struct Database::Prepared {
     std::unordered_map<QString, QSqlQuery> byText;
 };
 
+Database::Database() = default;
 Database::~Database() { close(); }
 
 void Database::open(const QString& file, const QString& password, OpenMode mode) {
