@@ -73,8 +73,10 @@ void BM_CommitFloor(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         t.start();
-        // A different value each time: the page really changes and the commit flushes it.
-        kp::Db().execute(QStringLiteral("UPDATE personal SET stamp = ? WHERE ID = ?"), {++n, kpbench::PersonId(1 + n % g_people)});
+        // One more than the stored value: the row changes in this run and in every later run on
+        // the same database, so the commit has a page to write and flush.
+        ++n;
+        kp::Db().execute(QStringLiteral("UPDATE personal SET stamp = stamp + 1 WHERE ID = ?"), {kpbench::PersonId(1 + n % g_people)});
         const double elapsed = t.nsecsElapsed() / 1e6;
         ms.push_back(elapsed);
         state.SetIterationTime(elapsed / 1000.0);

@@ -20,6 +20,14 @@ int Rows::column(const QString& name) const {
     return -1;
 }
 
+// The prepared statements of a connection by their text. Texts made for one call (lists of
+// values written out) would make it grow without end: past a limit it starts again.
+struct Database::Prepared {
+    static constexpr size_t kLimit = 200;
+    std::unordered_map<QString, QSqlQuery> byText;
+};
+
+Database::Database() = default;
 Database::~Database() { close(); }
 
 void Database::open(const QString& file, const QString& password, OpenMode mode) {
@@ -55,6 +63,7 @@ void Database::open(const QString& file, const QString& password, OpenMode mode)
 bool Database::isOpen() const { return db_.isValid() && db_.isOpen(); }
 
 void Database::close() {
+    prepared_.reset();  // before the connection whose statements they are
     if (name_.isEmpty()) return;
     if (db_.isOpen()) db_.close();
     db_ = QSqlDatabase();
@@ -62,25 +71,40 @@ void Database::close() {
     name_.clear();
 }
 
-namespace {
-QSqlQuery run(QSqlDatabase& db, int number, const QString& sql, const QVariantList& values) {
-    if (sql.isEmpty()) throw DbError("statement " + std::to_string(number) + ": empty statement");
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DbError("statement " + std::to_string(number) + ": " + q.lastError().text().toStdString());
-    for (const QVariant& v : values) q.addBindValue(v);
-    if (!q.exec())
-        throw DbError("statement " + std::to_string(number) + ": " + q.lastError().text().toStdString());
+
+
+
+QSqlQuery& Database::run(const Statement& st) {
+    const auto fail = [&st](const QSqlQuery& q) {
+        return DbError("statement " + std::to_string(st.number) + ": " + q.lastError().text().toStdString());
+    };
+    if (st.text.isEmpty()) throw DbError("statement " + std::to_string(st.number) + ": empty statement");
+    if (!prepared_) prepared_ = std::make_unique<Prepared>();
+    auto& byText = prepared_->byText;
+    auto it = byText.find(st.text);
+    if (it == byText.end()) {
+        if (byText.size() >= Prepared::kLimit) byText.clear();
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        if (!q.prepare(st.text)) throw fail(q);
+        it = byText.emplace(st.text, std::move(q)).first;
+    }
+    QSqlQuery& q = it->second;
+    for (int i = 0; i < st.values.size(); ++i) q.bindValue(i, st.values[i]);
+    if (!q.exec()) {
+        // A failed statement is prepared afresh next time: its form may be spent.
+        const DbError error = fail(q);
+        byText.erase(it);
+        throw error;
+    }
     return q;
 }
-}  // namespace
-
-
 
 int Database::execute(const Statement& st) {
-    QSqlQuery q = run(db_, st.number, st.text, st.values);
-    return q.numRowsAffected();
+    QSqlQuery& q = run(st);
+    const int changed = q.numRowsAffected();
+    q.finish();
+    return changed;
 }
 
 namespace {
@@ -125,10 +149,7 @@ Rows readRows(QSqlQuery& q) {
 }
 }  // namespace
 
-Rows Database::query(const Statement& st) {
-    QSqlQuery q = run(db_, st.number, st.text, st.values);
-    return readRows(q);
-}
+Rows Database::query(const Statement& st) { return readRows(run(st)); }
 
 void Database::executeAll(const std::vector<Statement>& statements) {
     PreparedSet prepared(db_);

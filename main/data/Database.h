@@ -1,9 +1,11 @@
 #pragma once
 // The one database connection of the main program and the form in which statements run on it.
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -43,7 +45,7 @@ public:
 
 class Database {
 public:
-    Database() = default;
+    Database();
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -56,6 +58,8 @@ public:
     void close();
     QString file() const { return file_; }
 
+    // Statements run in a prepared form kept by their text, prepared at their first use (a
+    // closed connection forgets them).
     Rows query(const Statement& st);    // throws DbError
     int execute(const Statement& st);   // number of rows changed; throws DbError
     Rows query(const QString& sql, const QVariantList& values = {});
@@ -64,6 +68,9 @@ public:
     void executeAll(const std::vector<Statement>& statements);       // throws DbError
     std::vector<Rows> queryAll(const std::vector<Statement>& statements);  // throws DbError
     QStringList tables();               // names of the tables, as stored
+    // The statement run on its kept prepared form, for a caller that reads only part of the
+    // result: read it at once and finish() it before the next statement of the same text.
+    QSqlQuery& run(const Statement& st);  // throws DbError
 
     void begin();
     void commit();
@@ -71,9 +78,11 @@ public:
     QSqlDatabase& handle() { return db_; }
 
 private:
+    struct Prepared;
     QString name_;
     QString file_;
     QSqlDatabase db_;
+    std::unique_ptr<Prepared> prepared_;
 };
 
 // One change of several statements: begun when made, committed by commit(), rolled back when

@@ -1,21 +1,12 @@
 #include "main/data/FirstRow.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <string>
 
 namespace kp {
 
 Rows QueryFirstRow(Database& db, const Statement& st) {
-    QSqlQuery q(db.handle());
-    q.setForwardOnly(true);
-    const auto fail = [&st, &q] {
-        return DbError("statement " + std::to_string(st.number) + ": " + q.lastError().text().toStdString());
-    };
-    if (!q.prepare(st.text)) throw fail();
-    for (const QVariant& v : st.values) q.addBindValue(v);
-    if (!q.exec()) throw fail();
+    QSqlQuery& q = db.run(st);  // forward only: the database reads no row ahead
     Rows out;
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i) out.columns << rec.fieldName(i);

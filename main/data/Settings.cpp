@@ -25,6 +25,15 @@ Settings Settings::FromRows(const Rows& rows) {
 
 Settings Settings::Load() { return FromRows(Db().query(GetSQL(StmtAllSettings))); }
 
+Settings Settings::Load(std::initializer_list<SettingDef> only) {
+    Rows all;
+    for (const SettingDef& d : only) {
+        Rows rows = Db().query(GetSQL(StmtSettingRow, Value(d.key1), Value(d.key2)));
+        for (kp::Row& r : rows.rows) all.rows.push_back(std::move(r));
+    }
+    return FromRows(all);
+}
+
 std::vector<Settings::Row> Settings::group(const QString& key1) const {
     std::vector<Row> out;
     for (const auto& [k1, row] : rows_)

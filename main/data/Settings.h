@@ -5,6 +5,7 @@
 // come ordered by KEY2 and each overwrites.
 #include <QHash>
 #include <QString>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -103,6 +104,8 @@ class Settings {
 public:
     static Settings FromRows(const Rows& rows);  // rows of statement 8: KEY1, KEY2, value1, value2
     static Settings Load();                      // runs statement 8 on the connection
+    // Only the rows of the given settings (statement 36 each): for reads on every pass.
+    static Settings Load(std::initializer_list<SettingDef> only);
 
     bool has(const QString& key1, const QString& key2) const;
     // value1 of the pair; `def` when the row is missing.

@@ -471,7 +471,7 @@ void FormInOut::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void FormInOut::refreshHistory(const QString& personCode) {
+void FormInOut::refreshHistory(const QString& personCode, std::optional<long long> present) {
     // After a pass only its stay changes: the grid takes that one row. A new day starts over.
     if (historyDay_ != Now().date()) {
         DspHistory();
@@ -481,17 +481,17 @@ void FormInOut::refreshHistory(const QString& personCode) {
         history_->takeStay(QueryFirstRow(Db(), GetSQL(StmtHistoryStay, personCode)),
                            CanonicalDate(historyDay_.addDays(1 - settings_.historyDays)));
         if (history_->rowCount() > 1) MSFlexGrid1->selectRow(0);
-        showPresentCount();
+        showPresentCount(present);
     } catch (const std::exception&) {
         DspHistory();
     }
 }
 
-void FormInOut::showPresentCount() {
-    const Rows count = Db().query(GetSQL(StmtCountPresent));
-    const QString present = count.empty() || count[0].empty() ? QString() : count[0][0].toText();
+// A count that could not be read leaves the status bar's text.
+void FormInOut::showPresentCount(std::optional<long long> present) {
+    if (!present) return;
     if (FormParent* main = FormParent::Instance())
-        main->SetPresentCount(LabelText(149) + QStringLiteral(" : ") + present);
+        main->SetPresentCount(LabelText(149) + QStringLiteral(" : ") + QString::number(*present));
 }
 
 void FormInOut::DspHistory() {
@@ -499,7 +499,7 @@ void FormInOut::DspHistory() {
         historyDay_ = Now().date();
         history_->load(Db(), GetSQL(StmtHistory, settings_.historyDays));
         if (history_->rowCount() > 1) MSFlexGrid1->selectRow(0);
-        showPresentCount();
+        showPresentCount(StampPass::GetNumberOfRooms());
     } catch (const std::exception&) {
         // The grid keeps its rows and the status bar its text.
     }

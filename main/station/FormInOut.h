@@ -108,7 +108,7 @@ public:
     void setUnregistered(const QString& text) override;
     void setPanelColour(const std::optional<QColor>& colour) override;
     void setFullLook(bool full) override;
-    void refreshHistory(const QString& personCode) override;
+    void refreshHistory(const QString& personCode, std::optional<long long> present) override;
     QWidget* dialogParent() override { return this; }
     void showMessage(const QString& text) override;
 
@@ -122,7 +122,7 @@ private:
     void buildGrid();
     void fitLayout();
     void closeIfPending();
-    void showPresentCount();
+    void showPresentCount(std::optional<long long> present);
     StampPass pass();
 
     HistoryModel* history_;

@@ -43,7 +43,7 @@ long long StampPoints(double stayMinutes, const Value& stampTime, const Value& s
 }
 
 long long CalcStamp(double stayMinutes) {
-    const Settings s = Settings::Load();
+    const Settings s = Settings::Load({setting::StampTime, setting::StampInterval});
     StationRunState& a = StationRun();
     if (s.has(setting::StampTime)) a.StampTime = s.text(setting::StampTime);
     if (s.has(setting::StampInterval)) a.StampInterval = s.text(setting::StampInterval);

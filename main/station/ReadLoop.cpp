@@ -7,7 +7,6 @@
 #include "main/data/CommonFunction.h"
 #include "main/data/TextTables.h"
 #include "main/station/StationState.h"
-#include "main/shell/MsgBox.h"
 #include "main/data/Settings.h"
 #include "main/station/FormInOut.h"
 #include "main/station/CardReader.h"
@@ -97,7 +96,7 @@ void ReadLoop::cycle() {
             form_.IdleScreen();
         }
     } catch (const std::exception& e) {
-        MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()), MsgButtons::Ok, &form_);
+        form_.showMessage(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
         StationRun().StopRequested = true;
         inCycle_ = false;
         finish();

@@ -8,17 +8,19 @@
 
 namespace kp {
 
-EffectSoundPlayer::EffectSoundPlayer() = default;
+EffectSoundPlayer::EffectSoundPlayer(DeviceProbe probe) : probe_(std::move(probe)) {
+    if (!probe_) probe_ = [] { return !QMediaDevices::audioOutputs().isEmpty(); };
+}
 
-bool EffectSoundPlayer::haveDevice() {
-    if (device_ < 0) device_ = QMediaDevices::audioOutputs().isEmpty() ? 0 : 1;
+bool EffectSoundPlayer::hasDevice() {
+    if (device_ < 0) device_ = probe_() ? 1 : 0;
     return device_ == 1;
 }
 
 EffectSoundPlayer::~EffectSoundPlayer() { qDeleteAll(effects_); }
 
 QSoundEffect* EffectSoundPlayer::effect(const QString& path) {
-    if (path.isEmpty() || !QFileInfo(path).isFile() || !haveDevice()) return nullptr;
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !hasDevice()) return nullptr;
     auto it = effects_.find(path);
     if (it != effects_.end()) return *it;
     auto* e = new QSoundEffect();

@@ -2,6 +2,7 @@
 // The station's sounds: played without waiting; no audio device or no file plays nothing.
 #include <QHash>
 #include <QString>
+#include <functional>
 
 class QSoundEffect;
 
@@ -18,14 +19,22 @@ public:
 
 class EffectSoundPlayer : public SoundPlayer {
 public:
-    EffectSoundPlayer();
+    // Whether the machine has an audio output; the system's list of outputs unless given.
+    using DeviceProbe = std::function<bool()>;
+    explicit EffectSoundPlayer(DeviceProbe probe = {});
     ~EffectSoundPlayer() override;
     void play(const QString& path) override;
     void preload(const QString& path) override;
 
+    // False when there is no audio output: every sound is then skipped at once, nothing is
+    // loaded and nothing waits for a device. Asked of the system once, at the first sound.
+    bool hasDevice();
+    // The sounds loaded so far.
+    int loadedSounds() const { return static_cast<int>(effects_.size()); }
+
 private:
     QSoundEffect* effect(const QString& path);
-    bool haveDevice();
+    DeviceProbe probe_;
     int device_ = -1;  // unknown until the first sound
     QHash<QString, QSoundEffect*> effects_;
 };

@@ -116,15 +116,15 @@ void StampPass::readyForNext() {
     view_.setWholeCode(s_.digitWhole);
 }
 
-void StampPass::endTyped() {
+std::optional<long long> StampPass::endTyped() {
     readyForNext();
-    const auto present = GetNumberOfRooms();
-    if (s_.maxRooms != 0) view_.setFullLook(s_.isFull(present));
+    return endCard();
 }
 
-void StampPass::endCard() {
+std::optional<long long> StampPass::endCard() {
     const auto present = GetNumberOfRooms();
     if (s_.maxRooms != 0) view_.setFullLook(s_.isFull(present));
+    return present;
 }
 
 PassResult StampPass::run(const QString& code, bool card) {
@@ -165,13 +165,9 @@ PassResult StampPass::run(const QString& code, bool card) {
         case Step::Done:
             break;
         }
-        if (card) {
-            view_.refreshHistory(code);
-            endCard();
-        } else {
-            view_.refreshHistory(code);
-            endTyped();
-        }
+        // One count serves the full look and the status bar.
+        const auto present = card ? endCard() : endTyped();
+        view_.refreshHistory(code, present);
         return result;
     } catch (const std::exception& e) {
         view_.showMessage(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));

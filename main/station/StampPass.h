@@ -31,7 +31,9 @@ public:
     virtual void setUnregistered(const QString& text) = 0;      // Label3
     virtual void setPanelColour(const std::optional<QColor>& colour) = 0;  // none: unchanged
     virtual void setFullLook(bool full) = 0;                    // the notice box's two looks
-    virtual void refreshHistory(const QString& personCode) = 0;  // the person's latest stay changed
+    // The person's latest stay changed; `present` is the present count after it (none when it
+    // could not be read).
+    virtual void refreshHistory(const QString& personCode, std::optional<long long> present) = 0;
     virtual QWidget* dialogParent() = 0;
     virtual void showMessage(const QString& text) = 0;          // a box with an OK button
 };
@@ -111,8 +113,9 @@ private:
     Step comeBack(const Person& p, const Value& inDate, const Value& leaveInDate);
     bool mailed(const QString& code, const QString& direction, const Value& stay, const Value& points);
     void readyForNext();
-    void endTyped();
-    void endCard();
+    // Both return the present count they read.
+    std::optional<long long> endTyped();
+    std::optional<long long> endCard();
     void abandon(bool card);
 
     const StationSettings& s_;

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ctime>
@@ -158,4 +159,49 @@ TEST(Database, OpenRefusesADatabaseThatCannotUseWriteAheadLogging) {
         EXPECT_NE(std::string(e.what()).find("write-ahead logging"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(memory.isOpen());
+}
+
+// Statements are kept prepared by their text: a kept one gives the same answers as a fresh one
+// after a failure, a change of the tables, a reopened file, and with a statement of the same text
+// read only in part.
+TEST(Database, KeptStatementsAnswerAsFreshOnes) {
+    QTemporaryDir dir;
+    kp::Database db;
+    db.open(dir.filePath("k.db"));
+    db.execute("CREATE TABLE t (id TEXT PRIMARY KEY, n INTEGER)");
+    const QString insert = QStringLiteral("INSERT INTO t (id, n) VALUES (?, ?)");
+    const QString select = QStringLiteral("SELECT n FROM t WHERE id = ?");
+    EXPECT_EQ(db.execute(insert, {"a", 1}), 1);
+    EXPECT_THROW(db.execute(insert, {"a", 2}), kp::DbError);  // the key is taken
+    EXPECT_EQ(db.execute(insert, {"b", 2}), 1);                // the same text works again
+    EXPECT_EQ(db.query(select, {"b"}).text(0, 0), "2");
+    EXPECT_EQ(db.query(select, {"a"}).text(0, 0), "1");        // new values bound each time
+    EXPECT_TRUE(db.query(select, {"c"}).empty());
+
+    // Read in part, then the same text again, and a change in between.
+    QSqlQuery& part = db.run(kp::Statement{0, "SELECT id FROM t ORDER BY id", {}});
+    ASSERT_TRUE(part.next());
+    EXPECT_EQ(part.value(0).toString(), "a");
+    part.finish();
+    {
+        kp::Transaction tx(db);
+        db.execute("UPDATE t SET n = n + 10");
+        tx.commit();
+    }
+    EXPECT_EQ(db.query("SELECT id FROM t ORDER BY id").size(), 2u);
+    EXPECT_EQ(db.query(select, {"a"}).text(0, 0), "11");
+
+    // The table made again with other columns: the kept text reads the new table.
+    db.execute("DROP TABLE t");
+    EXPECT_THROW(db.query(select, {"a"}), kp::DbError);
+    db.execute("CREATE TABLE t (extra TEXT, id TEXT, n INTEGER)");
+    db.execute(insert, {"a", 5});
+    EXPECT_EQ(db.query(select, {"a"}).text(0, 0), "5");
+
+    // Another file under the same connection object.
+    db.open(dir.filePath("other.db"));
+    EXPECT_THROW(db.query(select, {"a"}), kp::DbError);
+    db.execute("CREATE TABLE t (id TEXT, n INTEGER)");
+    EXPECT_EQ(db.execute(insert, {"a", 7}), 1);
+    EXPECT_EQ(db.query(select, {"a"}).text(0, 0), "7");
 }

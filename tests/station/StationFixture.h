@@ -42,7 +42,9 @@ struct FakeView : kp::StationView {
     }
     void setFullLook(bool f) override { full = f; }
     QString historyPerson;
-    void refreshHistory(const QString& code) override {
+    std::optional<long long> present;
+    void refreshHistory(const QString& code, std::optional<long long> count) override {
+        present = count;
         ++historyRefreshes;
         historyPerson = code;
     }

@@ -223,15 +223,48 @@ TEST_F(FormTest, AutoReadStartsOnTheFirstPaintOnly) {
     kp::FormInOut::SetReadLoop({});
 }
 
+// Without an audio output the player says so, loads nothing and the passes go on as usual: the
+// entry and the exit are recorded and shown, and the player asked the system once.
 TEST_F(FormTest, SoundsWithoutAnAudioDevicePlayNothingAndDoNotWait) {
-    QFile::copy(QStringLiteral(KELVARA_SOURCE_DIR "/data/sound/piko.wav"), dir.filePath("sound/piko.wav"));
-    kp::EffectSoundPlayer player;
+    setSetting("SYSTEM", "INTERVAL", "0");
+    for (const char* name : {"piko.wav", "pikabu.wav"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KELVARA_SOURCE_DIR "/data/sound/") + name, dir.filePath("sound/") + name));
+    int probes = 0;
+    kp::EffectSoundPlayer player([&probes] {
+        ++probes;
+        return false;
+    });
+    auto f = std::make_unique<kp::FormInOut>();
+    f->setServices(&prompts, &player, &mail);
+    f->Form_Load();
     QElapsedTimer t;
     t.start();
-    player.play(dir.filePath("sound/piko.wav"));
+    for (const char* direction : {"entry", "exit"}) {
+        SCOPED_TRACE(direction);
+        f->Text1->setText("P10");
+        f->Command2->click();
+        EXPECT_EQ(f->Label1->text(), "Taro ");
+        EXPECT_FALSE(f->Label6->text().isEmpty());
+        EXPECT_EQ(f->Text1->text(), "");
+        EXPECT_TRUE(f->Command2->isEnabled());
+    }
     player.play(dir.filePath("sound/missing.wav"));
     player.play(QString());
     EXPECT_LT(t.elapsed(), 2000);
+    const kp::Rows rows = stays("P1");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0][1].isNull());  // entered and left
+    EXPECT_FALSE(player.hasDevice());
+    EXPECT_EQ(player.loadedSounds(), 0);
+    EXPECT_EQ(probes, 1);
+
+    // With an output the same player loads each sound once, ahead of its first play.
+    kp::EffectSoundPlayer withDevice([] { return true; });
+    withDevice.preload(dir.filePath("sound/piko.wav"));
+    withDevice.preload(dir.filePath("sound/piko.wav"));
+    withDevice.play(dir.filePath("sound/missing.wav"));
+    EXPECT_TRUE(withDevice.hasDevice());
+    EXPECT_EQ(withDevice.loadedSounds(), 1);
 }
 
 }  // namespace

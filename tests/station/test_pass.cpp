@@ -165,6 +165,7 @@ TEST_F(PassTest, EntryRecordsPurposePlaceColourNameSoundAndMail) {
     EXPECT_EQ(mail.calls[0].direction, "I");
     EXPECT_EQ(view.text1, "");
     EXPECT_EQ(view.historyRefreshes, 1);
+    EXPECT_EQ(view.present, 1);  // counted after the entry
     EXPECT_TRUE(view.command2);
 
     at(10, 0);
@@ -172,6 +173,7 @@ TEST_F(PassTest, EntryRecordsPurposePlaceColourNameSoundAndMail) {
     typed("P1");
     EXPECT_EQ(view.label1, "Taro Dr");
     EXPECT_EQ(view.panel, settings.colour2);
+    EXPECT_EQ(view.present, 0);
     ASSERT_EQ(mail.calls.size(), 2u);
     EXPECT_EQ(mail.calls[1].direction, "O");
     EXPECT_EQ(mail.calls[1].stay.toText(), "60");
