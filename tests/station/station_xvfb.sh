@@ -93,10 +93,15 @@ wait_for "SELECT count(*) FROM inout WHERE id = 'A100' AND out_date IS NOT NULL"
 # C300's notice waits for the silent server (the program's own 10 s): the dot keeps blinking.
 xdotool type --delay 30 "C300"; xdotool key Return
 wait_for "SELECT count(*) FROM inout WHERE id = 'C300'" 1 10 || exit 1
+# Samples at uneven intervals until both phases are seen: a screenshot slowed by a busy machine
+# must not fall in step with the blinking.
 seen_on=0; seen_off=0
-for _ in 1 2 3 4 5 6; do
+deadline=$(( SECONDS + 7 ))
+for pause in 0.2 0.35 0.5 0.25 0.4 0.15 0.3 0.45 0.2 0.35 0.5 0.25; do
   if [ "$(shot count ff8000)" -gt 0 ]; then seen_on=1; else seen_off=1; fi
-  sleep 0.45
+  [ "$seen_on" = 1 ] && [ "$seen_off" = 1 ] && break
+  [ $SECONDS -ge $deadline ] && break
+  sleep $pause
 done
 [ "$seen_on" = 1 ] && [ "$seen_off" = 1 ] || { echo "the clock stood still while the mail waited"; exit 1; }
 echo "station ok"
