@@ -32,8 +32,41 @@ def rgb(text):
     return tuple(int(text[i:i + 2], 16) for i in (0, 2, 4))
 
 
+def count_fast(data, colour):
+    """The pixel count of one colour, compared a channel byte at a time in C, not pixel by pixel
+    in Python: a screenshot is read in a fraction of a second, so a blinking clock can be sampled
+    often enough."""
+    h = struct.unpack(">25I", data[:100])
+    header_size, width, height = h[0], h[4], h[5]
+    byte_order, bpp, bpl, ncolors = h[7], h[11], h[12], h[19]
+    if bpp not in (24, 32):
+        return None
+    step = bpp // 8
+    order = "little" if byte_order == 0 else "big"
+    masks = h[14:17]
+    shifts = [(m & -m).bit_length() - 1 for m in masks]
+    wanted = sum(c << s for c, s in zip(colour, shifts)).to_bytes(step, order)
+    used = (masks[0] | masks[1] | masks[2]).to_bytes(step, order)
+    start = header_size + ncolors * 12
+    pixels = b"".join(data[start + y * bpl:start + y * bpl + width * step] for y in range(height))
+    hits = None
+    for i in range(step):
+        if used[i] == 0:
+            continue
+        same = pixels[i::step].translate(bytes(int(k == wanted[i]) for k in range(256)))
+        bits = int.from_bytes(same, "big")
+        hits = bits if hits is None else hits & bits
+    return bin(hits).count("1")
+
+
 def main():
-    rows = read_xwd(sys.stdin.buffer.read())
+    data = sys.stdin.buffer.read()
+    if sys.argv[1] == "count":
+        fast = count_fast(data, rgb(sys.argv[2]))
+        if fast is not None:
+            print(fast)
+            return
+    rows = read_xwd(data)
     if sys.argv[1] == "count":
         c = rgb(sys.argv[2])
         print(sum(r.count(c) for r in rows))
