@@ -5,19 +5,11 @@
 # bad record changes nothing and names the record and the field.
 # Usage: csv_xvfb.sh <staged KelvaraPlus folder> <csv_xvfb.py>
 set -euo pipefail
+source "$(dirname "$0")/../support/stage_copy.sh"
 stage=$(cd "$1" && pwd)
 driver=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
-for tool in xvfb-run xdotool sqlite3 dbus-run-session; do
-  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
-done
+stage_copy "$stage" CSVADMIN xvfb-run xdotool sqlite3 dbus-run-session
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "missing python3-pyatspi"; exit 1; }
-[ -x "$stage/KelvaraPlus" ] && [ -x "$stage/kelvara-initdb" ] || { echo "build KelvaraPlus and kelvara-initdb first ($stage)"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r "$stage"/. "$work"/
-cd "$work"
-rm -f data/kelvara.db*
-./kelvara-initdb --admin-code CSVADMIN data/kelvara.db >/dev/null
 sqlite3 data/kelvara.db <<'SQL'
 INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', 'D1', '一組', '');
 INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', 'D2', '二組', '');

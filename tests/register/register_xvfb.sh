@@ -10,19 +10,11 @@
 # Controls are reached with Tab in the screens' focus order; results are read from the database.
 # Usage: register_xvfb.sh <staged KelvaraPlus folder>; exit 77 when the card stack cannot run.
 set -euo pipefail
+source "$(dirname "$0")/../support/stage_copy.sh"
 stage=$1
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in xvfb-run xdotool sqlite3 xwd xclip; do
-  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
-done
-[ -x "$stage/KelvaraPlus" ] && [ -x "$stage/kelvara-initdb" ] || { echo "build KelvaraPlus and kelvara-initdb first ($stage)"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r "$stage"/. "$work"/
-cp "$here/register_probe.py" "$here/../station/xwd_probe.py" "$here/../pcsc/vfelica.py" "$work"/
-cd "$work"
-rm -f data/kelvara.db*
-./kelvara-initdb --admin-code REGADMIN data/kelvara.db >/dev/null
+stage_copy "$stage" REGADMIN xvfb-run xdotool sqlite3 xwd xclip
+cp "$here/register_probe.py" "$here/../station/xwd_probe.py" "$here/../pcsc/vfelica.py" .
 sqlite3 data/kelvara.db <<SQL
 INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', 'D1', 'Sales', '');
 INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('INFORMATION', 'TITLE', 't', 'D1');

@@ -4,17 +4,10 @@
 # a start that fails ends with 1 once its error box is answered.
 # Usage: exit_xvfb.sh <staged KelvaraPlus folder> <wm_close.py>
 set -euo pipefail
+source "$(dirname "$0")/../support/stage_copy.sh"
 stage=$1
 close=$2
-for tool in xvfb-run xdotool; do
-  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r "$stage"/. "$work"/
-cd "$work"
-rm -f data/kelvara.db*
-./kelvara-initdb --admin-code EXITADMIN data/kelvara.db >/dev/null
+stage_copy "$stage" EXITADMIN xvfb-run xdotool sqlite3
 sqlite3 data/kelvara.db "INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', 'NOEND', '10110100000000000000')"
 
 cat > drive.sh <<INNER

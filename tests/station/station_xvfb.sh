@@ -8,19 +8,11 @@
 # - while a notice mail waits for a silent server the clock's dot keeps blinking.
 # Usage: station_xvfb.sh <staged KelvaraPlus folder>
 set -euo pipefail
+source "$(dirname "$0")/../support/stage_copy.sh"
 stage=$1
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in xvfb-run xdotool sqlite3 xwd; do
-  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
-done
-[ -x "$stage/KelvaraPlus" ] && [ -x "$stage/kelvara-initdb" ] || { echo "build KelvaraPlus and kelvara-initdb first ($stage)"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r "$stage"/. "$work"/
-cp "$here/xwd_probe.py" "$work"/
-cd "$work"
-rm -f data/kelvara.db*
-./kelvara-initdb --admin-code STATIONADMIN data/kelvara.db >/dev/null
+stage_copy "$stage" STATIONADMIN xvfb-run xdotool sqlite3 xwd
+cp "$here/xwd_probe.py" .
 # A server that accepts connections and never answers.
 silent_port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 sqlite3 data/kelvara.db <<SQL

@@ -6,19 +6,11 @@
 # (cp932) with the Japanese names intact and only the listed people in it.
 # Usage: report_xvfb.sh <staged KelvaraPlus folder>
 set -euo pipefail
+source "$(dirname "$0")/../../support/stage_copy.sh"
 stage=$1
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in xvfb-run xdotool sqlite3 xwd; do
-  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
-done
-[ -x "$stage/KelvaraPlus" ] && [ -x "$stage/kelvara-initdb" ] || { echo "build KelvaraPlus and kelvara-initdb first ($stage)"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r "$stage"/. "$work"/
-cp "$here/toolbar_probe.py" "$work"/
-cd "$work"
-rm -f data/kelvara.db*
-./kelvara-initdb --admin-code REPORTADMIN data/kelvara.db >/dev/null
+stage_copy "$stage" REPORTADMIN xvfb-run xdotool sqlite3 xwd
+cp "$here/toolbar_probe.py" .
 day() { date -d "$1 days ago" +%Y/%m/%d; }
 sqlite3 data/kelvara.db <<SQL
 UPDATE Ini SET value1 = '0' WHERE KEY1 = 'SYSTEM' AND KEY2 = 'IOSTART';

@@ -1,0 +1,20 @@
+# Sourced by the end-to-end scripts. stage_copy checks the tools a script needs and the staged
+# program folder, then lays a private copy of the program in a temporary folder (removed on exit)
+# with a fresh database whose administrator has the given code; the copy becomes the working
+# folder ($work).
+#   stage_copy <staged KelvaraPlus folder> <administrator code> <tool>...
+stage_copy() {
+  local from=$1 admin=$2 tool
+  shift 2
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
+  done
+  [ -x "$from/KelvaraPlus" ] && [ -x "$from/kelvara-initdb" ] ||
+    { echo "build KelvaraPlus and kelvara-initdb first ($from)"; exit 1; }
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  cp -r "$from"/. "$work"/
+  cd "$work"
+  rm -f data/kelvara.db*
+  ./kelvara-initdb --admin-code "$admin" data/kelvara.db >/dev/null
+}
