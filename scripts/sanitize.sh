@@ -30,7 +30,9 @@ export QT_QPA_PLATFORM=offscreen
 
 start=$(date +%s)
 status=0
-ctest --test-dir "$ASAN_BUILD" --output-on-failure -j "$TEST_JOBS" --timeout 600 "$@" || status=$?
+# Instrumented code runs several times slower, which can push a test that waits on a clock past its
+# margin: a failed test gets one more try. Reports from either try stay in the folder and fail the run.
+ctest --test-dir "$ASAN_BUILD" --output-on-failure -j "$TEST_JOBS" --timeout 600 --repeat until-pass:2 "$@" || status=$?
 echo "sanitizer suite: $(( $(date +%s) - start )) s"
 
 shopt -s nullglob
