@@ -1,6 +1,7 @@
 #include "platform/csv/csvfile.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <iconv.h>
 
 #include <cerrno>
@@ -101,7 +102,11 @@ bool Reader::open(const QString& path) {
 }
 
 void Reader::setData(const QByteArray& bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF")) text_ = QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        // Only the file's own mark goes: a second one right after it begins the first field.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        text_ = utf8(QByteArrayView(bytes).sliced(3));
+    }
     else if (isUtf8(bytes)) text_ = QString::fromUtf8(bytes);
     else text_ = fromCp932Fast(bytes);
     contentEnd_ = text_.size();
