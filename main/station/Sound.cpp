@@ -29,6 +29,12 @@ QSoundEffect* EffectSoundPlayer::effect(const QString& path) {
     return e;
 }
 
+bool EffectSoundPlayer::loading() const {
+    for (const QSoundEffect* e : effects_)
+        if (e->status() == QSoundEffect::Loading) return true;
+    return false;
+}
+
 void EffectSoundPlayer::preload(const QString& path) { effect(path); }
 
 void EffectSoundPlayer::play(const QString& path) {

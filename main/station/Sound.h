@@ -31,6 +31,8 @@ public:
     bool hasDevice();
     // The sounds loaded so far.
     int loadedSounds() const { return static_cast<int>(effects_.size()); }
+    // Whether a sound is still being read from its file (on Qt's own loader thread).
+    bool loading() const;
 
 private:
     QSoundEffect* effect(const QString& path);

@@ -265,6 +265,12 @@ TEST_F(FormTest, SoundsWithoutAnAudioDevicePlayNothingAndDoNotWait) {
     withDevice.play(dir.filePath("sound/missing.wav"));
     EXPECT_TRUE(withDevice.hasDevice());
     EXPECT_EQ(withDevice.loadedSounds(), 1);
+    // The sample loads on Qt's own loader thread: a sound dropped while it loads leaves the
+    // loader's objects behind at exit, which the sanitizer suite's leak check reports.
+    QElapsedTimer waited;
+    waited.start();
+    while (withDevice.loading() && waited.elapsed() < 10000) QTest::qWait(20);
+    EXPECT_FALSE(withDevice.loading());
 }
 
 }  // namespace
