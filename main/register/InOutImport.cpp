@@ -47,14 +47,7 @@ long long InOutImport::StayMinutes(const QDateTime& start, const QDateTime& end)
 }
 
 Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, const Progress& progress) const {
-    Outcome o;
-    if (path.isEmpty()) return o;
-    kv::csv::Reader reader;
-    if (!reader.open(path)) {
-        o.messages << MsgText(5);
-        return o;
-    }
-    return StoreImport(db_, [&] {
+    return StoreImport(db_, path, [&](kv::csv::Reader& reader) {
         const QString place = Settings::Load().text(setting::Name2);
         QHash<QString, bool> personExists;                 // by upper-case ID
         QHash<QString, std::optional<QString>> targets;    // purpose name by five-digit code

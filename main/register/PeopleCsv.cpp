@@ -46,10 +46,17 @@ struct Known {
 
 }  // namespace
 
-Outcome StoreImport(Database& db, const std::function<std::vector<Statement>()>& check) {
+Outcome StoreImport(Database& db, const QString& path,
+                    const std::function<std::vector<Statement>(kv::csv::Reader&)>& check) {
     Outcome o;
+    if (path.isEmpty()) return o;
+    kv::csv::Reader reader;
+    if (!reader.open(path)) {
+        o.messages << MsgText(5);
+        return o;
+    }
     try {
-        const std::vector<Statement> changes = check();
+        const std::vector<Statement> changes = check(reader);
         // Only now the tables change: briefly, and with nothing else running in between.
         Transaction tx(db);
         db.executeAll(changes);
@@ -74,17 +81,10 @@ std::vector<Rows> LookUpTogether(Database& db, const std::vector<Statement>& loo
 }
 
 Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, const Progress& progress) const {
-    Outcome o;
-    if (path.isEmpty()) return o;
-    kv::csv::Reader reader;
-    if (!reader.open(path)) {
-        o.messages << MsgText(5);
-        return o;
-    }
     const auto mayUse = [this](const QString& dept) {
         return visible_.all || visible_.codes.contains(dept);
     };
-    return StoreImport(db_, [&] {
+    return StoreImport(db_, path, [&](kv::csv::Reader& reader) {
         std::vector<Statement> changes;
         QHash<QString, bool> deptExists;
         QHash<QString, Known> people;  // registered, by upper-case ID; this file's people join them

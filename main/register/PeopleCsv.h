@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "main/data/Catalogue.h"
+#include "platform/csv/csvfile.h"
 #include "main/register/PeopleRegister.h"
 
 namespace kp {
@@ -23,10 +24,12 @@ struct ImportRefusal {
     QString text;
 };
 
-// Runs `check`, which reads and checks a whole file and gives the changes it makes, then makes
-// them in one transaction. The message: the refusal's text, MsgText 30 with a failure's text, or
-// MsgText 24 when every change is made.
-Outcome StoreImport(Database& db, const std::function<std::vector<Statement>()>& check);
+// Opens the file at `path` and runs `check`, which reads and checks the whole file and gives the
+// changes it makes, then makes them in one transaction. No path: nothing happens. The message:
+// MsgText 5 when the file cannot be opened, the refusal's text, MsgText 30 with a failure's text,
+// or MsgText 24 when every change is made.
+Outcome StoreImport(Database& db, const QString& path,
+                    const std::function<std::vector<Statement>(kv::csv::Reader&)>& check);
 
 // Runs many look-ups of an import's check under one read lock (a snapshot that never blocks
 // the station's writes), rather than taking the lock for each.
