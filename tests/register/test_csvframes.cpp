@@ -9,28 +9,19 @@
 
 #include "main/register/FormPersonal.h"
 #include "platform/text/cp932.h"
-#include "tests/register/RegisterFixture.h"
+#include "tests/register/PersonalFixture.h"
 #include "tests/support/QtPrint.h"
 
 namespace {
 
-class CsvFrames : public regtest::RegisterFixture {
+class CsvFrames : public regtest::PersonalFixture {
 protected:
-    void TearDown() override {
-        form.reset();
-        RegisterFixture::TearDown();
-    }
-    void open(const QString& login = "ADMIN") {
-        kp::Session().LoginCode = login;
-        form = std::make_unique<kp::FormPersonal>();
-    }
     QStringList gridIds() const {
         QStringList ids;
         for (int r = 2; r < form->GridRows(); ++r) ids << form->GridText(r, 0);
         ids.sort();
         return ids;
     }
-    std::unique_ptr<kp::FormPersonal> form;
 };
 
 TEST_F(CsvFrames, ImportSearchExportAndImportBack) {

@@ -20,21 +20,13 @@
 #include "main/register/FormDept.h"
 #include "main/register/FormPersonal.h"
 #include "main/register/PeopleGrid.h"
-#include "tests/register/RegisterFixture.h"
+#include "tests/register/PersonalFixture.h"
 #include "tests/support/QtPrint.h"
 
 namespace {
 
-class PersonalScreen : public regtest::RegisterFixture {
+class PersonalScreen : public regtest::PersonalFixture {
 protected:
-    void TearDown() override {
-        form.reset();
-        RegisterFixture::TearDown();
-    }
-    void open(const QString& login = "ADMIN") {
-        kp::Session().LoginCode = login;
-        form = std::make_unique<kp::FormPersonal>();
-    }
     int rowOf(const QString& id) const {
         for (int r = 2; r < form->GridRows(); ++r)
             if (form->GridText(r, 0) == id) return r;
@@ -48,7 +40,6 @@ protected:
             if (w->isEnabled()) on << w->objectName();
         return on;
     }
-    std::unique_ptr<kp::FormPersonal> form;
 };
 
 TEST_F(PersonalScreen, OpensWithCaptionsListsAndEverythingOff) {
