@@ -17,13 +17,7 @@ protected:
     kp::Outcome import(const QString& path, bool skipFirst, bool replace, const QString& login = "ADMIN") {
         return kp::PeopleCsv(kp::Db(), kp::VisibleDepartments(kp::Db(), login)).Import(path, skipFirst, replace);
     }
-    QString write(const QString& name, const QByteArray& bytes) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
+    QString write(const QString& name, const QByteArray& bytes) { return writeFile(name, bytes); }
     QString writeCp932(const QString& name, const QString& text) { return write(name, kv::text::toCp932Lossy(text)); }
     static QString line(const QString& id, const QString& name, const QString& dept, const QString& rest = {}) {
         QStringList f{id, name, dept};

@@ -55,6 +55,15 @@ protected:
         });
     }
 
+    // Writes a file of the given bytes into the program folder; its path.
+    QString writeFile(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
     void TearDown() override {
         kp::SetMsgBoxHandler({});
         kp::SetClock({});

@@ -45,13 +45,6 @@ protected:
         for (const QString& d : depts) Db().execute(GetSQL(kp::StmtInsertUserDept, Value(code), Value(d)));
         kp::Session().LoginCode = code;
     }
-    QString writeFile(const QString& name, const QByteArray& bytes) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
 
     kp::ReportRequest period(const QString& from, const QString& to) {
         kp::ReportRequest r;
