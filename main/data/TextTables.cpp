@@ -50,6 +50,8 @@ QString ButtonText(int n) { return entry(LoadedTexts().ButtonText, n); }
 QString AppNameText(int n) { return entry(LoadedTexts().AppNameText, n); }
 QString MenuText(int n) { return entry(LoadedTexts().MenuText, n); }
 QString LabelText(int n) { return entry(LoadedTexts().LabelText, n); }
+QString ErrorText(const QString& reason) { return MsgText(30) + QStringLiteral("\r\n") + reason; }
+QString ErrorText(const std::exception& e) { return ErrorText(QString::fromUtf8(e.what())); }
 
 QString GetIniValue(const QString& key, const QString& section, const QString& fileName) {
     return cut2047(kv::ini::GetPrivateProfileString(section, key, QStringLiteral("ERROR"), fileName));

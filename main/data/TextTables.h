@@ -2,6 +2,7 @@
 // The five text tables of Label.ini: every caption and message of the main program.
 #include <QString>
 #include <QStringList>
+#include <exception>
 
 namespace kp {
 
@@ -21,6 +22,9 @@ QString ButtonText(int n);
 QString AppNameText(int n);
 QString MenuText(int n);
 QString LabelText(int n);
+// Entry 30 ("an error occurred") followed on its own line by what went wrong.
+QString ErrorText(const QString& reason);
+QString ErrorText(const std::exception& e);
 
 // The value of a key, "ERROR" when the key, the section or the file is missing; at most
 // 2047 bytes of its CP932 form, as the profile function's buffer holds.

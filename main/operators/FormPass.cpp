@@ -268,7 +268,7 @@ void FormPass::Command5_Click(int index) {
         if (const int entry = messageOf(answer); entry >= 0) MsgBox(MsgText(entry), MsgButtons::Ok, this);
         if (answer == OperatorRules::Answer::Saved) Form_Load();
     } catch (const std::exception& e) {
-        MsgBox(MsgText(30) + QStringLiteral("\r\n") + errorText(e), MsgButtons::Ok, this);
+        MsgError(errorText(e), this);
     }
 }
 

@@ -18,7 +18,7 @@ namespace {
 void Log(const QString& text) { WriteLog(LogTimePrefix() + text); }
 
 CardSheetResult Fail(CardSheetResult result, QWidget* parent) {
-    MsgBox(MsgText(30) + QStringLiteral("\r\n") + result.error, MsgButtons::Ok, parent);
+    MsgError(result.error, parent);
     return result;
 }
 

@@ -73,7 +73,7 @@ void FormDept::Form_Load() {
             MSFlexGrid1->setItem(r, 1, new QTableWidgetItem(name));
         }
     } catch (const std::exception& e) {
-        MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()), MsgButtons::Ok, this);
+        MsgError(e, this);
     }
     MSFlexGrid1->setUpdatesEnabled(true);
 }
@@ -102,7 +102,7 @@ void FormDept::Command2_Click() {
         Text2->clear();
         Form_Load();
     } catch (const std::exception& e) {
-        MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()), MsgButtons::Ok, this);
+        MsgError(e, this);
     }
 }
 

@@ -317,7 +317,7 @@ QString FormPersonal::GridText(int row, int col) const {
 }
 
 void FormPersonal::failed(const std::exception& e) {
-    MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()), MsgButtons::Ok, this);
+    MsgError(e, this);
 }
 
 void FormPersonal::tell(const Outcome& o) {

@@ -31,7 +31,7 @@ QString recordPlace(int record, int line) {
     throw ImportRefusal{text};
 }
 
-[[noreturn]] void failure(const QString& why) { throw ImportRefusal{MsgText(30) + QStringLiteral("\r\n") + why}; }
+[[noreturn]] void failure(const QString& why) { throw ImportRefusal{ErrorText(why)}; }
 
 bool isWhole(const QString& text) {
     bool ok = false;
@@ -65,7 +65,7 @@ Outcome StoreImport(Database& db, const QString& path,
         o.messages << r.text;
         return o;
     } catch (const std::exception& e) {
-        o.messages << MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what());
+        o.messages << ErrorText(e);
         return o;
     }
     o.messages << MsgText(24);
@@ -184,7 +184,7 @@ Outcome PeopleCsv::Export(const QString& path, const QStringList& titles, const 
         ok = writer.writeRecord(cells);
     }
     if (!(ok && writer.commit())) {
-        o.messages << MsgText(30) + QStringLiteral("\r\n") + writer.errorString();
+        o.messages << ErrorText(writer.errorString());
         return o;
     }
     o.messages << MsgText(17);

@@ -40,7 +40,7 @@ bool IsInterval(const QString& text) {
 }
 
 QString OutcomeText(const SaveOutcome& o) {
-    return o.msg == 30 ? MsgText(30) + QStringLiteral("\r\n") + o.error : MsgText(o.msg);
+    return o.msg == 30 ? ErrorText(o.error) : MsgText(o.msg);
 }
 
 }  // namespace kp

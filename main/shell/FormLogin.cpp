@@ -69,8 +69,7 @@ void FormLogin::Command1_Click() {
     } catch (const std::exception& e) {
         // The code could not be checked: nobody is logged in.
         EndSession();
-        MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()), MsgButtons::Ok,
-               this);
+        MsgError(e, this);
     }
     WriteLog(QString::fromUtf8("Login_ツールバーメニュー設定完了"));
     Text1->clear();

@@ -166,8 +166,7 @@ QWidget* FormParent::ShowScreen(int button) {
         if (ScreenFactory make = ScreenFactoryFor(button)) screen = make();
         else screen = placeholder(button, className);
     } catch (const std::exception& e) {
-        MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()), MsgButtons::Ok,
-               this);
+        MsgError(e, this);
         return nullptr;
     }
     if (!screen) return nullptr;

@@ -47,7 +47,7 @@ bool TableExists(const QString& tableName) {
         for (const QString& t : Db().tables())
             if (t.toUpper() == tableName.toUpper()) return true;
     } catch (const std::exception& e) {
-        MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
+        MsgError(e);
     }
     return false;
 }

@@ -24,6 +24,9 @@ int MsgBox(const QString& text, MsgButtons buttons, QWidget* parent, const QStri
     return box.exec();
 }
 
+void MsgError(const QString& reason, QWidget* parent) { MsgBox(ErrorText(reason), MsgButtons::Ok, parent); }
+void MsgError(const std::exception& e, QWidget* parent) { MsgBox(ErrorText(e), MsgButtons::Ok, parent); }
+
 void SetMsgBoxHandler(MsgBoxHandler h) { handler() = std::move(h); }
 
 }  // namespace kp

@@ -3,6 +3,7 @@
 // and answers, so no screen test ever blocks on a modal box.
 #include <QMessageBox>
 #include <QString>
+#include <exception>
 #include <functional>
 
 class QWidget;
@@ -14,6 +15,9 @@ enum class MsgButtons { Ok, OkCancel, YesNo };
 // Shows the text and returns the button pressed (QMessageBox::Ok, Cancel, Yes, No).
 int MsgBox(const QString& text, MsgButtons buttons = MsgButtons::Ok, QWidget* parent = nullptr,
            const QString& title = {});
+// Shows entry 30 with the failure's text below it.
+void MsgError(const QString& reason, QWidget* parent = nullptr);
+void MsgError(const std::exception& e, QWidget* parent = nullptr);
 using MsgBoxHandler = std::function<int(const QString& text, MsgButtons buttons)>;
 void SetMsgBoxHandler(MsgBoxHandler handler);  // empty: real boxes again
 

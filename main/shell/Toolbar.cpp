@@ -104,7 +104,7 @@ void Toolbar::Set(int mode) {
             try {
                 a.AutoStartInOut = Settings::Load().ioStart();
             } catch (const std::exception& e) {
-                message(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
+                message(ErrorText(e));
                 return;
             }
         }
@@ -151,7 +151,7 @@ void Toolbar::Click(int p) {
                 CmdExecObject()->End();
             }
         } catch (const std::exception& e) {
-            message(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
+            message(ErrorText(e));
             setPressed(2, false);
             return;
         }

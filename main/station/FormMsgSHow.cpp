@@ -69,7 +69,7 @@ bool FormMsgSHow::Form_Load() {
         }
         Text3->setText(rows.text(0, 5) + QLatin1Char(' ') + LabelText(268));
     } catch (const std::exception& e) {
-        MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()), MsgButtons::Ok, this);
+        MsgError(e, this);
     }
     return true;
 }
@@ -79,7 +79,7 @@ void FormMsgSHow::Command2_Click() {
         Db().execute(GetSQL(StmtMarkMsgRead, MsgPerson));
         if (MsgBox(MsgText(40), MsgButtons::OkCancel, this) != QMessageBox::Ok) cancelled_ = true;
     } catch (const std::exception& e) {
-        MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()), MsgButtons::Ok, this);
+        MsgError(e, this);
         return;
     }
     unload();

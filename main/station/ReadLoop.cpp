@@ -96,7 +96,7 @@ void ReadLoop::cycle() {
             form_.IdleScreen();
         }
     } catch (const std::exception& e) {
-        form_.showMessage(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
+        form_.showMessage(ErrorText(e));
         StationRun().StopRequested = true;
         inCycle_ = false;
         finish();

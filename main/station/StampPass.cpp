@@ -170,7 +170,7 @@ PassResult StampPass::run(const QString& code, bool card) {
         view_.refreshHistory(code, present);
         return result;
     } catch (const std::exception& e) {
-        view_.showMessage(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
+        view_.showMessage(ErrorText(e));
         if (!card) readyForNext();
         result.end = PassEnd::Failed;
         return result;

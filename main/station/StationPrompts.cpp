@@ -15,7 +15,7 @@ bool DialogPrompts::CheckMsg(const QString& code) {
     try {
         if (!Db().query(GetSQL(StmtUnreadMsgForShow, code)).empty()) return FormMsgSHow::ShowModal(parent_, code);
     } catch (const std::exception& e) {
-        MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()), MsgButtons::Ok, parent_);
+        MsgError(e, parent_);
     }
     return true;
 }

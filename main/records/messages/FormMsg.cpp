@@ -165,7 +165,7 @@ void FormMsg::Check1_Click() {
     try {
         GetMsg();
     } catch (const std::exception& e) {
-        MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromUtf8(e.what()), MsgButtons::Ok, this);
+        MsgError(e, this);
     }
 }
 
@@ -186,7 +186,7 @@ void FormMsg::Command3_Click() {
         Text2->setPlainText(found.msg);
         selectFontSize(found.fontSize);
     } catch (const std::exception& e) {
-        MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromUtf8(e.what()), MsgButtons::Ok, this);
+        MsgError(e, this);
     }
 }
 
@@ -216,7 +216,7 @@ void FormMsg::Command1_Click() {
         MsgBox(MsgText(12), MsgButtons::Ok, this);
         clearFields();
     } catch (const std::exception& e) {
-        MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromUtf8(e.what()), MsgButtons::Ok, this);
+        MsgError(e, this);
     }
 }
 
@@ -233,7 +233,7 @@ void FormMsg::Command2_Click() {
         MsgBox(MsgText(removed > 0 ? 14 : kNothingDeleted), MsgButtons::Ok, this);
         clearFields();
     } catch (const std::exception& e) {
-        MsgBox(MsgText(30) + QStringLiteral("\r\n") + QString::fromUtf8(e.what()), MsgButtons::Ok, this);
+        MsgError(e, this);
     }
 }
 

@@ -200,7 +200,7 @@ bool FormZaiseki::Ask(const QString& text) { return MsgBox(text, MsgButtons::Yes
 void FormZaiseki::Show(const QString& text) { MsgBox(text, MsgButtons::Ok, this); }
 
 void FormZaiseki::showFailure(const std::exception& e) {
-    Show(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
+    Show(ErrorText(e));
 }
 
 void FormZaiseki::Progress(int done, int total) {

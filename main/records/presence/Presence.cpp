@@ -29,7 +29,7 @@ struct Refusal : std::runtime_error {
 };
 
 QString failureText(const std::exception& e) {
-    return MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what());
+    return ErrorText(e);
 }
 
 }  // namespace

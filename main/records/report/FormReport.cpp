@@ -161,7 +161,7 @@ void FormReport::Form_Load() {
 const ReportTable& FormReport::Grid() const { return model_->table(); }
 
 void FormReport::showFailure(const QString& error) {
-    MsgBox(MsgText(30) + QStringLiteral("\r\n") + error, MsgButtons::Ok, this);
+    MsgError(error, this);
 }
 
 void FormReport::showGrid(ReportTable table) {
