@@ -40,8 +40,10 @@ std::pair<QString, QString> presenceSpan(const Value& when, const Value& granula
     static const QRegularExpression re(QStringLiteral(
         R"(^(\d{4})[/-](\d{1,2})(?:[/-](\d{1,2})(?:\s+(\d{1,2})(?::(\d{1,2})(?::(\d{1,2}))?)?)?)?$)"));
     if (g == QLatin1String("5")) {
-        const QString t = DateTime(16, when, "point in time");
-        const QDateTime s = wall(*ParseDateTimeText(t));
+        // A value that claims to be a date-time may still hold text that is none.
+        const auto parsed = ParseDateTimeText(DateTime(16, when, "point in time"));
+        if (!parsed) return fail();
+        const QDateTime s = wall(*parsed);
         return {text(s), text(s.addSecs(1))};
     }
     static const int parts[] = {0, 2, 3, 4, 5};  // fields that granularity "1".."4" gives

@@ -1,5 +1,7 @@
 #include "main/data/TextTables.h"
 
+#include "main/data/CommonFunction.h"
+
 #include <QDir>
 
 #include "main/data/Clock.h"
@@ -51,7 +53,13 @@ QString AppNameText(int n) { return entry(LoadedTexts().AppNameText, n); }
 QString MenuText(int n) { return entry(LoadedTexts().MenuText, n); }
 QString LabelText(int n) { return entry(LoadedTexts().LabelText, n); }
 QString ErrorText(const QString& reason) { return MsgText(30) + QStringLiteral("\r\n") + reason; }
-QString ErrorText(const std::exception& e) { return ErrorText(QString::fromUtf8(e.what())); }
+QString ErrorText(const std::exception& e) {
+    if (const auto* f = dynamic_cast<const UserFailure*>(&e)) {
+        WriteLog(LogTimePrefix() + f->reason + QStringLiteral(" (") + QString::fromUtf8(e.what()) + QLatin1Char(')'));
+        return ErrorText(f->reason);
+    }
+    return ErrorText(QString::fromUtf8(e.what()));
+}
 
 QString GetIniValue(const QString& key, const QString& section, const QString& fileName) {
     return cut2047(kv::ini::GetPrivateProfileString(section, key, QStringLiteral("ERROR"), fileName));

@@ -2,7 +2,7 @@
 // The five text tables of Label.ini: every caption and message of the main program.
 #include <QString>
 #include <QStringList>
-#include <exception>
+#include <stdexcept>
 
 namespace kp {
 
@@ -22,7 +22,17 @@ QString ButtonText(int n);
 QString AppNameText(int n);
 QString MenuText(int n);
 QString LabelText(int n);
-// Entry 30 ("an error occurred") followed on its own line by what went wrong.
+// A failure the user can act on: `reason` is a short Japanese text naming what to fix (the field,
+// the line, the person); what() keeps the technical text, the statement and the value for the log.
+class UserFailure : public std::runtime_error {
+public:
+    UserFailure(const QString& reason, const QString& detail)
+        : std::runtime_error(detail.toStdString()), reason(reason) {}
+    QString reason;
+};
+
+// Entry 30 ("an error occurred") followed on its own line by what went wrong. For a UserFailure
+// that is its reason, and its technical text goes to the daily log.
 QString ErrorText(const QString& reason);
 QString ErrorText(const std::exception& e);
 

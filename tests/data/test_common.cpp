@@ -8,6 +8,7 @@
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
+#include "main/data/TextTables.h"
 #include "platform/text/cp932.h"
 
 using kp::Value;
@@ -204,4 +205,26 @@ TEST(Database, KeptStatementsAnswerAsFreshOnes) {
     db.execute("CREATE TABLE t (id TEXT, n INTEGER)");
     EXPECT_EQ(db.execute(insert, {"a", 7}), 1);
     EXPECT_EQ(db.query(select, {"a"}).text(0, 0), "7");
+}
+
+TEST(ErrorText, AUserFailureShowsItsReasonAndLogsTheTechnicalText) {
+    QTemporaryDir dir;
+    kp::SetProgramFolder(dir.path());
+    kp::SetClock([] { return QDateTime(QDate(2026, 1, 5), QTime(9, 0)); });
+    kp::LoadedTexts().MsgText = QStringList(31, QStringLiteral("x"));
+    kp::LoadedTexts().MsgText[30] = QString::fromUtf8("エラーが発生しました。");
+
+    const kp::UserFailure f(QString::fromUtf8("生年月日が日付ではありません。"),
+                            QStringLiteral("statement 5: birth date \"2025/02/30\" is not a date"));
+    EXPECT_EQ(kp::ErrorText(f), QString::fromUtf8("エラーが発生しました。\r\n生年月日が日付ではありません。"));
+    QFile log(dir.filePath("kelvara20260105.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = kv::text::fromCp932(log.readAll());
+    EXPECT_TRUE(logged.contains("statement 5: birth date \"2025/02/30\" is not a date")) << logged.toStdString();
+
+    // Any other failure keeps its own text on screen.
+    EXPECT_EQ(kp::ErrorText(std::runtime_error("disk full")), QString::fromUtf8("エラーが発生しました。\r\ndisk full"));
+    kp::LoadedTexts() = {};
+    kp::SetClock({});
+    kp::SetProgramFolder({});
 }
