@@ -24,16 +24,17 @@
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
-#include "main/data/SettingsNotice.h"
 #include "main/data/FirstRow.h"
+#include "main/data/mail/SendInOutMail.h"
+#include "main/data/SettingsNotice.h"
 #include "main/data/TextTables.h"
-#include "main/station/StationState.h"
 #include "main/shell/FormParent.h"
+#include "main/shell/MsgBox.h"
 #include "main/shell/Screens.h"
 #include "main/shell/Toolbar.h"
-#include "main/shell/MsgBox.h"
 #include "main/station/Sound.h"
 #include "main/station/StationPrompts.h"
+#include "main/station/StationState.h"
 
 namespace kp {
 namespace {
