@@ -177,7 +177,8 @@ FormPersonal::FormPersonal(QWidget* parent) : QWidget(parent), register_(Db()) {
     editButtons->addWidget(Command8);
     edit->addLayout(editButtons, 9, 0, 1, 5);
 
-    // Import and export frames; their work is not built yet, so they stay disabled.
+    // The CSV import (people of a file) and export (the people the grid lists); each button
+    // is enabled once its box names a file.
     Frame4 = named(new QGroupBox(this), "Frame4");
     Text1 = line("Text1");
     Command6 = button("Command6", "…");

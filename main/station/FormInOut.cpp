@@ -106,9 +106,9 @@ const QColor kOrange(255, 128, 0);
 const QColor kRed(255, 0, 0);
 const QColor kLightYellow(255, 255, 192);
 
-FormInOut::ReadLoop& readLoop() {
-    static FormInOut::ReadLoop loop;
-    return loop;
+FormInOut::ReadLoopStart& readLoop() {
+    static FormInOut::ReadLoopStart start;
+    return start;
 }
 
 }  // namespace
@@ -256,7 +256,7 @@ void FormInOut::fitLayout() {
     setFixedSize(15180 / 15, std::max(9375 / 15 + shift + gridShift, Command2->geometry().bottom() + 1 + 6));
 }
 
-void FormInOut::SetReadLoop(ReadLoop loop) { readLoop() = std::move(loop); }
+void FormInOut::SetReadLoop(ReadLoopStart start) { readLoop() = std::move(start); }
 
 StampPass FormInOut::pass() { return StampPass(settings_, *this, *prompts_, *sound_, *mail_); }
 
