@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchDatabase.h"
-#include "main/register/InOutImport.h"
 #include "main/register/PeopleCsv.h"
+#include "main/settings/InOutImport.h"
 #include "platform/text/cp932.h"
 
 namespace {

@@ -31,7 +31,4 @@ Depts VisibleDepartments(Database& db, const QString& loginCode) {
 
 Depts VisibleDepartments() { return VisibleDepartments(Db(), Session().LoginCode); }
 
-QString DeptEntry(const QString& code, const QString& name) { return code + QLatin1Char('|') + name; }
-QString DeptCodeOf(const QString& entry) { return entry.section(QLatin1Char('|'), 0, 0); }
-
 }  // namespace kp

@@ -29,9 +29,4 @@ Depts VisibleDepartments(Database& db, const QString& loginCode);
 // The same for the logged-in operator on the program's connection.
 Depts VisibleDepartments();
 
-// A department as department lists show it: its code, "|" and its name; the code is the text
-// before the first "|".
-QString DeptEntry(const QString& code, const QString& name);
-QString DeptCodeOf(const QString& entry);
-
 }  // namespace kp

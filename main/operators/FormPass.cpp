@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "main/data/Database.h"
+#include "main/data/ListEntry.h"
 #include "main/data/TextTables.h"
 #include "main/operators/OperatorRules.h"
 #include "main/shell/MsgBox.h"
@@ -46,8 +47,6 @@ QString caption(int column) {
     default: return {};
     }
 }
-
-QString deptCode(const QString& item) { return item.section(QLatin1Char('|'), 0, 0); }
 
 QString errorText(const std::exception& e) { return QString::fromStdString(e.what()); }
 
@@ -173,7 +172,7 @@ void FormPass::Form_Load() {
     }
 
     List1->clear();
-    for (const OperatorRules::Department& d : rules.Departments()) List1->addItem(d.item());
+    for (const OperatorRules::Department& d : rules.Departments()) List1->addItem(ListEntry(d.code, d.name));
     List1->setEnabled(anyDeptRight());
 }
 
@@ -193,7 +192,7 @@ bool FormPass::anyDeptRight() const { return OperatorRules::NeedsDepartments(rig
 void FormPass::selectDeptsOf(const QString& code) {
     for (const QString& dept : OperatorRules(Db()).DepartmentsOf(code))
         for (int k = 0; k < List1->count(); ++k)
-            if (deptCode(List1->item(k)->text()) == dept) List1->item(k)->setSelected(true);
+            if (ListEntryCode(List1->item(k)->text()) == dept) List1->item(k)->setSelected(true);
 }
 
 void FormPass::MSFlexGrid1_DblClick(int row) {
@@ -261,7 +260,7 @@ void FormPass::Command5_Click(int index) {
             QStringList depts;
             if (List1->isEnabled())
                 for (int k = 0; k < List1->count(); ++k)
-                    if (List1->item(k)->isSelected()) depts << deptCode(List1->item(k)->text());
+                    if (List1->item(k)->isSelected()) depts << ListEntryCode(List1->item(k)->text());
             answer = rules.Save(chosen_, code, rightsString(), depts);
         }
         if (answer == OperatorRules::Answer::Deleted) Form_Load();

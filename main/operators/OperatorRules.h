@@ -22,7 +22,6 @@ public:
     struct Department {
         QString code;
         QString name;
-        QString item() const { return code + QLatin1Char('|') + name; }  // "code|name" as lists show it
     };
 
     // The operators as stored, in the order read; the administrator's own operator row is then

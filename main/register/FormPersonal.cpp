@@ -16,16 +16,16 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "main/data/card/CardReader.h"
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
 #include "main/register/CardButton.h"
 #include "main/register/FormBarCodeInfo.h"
-#include "main/register/ImportProgress.h"
 #include "main/register/PeopleCsv.h"
 #include "main/register/PeopleGrid.h"
+#include "main/shell/ImportProgress.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Style.h"
-#include "main/station/CardReader.h"
 
 namespace kp {
 namespace {
@@ -177,7 +177,8 @@ FormPersonal::FormPersonal(QWidget* parent) : QWidget(parent), register_(Db()) {
     editButtons->addWidget(Command8);
     edit->addLayout(editButtons, 9, 0, 1, 5);
 
-    // Import and export frames; their work is not built yet, so they stay disabled.
+    // The CSV import (people of a file) and export (the people the grid lists); each button
+    // is enabled once its box names a file.
     Frame4 = named(new QGroupBox(this), "Frame4");
     Text1 = line("Text1");
     Command6 = button("Command6", "…");
@@ -337,7 +338,7 @@ void FormPersonal::Command2_Click() {
     try {
         QStringList selected;
         for (int k = 0; k < List1->count(); ++k)
-            if (List1->item(k)->isSelected()) selected << DeptCodeOf(List1->item(k)->text());
+            if (List1->item(k)->isSelected()) selected << ListEntryCode(List1->item(k)->text());
         std::vector<QStringList> people = register_.Search(ID_Key->text(), Name_Key->text(), selected);
         rows.reserve(people.size() + 1);
         std::move(people.begin(), people.end(), std::back_inserter(rows));
@@ -374,7 +375,7 @@ void FormPersonal::ShowSelectedPerson(int row) {
     if (!person) return;
     showFields(*person);
     for (int k = 0; k < Combo1->count(); ++k) {
-        if (DeptCodeOf(Combo1->itemText(k)) == person->Combo1) {
+        if (ListEntryCode(Combo1->itemText(k)) == person->Combo1) {
             Combo1->setCurrentIndex(k);
             break;
         }

@@ -46,40 +46,6 @@ struct Known {
 
 }  // namespace
 
-Outcome StoreImport(Database& db, const QString& path,
-                    const std::function<std::vector<Statement>(kv::csv::Reader&)>& check) {
-    Outcome o;
-    if (path.isEmpty()) return o;
-    kv::csv::Reader reader;
-    if (!reader.open(path)) {
-        o.messages << MsgText(5);
-        return o;
-    }
-    try {
-        const std::vector<Statement> changes = check(reader);
-        // Only now the tables change: briefly, and with nothing else running in between.
-        Transaction tx(db);
-        db.executeAll(changes);
-        tx.commit();
-    } catch (const ImportRefusal& r) {
-        o.messages << r.text;
-        return o;
-    } catch (const std::exception& e) {
-        o.messages << ErrorText(e);
-        return o;
-    }
-    o.messages << MsgText(24);
-    o.done = true;
-    return o;
-}
-
-std::vector<Rows> LookUpTogether(Database& db, const std::vector<Statement>& lookups) {
-    Transaction snapshot(db);
-    std::vector<Rows> rows = db.queryAll(lookups);
-    snapshot.commit();
-    return rows;
-}
-
 Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, const Progress& progress) const {
     const auto mayUse = [this](const QString& dept) {
         return visible_.all || visible_.codes.contains(dept);

@@ -1,39 +1,16 @@
 #pragma once
-// The people register's CSV files, without a screen: the import of people from a file and the
-// export of the people the grid lists.
-//
-// An import reads and checks the whole file before it touches the database, then stores every
-// record in one short transaction: a file with one bad record changes nothing. Nothing here runs
-// window events, so the caller may show progress only while the file is read and checked.
+// The people register's CSV files, without a screen: the import of people from a file (run as
+// main/data/CsvImport.h describes) and the export of the people the grid lists.
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <vector>
 
 #include "main/data/Catalogue.h"
-#include "platform/csv/csvfile.h"
+#include "main/data/CsvImport.h"
 #include "main/register/PeopleRegister.h"
 
 namespace kp {
-
-// How far a long piece of work has got: `done` of `total` (any unit).
-using Progress = std::function<void(qint64 done, qint64 total)>;
-
-// A record that fails its checks, with the text that names it. Thrown while a file is checked.
-struct ImportRefusal {
-    QString text;
-};
-
-// Opens the file at `path` and runs `check`, which reads and checks the whole file and gives the
-// changes it makes, then makes them in one transaction. No path: nothing happens. The message:
-// MsgText 5 when the file cannot be opened, the refusal's text, MsgText 30 with a failure's text,
-// or MsgText 24 when every change is made.
-Outcome StoreImport(Database& db, const QString& path,
-                    const std::function<std::vector<Statement>(kv::csv::Reader&)>& check);
-
-// Runs many look-ups of an import's check under one read lock (a snapshot that never blocks
-// the station's writes), rather than taking the lock for each.
-std::vector<Rows> LookUpTogether(Database& db, const std::vector<Statement>& lookups);
 
 class PeopleCsv {
 public:

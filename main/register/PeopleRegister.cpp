@@ -8,11 +8,6 @@
 
 namespace kp {
 
-QString DeptNameOf(const QString& entry) {
-    const qsizetype bar = entry.indexOf(QLatin1Char('|'));
-    return bar < 0 ? QString() : entry.mid(bar + 1);
-}
-
 QStringList PeopleRegister::Titles() {
     static constexpr std::array<int, kColumns> kEntries = {0, 14, 1, 2, 32, 5, 19, 18, 15, 22,
                                                            23, 27, 28, 29, 30, 31, 6, 8, 9, 37};
@@ -26,7 +21,7 @@ void PeopleRegister::LoadDepartments(const QString& loginCode) { visible_ = Visi
 QStringList PeopleRegister::DeptEntries() const {
     QStringList entries;
     for (qsizetype i = 0; i < visible_.codes.size(); ++i)
-        entries << DeptEntry(visible_.codes[i], visible_.names.value(i));
+        entries << ListEntry(visible_.codes[i], visible_.names.value(i));
     return entries;
 }
 
@@ -124,8 +119,8 @@ Outcome PeopleRegister::Save(PersonFields& in, bool newRecord, QString& loaded) 
         return refuse(o, MsgText(29));
     }
     // A department without notice templates is told, not refused.
-    if (db_.query(GetSQL(StmtInformationRows, DeptCodeOf(f.Combo1))).empty())
-        o.messages << DeptNameOf(f.Combo1) + QLatin1Char(' ') + MsgText(33);
+    if (db_.query(GetSQL(StmtInformationRows, ListEntryCode(f.Combo1))).empty())
+        o.messages << ListEntryName(f.Combo1) + QLatin1Char(' ') + MsgText(33);
     if (f.Check1 && f.T4.isEmpty()) return refuse(o, MsgText(0));
     if (f.T1.isEmpty() || f.T2.isEmpty()) return refuse(o, MsgText(0));
     if (f.Combo1.isEmpty()) return refuse(o, MsgText(0));

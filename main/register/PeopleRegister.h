@@ -10,18 +10,12 @@
 #include <vector>
 
 #include "main/data/Catalogue.h"
+#include "main/data/ListEntry.h"
+#include "main/data/Outcome.h"
 #include "main/data/Session.h"
 
 namespace kp {
 
-// A department as the lists show it: its code, "|" and its name.
-QString DeptNameOf(const QString& entry);  // the text after the first "|"
-
-// What a rule did: the texts to show, in order, and whether the change was made.
-struct Outcome {
-    QStringList messages;
-    bool done = false;
-};
 
 class PeopleRegister {
 public:

@@ -3,8 +3,8 @@
 // frame of the IN/OUT record import. It only shows and forwards; the rules are EnhanceSettings'.
 #include <QWidget>
 
-#include "main/register/InOutImportFrame.h"
 #include "main/settings/EnhanceSettings.h"
+#include "main/settings/InOutImportFrame.h"
 
 class QCheckBox;
 class QGroupBox;

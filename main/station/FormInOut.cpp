@@ -24,16 +24,17 @@
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
-#include "main/data/SettingsNotice.h"
 #include "main/data/FirstRow.h"
+#include "main/data/mail/SendInOutMail.h"
+#include "main/data/SettingsNotice.h"
 #include "main/data/TextTables.h"
-#include "main/station/StationState.h"
 #include "main/shell/FormParent.h"
+#include "main/shell/MsgBox.h"
 #include "main/shell/Screens.h"
 #include "main/shell/Toolbar.h"
-#include "main/shell/MsgBox.h"
 #include "main/station/Sound.h"
 #include "main/station/StationPrompts.h"
+#include "main/station/StationState.h"
 
 namespace kp {
 namespace {
@@ -105,9 +106,9 @@ const QColor kOrange(255, 128, 0);
 const QColor kRed(255, 0, 0);
 const QColor kLightYellow(255, 255, 192);
 
-FormInOut::ReadLoop& readLoop() {
-    static FormInOut::ReadLoop loop;
-    return loop;
+FormInOut::ReadLoopStart& readLoop() {
+    static FormInOut::ReadLoopStart start;
+    return start;
 }
 
 }  // namespace
@@ -255,7 +256,7 @@ void FormInOut::fitLayout() {
     setFixedSize(15180 / 15, std::max(9375 / 15 + shift + gridShift, Command2->geometry().bottom() + 1 + 6));
 }
 
-void FormInOut::SetReadLoop(ReadLoop loop) { readLoop() = std::move(loop); }
+void FormInOut::SetReadLoop(ReadLoopStart start) { readLoop() = std::move(start); }
 
 StampPass FormInOut::pass() { return StampPass(settings_, *this, *prompts_, *sound_, *mail_); }
 

@@ -55,8 +55,8 @@ public:
 
     // What the card read loop uses. The loop itself is installed with SetReadLoop; the read
     // button runs it, and the first paint does when SYSTEM/AUTO is 1.
-    using ReadLoop = std::function<void(FormInOut&)>;
-    static void SetReadLoop(ReadLoop loop);
+    using ReadLoopStart = std::function<void(FormInOut&)>;
+    static void SetReadLoop(ReadLoopStart start);
     // One card pass with a reader result "IDM:" followed by the identifier, used whole.
     PassResult CardPass(const QString& readerResult);
     // The buttons of the reading and the stopped state (StopRequested is the loop's to set).

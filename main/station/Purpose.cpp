@@ -5,39 +5,12 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "main/data/Catalogue.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/TextTables.h"
-#include "main/station/StationState.h"
 #include "main/shell/MsgBox.h"
 #include "main/data/Settings.h"
 
 namespace kp {
-
-bool IsPurposeCode(const QString& code) {
-    if (code.size() != 5) return false;
-    for (QChar c : code)
-        if (c < '0' || c > '9') return false;
-    const int n = code.toInt();
-    return n >= 1 && n <= 40;
-}
-
-PurposeAsk PrepareTarget(Value& selected) {
-    const Settings s = Settings::Load();
-    StationRunState& a = StationRun();
-    int named = 0;
-    selected = QStringLiteral("00001");
-    for (const Settings::Row& r : s.group(QStringLiteral("TARGET"))) {
-        if (r.key2 == QLatin1String("STYLE")) {
-            a.Target_Style = r.value1;
-        } else if (IsPurposeCode(r.key2) && !r.value1.isEmpty()) {
-            selected = r.value1;
-            ++named;
-        }
-    }
-    if (named <= 1) return PurposeAsk::None;
-    return a.Target_Style.toText() == QLatin1String("TEXT") ? PurposeAsk::ByCode : PurposeAsk::ByButton;
-}
 
 std::optional<Value> SelectTarget(QWidget* parent) {
     // Accepted dialogs stay loaded between entries; a cancelled one is built afresh next time.
@@ -63,12 +36,6 @@ std::optional<Value> SelectTarget(QWidget* parent) {
         return buttons->SelectedTarget;
     }
     return std::nullopt;
-}
-
-Value GetTargetName(const QString& code) {
-    const Rows rows = Db().query(GetSQL(StmtTargetName, code));
-    if (rows.empty()) return Value();
-    return rows[0][0];
 }
 
 namespace {

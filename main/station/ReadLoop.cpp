@@ -4,12 +4,12 @@
 #include <QGuiApplication>
 #include <exception>
 
+#include "main/data/card/CardReader.h"
 #include "main/data/CommonFunction.h"
-#include "main/data/TextTables.h"
-#include "main/station/StationState.h"
 #include "main/data/Settings.h"
+#include "main/data/TextTables.h"
 #include "main/station/FormInOut.h"
-#include "main/station/CardReader.h"
+#include "main/station/StationState.h"
 
 namespace kp {
 

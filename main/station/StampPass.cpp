@@ -11,24 +11,14 @@
 #include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
 #include "main/data/FirstRow.h"
+#include "main/data/mail/SendInOutMail.h"
+#include "main/data/Points.h"
 #include "main/data/TextTables.h"
-#include "main/station/StationState.h"
 #include "main/station/Leave.h"
-#include "main/station/Points.h"
-#include "main/station/SendInOutMail.h"
 #include "main/station/Sound.h"
+#include "main/station/StationState.h"
 
 namespace kp {
-
-Value NoticeMailer::send(const QString& code, const QString& direction, const Value& stay, const Value& points) {
-    return SendInOutMail(Value(code), Value(direction), stay, points);
-}
-
-long long MinuteBoundaries(const QDateTime& from, const QDateTime& to) {
-    // Wall-clock minutes, as the stored texts are: no time-zone conversion per call.
-    const auto minuteOfDay = [](const QTime& t) { return t.hour() * 60 + t.minute(); };
-    return from.date().daysTo(to.date()) * 1440 + minuteOfDay(to.time()) - minuteOfDay(from.time());
-}
 
 long long WallSeconds(const QDateTime& from, const QDateTime& to) {
     return from.date().daysTo(to.date()) * 86400 + from.time().secsTo(to.time());

@@ -8,6 +8,7 @@
 #include <QString>
 #include <optional>
 
+#include "main/data/InOutMailer.h"
 #include "main/data/Value.h"
 #include "main/station/StationSettings.h"
 
@@ -48,20 +49,6 @@ public:
     virtual void ShowFull() = 0;                      // the room-full window
 };
 
-// The notice mail; the result as SendInOutMail gives it.
-class InOutMailer {
-public:
-    virtual ~InOutMailer() = default;
-    virtual Value send(const QString& code, const QString& direction, const Value& stay,
-                       const Value& points) = 0;
-};
-// The mailer that calls SendInOutMail.
-class NoticeMailer : public InOutMailer {
-public:
-    Value send(const QString& code, const QString& direction, const Value& stay,
-               const Value& points) override;
-};
-
 // How a pass ended, as the read loop needs it.
 enum class PassEnd {
     Normal,     // recorded, decided nothing, found no person, or had no code
@@ -76,8 +63,6 @@ struct PassResult {
     bool unregistered = false;
 };
 
-// Whole minute boundaries between two times (09:59:59 to 10:00:01 is 1).
-long long MinuteBoundaries(const QDateTime& from, const QDateTime& to);
 // Seconds from one wall-clock time to another.
 long long WallSeconds(const QDateTime& from, const QDateTime& to);
 // The name line: title before the name when bora is LabelText entry 184, else after it.

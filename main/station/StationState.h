@@ -9,9 +9,6 @@ struct StationRunState {
     bool StopRequested = true;  // true while the station is not reading cards
     Value NumberOfRooms;        // the present count of the last pass; Null when it could not be read
     Value WaitSec;              // SYSTEM/WAITSEC as the room-full window last read it
-    // The last values read of rows whose removal leaves the value in force.
-    Value StampTime, StampInterval;  // STAMP/TIME, STAMP/INTERVAL
-    Value Target_Style;              // TARGET/STYLE
 };
 
 StationRunState& StationRun();

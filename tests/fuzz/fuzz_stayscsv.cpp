@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 
 #include "main/data/DateText.h"
-#include "main/register/InOutImport.h"
+#include "main/settings/InOutImport.h"
 #include "tests/fuzz/program.h"
 
 namespace {

@@ -16,13 +16,13 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include "main/data/card/CardReader.h"
 #include "main/register/FormDept.h"
 #include "main/register/FormPersonal.h"
 #include "main/register/PeopleGrid.h"
 #include "main/register/Register.h"
 #include "main/shell/FormParent.h"
 #include "main/shell/Screens.h"
-#include "main/station/CardReader.h"
 #include "tests/pcsc/VirtualFelicaStack.h"
 #include "tests/register/RegisterFixture.h"
 #include "tests/support/QtPrint.h"

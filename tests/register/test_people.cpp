@@ -203,7 +203,7 @@ TEST_F(Depts, UpdateButton) {
         kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'DEPT'");
         for (const QString& e : start)
             kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', ?, ?)",
-                             {kp::DeptCodeOf(e), kp::DeptNameOf(e)});
+                             {kp::ListEntryCode(e), kp::ListEntryName(e)});
         kp::Departments rules(kp::Db());
         const kp::Outcome o = rules.Update(c.picked, c.code, c.name, [&](const QString& q) {
             EXPECT_EQ(q, kp::MsgText(13));
@@ -211,7 +211,7 @@ TEST_F(Depts, UpdateButton) {
         });
         EXPECT_EQ(o.messages, c.messages);
         QStringList after;
-        for (const auto& [code, name] : rules.List()) after << kp::DeptEntry(code, name);
+        for (const auto& [code, name] : rules.List()) after << kp::ListEntry(code, name);
         after.sort();
         EXPECT_EQ(after, c.after);
     }

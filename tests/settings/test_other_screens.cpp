@@ -6,10 +6,10 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
+#include "main/data/VisitPurpose.h"
 #include "main/settings/FormEnhance.h"
 #include "main/settings/FormLabel.h"
 #include "main/settings/FormTarget.h"
-#include "main/station/Purpose.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/QtPrint.h"
 

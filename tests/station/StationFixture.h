@@ -7,8 +7,10 @@
 #include <optional>
 
 #include "main/data/Catalogue.h"
+#include "main/data/Points.h"
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
+#include "main/data/VisitPurpose.h"
 #include "main/station/Sound.h"
 #include "main/station/StampPass.h"
 #include "main/station/StationState.h"
@@ -102,6 +104,8 @@ protected:
     void SetUp() override {
         ProgramFixture::SetUp();
         kp::StationRun() = {};
+        kp::LastStampSettings() = {};
+        kp::LastTargetStyle() = kp::Value();
         kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', 'D1', 'Sales', '')");
     }
 

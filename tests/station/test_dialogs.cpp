@@ -56,7 +56,7 @@ TEST_F(DialogTest, PrepareTargetCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'TARGET'");
-        kp::StationRun().Target_Style = kp::Value();  // as at program start: a missing row keeps the last one read
+        kp::LastTargetStyle() = kp::Value();  // as at program start: a missing row keeps the last one read
         for (const auto& [code, name] : c.rows)
             kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('TARGET', ?, ?, '')", {code, name});
         if (c.style) setSetting("TARGET", "STYLE", c.style);

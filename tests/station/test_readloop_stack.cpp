@@ -13,13 +13,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "main/data/card/CardReader.h"
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
+#include "main/data/Schema.h"
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
 #include "main/shell/MsgBox.h"
-#include "main/data/Schema.h"
-#include "main/station/CardReader.h"
 #include "main/station/FormInOut.h"
 #include "main/station/ReadLoop.h"
 #include "platform/ini/inifile.h"

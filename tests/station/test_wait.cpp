@@ -14,7 +14,7 @@
 #include "main/station/FormInOut.h"
 #include "main/station/Sound.h"
 #include "platform/mail/mail.h"
-#include "tests/station/NoticeFixture.h"
+#include "tests/data/mail/NoticeFixture.h"
 
 using namespace std::chrono_literals;
 

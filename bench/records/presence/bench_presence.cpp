@@ -13,9 +13,9 @@
 
 #include "bench/support/BenchDatabase.h"
 #include "main/data/DateText.h"
+#include "main/data/InOutMailer.h"
 #include "main/records/presence/FormZaiseki.h"
 #include "main/shell/MsgBox.h"
-#include "main/station/StampPass.h"
 
 namespace {
 

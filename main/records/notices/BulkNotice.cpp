@@ -6,9 +6,9 @@
 
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
+#include "main/data/NoticeTemplate.h"
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"
-#include "main/station/NoticeTemplate.h"
 #include "platform/mail/mail.h"
 
 namespace kp {

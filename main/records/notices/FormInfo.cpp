@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "main/data/Clock.h"
+#include "main/data/ListEntry.h"
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
 #include "main/records/notices/FormStatus.h"
@@ -165,12 +166,12 @@ void FormInfo::Form_Load() {
     visible_ = VisibleDepartments();
     List2->clear();
     for (int i = 0; i < visible_.codes.size(); ++i)
-        List2->addItem(DeptEntry(visible_.codes[i], visible_.names.value(i)));
+        List2->addItem(ListEntry(visible_.codes[i], visible_.names.value(i)));
     fillPeople();
 
     Combo1->clear();
     for (int i = 0; i < visible_.codes.size(); ++i)
-        Combo1->addItem(DeptEntry(visible_.codes[i], visible_.names.value(i)));
+        Combo1->addItem(ListEntry(visible_.codes[i], visible_.names.value(i)));
     if (Combo1->count() > 0) {
         Combo1->setCurrentIndex(0);
         Combo1_Click();
@@ -184,7 +185,7 @@ void FormInfo::Form_Load() {
 }
 
 void FormInfo::showTemplate() {
-    const NoticeTemplate t = NoticeTemplates::Load(DeptCodeOf(Combo1->currentText()));
+    const NoticeTemplate t = NoticeTemplates::Load(ListEntryCode(Combo1->currentText()));
     Text1->setText(t.title);
     Text2->setPlainText(ForEditor(t.honbun));
 }
@@ -206,7 +207,7 @@ void FormInfo::Command1_Click() {
         return;
     }
     try {
-        NoticeTemplates::Save(DeptCodeOf(Combo1->currentText()), {Text1->text(), Text2->toPlainText()});
+        NoticeTemplates::Save(ListEntryCode(Combo1->currentText()), {Text1->text(), Text2->toPlainText()});
     } catch (const std::exception& e) {
         fail(e, QStringLiteral("\r\n"));
         return;
@@ -228,7 +229,7 @@ void FormInfo::Command3_Click() {
 void FormInfo::fillPeople() {
     Depts chosen;
     for (int i = 0; i < List2->count(); ++i)
-        if (List2->item(i)->isSelected()) chosen.codes << DeptCodeOf(List2->item(i)->text());
+        if (List2->item(i)->isSelected()) chosen.codes << ListEntryCode(List2->item(i)->text());
     people_ = ListNoticePeople(chosen.codes.isEmpty() ? visible_ : chosen);
     List1->clear();
     for (int i = 0; i < static_cast<int>(people_.size()); ++i) {

@@ -13,8 +13,6 @@ struct NoticeTemplate {
     QString honbun;  // INFORMATION/HONBUN
 };
 
-// A department entry of the lists: code "|" name. The code is the text before the first "|".
-
 // Line breaks as stored: every CR LF, lone CR or lone LF becomes CR LF.
 QString ToCrLf(const QString& text);
 

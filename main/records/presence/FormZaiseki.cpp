@@ -16,12 +16,13 @@
 
 #include "main/data/Clock.h"
 #include "main/data/DateText.h"
+#include "main/data/ListEntry.h"
+#include "main/data/mail/SendInOutMail.h"
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
 #include "main/records/presence/PresenceModel.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Style.h"
-#include "main/station/StampPass.h"
 
 namespace kp {
 namespace {
@@ -255,7 +256,7 @@ void FormZaiseki::Form_Load() {
         if (setup_.outHeader) model_->setHeader(4, LabelText(20));
         visible_ = VisibleDepartments();
         for (qsizetype k = 0; k < visible_.codes.size(); ++k)
-            List1->addItem(visible_.codes[k] + QLatin1Char('|') + visible_.names.value(k));
+            List1->addItem(ListEntry(visible_.codes[k], visible_.names.value(k)));
         Combo2->addItems(setup_.places);
         Combo2->setCurrentIndex(-1);
         Combo2->setEditText(QString());
@@ -281,7 +282,7 @@ void FormZaiseki::setBoxes(const DateBoxes& b) {
 Depts FormZaiseki::searchDepts() const {
     QStringList chosen;
     for (int k = 0; k < List1->count(); ++k)
-        if (List1->item(k)->isSelected()) chosen << List1->item(k)->text().section(QLatin1Char('|'), 0, 0);
+        if (List1->item(k)->isSelected()) chosen << ListEntryCode(List1->item(k)->text());
     return SearchDepts(visible_, chosen);
 }
 
@@ -370,7 +371,7 @@ void FormZaiseki::MSFlexGrid1_DblClick(int row) {
     Label10->setText(GridText(row, 7));
     loadedIn_ = Text1[2]->text();
     loadedOut_ = Text1[3]->text();
-    Combo1->addItem(GridText(row, 0) + QLatin1Char('|') + GridText(row, 1));
+    Combo1->addItem(ListEntry(GridText(row, 0), GridText(row, 1)));
     Combo1->setCurrentIndex(0);
     fillPurposes(GridText(row, 6));
 }

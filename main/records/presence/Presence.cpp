@@ -4,18 +4,16 @@
 
 #include "main/data/Clock.h"
 #include "main/data/DateText.h"
+#include "main/data/InOutMailer.h"
+#include "main/data/ListEntry.h"
+#include "main/data/Points.h"
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"
-#include "main/station/Points.h"
-#include "main/station/SendInOutMail.h"
-#include "main/station/StampPass.h"
 
 namespace kp {
 namespace {
 
 QString pad(const QString& s, int width, const QString& prefix) { return (prefix + s).right(width); }
-
-QString personId(const QString& item) { return item.section(QLatin1Char('|'), 0, 0); }
 
 QDateTime timeOf(const QString& canonical) {
     const auto t = ParseDateTimeText(canonical);
@@ -121,7 +119,7 @@ std::vector<StayRow> Presence::Search(const SearchPoint& point, const QString& p
 QStringList Presence::People(const Depts& depts) const {
     const Rows rows = db_.query(GetSQL(StmtSearchPersons, depts, QString(), QString()));
     QStringList items;
-    for (size_t i = 0; i < rows.size(); ++i) items << rows.text(i, 0) + QLatin1Char('|') + rows.text(i, 1);
+    for (size_t i = 0; i < rows.size(); ++i) items << ListEntry(rows.text(i, 0), rows.text(i, 1));
     return items;
 }
 
@@ -149,7 +147,7 @@ RegisterEnd Presence::Register(StayForm& f, bool mailMode, PresenceView& view) {
     const std::optional<QString> out = f.out.isEmpty() ? std::optional<QString>(QString()) : StayTime(f.out);
     if (!in || !out) return refuse(22);
 
-    const QString id = personId(f.person);
+    const QString id = ListEntryCode(f.person);
     const bool remove = in->isEmpty() && out->isEmpty() && !f.loadedIn.isEmpty();
     if (remove && !view.Ask(MsgText(13))) return RegisterEnd::Declined;
     if (!remove) {

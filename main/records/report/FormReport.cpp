@@ -17,6 +17,7 @@
 
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
+#include "main/data/ListEntry.h"
 #include "main/data/TextTables.h"
 #include "main/records/report/ReportModel.h"
 #include "main/shell/FrozenGrid.h"
@@ -34,8 +35,6 @@ QString fileFilter() { return QString::fromUtf8("カンマ区切りファイル(
 QString logLine(const char* fixed, const QString& value = {}) {
     return LogTimePrefix() + QString::fromUtf8(fixed) + value;
 }
-
-QString deptCode(const QString& item) { return item.section(QLatin1Char('|'), 0, 0); }
 
 }  // namespace
 
@@ -155,7 +154,7 @@ void FormReport::Form_Load() {
     List1->clear();
     const Depts& visible = report_->visibleDepts();
     for (qsizetype i = 0; i < visible.codes.size(); ++i)
-        List1->addItem(visible.codes[i] + QLatin1Char('|') + visible.names.value(i));
+        List1->addItem(ListEntry(visible.codes[i], visible.names.value(i)));
 }
 
 const ReportTable& FormReport::Grid() const { return model_->table(); }
@@ -190,7 +189,7 @@ void FormReport::Command2_Click() {
     request.fields.Combo2 = Combo2->currentText();
     for (size_t k = 0; k < Check1.size(); ++k) request.fields.Check1[k] = Check1[k]->isChecked();
     request.closedOnly = Check2->isChecked();
-    for (const QListWidgetItem* item : List1->selectedItems()) request.selectedDepts << deptCode(item->text());
+    for (const QListWidgetItem* item : List1->selectedItems()) request.selectedDepts << ListEntryCode(item->text());
     ReportIdList.clear();
 
     QProgressDialog progress(this);

@@ -12,7 +12,7 @@
 #include "main/records/notices/FormInfo.h"
 #include "main/records/notices/FormStatus.h"
 #include "tests/mail/mail_peer.h"
-#include "tests/station/NoticeFixture.h"
+#include "tests/data/mail/NoticeFixture.h"
 
 namespace kptest {
 

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "main/data/Catalogue.h"
+#include "main/data/InOutMailer.h"
 #include "main/records/presence/Presence.h"
-#include "main/station/StampPass.h"
 #include "tests/support/Fixture.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

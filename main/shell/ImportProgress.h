@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "main/register/PeopleCsv.h"
+#include "main/data/CsvImport.h"
 
 namespace kp {
 

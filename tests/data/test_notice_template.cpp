@@ -1,7 +1,7 @@
 // The notice template language as pure functions: every case is filled in both directions.
 #include <gtest/gtest.h>
 
-#include "main/station/NoticeTemplate.h"
+#include "main/data/NoticeTemplate.h"
 
 using namespace kp;
 

@@ -1,5 +1,6 @@
 #pragma once
 // The IN/OUT notice mail of one person.
+#include "main/data/InOutMailer.h"
 #include "main/data/Value.h"
 
 namespace kp {
@@ -16,7 +17,11 @@ namespace kp {
 Value SendInOutMail(const Value& personId, const Value& direction, const Value& stayText,
                     const Value& pointText);
 
-// 0 and no value count as success; a failure text counts as a failure even when it reads "0".
-bool InOutMailSucceeded(const Value& result);
+// The mailer that calls SendInOutMail.
+class NoticeMailer : public InOutMailer {
+public:
+    Value send(const QString& code, const QString& direction, const Value& stay,
+               const Value& points) override;
+};
 
 }  // namespace kp

@@ -6,8 +6,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "main/register/InOutImport.h"
-#include "main/register/InOutImportFrame.h"
+#include "main/settings/InOutImport.h"
+#include "main/settings/InOutImportFrame.h"
 #include "platform/text/cp932.h"
 #include "tests/register/RegisterFixture.h"
 #include "tests/support/QtPrint.h"

@@ -5,9 +5,9 @@
 #include <ostream>
 
 #include "main/data/CommonFunction.h"
+#include "main/data/mail/SendInOutMail.h"
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
-#include "main/station/SendInOutMail.h"
 #include "platform/text/cp932.h"
 #include "tests/support/Fixture.h"
 

@@ -1,14 +1,17 @@
-// Points of a stay, and the absence minutes of a stay.
+// Points of a stay.
 #include <gtest/gtest.h>
 
-#include "main/station/Leave.h"
-#include "main/station/Points.h"
-#include "tests/station/StationFixture.h"
+#include "main/data/Points.h"
+#include "tests/support/Fixture.h"
 
 namespace {
 
-class PointsTest : public kstest::StationFixture {
+class PointsTest : public kptest::ProgramFixture {
 protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        kp::LastStampSettings() = {};
+    }
     long long points(const char* time, const char* interval, double minutes) {
         setSetting("STAMP", "TIME", time);
         setSetting("STAMP", "INTERVAL", interval);
@@ -48,20 +51,8 @@ TEST_F(PointsTest, SettingsAreReadAtEveryCallAndAMissingRowKeepsTheLastValue) {
     kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'STAMP' AND KEY2 = 'INTERVAL'");
     EXPECT_EQ(kp::CalcStamp(111), 4);  // INTERVAL 10 still in force
     kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'STAMP'");
-    kp::StationRun().StampTime = kp::Value();
+    kp::LastStampSettings().StampTime = kp::Value();
     EXPECT_EQ(kp::CalcStamp(111), 0);  // never read in this run: no points, no failure
-}
-
-TEST_F(PointsTest, GetLeaveTime) {
-    const kp::Value in("2026/04/01 09:00:00");
-    EXPECT_EQ(kp::GetLeaveTime("P1", in).toText(), "0");  // no absence row
-    kp::Db().execute("INSERT INTO leave VALUES ('P1', ?, '2026/04/01 09:10:00', NULL, 0)", {in.toText()});
-    EXPECT_EQ(kp::GetLeaveTime("P1", in).toText(), "0");  // still away
-    kp::Db().execute("UPDATE leave SET leave_out_date = '2026/04/01 09:30:00', leave_time = 20");
-    EXPECT_EQ(kp::GetLeaveTime("p1", in).toText(), "20");
-    kp::Db().execute("UPDATE leave SET leave_time = NULL");
-    EXPECT_TRUE(kp::GetLeaveTime("P1", in).isNull());
-    EXPECT_EQ(kp::GetLeaveTime("P1", kp::Value("2026/04/01 09:00:01")).toText(), "0");  // another stay
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "main/station/NoticeTemplate.h"
+#include "main/data/NoticeTemplate.h"
 
 #include "main/data/CommonFunction.h"
 

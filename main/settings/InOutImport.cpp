@@ -1,13 +1,13 @@
-#include "main/register/InOutImport.h"
+#include "main/settings/InOutImport.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <map>
 
 #include "main/data/Catalogue.h"
+#include "main/data/Points.h"
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"
-#include "main/station/Points.h"
 #include "platform/csv/csvfile.h"
 
 namespace kp {

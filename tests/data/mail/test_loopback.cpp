@@ -5,7 +5,7 @@
 
 #include "platform/mail/mail.h"
 #include "tests/mail/mail_peer.h"
-#include "tests/station/NoticeFixture.h"
+#include "tests/data/mail/NoticeFixture.h"
 #include "tests/support/MailText.h"
 
 using namespace kp;

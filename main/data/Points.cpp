@@ -1,4 +1,4 @@
-#include "main/station/Points.h"
+#include "main/data/Points.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,6 @@
 #include "main/data/Catalogue.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/TextTables.h"
-#include "main/station/StationState.h"
 #include "main/data/Settings.h"
 
 namespace kp {
@@ -28,6 +27,16 @@ long long roundUp(long long tenThousandths) {
 
 }  // namespace
 
+long long MinuteBoundaries(const QDateTime& from, const QDateTime& to) {
+    // Wall-clock minutes, as the stored texts are: no time-zone conversion per call.
+    const auto minuteOfDay = [](const QTime& t) { return t.hour() * 60 + t.minute(); };
+    return from.date().daysTo(to.date()) * 1440 + minuteOfDay(to.time()) - minuteOfDay(from.time());
+}
+
+StampSettings& LastStampSettings() {
+    static StampSettings last;
+    return last;
+}
 
 long long StampPoints(double stayMinutes, const Value& stampTime, const Value& stampInterval) {
     const auto time = number(stampTime);
@@ -44,7 +53,7 @@ long long StampPoints(double stayMinutes, const Value& stampTime, const Value& s
 
 long long CalcStamp(double stayMinutes) {
     const Settings s = Settings::Load({setting::StampTime, setting::StampInterval});
-    StationRunState& a = StationRun();
+    StampSettings& a = LastStampSettings();
     if (s.has(setting::StampTime)) a.StampTime = s.text(setting::StampTime);
     if (s.has(setting::StampInterval)) a.StampInterval = s.text(setting::StampInterval);
     return StampPoints(stayMinutes, a.StampTime, a.StampInterval);

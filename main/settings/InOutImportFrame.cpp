@@ -1,4 +1,4 @@
-#include "main/register/InOutImportFrame.h"
+#include "main/settings/InOutImportFrame.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -8,8 +8,8 @@
 #include <QPushButton>
 
 #include "main/data/TextTables.h"
-#include "main/register/ImportProgress.h"
-#include "main/register/InOutImport.h"
+#include "main/settings/InOutImport.h"
+#include "main/shell/ImportProgress.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Style.h"
 

@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "main/station/NoticeMailLayer.h"
-#include "tests/station/NoticeFixture.h"
+#include "main/data/mail/NoticeMailLayer.h"
+#include "tests/data/mail/NoticeFixture.h"
 
 using namespace kp;
 

@@ -1,4 +1,4 @@
-#include "main/station/CardReader.h"
+#include "main/data/card/CardReader.h"
 
 #include "main/data/Clock.h"
 #include "platform/pcsc/felica.h"

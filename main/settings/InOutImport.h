@@ -9,8 +9,8 @@
 #include <QString>
 #include <optional>
 
+#include "main/data/CsvImport.h"
 #include "main/data/Database.h"
-#include "main/register/PeopleCsv.h"
 
 namespace kp {
 

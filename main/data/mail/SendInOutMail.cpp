@@ -1,4 +1,4 @@
-#include "main/station/SendInOutMail.h"
+#include "main/data/mail/SendInOutMail.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,10 +11,10 @@
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
-#include "main/data/TextTables.h"
+#include "main/data/mail/NoticeMailLayer.h"
+#include "main/data/NoticeTemplate.h"
 #include "main/data/Settings.h"
-#include "main/station/NoticeMailLayer.h"
-#include "main/station/NoticeTemplate.h"
+#include "main/data/TextTables.h"
 #include "platform/mail/mail.h"
 
 namespace kp {
@@ -181,10 +181,8 @@ Value SendInOutMail(const Value& personId, const Value& direction, const Value& 
     }
 }
 
-bool InOutMailSucceeded(const Value& result) {
-    if (result.isEmpty()) return true;
-    if (!result.isNumber()) return false;
-    return result.toNumber() == 0;
+Value NoticeMailer::send(const QString& code, const QString& direction, const Value& stay, const Value& points) {
+    return SendInOutMail(Value(code), Value(direction), stay, points);
 }
 
 }  // namespace kp

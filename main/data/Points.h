@@ -1,8 +1,13 @@
 #pragma once
 // Points of a stay by its length, from the STAMP settings.
+#include <QDateTime>
+
 #include "main/data/Value.h"
 
 namespace kp {
+
+// Whole minute boundaries between two times (09:59:59 to 10:00:01 is 1): a stay's length.
+long long MinuteBoundaries(const QDateTime& from, const QDateTime& to);
 
 // The points of a stay of `stayMinutes` minutes, 0 or more, by the settings as stored now:
 // (minutes - (TIME - INTERVAL)) / TIME, kept to four decimal places, rounded away from zero,
@@ -12,5 +17,12 @@ long long CalcStamp(double stayMinutes);
 
 // The same rule on given setting texts, without reading the database.
 long long StampPoints(double stayMinutes, const Value& stampTime, const Value& stampInterval);
+
+// STAMP/TIME and STAMP/INTERVAL as CalcStamp last read them: a row removed since leaves the
+// value last read in force.
+struct StampSettings {
+    Value StampTime, StampInterval;
+};
+StampSettings& LastStampSettings();
 
 }  // namespace kp

@@ -1,0 +1,35 @@
+#pragma once
+// The run of a CSV import (people, stays): the whole file is read and checked before the
+// database is touched, then every change is made in one short transaction, so a file with one
+// bad record changes nothing. Nothing here runs window events, so the caller may show progress
+// only while the file is read and checked.
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "main/data/Database.h"
+#include "main/data/Outcome.h"
+#include "platform/csv/csvfile.h"
+
+namespace kp {
+
+// How far a long piece of work has got: `done` of `total` (any unit).
+using Progress = std::function<void(qint64 done, qint64 total)>;
+
+// A record that fails its checks, with the text that names it. Thrown while a file is checked.
+struct ImportRefusal {
+    QString text;
+};
+
+// Opens the file at `path` and runs `check`, which reads and checks the whole file and gives the
+// changes it makes, then makes them in one transaction. No path: nothing happens. The message:
+// MsgText 5 when the file cannot be opened, the refusal's text, MsgText 30 with a failure's text,
+// or MsgText 24 when every change is made.
+Outcome StoreImport(Database& db, const QString& path,
+                    const std::function<std::vector<Statement>(kv::csv::Reader&)>& check);
+
+// Runs many look-ups of an import's check under one read lock (a snapshot that never blocks
+// the station's writes), rather than taking the lock for each.
+std::vector<Rows> LookUpTogether(Database& db, const std::vector<Statement>& lookups);
+
+}  // namespace kp

@@ -1,0 +1,44 @@
+#include "main/data/VisitPurpose.h"
+
+#include "main/data/Catalogue.h"
+#include "main/data/Settings.h"
+
+namespace kp {
+
+bool IsPurposeCode(const QString& code) {
+    if (code.size() != 5) return false;
+    for (QChar c : code)
+        if (c < '0' || c > '9') return false;
+    const int n = code.toInt();
+    return n >= 1 && n <= 40;
+}
+
+Value& LastTargetStyle() {
+    static Value style;
+    return style;
+}
+
+PurposeAsk PrepareTarget(Value& selected) {
+    const Settings s = Settings::Load();
+    Value& style = LastTargetStyle();
+    int named = 0;
+    selected = QStringLiteral("00001");
+    for (const Settings::Row& r : s.group(QStringLiteral("TARGET"))) {
+        if (r.key2 == QLatin1String("STYLE")) {
+            style = r.value1;
+        } else if (IsPurposeCode(r.key2) && !r.value1.isEmpty()) {
+            selected = r.value1;
+            ++named;
+        }
+    }
+    if (named <= 1) return PurposeAsk::None;
+    return style.toText() == QLatin1String("TEXT") ? PurposeAsk::ByCode : PurposeAsk::ByButton;
+}
+
+Value GetTargetName(const QString& code) {
+    const Rows rows = Db().query(GetSQL(StmtTargetName, code));
+    if (rows.empty()) return Value();
+    return rows[0][0];
+}
+
+}  // namespace kp

@@ -1,0 +1,67 @@
+#!/usr/bin/python3
+"""Fails, naming file:line, when code under main/ includes a header that its layer may not see.
+
+Layers run one way: main/data <- main/shell and main/kodrix <- screen areas. A screen area is
+every other folder directly below main/, except main/records, whose folders are each an area.
+An area sees its own headers and those of the three shared layers, never another area's."""
+import pathlib
+import re
+import sys
+
+SHARED = ("data", "shell", "kodrix")
+# What each shared layer may include besides itself.
+LAYER_SEES = {"data": set(), "shell": {"data"}, "kodrix": {"data"}}
+INCLUDE = re.compile(r'^\s*#\s*include\s*["<](main/[^">]+)[">]')
+
+
+def unit_of(parts):
+    """The layer or area of a path below main/ (as its parts), or None for main/'s own files."""
+    if len(parts) < 2:
+        return None
+    if parts[0] == "records":
+        return "records/" + parts[1] if len(parts) >= 3 else None
+    return parts[0]
+
+
+def allowed(source, target):
+    if target is None or source == target:
+        return True
+    if source in SHARED:
+        return target in LAYER_SEES[source]
+    return target in SHARED
+
+
+def main():
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
+    base = root / "main"
+    if not base.is_dir():
+        print(f"{base} is not a folder", file=sys.stderr)
+        return 2
+    faults = []
+    checked = 0
+    for path in sorted(base.rglob("*")):
+        if path.suffix not in (".h", ".cpp") or not path.is_file():
+            continue
+        source = unit_of(path.relative_to(base).parts)
+        if source is None:
+            continue
+        checked += 1
+        for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            target = unit_of(pathlib.PurePosixPath(m.group(1)).parts[1:])
+            if not allowed(source, target):
+                faults.append(f"{path.relative_to(root)}:{number}: main/{source} includes {m.group(1)} "
+                              f"(main/{target})")
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"{len(faults)} include(s) across areas; shared code belongs in main/data or main/shell")
+        return 1
+    print(f"{checked} files, no include across areas")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
