@@ -69,15 +69,15 @@ public:
     // Check, then one transaction. On success the mail section has its background-sending row.
     static SaveOutcome Save(Database& db, ParamSection section, ParamState& state);
 
-    // The administrator code: MsgText 4 for a wrong current code, 20 when the new code equals the
-    // current one, differs from its repeat or is empty, 11 when it is an operator's code already.
-    // The new code (upper-cased) goes into SYSTEM/PASSWORD and the administrator's operator row in
-    // one transaction; a session logged in with the old code continues with the new one.
     // The stored form of a chosen sound file: "sound\" and its base name, as the station finds it
     // in sound/ of the program folder. A file from elsewhere is copied there when that folder has
     // no file of the name yet. Empty when the file cannot be copied.
     static QString SoundSetting(const QString& chosenPath);
 
+    // The administrator code: MsgText 4 for a wrong current code, 20 when the new code equals the
+    // current one, differs from its repeat or is empty, 11 when it is an operator's code already.
+    // The new code (upper-cased) goes into SYSTEM/PASSWORD and the administrator's operator row in
+    // one transaction; a session logged in with the old code continues with the new one.
     static SaveOutcome ChangeAdminCode(Database& db, const QString& current, const QString& next,
                                        const QString& again);
 };
