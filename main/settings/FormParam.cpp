@@ -271,7 +271,7 @@ void FormParam::build() {
         grid[at(ParamSection::History)]->addWidget(label("Label34", "(デフォルト：1日)", f), 1, 1, 1, 2);
         finish(ParamSection::History, 2);
         connect(TextRireki, &QLineEdit::editingFinished, this, [this] {
-            if (TextRireki->text().isEmpty()) TextRireki->setText(QStringLiteral("1"));
+            if (TextRireki->text().isEmpty()) TextRireki->setText(QLatin1String(setting::History.fallback));
         });
     }
     {
@@ -362,7 +362,7 @@ void FormParam::build() {
         textRow(ParamSection::Colours, 1, T_Font, "T_Font", label("Label20", "フォントサイズ", f));
         g->addWidget(label("Label21", "デフォルトは18", f), 2, 1, 1, 2);
         connect(T_Font, &QLineEdit::editingFinished, this, [this] {
-            if (T_Font->text().isEmpty()) T_Font->setText(QStringLiteral("18"));
+            if (T_Font->text().isEmpty()) T_Font->setText(QLatin1String(setting::FontSize.fallback));
         });
         finish(ParamSection::Colours, 3);
     }
@@ -392,7 +392,7 @@ void FormParam::Form_Load() {
     authRule();
     paintColour(0);
     paintColour(1);
-    // Screens that keep copies of these settings take them again.
+    // The load passes the stored values on: screens that keep copies of them take them again.
     emit SettingsEvents().changed();
 }
 
@@ -484,7 +484,6 @@ void FormParam::Update_Click(ParamSection section) {
     }
     MsgBox(MsgText(12), MsgButtons::Ok, this);
     update_[at(section)]->setEnabled(false);
-    emit SettingsEvents().changed();
 }
 
 void FormParam::paintColour(int index) {
