@@ -113,9 +113,27 @@ QString Settings::text(const SettingDef& d) const {
 
 bool Settings::flag(const SettingDef& d) const { return text(d) == QLatin1String("1"); }
 
+namespace {
+template <class T>
+std::optional<T> withinRange(const SettingDef& d, std::optional<T> n) {
+    if (n && d.range && !d.range->contains(static_cast<double>(*n))) return std::nullopt;
+    return n;
+}
+}  // namespace
+
+std::optional<double> SettingNumber(const SettingDef& d, const QString& text) {
+    if (d.kind != SettingKind::Whole) return withinRange(d, LeadingNumber(text));
+    const auto n = withinRange(d, WholeNumber(text));
+    return n ? std::optional<double>(static_cast<double>(*n)) : std::nullopt;
+}
+
+double FallbackNumber(const SettingDef& d) {
+    return SettingNumber(d, QLatin1String(d.fallback)).value_or(0);
+}
+
 std::optional<long long> Settings::whole(const SettingDef& d) const {
     if (!has(d)) return std::nullopt;
-    return WholeNumber(text(d));
+    return withinRange(d, WholeNumber(text(d)));
 }
 
 long long Settings::wholeOr(const SettingDef& d) const {
@@ -124,7 +142,7 @@ long long Settings::wholeOr(const SettingDef& d) const {
 
 std::optional<double> Settings::number(const SettingDef& d) const {
     if (!has(d)) return std::nullopt;
-    return LeadingNumber(text(d));
+    return withinRange(d, LeadingNumber(text(d)));
 }
 
 double Settings::numberOr(const SettingDef& d) const {

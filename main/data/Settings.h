@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -22,11 +23,22 @@ enum class SettingKind {
     Text,    // the text as stored
 };
 
+// The values a number setting may hold, bounds included. Its readers take a value outside them
+// as unreadable (the fallback), its writer refuses one, and its box on the settings screen shows
+// and fills by them.
+struct SettingRange {
+    double low, high;
+    bool emptyFills;  // an empty value is stored as the fallback instead of being refused
+    bool contains(double v) const { return v >= low && v <= high; }
+};
+inline constexpr double kNoLimit = std::numeric_limits<double>::infinity();
+
 struct SettingDef {
     const char* key1;
     const char* key2;
     SettingKind kind;
     const char* fallback;  // the value a missing row (or, for numbers, an unreadable one) gives
+    std::optional<SettingRange> range{};  // whole and number kinds only
 };
 
 namespace setting {
@@ -37,10 +49,12 @@ inline constexpr SettingDef Name2{"SYSTEM", "NAME2", SettingKind::Text, ""};  //
 inline constexpr SettingDef Colour0{"SYSTEM", "COLOR0", SettingKind::Colour, ""};
 inline constexpr SettingDef Colour1{"SYSTEM", "COLOR1", SettingKind::Colour, ""};
 inline constexpr SettingDef Colour2{"SYSTEM", "COLOR2", SettingKind::Colour, ""};
-inline constexpr SettingDef Interval{"SYSTEM", "INTERVAL", SettingKind::Number, "0"};
-inline constexpr SettingDef History{"SYSTEM", "HISTORY", SettingKind::Whole, "1"};
-inline constexpr SettingDef FontSize{"SYSTEM", "FONTSIZE", SettingKind::Number, "18"};
-inline constexpr SettingDef MaxNum{"SYSTEM", "MAXNUM", SettingKind::Whole, "0"};
+// Minutes before the same person is recorded again, days of history at the station, and the
+// point size of the station's greeting line.
+inline constexpr SettingDef Interval{"SYSTEM", "INTERVAL", SettingKind::Number, "0", SettingRange{0, 9999, false}};
+inline constexpr SettingDef History{"SYSTEM", "HISTORY", SettingKind::Whole, "1", SettingRange{1, kNoLimit, true}};
+inline constexpr SettingDef FontSize{"SYSTEM", "FONTSIZE", SettingKind::Number, "18", SettingRange{1, 500, true}};
+inline constexpr SettingDef MaxNum{"SYSTEM", "MAXNUM", SettingKind::Whole, "0", SettingRange{0, kNoLimit, false}};  // 0: no limit
 inline constexpr SettingDef MaxMsg{"SYSTEM", "MAXMSG", SettingKind::Text, ""};
 inline constexpr SettingDef DigitChk{"SYSTEM", "DIGITCHK", SettingKind::Whole, "0"};
 inline constexpr SettingDef Refused{"SYSTEM", "REFUSED", SettingKind::Flag, "0"};
@@ -95,6 +109,12 @@ std::optional<long long> WholeNumber(const QString& text);
 // text does not start with a number.
 std::optional<double> LeadingNumber(const QString& text);
 
+// A whole or number setting's text as its readers take it: the number of its kind, nullopt when
+// the text has none or the declared range does not hold it.
+std::optional<double> SettingNumber(const SettingDef& d, const QString& text);
+// The number a whole or number setting's fallback stands for (0 when it is none).
+double FallbackNumber(const SettingDef& d);
+
 // Every declared setting, once each.
 const std::vector<SettingDef>& SettingsTable();
 // The declaration of a pair (exact, case counts); null when it is not declared.
@@ -136,9 +156,11 @@ public:
     bool has(const SettingDef& d) const { return has(QLatin1String(d.key1), QLatin1String(d.key2)); }
     QString text(const SettingDef& d) const;                 // the fallback when missing
     bool flag(const SettingDef& d) const;                    // exactly "1" (the fallback when missing)
-    std::optional<long long> whole(const SettingDef& d) const;  // nullopt: missing or no whole number
-    long long wholeOr(const SettingDef& d) const;            // the fallback for nullopt
-    std::optional<double> number(const SettingDef& d) const;    // nullopt: missing or no number
+    // whole() and number() give nullopt for a missing row, a text without a number of their kind
+    // and a number outside the declared range; wholeOr() and numberOr() the fallback then.
+    std::optional<long long> whole(const SettingDef& d) const;
+    long long wholeOr(const SettingDef& d) const;
+    std::optional<double> number(const SettingDef& d) const;
     double numberOr(const SettingDef& d) const;
     std::optional<long long> colour(const SettingDef& d) const;  // nullopt: missing or no colour
 

@@ -1,6 +1,6 @@
 #pragma once
 // Tells the screens that keep copies of settings (the station's colours, greetings, font size and
-// check-digit switch) that a settings screen has read or written the rows again.
+// check-digit switch) that the settings rows were written, or read again by the settings screen.
 #include <QObject>
 
 namespace kp {
@@ -11,7 +11,8 @@ signals:
     void changed();
 };
 
-// The program's one notice; emit SettingsEvents().changed() after a load or a save.
+// The program's one notice. The settings writer (CommitSettings) emits it after every save; no
+// screen emits it for a save of its own.
 SettingsNotice& SettingsEvents();
 
 }  // namespace kp

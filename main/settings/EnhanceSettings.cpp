@@ -43,12 +43,7 @@ std::optional<int> EnhanceSettings::Refusal(EnhanceFrame frame, const EnhanceSta
 
 SaveOutcome EnhanceSettings::Save(Database& db, EnhanceFrame frame, const EnhanceState& e) {
     if (const auto refused = Refusal(frame, e)) return {*refused, {}};
-    try {
-        WriteSettings(db, Rows(frame, e));
-    } catch (const std::exception& ex) {
-        return SaveOutcome::Failed(ex);
-    }
-    return {};
+    return SaveSettings(db, Rows(frame, e));
 }
 
 }  // namespace kp

@@ -10,7 +10,6 @@
 
 #include "main/data/Database.h"
 #include "main/data/Settings.h"
-#include "main/data/SettingsNotice.h"
 #include "main/data/TextTables.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Style.h"
@@ -150,7 +149,6 @@ void FormEnhance::save(EnhanceFrame frame, QPushButton* button) {
     MsgBox(OutcomeText(outcome), MsgButtons::Ok, this);
     if (!outcome.saved()) return;
     button->setEnabled(false);
-    emit SettingsEvents().changed();
 }
 
 void FormEnhance::Command1_Click() { save(EnhanceFrame::Capacity, Command1); }

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <functional>
+#include <tuple>
 
 #include "main/data/Clock.h"
 #include "main/data/Database.h"
@@ -23,52 +24,37 @@
 #include "main/shell/Style.h"
 
 namespace kp {
-namespace {
 
-struct SectionInfo {
+// A section: its frame and update button, the frame's caption (LabelText entry; -1 keeps the
+// design text), the column it stands in (-1: hidden) and the builder of its rows.
+struct FormParam::SectionInfo {
     ParamSection section;
     const char* frame;
-    int caption;  // LabelText entry; -1 keeps the design text
+    int caption;
     const char* design;
     const char* button;
+    int column;
+    int (FormParam::*build)(QWidget* frame, QGridLayout* grid);
 };
 
-// In the order of the two columns, top to bottom; the hidden report-period section last.
-const SectionInfo kSections[] = {
-    {ParamSection::Password, "Frame1", 55, "管理者パスワード", "Command2"},
-    {ParamSection::Mail, "Frame2", 91, "メール環境", "Command4"},
-    {ParamSection::DataRange, "Frame3", 103, "履歴データ保持期間", "Command5"},
-    {ParamSection::Interval, "Frame10", 69, "入退室受付インターバル", "Command14"},
-    {ParamSection::DigitChk, "Frame14", 53, "カード読み取り時の設定", "Command17"},
-    {ParamSection::Points, "Frame16", 61, "在室時間をスタンプ換算", "Command19"},
-    {ParamSection::History, "Frame17", 89, "入退室履歴表示条件", "Command20"},
-    {ParamSection::InputMode, "Frame4", 86, "入退室入力方式", "Command6"},
-    {ParamSection::TimeUnit, "Frame5", 65, "時間集計単位", "Command7"},
-    {ParamSection::Notice, "Frame6", 84, "入退室時メール通知", "Command8"},
-    {ParamSection::Sounds, "Frame9", 81, "入退室時音声", "Command3"},
-    {ParamSection::StartUp, "Frame11", 58, "起動時設定", "Command15"},
-    {ParamSection::CardNames, "Frame12", 50, "カード作成時設定(名称2は所在表示も利用します)", "Command1"},
-    {ParamSection::Messages, "Frame15", 77, "入退室時メッセージ(下段)", "Command18"},
-    {ParamSection::Colours, "Frame13", 72, "入退室画面背景色の設定", "Command16"},
-    {ParamSection::ReportSpan, "Frame7", -1, "期間集計初期値", "Command9"},
+// A label: object name (null: none), LabelText entry set at each load (-1: none), design text.
+struct FormParam::Caption {
+    const char* name;
+    int entry;
+    QString design;
 };
-constexpr int kLeftColumn = 7;  // the first seven sections
+
+// A check box of a section: its member, object name, LabelText entry and design text.
+struct FormParam::CheckRow {
+    QCheckBox* FormParam::*box;
+    const char* name;
+    int entry;
+    const char* design;
+};
+
+namespace {
 
 size_t at(ParamSection s) { return static_cast<size_t>(s); }
-
-// Captions set at load: control name and LabelText entry.
-const std::pair<const char*, int> kLabelCaptions[] = {
-    {"Label1", 57},     {"Label2", 56},     {"Label3", 56},     {"ML9", 93},        {"Ml10(0)", 98},
-    {"Ml10(1)", 92},    {"Label6", 97},     {"Label5", 94},     {"Label4", 96},     {"Label7", 95},
-    {"Label8", 14},     {"Label9(0)", 5},   {"Label9(1)", 102}, {"Label9(2)", 3},   {"DR1", 105},
-    {"DR2", 108},       {"DR3", 104},       {"DR4", 106},       {"DR5", 107},       {"DR6", 109},
-    {"Label16", 70},    {"Label18", 71},    {"digitchk", 54},   {"Label27", 62},    {"Label31", 110},
-    {"Label28", 64},    {"Label32", 111},   {"Label38", 90},    {"Label34", 112},   {"IM1", 87},
-    {"IM2", 88},        {"TU1", 68},        {"TU2", 66},        {"TU3", 67},        {"IF1", 85},
-    {"Label14", 80},    {"Label15", 78},    {"Check1", 59},     {"Check2", 60},     {"Label17", 51},
-    {"Label19", 52},    {"Label23", 80},    {"Label22", 78},    {"Label26", 79},    {"Label24", 168},
-    {"Label25", 169},   {"colorbtn(0)", 75}, {"colorbtn(1)", 73}, {"Label20", 76},  {"Label21", 74},
-};
 
 // A label whose click is a notice of its section.
 class ClickLabel : public QLabel {
@@ -90,7 +76,37 @@ void setSecret(QLineEdit* box, bool imeOff) {
     if (imeOff) box->setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
+// The bounds of a ranged setting as a design text shows them: "0～9999".
+QString rangeText(const SettingDef& d) {
+    return QStringLiteral("%1～%2").arg(d.range->low).arg(d.range->high);
+}
+
 }  // namespace
+
+// Each column from top to bottom; the hidden report-period section last.
+const std::vector<FormParam::SectionInfo>& FormParam::Sections() {
+    using S = ParamSection;
+    using F = FormParam;
+    static const std::vector<SectionInfo> sections = {
+        {S::Password, "Frame1", 55, "管理者パスワード", "Command2", 0, &F::buildPassword},
+        {S::Mail, "Frame2", 91, "メール環境", "Command4", 0, &F::buildMail},
+        {S::DataRange, "Frame3", 103, "履歴データ保持期間", "Command5", 0, &F::buildDataRange},
+        {S::Interval, "Frame10", 69, "入退室受付インターバル", "Command14", 0, &F::buildInterval},
+        {S::DigitChk, "Frame14", 53, "カード読み取り時の設定", "Command17", 0, &F::buildDigitChk},
+        {S::Points, "Frame16", 61, "在室時間をスタンプ換算", "Command19", 0, &F::buildPoints},
+        {S::History, "Frame17", 89, "入退室履歴表示条件", "Command20", 0, &F::buildHistory},
+        {S::InputMode, "Frame4", 86, "入退室入力方式", "Command6", 1, &F::buildInputMode},
+        {S::TimeUnit, "Frame5", 65, "時間集計単位", "Command7", 1, &F::buildTimeUnit},
+        {S::Notice, "Frame6", 84, "入退室時メール通知", "Command8", 1, &F::buildNotice},
+        {S::Sounds, "Frame9", 81, "入退室時音声", "Command3", 1, &F::buildSounds},
+        {S::StartUp, "Frame11", 58, "起動時設定", "Command15", 1, &F::buildStartUp},
+        {S::CardNames, "Frame12", 50, "カード作成時設定(名称2は所在表示も利用します)", "Command1", 1, &F::buildCardNames},
+        {S::Messages, "Frame15", 77, "入退室時メッセージ(下段)", "Command18", 1, &F::buildMessages},
+        {S::Colours, "Frame13", 72, "入退室画面背景色の設定", "Command16", 1, &F::buildColours},
+        {S::ReportSpan, "Frame7", -1, "期間集計初期値", "Command9", -1, &F::buildReportSpan},
+    };
+    return sections;
+}
 
 template <class W>
 W* FormParam::make(const QString& name, QWidget* parent) {
@@ -99,10 +115,82 @@ W* FormParam::make(const QString& name, QWidget* parent) {
     return w;
 }
 
-QLabel* FormParam::label(const QString& name, const QString& design, QWidget* parent) {
-    auto* l = make<QLabel>(name, parent);
-    l->setText(design);
+// A label in its design text; with an input it is that input's caption from now on.
+template <class L>
+L* FormParam::label(QWidget* f, const Caption& c, QWidget* input) {
+    auto* l = make<L>(QLatin1String(c.name), f);
+    l->setText(c.design);
+    if (input) style::SetCaption(l, input, c.design);
+    if (c.entry >= 0)
+        loadTexts_.push_back([l, input, entry = c.entry] {
+            if (input) style::SetCaption(l, input, LabelText(entry));
+            else l->setText(LabelText(entry));
+        });
     return l;
+}
+
+template <class B>
+B* FormParam::captioned(B* button, int entry, const char* design) {
+    button->setText(QString::fromUtf8(design));
+    if (entry >= 0) loadTexts_.push_back([button, entry] { button->setText(LabelText(entry)); });
+    return button;
+}
+
+QLineEdit* FormParam::textRow(QWidget* f, QGridLayout* g, int row, const char* name, const Caption& c) {
+    auto* box = make<QLineEdit>(QLatin1String(name), f);
+    g->addWidget(label(f, c, box), row, 0);
+    g->addWidget(box, row, 1, 1, 2);
+    return box;
+}
+
+// A right-aligned number box between its caption and its unit; without a caption before it, the
+// unit after it names it.
+QLineEdit* FormParam::numberRow(QWidget* f, QGridLayout* g, int row, const char* name, const Caption& before,
+                                const Caption& after) {
+    auto* box = make<QLineEdit>(QLatin1String(name), f);
+    box->setAlignment(Qt::AlignRight);
+    if (before.name) g->addWidget(label(f, before, box), row, 0);
+    g->addWidget(box, row, 1);
+    if (after.name) g->addWidget(label(f, after, before.name ? nullptr : box), row, 2);
+    return box;
+}
+
+// Check boxes one a row; returns the row after them.
+int FormParam::checkRows(QWidget* f, QGridLayout* g, std::initializer_list<CheckRow> rows) {
+    int r = 0;
+    for (const CheckRow& c : rows) {
+        this->*c.box = captioned(make<QCheckBox>(QLatin1String(c.name), f), c.entry, c.design);
+        g->addWidget(this->*c.box, r++, 0);
+    }
+    return r;
+}
+
+void FormParam::options(QWidget* f, QGridLayout* g, std::span<QRadioButton*> buttons, const char* prefix,
+                        std::initializer_list<std::pair<int, const char*>> captions) {
+    int i = 0;
+    for (const auto& [entry, design] : captions) {
+        auto* b = make<QRadioButton>(QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(i + 1), f);
+        buttons[size_t(i)] = captioned(b, entry, design);
+        g->addWidget(b, i / 3, i % 3);
+        ++i;
+    }
+}
+
+// The box takes its setting's fallback when it loses the focus empty, if the declaration says so.
+void FormParam::fillWhenEmpty(QLineEdit* box, ParamSection section, const SettingDef& d) {
+    if (!d.range || !d.range->emptyFills) return;
+    connect(box, &QLineEdit::editingFinished, this, [box, fallback = QString::fromLatin1(d.fallback)] {
+        if (box->text().isEmpty()) box->setText(fallback);
+    });
+    fills_.emplace_back(section, box);
+}
+
+// Every input of the section enables its update button when it changes.
+void FormParam::notifyChanges(QWidget* f, ParamSection section) {
+    auto enable = [this, section] { update_[at(section)]->setEnabled(true); };
+    for (QLineEdit* e : f->findChildren<QLineEdit*>()) connect(e, &QLineEdit::textChanged, this, enable);
+    for (QAbstractButton* b : f->findChildren<QAbstractButton*>())
+        if (b->isCheckable()) connect(b, &QAbstractButton::toggled, this, enable);
 }
 
 FormParam::FormParam(QWidget* parent) : QWidget(parent) {
@@ -115,273 +203,204 @@ FormParam::FormParam(QWidget* parent) : QWidget(parent) {
 
 void FormParam::build() {
     auto* columns = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    auto* right = new QVBoxLayout;
-    columns->addLayout(left);
-    columns->addLayout(right);
-    std::array<QGridLayout*, kParamSections> grid{};
-    int n = 0;
-    for (const SectionInfo& s : kSections) {
+    std::array<QVBoxLayout*, 2> column{new QVBoxLayout, new QVBoxLayout};
+    for (QVBoxLayout* c : column) columns->addLayout(c);
+    for (const SectionInfo& s : Sections()) {
         auto* box = make<QGroupBox>(QLatin1String(s.frame), this);
         box->setTitle(QString::fromUtf8(s.design));
-        auto* g = new QGridLayout(box);
+        if (s.caption >= 0) loadTexts_.push_back([box, entry = s.caption] { box->setTitle(LabelText(entry)); });
+        auto* grid = new QGridLayout(box);
         auto* button = make<QPushButton>(QLatin1String(s.button), box);
         button->setText(QStringLiteral("更新"));
         connect(button, &QPushButton::clicked, this, [this, sec = s.section] { Update_Click(sec); });
         frame_[at(s.section)] = box;
         update_[at(s.section)] = button;
-        grid[at(s.section)] = g;
-        if (s.section != ParamSection::ReportSpan) (n++ < kLeftColumn ? left : right)->addWidget(box);
-        else box->hide();
+        grid->addWidget(button, (this->*s.build)(box, grid), 0, 1, -1, Qt::AlignRight);
+        notifyChanges(box, s.section);
+        if (s.column >= 0) {
+            column[size_t(s.column)]->addWidget(box);
+            loadTexts_.push_back([button] { button->setText(ButtonText(13)); });
+        } else {
+            box->hide();
+        }
     }
-    left->addStretch(1);
-    right->addStretch(1);
-    auto enable = [this](ParamSection s) { return [this, s] { update_[at(s)]->setEnabled(true); }; };
-    auto onEdit = [&](QLineEdit* e, ParamSection s) { connect(e, &QLineEdit::textChanged, this, enable(s)); };
-    auto onToggle = [&](QAbstractButton* b, ParamSection s) { connect(b, &QAbstractButton::toggled, this, enable(s)); };
-    auto finish = [&](ParamSection s, int row) { grid[at(s)]->addWidget(update_[at(s)], row, 0, 1, -1, Qt::AlignRight); };
+    for (QVBoxLayout* c : column) c->addStretch(1);
+}
 
-    // Administrator password
-    {
-        QWidget* f = frame_[at(ParamSection::Password)];
-        QGridLayout* g = grid[at(ParamSection::Password)];
-        Text1 = make<QLineEdit>("Text1", f);
-        Text2 = make<QLineEdit>("Text2", f);
-        Text7 = make<QLineEdit>("Text7", f);
-        auto* repeat = new ClickLabel(QStringLiteral("新しいパスワード"), f);
-        repeat->setObjectName(QStringLiteral("Label3"));
-        repeat->onClick = enable(ParamSection::Password);
-        const QList<QPair<QLabel*, QLineEdit*>> rows = {
-            {label("Label1", "現在のパスワード", f), Text1}, {label("Label2", "新しいパスワード", f), Text2}, {repeat, Text7}};
-        for (int r = 0; r < rows.size(); ++r) {
-            setSecret(rows[r].second, true);
-            style::SetCaption(rows[r].first, rows[r].second, rows[r].first->text());
-            g->addWidget(rows[r].first, r, 0);
-            g->addWidget(rows[r].second, r, 1);
-            onEdit(rows[r].second, ParamSection::Password);
-        }
-        finish(ParamSection::Password, 3);
+int FormParam::buildPassword(QWidget* f, QGridLayout* g) {
+    Text1 = make<QLineEdit>("Text1", f);
+    Text2 = make<QLineEdit>("Text2", f);
+    Text7 = make<QLineEdit>("Text7", f);
+    auto* repeat = label<ClickLabel>(f, {"Label3", 56, "新しいパスワード"}, Text7);
+    repeat->onClick = [this] { update_[at(ParamSection::Password)]->setEnabled(true); };
+    const std::pair<QLabel*, QLineEdit*> rows[] = {
+        {label(f, {"Label1", 57, "現在のパスワード"}, Text1), Text1},
+        {label(f, {"Label2", 56, "新しいパスワード"}, Text2), Text2},
+        {repeat, Text7}};
+    int r = 0;
+    for (const auto& [l, box] : rows) {
+        setSecret(box, true);
+        g->addWidget(l, r, 0);
+        g->addWidget(box, r++, 1);
     }
-    // Mail
-    {
-        QWidget* f = frame_[at(ParamSection::Mail)];
-        QGridLayout* g = grid[at(ParamSection::Mail)];
-        ML1 = make<QLineEdit>("ML1", f);
-        ML2 = make<QLineEdit>("ML2", f);
-        ML3 = make<QLineEdit>("ML3", f);
-        ML4 = make<QLineEdit>("ML4", f);
-        ML5 = make<QLineEdit>("ML5", f);
-        ML6 = make<QLineEdit>("ML6", f);
-        ML7 = make<QLineEdit>("ML7", f);
-        ML8 = make<QLineEdit>("ML8", f);
-        setSecret(ML6, false);
-        for (int i = 0; i < 2; ++i) {
-            Ml10[size_t(i)] = make<QCheckBox>(QStringLiteral("Ml10(%1)").arg(i), f);
-            Ml10_Text[size_t(i)] = make<QLineEdit>(QStringLiteral("Ml10_Text(%1)").arg(i), f);
-        }
-        setSecret(Ml10_Text[1], false);
-        Ml10[0]->setText(QStringLiteral("SMTPサーバは認証が必要"));
-        Ml10[1]->setText(QStringLiteral("CRAM-MD5 "));
-        ML9 = make<QCheckBox>("ML9", f);
-        ML9->setText(QStringLiteral("POP Before SMTP"));
-        hidouki = make<QCheckBox>("hidouki", f);
-        hidouki->setText(QStringLiteral("非同期送信"));
-        Label9[0] = label("Label9(0)", "メールアドレス", f);
-        Label9[1] = label("Label9(1)", "ユーザ", f);
-        Label9[2] = label("Label9(2)", "パスワード", f);
-        auto row = [&](int r, QLabel* l, QLineEdit* e, QLineEdit* e2 = nullptr) {
-            style::SetCaption(l, e, l->text());
-            g->addWidget(l, r, 0);
-            g->addWidget(e, r, 1, 1, e2 ? 1 : 2);
-            if (e2) g->addWidget(e2, r, 2);
-        };
-        row(0, label("Label6", "SMTPサーバ", f), ML1, ML2);
-        row(1, label("Label5", "POPサーバ", f), ML3, ML4);
-        row(2, label("Label4", "POPユーザ", f), ML5);
-        row(3, label("Label7", "POPパスワード", f), ML6);
-        row(4, label("Label8", "名前", f), ML7);
-        row(5, Label9[0], ML8);
-        g->addWidget(ML9, 6, 0, 1, 2);
-        g->addWidget(hidouki, 6, 2);
-        g->addWidget(Ml10[0], 7, 0, 1, 2);
-        g->addWidget(Ml10[1], 7, 2);
-        row(8, Label9[1], Ml10_Text[0]);
-        row(9, Label9[2], Ml10_Text[1]);
-        for (QLineEdit* e : {ML1, ML2, ML3, ML4, ML5, ML6, ML7, ML8, Ml10_Text[0], Ml10_Text[1]})
-            onEdit(e, ParamSection::Mail);
-        onToggle(ML9, ParamSection::Mail);
-        onToggle(hidouki, ParamSection::Mail);
-        for (QCheckBox* c : Ml10) connect(c, &QCheckBox::toggled, this, [this] { Ml10_Click(); });
-        finish(ParamSection::Mail, 10);
-    }
-    // Option groups
-    auto options = [&](ParamSection s, auto& buttons, const char* prefix, const QStringList& designs) {
-        QWidget* f = frame_[at(s)];
-        for (size_t i = 0; i < buttons.size(); ++i) {
-            buttons[i] = make<QRadioButton>(QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(i + 1), f);
-            buttons[i]->setText(designs[int(i)]);
-            grid[at(s)]->addWidget(buttons[i], int(i) / 3, int(i) % 3);
-            onToggle(buttons[i], s);
-        }
-        finish(s, 2);
-    };
-    options(ParamSection::DataRange, DR, "DR", {"3ヶ月", "6ヶ月", "1年", "3年", "5年", "消さない"});
-    options(ParamSection::InputMode, IM, "IM", {"Felica", "手動"});
-    options(ParamSection::TimeUnit, TU, "TU", {"リアル", "15分単位", "30分単位"});
-    options(ParamSection::ReportSpan, RS, "RS", {"1-31日", "16-15日", "21-20日"});
-    frame_[at(ParamSection::ReportSpan)]->setEnabled(false);
+    return r;
+}
 
-    // A right-aligned number box between its caption and its unit.
-    auto numberRow = [&](ParamSection s, int r, QLineEdit*& box, const char* name, QLabel* before, QLabel* after) {
-        QWidget* f = frame_[at(s)];
-        box = make<QLineEdit>(QLatin1String(name), f);
-        box->setAlignment(Qt::AlignRight);
-        if (before) style::SetCaption(before, box, before->text());
-        else box->setAccessibleName(after->text());
-        if (before) grid[at(s)]->addWidget(before, r, 0);
-        grid[at(s)]->addWidget(box, r, 1);
-        if (after) grid[at(s)]->addWidget(after, r, 2);
-        onEdit(box, s);
+int FormParam::buildMail(QWidget* f, QGridLayout* g) {
+    using F = FormParam;
+    const std::pair<QLineEdit* F::*, const char*> boxes[] = {{&F::ML1, "ML1"}, {&F::ML2, "ML2"}, {&F::ML3, "ML3"},
+                                                             {&F::ML4, "ML4"}, {&F::ML5, "ML5"}, {&F::ML6, "ML6"},
+                                                             {&F::ML7, "ML7"}, {&F::ML8, "ML8"}};
+    for (const auto& [box, name] : boxes) this->*box = make<QLineEdit>(QLatin1String(name), f);
+    for (size_t i = 0; i < 2; ++i) Ml10_Text[i] = make<QLineEdit>(QStringLiteral("Ml10_Text(%1)").arg(i), f);
+    setSecret(ML6, false);
+    setSecret(Ml10_Text[1], false);
+    Ml10[0] = captioned(make<QCheckBox>("Ml10(0)", f), 98, "SMTPサーバは認証が必要");
+    Ml10[1] = captioned(make<QCheckBox>("Ml10(1)", f), 92, "CRAM-MD5 ");
+    ML9 = captioned(make<QCheckBox>("ML9", f), 93, "POP Before SMTP");
+    hidouki = captioned(make<QCheckBox>("hidouki", f), -1, "非同期送信");
+    Label9[0] = label(f, {"Label9(0)", 5, "メールアドレス"}, ML8);
+    Label9[1] = label(f, {"Label9(1)", 102, "ユーザ"}, Ml10_Text[0]);
+    Label9[2] = label(f, {"Label9(2)", 3, "パスワード"}, Ml10_Text[1]);
+    auto row = [&](int r, QLabel* l, QLineEdit* e, QLineEdit* e2 = nullptr) {
+        g->addWidget(l, r, 0);
+        g->addWidget(e, r, 1, 1, e2 ? 1 : 2);
+        if (e2) g->addWidget(e2, r, 2);
     };
-    {
-        QWidget* f = frame_[at(ParamSection::Interval)];
-        numberRow(ParamSection::Interval, 0, Text8, "Text8", label("Label16", "入室後", f),
-                  label("Label18", "分経過後は退室とする(0～9999)", f));
-        finish(ParamSection::Interval, 1);
+    row(0, label(f, {"Label6", 97, "SMTPサーバ"}, ML1), ML1, ML2);
+    row(1, label(f, {"Label5", 94, "POPサーバ"}, ML3), ML3, ML4);
+    row(2, label(f, {"Label4", 96, "POPユーザ"}, ML5), ML5);
+    row(3, label(f, {"Label7", 95, "POPパスワード"}, ML6), ML6);
+    row(4, label(f, {"Label8", 14, "名前"}, ML7), ML7);
+    row(5, Label9[0], ML8);
+    g->addWidget(ML9, 6, 0, 1, 2);
+    g->addWidget(hidouki, 6, 2);
+    g->addWidget(Ml10[0], 7, 0, 1, 2);
+    g->addWidget(Ml10[1], 7, 2);
+    row(8, Label9[1], Ml10_Text[0]);
+    row(9, Label9[2], Ml10_Text[1]);
+    for (QCheckBox* c : Ml10) connect(c, &QCheckBox::toggled, this, [this] { Ml10_Click(); });
+    return 10;
+}
+
+int FormParam::buildDataRange(QWidget* f, QGridLayout* g) {
+    options(f, g, DR, "DR",
+            {{105, "3ヶ月"}, {108, "6ヶ月"}, {104, "1年"}, {106, "3年"}, {107, "5年"}, {109, "消さない"}});
+    return 2;
+}
+
+int FormParam::buildInputMode(QWidget* f, QGridLayout* g) {
+    options(f, g, IM, "IM", {{87, "Felica"}, {88, "手動"}});
+    return 2;
+}
+
+int FormParam::buildTimeUnit(QWidget* f, QGridLayout* g) {
+    options(f, g, TU, "TU", {{68, "リアル"}, {66, "15分単位"}, {67, "30分単位"}});
+    return 2;
+}
+
+int FormParam::buildReportSpan(QWidget* f, QGridLayout* g) {
+    options(f, g, RS, "RS", {{-1, "1-31日"}, {-1, "16-15日"}, {-1, "21-20日"}});
+    f->setEnabled(false);
+    return 2;
+}
+
+int FormParam::buildInterval(QWidget* f, QGridLayout* g) {
+    Text8 = numberRow(f, g, 0, "Text8", {"Label16", 70, "入室後"},
+                      {"Label18", 71, QStringLiteral("分経過後は退室とする(%1)").arg(rangeText(setting::Interval))});
+    return 1;
+}
+
+int FormParam::buildDigitChk(QWidget* f, QGridLayout* g) {
+    return checkRows(f, g, {{&FormParam::digitchk, "digitchk", 54, "チェックディジット(末尾1文字)を無視する"}});
+}
+
+int FormParam::buildPoints(QWidget* f, QGridLayout* g) {
+    TextStampTime = numberRow(f, g, 0, "TextStampTime", {"Label27", 62, "1スタンプ"},
+                              {"Label31", 110, "(デフォルト：時間集計単位)"});
+    TextStampInterval = numberRow(f, g, 1, "TextStampInterval", {"Label28", 64, "判定幅"},
+                                  {"Label32", 111, "(デフォルト：0)"});
+    return 2;
+}
+
+int FormParam::buildHistory(QWidget* f, QGridLayout* g) {
+    TextRireki = numberRow(f, g, 0, "TextRireki", {nullptr, -1, {}}, {"Label38", 90, "日分を表示"});
+    const QString hint = QStringLiteral("(デフォルト：%1日)").arg(QLatin1String(setting::History.fallback));
+    g->addWidget(label(f, {"Label34", 112, hint}), 1, 1, 1, 2);
+    fillWhenEmpty(TextRireki, ParamSection::History, setting::History);
+    return 2;
+}
+
+int FormParam::buildNotice(QWidget* f, QGridLayout* g) {
+    return checkRows(f, g, {{&FormParam::IF1, "IF1", 85, "する"}});
+}
+
+int FormParam::buildSounds(QWidget* f, QGridLayout* g) {
+    Text4 = make<QLineEdit>("Text4", f);
+    Text5 = make<QLineEdit>("Text5", f);
+    Text6 = make<QLineEdit>("Text6", f);
+    Command11 = make<QPushButton>("Command11", f);
+    Command12 = make<QPushButton>("Command12", f);
+    Command13 = make<QPushButton>("Command13", f);
+    Command11->setToolTip(QStringLiteral("サイズは354×143で設定しています"));
+    QLabel* logo = label(f, {"Label13", -1, "ロゴ"}, Text4);
+    const std::tuple<QLabel*, QLineEdit*, QPushButton*> rows[] = {
+        {logo, Text4, Command11},
+        {label(f, {"Label14", 80, "入室"}, Text5), Text5, Command12},
+        {label(f, {"Label15", 78, "退室"}, Text6), Text6, Command13}};
+    int r = 0;
+    for (const auto& [l, e, b] : rows) {
+        b->setText(QStringLiteral("…"));
+        g->addWidget(l, r, 0);
+        g->addWidget(e, r, 1);
+        g->addWidget(b, r++, 2);
     }
-    {
-        QWidget* f = frame_[at(ParamSection::DigitChk)];
-        digitchk = make<QCheckBox>("digitchk", f);
-        digitchk->setText(QStringLiteral("チェックディジット(末尾1文字)を無視する"));
-        grid[at(ParamSection::DigitChk)]->addWidget(digitchk, 0, 0);
-        onToggle(digitchk, ParamSection::DigitChk);
-        finish(ParamSection::DigitChk, 1);
+    // The logo row is kept but never shown.
+    for (QWidget* w : std::initializer_list<QWidget*>{logo, Text4, Command11}) w->hide();
+    connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
+    connect(Command12, &QPushButton::clicked, this, [this] { Command12_Click(); });
+    connect(Command13, &QPushButton::clicked, this, [this] { Command13_Click(); });
+    return r;
+}
+
+int FormParam::buildStartUp(QWidget* f, QGridLayout* g) {
+    return checkRows(f, g, {{&FormParam::Check1, "Check1", 59, "Felica読込自動起動する"},
+                            {&FormParam::Check2, "Check2", 60, "入退室画面を起動する"}});
+}
+
+int FormParam::buildCardNames(QWidget* f, QGridLayout* g) {
+    Text9 = textRow(f, g, 0, "Text9", {"Label17", 51, "名称1"});
+    Text10 = textRow(f, g, 1, "Text10", {"Label19", 52, "名称2"});
+    return 2;
+}
+
+int FormParam::buildMessages(QWidget* f, QGridLayout* g) {
+    TextInMsg = textRow(f, g, 0, "TextInMsg", {"Label23", 80, "入室"});
+    TextOutMsg = textRow(f, g, 1, "TextOutMsg", {"Label22", 78, "退室"});
+    const Caption notes[] = {{"Label26", 79, "退室時には以下の値を差し込むことができます。"},
+                             {"Label24", 168, "{STAY}"},
+                             {"Label25", 169, "{POINT}"}};
+    int r = 2;
+    for (const Caption& c : notes) g->addWidget(label(f, c), r++, 0, 1, 3);
+    return r;
+}
+
+int FormParam::buildColours(QWidget* f, QGridLayout* g) {
+    const std::pair<int, const char*> buttons[] = {{75, "入室時"}, {73, "退室時"}};
+    for (int i = 0; i < 2; ++i) {
+        auto* b = make<QPushButton>(QStringLiteral("colorbtn(%1)").arg(i), f);
+        colorbtn[size_t(i)] = captioned(b, buttons[i].first, buttons[i].second);
+        g->addWidget(b, 0, i);
+        connect(b, &QPushButton::clicked, this, [this, i] { colorbtn_Click(i); });
     }
-    {
-        QWidget* f = frame_[at(ParamSection::Points)];
-        numberRow(ParamSection::Points, 0, TextStampTime, "TextStampTime", label("Label27", "1スタンプ", f),
-                  label("Label31", "(デフォルト：時間集計単位)", f));
-        numberRow(ParamSection::Points, 1, TextStampInterval, "TextStampInterval", label("Label28", "判定幅", f),
-                  label("Label32", "(デフォルト：0)", f));
-        finish(ParamSection::Points, 2);
-    }
-    {
-        QWidget* f = frame_[at(ParamSection::History)];
-        numberRow(ParamSection::History, 0, TextRireki, "TextRireki", nullptr, label("Label38", "日分を表示", f));
-        grid[at(ParamSection::History)]->addWidget(label("Label34", "(デフォルト：1日)", f), 1, 1, 1, 2);
-        finish(ParamSection::History, 2);
-        connect(TextRireki, &QLineEdit::editingFinished, this, [this] {
-            if (TextRireki->text().isEmpty()) TextRireki->setText(QStringLiteral("1"));
-        });
-    }
-    {
-        QWidget* f = frame_[at(ParamSection::Notice)];
-        IF1 = make<QCheckBox>("IF1", f);
-        IF1->setText(QStringLiteral("する"));
-        grid[at(ParamSection::Notice)]->addWidget(IF1, 0, 0);
-        onToggle(IF1, ParamSection::Notice);
-        finish(ParamSection::Notice, 1);
-    }
-    {
-        QWidget* f = frame_[at(ParamSection::Sounds)];
-        QGridLayout* g = grid[at(ParamSection::Sounds)];
-        Text4 = make<QLineEdit>("Text4", f);
-        Text5 = make<QLineEdit>("Text5", f);
-        Text6 = make<QLineEdit>("Text6", f);
-        Command11 = make<QPushButton>("Command11", f);
-        Command12 = make<QPushButton>("Command12", f);
-        Command13 = make<QPushButton>("Command13", f);
-        Command11->setToolTip(QStringLiteral("サイズは354×143で設定しています"));
-        const QList<std::tuple<QLabel*, QLineEdit*, QPushButton*>> rows = {
-            {label("Label13", "ロゴ", f), Text4, Command11},
-            {label("Label14", "入室", f), Text5, Command12},
-            {label("Label15", "退室", f), Text6, Command13}};
-        for (int r = 0; r < rows.size(); ++r) {
-            auto [l, e, b] = rows[r];
-            b->setText(QStringLiteral("…"));
-            style::SetCaption(l, e, l->text());
-            g->addWidget(l, r, 0);
-            g->addWidget(e, r, 1);
-            g->addWidget(b, r, 2);
-            onEdit(e, ParamSection::Sounds);
-        }
-        // The logo row is kept but never shown.
-        for (QWidget* w : {static_cast<QWidget*>(std::get<0>(rows[0])), static_cast<QWidget*>(Text4),
-                           static_cast<QWidget*>(Command11)})
-            w->hide();
-        connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
-        connect(Command12, &QPushButton::clicked, this, [this] { Command12_Click(); });
-        connect(Command13, &QPushButton::clicked, this, [this] { Command13_Click(); });
-        finish(ParamSection::Sounds, 3);
-    }
-    {
-        QWidget* f = frame_[at(ParamSection::StartUp)];
-        Check1 = make<QCheckBox>("Check1", f);
-        Check1->setText(QStringLiteral("Felica読込自動起動する"));
-        Check2 = make<QCheckBox>("Check2", f);
-        Check2->setText(QStringLiteral("入退室画面を起動する"));
-        grid[at(ParamSection::StartUp)]->addWidget(Check1, 0, 0);
-        grid[at(ParamSection::StartUp)]->addWidget(Check2, 1, 0);
-        onToggle(Check1, ParamSection::StartUp);
-        onToggle(Check2, ParamSection::StartUp);
-        finish(ParamSection::StartUp, 2);
-    }
-    auto textRow = [&](ParamSection s, int r, QLineEdit*& box, const char* name, QLabel* l) {
-        box = make<QLineEdit>(QLatin1String(name), frame_[at(s)]);
-        style::SetCaption(l, box, l->text());
-        grid[at(s)]->addWidget(l, r, 0);
-        grid[at(s)]->addWidget(box, r, 1, 1, 2);
-        onEdit(box, s);
-    };
-    {
-        QWidget* f = frame_[at(ParamSection::CardNames)];
-        textRow(ParamSection::CardNames, 0, Text9, "Text9", label("Label17", "名称1", f));
-        textRow(ParamSection::CardNames, 1, Text10, "Text10", label("Label19", "名称2", f));
-        finish(ParamSection::CardNames, 2);
-    }
-    {
-        QWidget* f = frame_[at(ParamSection::Messages)];
-        QGridLayout* g = grid[at(ParamSection::Messages)];
-        textRow(ParamSection::Messages, 0, TextInMsg, "TextInMsg", label("Label23", "入室", f));
-        textRow(ParamSection::Messages, 1, TextOutMsg, "TextOutMsg", label("Label22", "退室", f));
-        g->addWidget(label("Label26", "退室時には以下の値を差し込むことができます。", f), 2, 0, 1, 3);
-        g->addWidget(label("Label24", "{STAY}", f), 3, 0, 1, 3);
-        g->addWidget(label("Label25", "{POINT}", f), 4, 0, 1, 3);
-        finish(ParamSection::Messages, 5);
-    }
-    {
-        QWidget* f = frame_[at(ParamSection::Colours)];
-        QGridLayout* g = grid[at(ParamSection::Colours)];
-        const char* designs[] = {"入室時", "退室時"};
-        for (int i = 0; i < 2; ++i) {
-            colorbtn[size_t(i)] = make<QPushButton>(QStringLiteral("colorbtn(%1)").arg(i), f);
-            colorbtn[size_t(i)]->setText(QString::fromUtf8(designs[i]));
-            g->addWidget(colorbtn[size_t(i)], 0, i);
-            connect(colorbtn[size_t(i)], &QPushButton::clicked, this, [this, i] { colorbtn_Click(i); });
-        }
-        textRow(ParamSection::Colours, 1, T_Font, "T_Font", label("Label20", "フォントサイズ", f));
-        g->addWidget(label("Label21", "デフォルトは18", f), 2, 1, 1, 2);
-        connect(T_Font, &QLineEdit::editingFinished, this, [this] {
-            if (T_Font->text().isEmpty()) T_Font->setText(QStringLiteral("18"));
-        });
-        finish(ParamSection::Colours, 3);
-    }
+    T_Font = textRow(f, g, 1, "T_Font", {"Label20", 76, "フォントサイズ"});
+    g->addWidget(label(f, {"Label21", 74, QStringLiteral("デフォルトは%1").arg(QLatin1String(setting::FontSize.fallback))}), 2, 1, 1, 2);
+    fillWhenEmpty(T_Font, ParamSection::Colours, setting::FontSize);
+    return 3;
 }
 
 void FormParam::captions() {
-    for (const SectionInfo& s : kSections) {
-        if (s.caption >= 0) frame_[at(s.section)]->setTitle(LabelText(s.caption));
-        if (s.section != ParamSection::ReportSpan) update_[at(s.section)]->setText(ButtonText(13));
-    }
-    for (const auto& [name, entry] : kLabelCaptions) {
-        QWidget* w = findChild<QWidget*>(QLatin1String(name));
-        if (auto* l = qobject_cast<QLabel*>(w)) {
-            l->setText(LabelText(entry));
-            if (QWidget* buddy = l->buddy()) buddy->setAccessibleName(l->text());
-        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-            b->setText(LabelText(entry));
-        }
-    }
+    for (const auto& show : loadTexts_) show();
 }
 
 void FormParam::Form_Load() {
@@ -392,7 +411,7 @@ void FormParam::Form_Load() {
     authRule();
     paintColour(0);
     paintColour(1);
-    // Screens that keep copies of these settings take them again.
+    // The load passes the stored values on: screens that keep copies of them take them again.
     emit SettingsEvents().changed();
 }
 
@@ -468,8 +487,8 @@ ParamState FormParam::state() const {
 
 void FormParam::Update_Click(ParamSection section) {
     // The click takes the focus from the box first, so an emptied box is filled before the save.
-    if (section == ParamSection::Colours) emit T_Font->editingFinished();
-    if (section == ParamSection::History) emit TextRireki->editingFinished();
+    for (const auto& [sec, box] : fills_)
+        if (sec == section) emit box->editingFinished();
     SaveOutcome outcome;
     if (section == ParamSection::Password) {
         outcome = ParamSettings::ChangeAdminCode(Db(), Text1->text(), Text2->text(), Text7->text());
@@ -484,7 +503,6 @@ void FormParam::Update_Click(ParamSection section) {
     }
     MsgBox(MsgText(12), MsgButtons::Ok, this);
     update_[at(section)]->setEnabled(false);
-    emit SettingsEvents().changed();
 }
 
 void FormParam::paintColour(int index) {

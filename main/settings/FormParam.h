@@ -4,11 +4,16 @@
 // ParamSettings'.
 #include <QWidget>
 #include <array>
+#include <functional>
+#include <initializer_list>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "main/settings/ParamSettings.h"
 
 class QCheckBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -16,6 +21,8 @@ class QPushButton;
 class QRadioButton;
 
 namespace kp {
+
+struct SettingDef;
 
 class FormParam : public QWidget {
     Q_OBJECT
@@ -52,20 +59,57 @@ public:
     QPushButton *Command11, *Command12, *Command13;
 
 private:
+    struct SectionInfo;
+    struct Caption;
+    struct CheckRow;
+    static const std::vector<SectionInfo>& Sections();
     void build();
+    // One builder a section: it lays out the section's rows in its frame's grid and returns the
+    // row that takes the update button.
+    int buildPassword(QWidget* f, QGridLayout* g);
+    int buildMail(QWidget* f, QGridLayout* g);
+    int buildDataRange(QWidget* f, QGridLayout* g);
+    int buildInterval(QWidget* f, QGridLayout* g);
+    int buildDigitChk(QWidget* f, QGridLayout* g);
+    int buildPoints(QWidget* f, QGridLayout* g);
+    int buildHistory(QWidget* f, QGridLayout* g);
+    int buildInputMode(QWidget* f, QGridLayout* g);
+    int buildTimeUnit(QWidget* f, QGridLayout* g);
+    int buildNotice(QWidget* f, QGridLayout* g);
+    int buildSounds(QWidget* f, QGridLayout* g);
+    int buildStartUp(QWidget* f, QGridLayout* g);
+    int buildCardNames(QWidget* f, QGridLayout* g);
+    int buildMessages(QWidget* f, QGridLayout* g);
+    int buildColours(QWidget* f, QGridLayout* g);
+    int buildReportSpan(QWidget* f, QGridLayout* g);
+    // Row pieces shared by the builders.
+    template <class W> W* make(const QString& name, QWidget* parent);
+    template <class L = QLabel> L* label(QWidget* f, const Caption& c, QWidget* input = nullptr);
+    template <class B> B* captioned(B* button, int entry, const char* design);
+    QLineEdit* textRow(QWidget* f, QGridLayout* g, int row, const char* name, const Caption& c);
+    QLineEdit* numberRow(QWidget* f, QGridLayout* g, int row, const char* name, const Caption& before,
+                         const Caption& after);
+    int checkRows(QWidget* f, QGridLayout* g, std::initializer_list<CheckRow> rows);
+    void options(QWidget* f, QGridLayout* g, std::span<QRadioButton*> buttons, const char* prefix,
+                 std::initializer_list<std::pair<int, const char*>> captions);
+    void fillWhenEmpty(QLineEdit* box, ParamSection section, const SettingDef& setting);
+    void notifyChanges(QWidget* f, ParamSection section);
+
     void captions();
     void show(const ParamState& p);
     ParamState state() const;
     void paintColour(int index);
     void authRule();
     void browse(QLineEdit* box, bool sound);
-    template <class W> W* make(const QString& name, QWidget* parent);
-    QLabel* label(const QString& name, const QString& design, QWidget* parent);
 
     std::array<QPushButton*, kParamSections> update_{};
     std::array<QGroupBox*, kParamSections> frame_{};
     std::array<std::optional<long long>, 2> colour_{};
     bool hidoukiFound_ = false;
+    // What each load sets from the text tables: titles, captions (which also name their inputs).
+    std::vector<std::function<void()>> loadTexts_;
+    // Boxes that fill themselves when left empty, by section.
+    std::vector<std::pair<ParamSection, QLineEdit*>> fills_;
 };
 
 }  // namespace kp

@@ -38,8 +38,7 @@ LabelTexts LabelSettings::FromSettings(const Settings& s) {
 }
 
 SaveOutcome LabelSettings::Save(Database& db, const LabelTexts& texts) {
-    try {
-        Transaction tx(db);
+    return CommitSettings(db, [&] {
         for (size_t i = 0; i < LabelRows().size(); ++i) {
             const LabelRowInfo& r = LabelRows()[i];
             const Value k1(QLatin1String(r.key1)), k2(QLatin1String(r.key2)), text(texts[i]);
@@ -48,11 +47,7 @@ SaveOutcome LabelSettings::Save(Database& db, const LabelTexts& texts) {
             else
                 db.execute(GetSQL(StmtSetValue2, text, k2, k1));
         }
-        tx.commit();
-    } catch (const std::exception& e) {
-        return SaveOutcome::Failed(e);
-    }
-    return {};
+    });
 }
 
 }  // namespace kp

@@ -30,10 +30,6 @@ QString optionValue(int index, const std::vector<QString>& values) {
 bool wholeTicked(const Settings& s, const SettingDef& d) { return s.whole(d) == 1; }
 bool exactlyOne(const Settings& s, const SettingDef& d) { return s.has(d) && s.text(d) == QLatin1String("1"); }
 
-
-
-QString filled(const QString& text, const char* empty) { return text.isEmpty() ? QString::fromLatin1(empty) : text; }
-
 }  // namespace
 
 const std::vector<QString>& OptionValues::DataRange() {
@@ -130,7 +126,7 @@ std::vector<SettingWrite> ParamSettings::Rows(ParamSection section, const ParamS
         std::vector<SettingWrite> rows;
         if (p.Colour1) rows.push_back(WriteOf(setting::Colour1, QString::number(*p.Colour1)));
         if (p.Colour2) rows.push_back(WriteOf(setting::Colour2, QString::number(*p.Colour2)));
-        rows.push_back(WriteOf(setting::FontSize, filled(p.Font, "18")));
+        rows.push_back(WriteOf(setting::FontSize, p.Font));
         return rows;
     }
     case ParamSection::DigitChk:
@@ -140,13 +136,12 @@ std::vector<SettingWrite> ParamSettings::Rows(ParamSection section, const ParamS
     case ParamSection::Points:
         return {WriteOf(setting::StampTime, p.StampTime), WriteOf(setting::StampInterval, p.StampInterval)};
     case ParamSection::History:
-        return {WriteOf(setting::History, filled(p.History, "1"))};
+        return {WriteOf(setting::History, p.History)};
     }
     return {};
 }
 
 std::optional<int> ParamSettings::Refusal(ParamSection section, const ParamState& p) {
-    if (section == ParamSection::Interval && !IsInterval(p.Interval)) return 31;
     if (section == ParamSection::Points && !(IsWholeCount(p.StampTime) && IsWholeCount(p.StampInterval)))
         return 31;
     return std::nullopt;
@@ -154,13 +149,9 @@ std::optional<int> ParamSettings::Refusal(ParamSection section, const ParamState
 
 SaveOutcome ParamSettings::Save(Database& db, ParamSection section, ParamState& p) {
     if (const auto refused = Refusal(section, p)) return {*refused, {}};
-    try {
-        WriteSettings(db, Rows(section, p));
-    } catch (const std::exception& e) {
-        return SaveOutcome::Failed(e);
-    }
-    if (section == ParamSection::Mail) p.Hidouki_Found = true;
-    return {};
+    const SaveOutcome outcome = SaveSettings(db, Rows(section, p));
+    if (outcome.saved() && section == ParamSection::Mail) p.Hidouki_Found = true;
+    return outcome;
 }
 
 QString ParamSettings::SoundSetting(const QString& chosenPath) {
@@ -176,16 +167,17 @@ SaveOutcome ParamSettings::ChangeAdminCode(Database& db, const QString& current,
         if (db.query(GetSQL(StmtCheckAdminPassword, Value(current))).empty()) return {4, {}};
         if (next == current || again != next || next.isEmpty()) return {20, {}};
         if (!db.query(GetSQL(StmtFindUserCode, Value(next))).empty()) return {11, {}};
-        const QString oldCode = current.toUpper(), newCode = next.toUpper();
-        Transaction tx(db);
-        db.execute(GetSQL(StmtSetAdminPassword, Value(newCode)));
-        db.execute(GetSQL(StmtRenameUserCode, Value(oldCode), Value(newCode)));
-        tx.commit();
-        if (Session().LoginCode.compare(oldCode, Qt::CaseInsensitive) == 0) Session().LoginCode = newCode;
     } catch (const std::exception& e) {
         return SaveOutcome::Failed(e);
     }
-    return {};
+    const QString oldCode = current.toUpper(), newCode = next.toUpper();
+    const SaveOutcome outcome = CommitSettings(db, [&] {
+        db.execute(GetSQL(StmtSetAdminPassword, Value(newCode)));
+        db.execute(GetSQL(StmtRenameUserCode, Value(oldCode), Value(newCode)));
+    });
+    if (outcome.saved() && Session().LoginCode.compare(oldCode, Qt::CaseInsensitive) == 0)
+        Session().LoginCode = newCode;
+    return outcome;
 }
 
 }  // namespace kp

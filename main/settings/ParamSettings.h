@@ -61,23 +61,25 @@ public:
     // exactly). A missing row or a value that fits no choice leaves the input empty, unticked
     // or without a selected option.
     static ParamState FromSettings(const Settings& settings);
-    // The rows a section's save writes, in order, with the values it writes; the font size and
-    // the history are filled when left empty. The password section writes through ChangeAdminCode.
+    // The rows a section's save writes, in order, with the values it writes (the writer fills an
+    // empty font size or history). The password section writes through ChangeAdminCode.
     static std::vector<SettingWrite> Rows(ParamSection section, const ParamState& state);
-    // The check before the write: MsgText 31 for an interval or a point count that is refused.
+    // The check before the write: MsgText 31 for a point count that is not whole. The writer
+    // checks the settings declared with a range (the interval among them) against it.
     static std::optional<int> Refusal(ParamSection section, const ParamState& state);
-    // Check, then one transaction. On success the mail section has its background-sending row.
+    // Check, then the one writer. On success the mail section has its background-sending row.
     static SaveOutcome Save(Database& db, ParamSection section, ParamState& state);
 
-    // The administrator code: MsgText 4 for a wrong current code, 20 when the new code equals the
-    // current one, differs from its repeat or is empty, 11 when it is an operator's code already.
-    // The new code (upper-cased) goes into SYSTEM/PASSWORD and the administrator's operator row in
-    // one transaction; a session logged in with the old code continues with the new one.
     // The stored form of a chosen sound file: "sound\" and its base name, as the station finds it
     // in sound/ of the program folder. A file from elsewhere is copied there when that folder has
     // no file of the name yet. Empty when the file cannot be copied.
     static QString SoundSetting(const QString& chosenPath);
 
+    // The administrator code: MsgText 4 for a wrong current code, 20 when the new code equals the
+    // current one, differs from its repeat or is empty, 11 when it is an operator's code already.
+    // The new code (upper-cased) goes into SYSTEM/PASSWORD and the administrator's operator row in
+    // one transaction of the one writer; a session logged in with the old code continues with the
+    // new one.
     static SaveOutcome ChangeAdminCode(Database& db, const QString& current, const QString& next,
                                        const QString& again);
 };

@@ -4,6 +4,7 @@
 
 #include "main/data/Catalogue.h"
 #include "main/data/Settings.h"
+#include "main/data/SettingsNotice.h"
 #include "main/data/TextTables.h"
 
 namespace kp {
@@ -14,29 +15,38 @@ SettingWrite WriteOf(const SettingDef& d, const QString& value) {
 
 QString BoxState(bool ticked) { return ticked ? QStringLiteral("1") : QStringLiteral("0"); }
 
-void WriteSettings(Database& db, const std::vector<SettingWrite>& rows) {
-    Transaction tx(db);
-    for (const SettingWrite& w : rows) {
-        if (db.query(GetSQL(StmtSettingRow, Value(w.key1), Value(w.key2))).empty())
-            db.execute(GetSQL(StmtInsertSetting, Value(w.key1), Value(w.key2), Value(w.value), Value(QString(""))));
-        else
-            db.execute(GetSQL(StmtSetValue1, Value(w.value), Value(w.key2), Value(w.key1)));
+SaveOutcome CommitSettings(Database& db, const std::function<void()>& write) {
+    try {
+        Transaction tx(db);
+        write();
+        tx.commit();
+    } catch (const std::exception& e) {
+        return SaveOutcome::Failed(e);
     }
-    tx.commit();
+    emit SettingsEvents().changed();
+    return {};
+}
+
+SaveOutcome SaveSettings(Database& db, std::vector<SettingWrite> rows) {
+    for (SettingWrite& w : rows) {
+        const SettingDef* d = FindSetting(w.key1, w.key2);
+        if (!d || !d->range) continue;
+        if (w.value.isEmpty() && d->range->emptyFills) w.value = QLatin1String(d->fallback);
+        if (!SettingNumber(*d, w.value)) return {31, {}};
+    }
+    return CommitSettings(db, [&] {
+        for (const SettingWrite& w : rows) {
+            if (db.query(GetSQL(StmtSettingRow, Value(w.key1), Value(w.key2))).empty())
+                db.execute(GetSQL(StmtInsertSetting, Value(w.key1), Value(w.key2), Value(w.value), Value(QString(""))));
+            else
+                db.execute(GetSQL(StmtSetValue1, Value(w.value), Value(w.key2), Value(w.key1)));
+        }
+    });
 }
 
 bool IsWholeCount(const QString& text) {
     static const QRegularExpression re(QStringLiteral("^\\s*\\d{1,9}\\s*$"));
     return re.match(text).hasMatch();
-}
-
-bool IsInterval(const QString& text) {
-    static const QRegularExpression re(QStringLiteral("^\\s*(\\d+)"));
-    const auto m = re.match(text);
-    if (!m.hasMatch()) return false;
-    QString digits = m.captured(1);
-    while (digits.size() > 1 && digits.front() == QLatin1Char('0')) digits.remove(0, 1);  // "00030" is 30
-    return digits.size() <= 4;
 }
 
 QString OutcomeText(const SaveOutcome& o) {

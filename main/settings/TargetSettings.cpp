@@ -30,12 +30,7 @@ SaveOutcome TargetSettings::Save(Database& db, const TargetState& t) {
     const SettingDef& style = setting::TargetStyle;
     rows.push_back({QLatin1String(style.key1), QLatin1String(style.key2),
                     t.style == 0 ? QStringLiteral("TEXT") : QStringLiteral("BUTTON")});
-    try {
-        WriteSettings(db, rows);
-    } catch (const std::exception& e) {
-        return SaveOutcome::Failed(e);
-    }
-    return {};
+    return SaveSettings(db, std::move(rows));
 }
 
 }  // namespace kp

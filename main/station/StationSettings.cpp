@@ -74,10 +74,17 @@ StationSettings StationSettings::FromRows(const Rows& rows, bool log) {
     s.leaving = t.flag(Leaving);
     s.anotherWindows = t.flag(AnotherWindows);
 
-    if (t.has(Interval)) {
-        s.interval = t.numberOr(Interval);
-        if (!t.number(Interval)) fellBack(Interval, t.text(Interval), QLatin1String(Interval.fallback));
-    }
+    // A number outside its declared range falls back like one that cannot be read.
+    auto ranged = [&](const SettingDef& d) {
+        if (!t.has(d)) return FallbackNumber(d);
+        const auto n = SettingNumber(d, t.text(d));
+        if (!n) fellBack(d, t.text(d), QLatin1String(d.fallback));
+        return n.value_or(FallbackNumber(d));
+    };
+    s.interval = ranged(Interval);
+    s.fontSize = ranged(FontSize);
+    s.historyDays = static_cast<int>(ranged(History));
+    s.maxRooms = static_cast<long>(ranged(MaxNum));
     std::optional<QColor>* colours[] = {&s.colour0, &s.colour1, &s.colour2};
     const SettingDef* colourDefs[] = {&Colour0, &Colour1, &Colour2};
     for (int i = 0; i < 3; ++i) {
@@ -90,21 +97,6 @@ StationSettings StationSettings::FromRows(const Rows& rows, bool log) {
         const auto n = t.whole(DigitChk);
         s.digitWhole = n && *n == 1;
         if (!n || (*n != 0 && *n != 1)) fellBack(DigitChk, t.text(DigitChk), QLatin1String(DigitChk.fallback));
-    }
-    if (t.has(FontSize)) {
-        const auto f = t.number(FontSize);
-        if (f && *f > 0 && *f <= 500) s.fontSize = *f;
-        else fellBack(FontSize, t.text(FontSize), QLatin1String(FontSize.fallback));
-    }
-    if (t.has(History)) {
-        const auto n = t.whole(History);
-        if (n && *n >= 1) s.historyDays = static_cast<int>(*n);
-        else fellBack(History, t.text(History), QLatin1String(History.fallback));
-    }
-    if (t.has(MaxNum)) {
-        const auto n = t.whole(MaxNum);
-        if (n && *n >= 0) s.maxRooms = static_cast<long>(*n);
-        else fellBack(MaxNum, t.text(MaxNum), QLatin1String(MaxNum.fallback));
     }
     // No wait, no window.
     if (t.has(WaitSec) && t.wholeOr(WaitSec) <= 0) s.anotherWindows = false;

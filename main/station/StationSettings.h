@@ -1,7 +1,7 @@
 #pragma once
 // The station's settings, read once when its screen loads through the settings table, with the
-// table's fallback when a value is missing, empty or not a number (each one logged), so that no
-// later pass can fail on one.
+// table's fallback when a value is missing, empty, not a number or outside its declared range
+// (each one logged), so that no later pass can fail on one.
 #include <QColor>
 #include <QString>
 #include <optional>
@@ -12,8 +12,9 @@
 namespace kp {
 
 struct StationSettings {
-    double interval = 0;          // SYSTEM/INTERVAL: minutes before the same person is recorded again
-    int historyDays = 1;          // SYSTEM/HISTORY: days of history in the grid
+    // SYSTEM/INTERVAL, HISTORY, FONTSIZE, MAXNUM: their declared fallbacks until read
+    double interval = FallbackNumber(setting::Interval);      // minutes before the same person is recorded again
+    int historyDays = int(FallbackNumber(setting::History));  // days of history in the grid
     bool mailMode = false;        // INFORMATION/MAIL "1"
     std::optional<bool> readButton;  // SYSTEM/INPUTMODE "Felica": the read button enabled
     QString inSoundPath;          // absolute paths below sound/
@@ -23,8 +24,8 @@ struct StationSettings {
     QString name1, name2;
     std::optional<QColor> colour0, colour1, colour2;  // absent: the panel keeps its colour
     bool digitWhole = false;      // SYSTEM/DIGITCHK "1": the check-digit box starts ticked
-    double fontSize = 18;         // SYSTEM/FONTSIZE: points of the greeting line
-    long maxRooms = 0;            // SYSTEM/MAXNUM: capacity, 0 = no limit
+    double fontSize = FallbackNumber(setting::FontSize);      // points of the greeting line
+    long maxRooms = long(FallbackNumber(setting::MaxNum));    // capacity, 0 = no limit
     QString fullText;             // SYSTEM/MAXMSG with "|" as line breaks ("\r\n")
     bool refused = false;         // SYSTEM/REFUSED "1"
     bool leaving = false;         // SYSTEM/LEAVING "1"

@@ -124,6 +124,28 @@ TEST_F(FormParamTest, CaptionsComeFromTheTextTablesAndTheHiddenSectionStaysOut) 
         EXPECT_FALSE(box(b)->testAttribute(Qt::WA_InputMethodEnabled)) << b;
 }
 
+TEST_F(FormParamTest, EveryCaptionIsBoundToItsInputAndNamesIt) {
+    const std::tuple<const char*, const char*, int> captions[] = {
+        {"Label1", "Text1", 57},          {"Label2", "Text2", 56},           {"Label3", "Text7", 56},
+        {"Label6", "ML1", 97},            {"Label5", "ML3", 94},             {"Label4", "ML5", 96},
+        {"Label7", "ML6", 95},            {"Label8", "ML7", 14},             {"Label9(0)", "ML8", 5},
+        {"Label9(1)", "Ml10_Text(0)", 102}, {"Label9(2)", "Ml10_Text(1)", 3}, {"Label16", "Text8", 70},
+        {"Label27", "TextStampTime", 62}, {"Label28", "TextStampInterval", 64}, {"Label38", "TextRireki", 90},
+        {"Label14", "Text5", 80},         {"Label15", "Text6", 78},          {"Label17", "Text9", 51},
+        {"Label19", "Text10", 52},        {"Label23", "TextInMsg", 80},      {"Label22", "TextOutMsg", 78},
+        {"Label20", "T_Font", 76},
+    };
+    open();
+    for (const auto& [label, input, entry] : captions) {
+        EXPECT_EQ(control<QLabel>(label)->buddy(), control(input)) << label;
+        EXPECT_EQ(control<QLabel>(label)->text(), kp::LabelText(entry)) << label;
+        EXPECT_EQ(control(input)->accessibleName(), kp::LabelText(entry)) << input;
+    }
+    // The unit after a box is no caption when one stands before it.
+    EXPECT_EQ(control<QLabel>("Label18")->buddy(), nullptr);
+    EXPECT_EQ(control<QLabel>("Label31")->buddy(), nullptr);
+}
+
 TEST_F(FormParamTest, EachNoticeEnablesOnlyTheButtonOfItsSection) {
     open();
     auto type = [&](const char* name) { return [this, name] { QTest::keyClicks(box(name), "7"); }; };

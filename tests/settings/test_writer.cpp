@@ -1,0 +1,158 @@
+// The settings writer: a declared range holds in the writer, the station's reader and the box on
+// the settings screen alike, and every save of every settings screen is announced once.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "main/data/Settings.h"
+#include "main/data/SettingsNotice.h"
+#include "main/settings/FormEnhance.h"
+#include "main/settings/FormLabel.h"
+#include "main/settings/FormParam.h"
+#include "main/settings/FormTarget.h"
+#include "main/settings/SettingsWriter.h"
+#include "main/station/StationSettings.h"
+#include "tests/support/Fixture.h"
+#include "tests/support/QtPrint.h"
+
+namespace {
+
+class SettingsWriterTest : public kptest::ProgramFixture {
+protected:
+    QStringList values(const kp::SettingDef& d) const {
+        const kp::Rows r = kp::Db().query("SELECT value1 FROM Ini WHERE KEY1 = ? AND KEY2 = ?", {d.key1, d.key2});
+        QStringList out;
+        for (size_t i = 0; i < r.size(); ++i) out << r.text(i, 0);
+        return out;
+    }
+};
+
+TEST_F(SettingsWriterTest, EachDeclaredRangeHoldsInWriterReaderAndBox) {
+    using S = kp::StationSettings;
+    struct Case {
+        const kp::SettingDef& setting;
+        double S::*readerDouble;  // the station's copy (one of the two is set)
+        int S::*readerInt;
+        long S::*readerLong;
+        const char* box;     // its box on the settings screen; null: none there
+        const char* button;  // that box's update button
+        QString inside;      // stored as typed; the reader takes `insideValue`
+        double insideValue;
+        QStringList outside;
+    };
+    const Case cases[] = {
+        {kp::setting::Interval, &S::interval, nullptr, nullptr, "Text8", "Command14", QString::fromUtf8("30分"), 30,
+         {"10000", "-1", "9999.5", "soon"}},
+        {kp::setting::FontSize, &S::fontSize, nullptr, nullptr, "T_Font", "Command16", "24pt", 24,
+         {"0", "501", "big"}},
+        {kp::setting::History, nullptr, &S::historyDays, nullptr, "TextRireki", "Command20", "3", 3,
+         {"0", "-2", "x"}},
+        {kp::setting::MaxNum, nullptr, nullptr, &S::maxRooms, nullptr, nullptr, "30", 30, {"-1", "lots"}},
+    };
+    auto read = [](const Case& c) {
+        const S s = S::Load(false);
+        return c.readerDouble ? s.*c.readerDouble : c.readerInt ? double(s.*c.readerInt) : double(s.*c.readerLong);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting.key2);
+        ASSERT_TRUE(c.setting.range.has_value());
+        const double fallback = kp::FallbackNumber(c.setting);
+        ASSERT_TRUE(c.setting.range->contains(fallback));
+        setSetting(c.setting.key1, c.setting.key2, "7");
+
+        // The writer stores what lies inside as typed, and refuses the rest with nothing written.
+        EXPECT_EQ(kp::SaveSettings(kp::Db(), {kp::WriteOf(c.setting, c.inside)}).msg, 12);
+        EXPECT_EQ(values(c.setting), QStringList{c.inside});
+        EXPECT_EQ(read(c), c.insideValue);
+        for (const QString& v : c.outside) {
+            SCOPED_TRACE(v.toStdString());
+            EXPECT_EQ(kp::SaveSettings(kp::Db(), {kp::WriteOf(c.setting, v)}).msg, 31);
+            EXPECT_EQ(values(c.setting), QStringList{c.inside});
+            // Stored anyway (by hand), the reader takes the fallback.
+            setSetting(c.setting.key1, c.setting.key2, v);
+            EXPECT_EQ(read(c), fallback);
+            setSetting(c.setting.key1, c.setting.key2, c.inside);
+        }
+        const bool fills = c.setting.range->emptyFills;
+        EXPECT_EQ(kp::SaveSettings(kp::Db(), {kp::WriteOf(c.setting, "")}).msg, fills ? 12 : 31);
+        EXPECT_EQ(values(c.setting), QStringList{fills ? QString::fromLatin1(c.setting.fallback) : c.inside});
+        if (!c.box) continue;
+
+        // The box on the screen: emptied and left, it shows the fallback when the range fills;
+        // an outside value typed into it is refused through its section's save.
+        setSetting(c.setting.key1, c.setting.key2, c.inside);
+        kp::FormParam form;
+        auto* box = form.findChild<QLineEdit*>(c.box);
+        ASSERT_NE(box, nullptr);
+        box->clear();
+        emit box->editingFinished();
+        EXPECT_EQ(box->text(), fills ? QString::fromLatin1(c.setting.fallback) : QString());
+        messages.clear();
+        box->setText(c.outside.front());
+        form.findChild<QPushButton*>(c.button)->click();
+        EXPECT_EQ(messages, QStringList{kp::MsgText(31)});
+        EXPECT_TRUE(form.findChild<QPushButton*>(c.button)->isEnabled());
+        EXPECT_EQ(values(c.setting), QStringList{c.inside});
+    }
+}
+
+TEST_F(SettingsWriterTest, EverySaveIsAnnouncedOnceAndARefusalOrFailureNever) {
+    struct Case {
+        const char* what;
+        std::function<void()> save;
+        int announced;
+    };
+    kp::FormParam param;
+    kp::FormEnhance enhance;
+    kp::FormTarget target;
+    kp::FormLabel labels;
+    auto paramSave = [&](const char* box, const QString& text, const char* button) {
+        return [&param, box, text, button] {
+            param.findChild<QLineEdit*>(box)->setText(text);
+            param.findChild<QPushButton*>(button)->click();
+        };
+    };
+    const Case cases[] = {
+        {"card names", paramSave("Text9", "Kelvara", "Command1"), 1},
+        {"interval in range", paramSave("Text8", "15", "Command14"), 1},
+        {"interval out of range", paramSave("Text8", "10000", "Command14"), 0},
+        {"points not whole", paramSave("TextStampTime", "2.5", "Command19"), 0},
+        {"administrator code",
+         [&] {
+             param.Text1->setText(kAdmin);
+             param.Text2->setText("BOSS");
+             param.Text7->setText("BOSS");
+             param.UpdateButton(kp::ParamSection::Password)->click();
+         },
+         1},
+        {"wrong administrator code",
+         [&] {
+             param.Text1->setText("WRONG");
+             param.UpdateButton(kp::ParamSection::Password)->click();
+         },
+         0},
+        {"capacity", [&] { enhance.Text1->setText("30"); enhance.Text6->setText("5"); enhance.Command1->click(); }, 1},
+        {"capacity not whole", [&] { enhance.Text1->setText("-1"); enhance.Command1->click(); }, 0},
+        {"purposes", [&] { target.TargetName[0]->setText("Club"); target.Command1->click(); }, 1},
+        {"purposes without the first", [&] { target.TargetName[0]->clear(); target.Command1->click(); }, 0},
+        {"label texts", [&] { labels.Command2->click(); }, 1},
+        {"failed write",
+         [&] {
+             kp::Db().execute("CREATE TRIGGER refuse BEFORE UPDATE ON Ini WHEN NEW.KEY2 = 'NAME2' "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+             param.Text10->setText("Room 2");
+             param.findChild<QPushButton*>("Command1")->click();
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        QSignalSpy spy(&kp::SettingsEvents(), &kp::SettingsNotice::changed);
+        c.save();
+        EXPECT_EQ(spy.count(), c.announced) << c.what << ": " << messages.join(" / ").toStdString();
+        EXPECT_EQ(messages.size(), 1) << c.what;
+    }
+}
+
+}  // namespace
