@@ -2,13 +2,18 @@
 // TKodCode: the barcode maker's main window (one instance, KodCode) and the one place where
 // its state lives. Every way in (the window itself, the command line, a second start's
 // hand-over, the D-Bus services) only sets these controls and calls RB_Click, guarded by Busy.
+// Its definitions are split by role: TKodCode.cpp (creation and settings), TKodCodeControls.cpp
+// (controls, menus, views, dialogs), TKodCodeDrawing.cpp, TKodCodeOptions.cpp (option lists,
+// hand-over, idle jobs), TKodCodeClipboard.cpp (copy, save, clipboard watching) and
+// TKodCodeTray.cpp (notification area, showing and ending).
 #include <QColor>
 #include <QFont>
 #include <QMainWindow>
 #include <QStringList>
-#include <deque>
 #include <functional>
+#include <memory>
 
+#include "barcode/app/IdleQueue.h"
 #include "barcode/app/KodState.h"
 #include "barcode/qr/qrform.h"
 
@@ -32,6 +37,7 @@ class TSkyGroupCheckBox;
 class TTrayIcon;
 class TWinSpinEdit;
 namespace kd::qr { class QrPictureView; }
+namespace kd::app { class KodTray; }
 
 class TKodCode : public QMainWindow, public TQRFormHost {
     Q_OBJECT
@@ -80,6 +86,9 @@ public:
     // The close query: true when the program may end (settings written), false when the
     // window only went into the notification area.
     bool FormCloseQuery();
+    // Living in the notification area: the icon shows and the window is not shown at the
+    // start (nor by the automation object's creation), or not.
+    void SetTrayResident(bool on);
     // End of the desktop session: ends as a close with TrayResident off.
     void EndSession();
     // Ends the program without the close query: no settings and no input history are
@@ -213,6 +222,15 @@ protected:
 
 private:
     void buildControls();
+    // The rows of the options panel (Panel2), top to bottom, and the picture below it.
+    void buildCodeRow();
+    void buildSymbolRows();
+    void buildTextRows();
+    void buildSizeRow();
+    void buildPicture(QWidget* central);
+    void connectControls();
+    void buildMenus();
+    void connectMenus();
     // The body of RB_Click: the drawing that counts (copied when automatic copy is on).
     void DrawNow();
     // Applies OptionList; `beforeDrawing` adapts the window to the code type before the one
@@ -226,7 +244,6 @@ private:
     // RB_Click for showing and activating the window: draws without copying.
     void redrawForScreen();
     void setMenuIcons();
-    void buildMenus();
     void FormCreate(const QStringList& arguments);
     void ReadSettings();
     void WriteSettings();
@@ -235,12 +252,16 @@ private:
     void showState(const kd::app::KodState& st);
     void ApplyCodeTypeLayout();
     void HideToTray();
-    void drainIdleJobs();
+    // ClipboardWatcher1Change runs on every change of the clipboard, or never.
+    void WatchClipboard(bool on);
+    // The copy kind marked in the menu (-1 for none), and marking one (none for another value).
+    int markedCopyKind() const;
+    void markCopyKind(int kind);
     void showError(const QString& title, const QString& text);
     int execDialog(QDialog& d);
 
-    std::deque<std::function<void()>> idleJobs_;
-    bool drainScheduled_ = false;
+    kd::app::IdleQueue idleJobs_;
+    std::unique_ptr<kd::app::KodTray> tray_;
     bool shownOnce_ = false;
     bool ended_ = false;
     kd::app::KodDrawing drawn_;

@@ -11,7 +11,6 @@
 #include "barcode/components/TClipboardWatcher.h"
 #include "barcode/components/TIniGT.h"
 #include "barcode/components/TSkyGroupCheckBox.h"
-#include "barcode/components/TTrayIcon.h"
 #include "barcode/components/TWinSpinEdit.h"
 #include "barcode/picture/TBarImage.h"
 
@@ -78,10 +77,7 @@ void ApplyLine(TKodCode& w, const QString& key, const QString& value, const QStr
         w.Edit3->setText(value);
     } else if (key == "VISIBLE") {
         // Only the flags and the icon: the window itself is neither shown nor hidden now.
-        const bool tray = value == "FALSE";
-        w.TrayResident = tray;
-        w.TrayIcon1->setVisible(tray);
-        w.ShowMainForm = !tray;
+        w.SetTrayResident(value == "FALSE");
     } else if (key == "WRITE") {
         // The drawing sets the code on the picture and holds Busy while it draws.
         w.EditCode->setText(TrimControls(value));

@@ -14,7 +14,7 @@ source "$(dirname "$0")/../support/stage_copy.sh"
 stage=$1
 here=$(cd "$(dirname "$0")" && pwd)
 stage_copy "$stage" REGADMIN xvfb-run xdotool sqlite3 xwd xclip
-cp "$here/register_probe.py" "$here/../station/xwd_probe.py" "$here/../pcsc/vfelica.py" .
+cp "$here/register_probe.py" "$here/../station/xwd_probe.py" "$here/../platform/pcsc/vfelica.py" .
 sqlite3 data/kelvara.db <<SQL
 INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', 'D1', 'Sales', '');
 INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('INFORMATION', 'TITLE', 't', 'D1');

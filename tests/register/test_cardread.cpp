@@ -23,7 +23,7 @@
 #include "main/register/Register.h"
 #include "main/shell/FormParent.h"
 #include "main/shell/Screens.h"
-#include "tests/pcsc/VirtualFelicaStack.h"
+#include "tests/platform/pcsc/VirtualFelicaStack.h"
 #include "tests/register/RegisterFixture.h"
 #include "tests/support/QtPrint.h"
 

@@ -24,7 +24,7 @@
 #include "main/station/ReadLoop.h"
 #include "platform/ini/inifile.h"
 #include "platform/pcsc/felica.h"
-#include "tests/pcsc/VirtualFelicaStack.h"
+#include "tests/platform/pcsc/VirtualFelicaStack.h"
 #include "tests/station/StationFixture.h"
 
 namespace {

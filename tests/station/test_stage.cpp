@@ -20,7 +20,7 @@
 #include "main/data/Schema.h"
 #include "main/station/FormInOut.h"
 #include "main/station/Sound.h"
-#include "tests/mail/mail_peer.h"
+#include "tests/platform/mail/mail_peer.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/MailText.h"
 

@@ -7,7 +7,7 @@
 
 #include "bench/support/BenchDatabase.h"
 #include "main/records/notices/BulkNotice.h"
-#include "tests/mail/mail_peer.h"
+#include "tests/platform/mail/mail_peer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QJsonArray>
 
 #include "platform/mail/mail.h"
-#include "tests/mail/mail_peer.h"
+#include "tests/platform/mail/mail_peer.h"
 #include "tests/data/mail/NoticeFixture.h"
 #include "tests/support/MailText.h"
 

@@ -11,7 +11,7 @@
 #include "main/data/Session.h"
 #include "main/records/notices/FormInfo.h"
 #include "main/records/notices/FormStatus.h"
-#include "tests/mail/mail_peer.h"
+#include "tests/platform/mail/mail_peer.h"
 #include "tests/data/mail/NoticeFixture.h"
 
 namespace kptest {

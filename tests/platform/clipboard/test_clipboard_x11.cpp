@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support.h"
+#include "tests/support/ToolRun.h"
 
 #ifndef KD_CLIP_HELPER
 #error "KD_CLIP_HELPER must name the helper executable"

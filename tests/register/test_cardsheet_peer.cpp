@@ -16,7 +16,7 @@
 
 #include "main/register/CardSheet.h"
 #include "platform/xlsx/xlsx.h"
-#include "tests/cardsheet/WorkbookParts.h"
+#include "tests/register/WorkbookParts.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/KodrixSession.h"
 

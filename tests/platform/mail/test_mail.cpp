@@ -9,7 +9,7 @@
 
 #include "platform/mail/mail.h"
 #include "platform/text/cp932.h"
-#include "tests/mail/mail_peer.h"
+#include "tests/platform/mail/mail_peer.h"
 #include "tests/support/MailText.h"
 
 using namespace kv::mail;

@@ -1,3 +1,4 @@
+// GoogleTest main with a QGuiApplication, for tests that draw and paint but make no widgets.
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 
 #include "barcode/picture/TBarImage.h"
 #include "platform/metafile/metafile.h"
-#include "support.h"
+#include "tests/support/ToolRun.h"
 
 using kv::metafile::Picture;
 

@@ -1,5 +1,5 @@
 #pragma once
-// Starts tests/mail/mail_peer.py (aiosmtpd with CRAM-MD5, optionally the POP3 responder) on
+// Starts tests/platform/mail/mail_peer.py (aiosmtpd with CRAM-MD5, optionally the POP3 responder) on
 // free loopback ports for one test, and reads back what it saw.
 #include <QByteArray>
 #include <QElapsedTimer>

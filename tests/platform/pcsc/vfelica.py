@@ -3,7 +3,7 @@
 
 Usage (as root: pcscd writes its pid file below /run/pcscd):
 
-    /usr/bin/python3 tests/pcsc/vfelica.py [--idm 012E000AFF109BC3] [--absent] [--dir DIR]
+    /usr/bin/python3 tests/platform/pcsc/vfelica.py [--idm 012E000AFF109BC3] [--absent] [--dir DIR]
 
 It starts its own pcscd (foreground, own socket, own reader configuration) with the
 vsmartcard-vpcd virtual reader "Kelvara Test Reader", and a virtual card that answers

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers shared by the barcode tests: a scratch folder and running outside tools.
+// Finding and running outside tools (decoders, encoders, readers of our files) from a test.
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>

@@ -17,8 +17,7 @@
 #include "main/register/CardButton.h"
 #include "main/register/CardSheet.h"
 #include "platform/text/cp932.h"
-#include "platform/xlsx/xlsx.h"
-#include "tests/cardsheet/WorkbookParts.h"
+#include "tests/register/WorkbookParts.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/Fixture.h"
 
@@ -293,14 +292,6 @@ TEST_F(CardSheetTest, AFolderThatCannotBeWrittenLeavesNothing) {
     EXPECT_EQ(FilesIn(dir.filePath("ro")), QStringList{});
 }
 
-TEST(XlsxWorkbook, AFileThatCannotBeWrittenIsAFailure) {
-    kv::xlsx::Workbook book(QStringLiteral("/nonexistent-folder/x.xlsx"));
-    ASSERT_NE(book.addSheet(QStringLiteral("カード")), nullptr);
-    EXPECT_EQ(book.addSheet(QStringLiteral("a[b]")), nullptr);
-    EXPECT_FALSE(book.save());
-    EXPECT_FALSE(book.errorString().isEmpty());
-}
-
 TEST_F(CardSheetTest, EachBuildGetsAFreshFileAndAMissingFolderIsMade) {
     const QString folder = dir.filePath("new/cards");
     const kp::CardSheetResult a = build(People(1), folder);
@@ -325,27 +316,6 @@ TEST(CardPeopleFromGrid, TakesIdNameAndDepartmentOfThePersonRows) {
     EXPECT_EQ(people[0].department, "1年");
     EXPECT_EQ(people[1].department, "");
     EXPECT_TRUE(kp::CardPeopleFromGrid(2, [&](int r, int c) { return grid[r][c]; }).empty());
-}
-
-TEST(XlsxDisplaySize, ReadsTheRecordedResolution) {
-    QImage image(400, 200, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    struct Case {
-        int dpm;
-        double width;
-    };
-    for (const Case& c : {Case{qRound(384 / 0.0254), 100}, Case{qRound(96 / 0.0254), 400}, Case{qRound(192 / 0.0254), 200}}) {
-        image.setDotsPerMeterX(c.dpm);
-        image.setDotsPerMeterY(c.dpm);
-        QByteArray png;
-        QBuffer b(&png);
-        b.open(QIODevice::WriteOnly);
-        image.save(&b, "PNG");
-        // Dots per metre are whole numbers: 96 dpi is 3780, which is 96.012 dpi.
-        EXPECT_NEAR(kv::xlsx::DisplaySize(png).width(), c.width, 0.1);
-        EXPECT_NEAR(kv::xlsx::DisplaySize(png).height(), c.width / 2, 0.1);
-    }
-    EXPECT_TRUE(kv::xlsx::DisplaySize("not a png").isEmpty());
 }
 
 // ---- The card button's handler, with the program's settings, log and message boxes.

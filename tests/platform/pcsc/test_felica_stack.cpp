@@ -1,7 +1,7 @@
 // GetFelicaIDm on the real stack: libpcsclite talking to a private pcscd whose vpcd reader
 // holds our virtual FeliCa card.
 #include "platform/pcsc/felica.h"
-#include "tests/pcsc/VirtualFelicaStack.h"
+#include "tests/platform/pcsc/VirtualFelicaStack.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
