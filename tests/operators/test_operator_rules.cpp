@@ -28,14 +28,14 @@ protected:
         return out;
     }
     QString marker;
-    const QString people = QStringLiteral("11111111111000000000");   // position 11: needs departments
-    const QString station = QStringLiteral("11111100000000000000");  // no department screen
+    const kp::Rights people{QStringLiteral("11111111111000000000")};   // position 11: needs departments
+    const kp::Rights station{QStringLiteral("11111100000000000000")};  // no department screen
     kp::OperatorRules rules() { return kp::OperatorRules(kp::Db()); }
 };
 
 TEST_F(OperatorRulesTest, SaveAnswers) {
     EXPECT_EQ(rules().Save(marker, "CLERK", people, {"D01", "D02"}), Answer::Saved);
-    EXPECT_EQ(rightsOf("CLERK"), people);
+    EXPECT_EQ(rightsOf("CLERK"), people.text());
     EXPECT_EQ(deptsOf("CLERK"), (QStringList{"D01", "D02"}));
 
     struct Case {
@@ -51,12 +51,12 @@ TEST_F(OperatorRulesTest, SaveAnswers) {
                           Case{"new code taken", marker, "CLERK", Answer::CodeTaken},
                           Case{"code changed", QString("CLERK"), "OTHER", Answer::CodeChanged}}) {
         EXPECT_EQ(rules().Save(c.chosen, c.code, station, {"D01"}), c.answer) << c.name;
-        EXPECT_EQ(rightsOf("CLERK"), people) << c.name;
+        EXPECT_EQ(rightsOf("CLERK"), people.text()) << c.name;
         EXPECT_EQ(deptsOf("CLERK"), (QStringList{"D01", "D02"})) << c.name;
     }
     // Without a department right the operator keeps no departments.
     EXPECT_EQ(rules().Save(QString("CLERK"), "CLERK", station, {"D01"}), Answer::Saved);
-    EXPECT_EQ(rightsOf("CLERK"), station);
+    EXPECT_EQ(rightsOf("CLERK"), station.text());
     EXPECT_TRUE(deptsOf("CLERK").isEmpty());
 }
 
@@ -79,9 +79,9 @@ TEST_F(OperatorRulesTest, SaveIsOneTransaction) {
     // The second department row is refused: nothing of the save may stay.
     kp::Db().execute("CREATE TRIGGER refuse BEFORE INSERT ON Ini WHEN NEW.KEY1 = 'DEPT' AND NEW.value1 = 'D02' "
                      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    const QString more = QStringLiteral("11111111111110000000");
+    const kp::Rights more{QStringLiteral("11111111111110000000")};
     EXPECT_THROW(rules().Save(QString("CLERK"), "CLERK", more, {"D01", "D02"}), kp::DbError);
-    EXPECT_EQ(rightsOf("CLERK"), people);
+    EXPECT_EQ(rightsOf("CLERK"), people.text());
     EXPECT_EQ(deptsOf("CLERK"), QStringList{"D01"});
     EXPECT_THROW(rules().Save(marker, "NEWBIE", people, {"D02"}), kp::DbError);
     EXPECT_EQ(rightsOf("NEWBIE"), "<none>");
@@ -91,7 +91,7 @@ TEST_F(OperatorRulesTest, LoadGivesTheAdministratorEveryRight) {
     kp::Db().execute("UPDATE Ini SET value2 = '0' WHERE KEY1 = 'SYSTEM' AND KEY2 = 'USER' AND value1 = ?", {QString(kAdmin)});
     const auto list = rules().Load();
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].rights, "0");  // shown as read
+    EXPECT_EQ(list[0].rights.text(), QString(20, '0'));  // shown as read
     EXPECT_EQ(rightsOf(kAdmin), QString(20, '1'));
     EXPECT_TRUE(rules().IsAdministrator(kAdmin));
     EXPECT_FALSE(rules().IsAdministrator("CLERK"));
