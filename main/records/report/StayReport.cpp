@@ -3,9 +3,6 @@
 #include <QDate>
 #include <QFile>
 #include <QHash>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <stdexcept>
 
 #include "main/data/CommonFunction.h"
@@ -45,10 +42,6 @@ QString log(const char* fixed, const QString& value = {}) {
     return LogTimePrefix() + QString::fromUtf8(fixed) + value;
 }
 
-QString sqlFailure(const Statement& st, const QSqlQuery& q) {
-    return QStringLiteral("statement %1: %2").arg(st.number).arg(q.lastError().text());
-}
-
 // The database's letter case rule for IDs (NOCASE folds ASCII letters only); an ID without
 // lower-case letters is returned as it is, without a copy.
 QString foldCase(const QString& id) {
@@ -69,18 +62,11 @@ QString foldCase(const QString& id) {
 class Absences {
 public:
     // Reads the absences of the stays that began from `first` to `last` (IN time texts).
-    void load(const QString& first, const QString& last) {
-        const Statement st = GetSQL(StmtLeavesOfStays, Value(first), Value(last));
-        QSqlQuery q(Db().handle());
-        q.setForwardOnly(true);
-        if (!q.prepare(st.text)) throw DbError(sqlFailure(st, q).toStdString());
-        for (const QVariant& v : st.values) q.addBindValue(v);
-        if (!q.exec()) throw DbError(sqlFailure(st, q).toStdString());
-        while (q.next()) {
-            QString k = key(q.value(0).toString(), q.value(1).toString());
-            if (!minutes_.contains(k)) minutes_.insert(std::move(k), q.value(2).toString());
-        }
-        if (q.lastError().isValid()) throw DbError(sqlFailure(st, q).toStdString());
+    void load(Database& db, const QString& first, const QString& last) {
+        db.each(GetSQL(StmtLeavesOfStays, Value(first), Value(last)), [this](const RowCursor& row) {
+            QString k = key(row.text(0), row.text(1));
+            if (!minutes_.contains(k)) minutes_.insert(std::move(k), row.text(2));
+        });
     }
     QString minutes(const QString& id, const QString& in) const {
         const auto it = minutes_.constFind(key(id, in));
@@ -214,34 +200,25 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
     Absences absences;
     try {
         Transaction reading(Db());
-        QSqlQuery q(Db().handle());
-        q.setForwardOnly(true);
-        if (!q.prepare(st.text)) throw DbError(sqlFailure(st, q).toStdString());
-        for (const QVariant& v : st.values) q.addBindValue(v);
-        if (!q.exec()) throw DbError(sqlFailure(st, q).toStdString());
-        const int fields = q.record().count();
         const int columns = static_cast<int>(table.headers.size());
         QString first, last;  // the span of the IN times, for the absences
-        while (q.next()) {
-            QString id = q.value(fId).toString();  // a null reads as empty, here and below
-            if (members && !members->contains(foldCase(id))) continue;
+        Db().each(st, [&](const RowCursor& row) {
+            QString id = row.text(fId);  // a null reads as empty, here and below
+            if (members && !members->contains(foldCase(id))) return;
             QStringList line;
             line.reserve(columns);
-            QString in = q.value(fIn).toString(), out = q.value(fOut).toString(), stamp = q.value(fStamp).toString();
+            QString in = row.text(fIn), out = row.text(fOut), stamp = row.text(fStamp);
             QString minutes = ReportStayMinutes(in, out);
             QString hours = ReportUnitHours(minutes, timeUnit_);
             if (first.isEmpty() || in < first) first = in;
             if (last.isEmpty() || in > last) last = in;
-            line << std::move(id) << q.value(fDept).toString() << q.value(fName).toString()
-                 << q.value(fInDay).toString() << std::move(in) << std::move(out) << std::move(minutes)
-                 << (stamp.isEmpty() ? QStringLiteral("0") : std::move(stamp)) << q.value(fPlace).toString()
-                 << q.value(fTarget).toString() << std::move(hours) << QString();
-            for (int c = kFixedFields; c < fields; ++c) line << q.value(c).toString();
+            line << std::move(id) << row.text(fDept) << row.text(fName) << row.text(fInDay) << std::move(in)
+                 << std::move(out) << std::move(minutes) << (stamp.isEmpty() ? QStringLiteral("0") : std::move(stamp))
+                 << row.text(fPlace) << row.text(fTarget) << std::move(hours) << QString();
+            for (int c = kFixedFields; c < row.size(); ++c) line << row.text(c);
             table.rows.push_back(std::move(line));
-        }
-        if (q.lastError().isValid()) throw DbError(sqlFailure(st, q).toStdString());
-        q.finish();
-        if (!table.rows.empty()) absences.load(first, last);
+        });
+        if (!table.rows.empty()) absences.load(Db(), first, last);
         reading.commit();
     } catch (...) {
         table.rows.clear();  // none of them complete
