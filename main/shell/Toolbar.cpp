@@ -88,7 +88,7 @@ void Toolbar::Set(int mode) {
         a.MaintenanceRight = r->mayMaintainStays();
         if (r->mayStartStation()) {
             try {
-                a.AutoStartInOut = Settings::Load().ioStart();
+                a.AutoStartInOut = Settings::Load(Db()).ioStart();
             } catch (const std::exception& e) {
                 message(MsgText(30) + QStringLiteral("\r\n") + QString::fromStdString(e.what()));
                 return;

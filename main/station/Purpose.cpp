@@ -22,8 +22,8 @@ bool IsPurposeCode(const QString& code) {
     return n >= 1 && n <= 40;
 }
 
-PurposeAsk PrepareTarget(Value& selected) {
-    const Settings s = Settings::Load();
+PurposeAsk PrepareTarget(Database& db, Value& selected) {
+    const Settings s = Settings::Load(db);
     StationRunState& a = StationRun();
     int named = 0;
     selected = QStringLiteral("00001");
@@ -44,7 +44,7 @@ std::optional<Value> SelectTarget(QWidget* parent) {
     static QPointer<FormMokuteki> code;
     static QPointer<FormTargetButton> buttons;
     Value selected;
-    switch (PrepareTarget(selected)) {
+    switch (PrepareTarget(Db(), selected)) {
     case PurposeAsk::None:
         return selected;
     case PurposeAsk::ByCode:
@@ -65,8 +65,8 @@ std::optional<Value> SelectTarget(QWidget* parent) {
     return std::nullopt;
 }
 
-Value GetTargetName(const QString& code) {
-    const Rows rows = Db().query(GetSQL(StmtTargetName, code));
+Value GetTargetName(Database& db, const QString& code) {
+    const Rows rows = db.query(GetSQL(StmtTargetName, code));
     if (rows.empty()) return Value();
     return rows[0][0];
 }
@@ -105,7 +105,7 @@ void FormMokuteki::Command1_Click() {
         Text1->setFocus();
         return;
     }
-    SelectedTarget = GetTargetName(typed);
+    SelectedTarget = GetTargetName(Db(), typed);
     Text1->clear();
     accept();
 }
@@ -145,7 +145,7 @@ void FormTargetButton::Command1_Click(int index) {
             i == index ? QStringLiteral("background-color: rgb(255, 0, 0);") : QString());
     if (MsgBox(MsgText(9), MsgButtons::OkCancel, this) != QMessageBox::Ok) return;
     const QString code = QStringLiteral("%1").arg(index + 1, 5, 10, QChar('0'));
-    SelectedTarget = GetTargetName(code);
+    SelectedTarget = GetTargetName(Db(), code);
     accept();
 }
 

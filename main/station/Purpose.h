@@ -14,6 +14,8 @@ class QPushButton;
 
 namespace kp {
 
+class Database;
+
 // "00001" to "00040" exactly: the codes a purpose can have.
 bool IsPurposeCode(const QString& code);
 
@@ -21,12 +23,12 @@ enum class PurposeAsk { None, ByCode, ByButton };
 // Reads the TARGET rows (statement 8): `selected` = "00001" when no purpose is named, the name
 // when one is; says by TARGET/STYLE which dialog decides when several are named.
 // Rows whose code is not a purpose code are skipped.
-PurposeAsk PrepareTarget(Value& selected);
+PurposeAsk PrepareTarget(Database& db, Value& selected);
 // PrepareTarget, then the dialog it asks for, modally: the purpose, or nullopt when the person
 // cancelled.
 std::optional<Value> SelectTarget(QWidget* parent);
 // value1 of TARGET/code as stored (a null stays null); an empty value when there is no row.
-Value GetTargetName(const QString& code);
+Value GetTargetName(Database& db, const QString& code);
 
 // The code dialog: a five-digit code typed into Text1.
 class FormMokuteki : public StationDialog {

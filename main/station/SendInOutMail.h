@@ -4,6 +4,8 @@
 
 namespace kp {
 
+class Database;
+
 // Sends the notice of an entry (direction "I") or an exit (any other direction, "O" by the
 // callers) of the person with that ID. stayText and pointText fill {STAY} and {POINT}.
 // Result:
@@ -13,7 +15,7 @@ namespace kp {
 // - the number -9: a failure inside (database, a setting, the library).
 // Shows nothing; a failure also goes to the daily log (without secrets). Callers report a
 // failure with MsgText entry 8.
-Value SendInOutMail(const Value& personId, const Value& direction, const Value& stayText,
+Value SendInOutMail(Database& db, const Value& personId, const Value& direction, const Value& stayText,
                     const Value& pointText);
 
 // 0 and no value count as success; a failure text counts as a failure even when it reads "0".

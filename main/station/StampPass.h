@@ -15,6 +15,7 @@ class QWidget;
 
 namespace kp {
 
+class Database;
 class SoundPlayer;
 
 // What the pass shows on the station screen.
@@ -58,8 +59,12 @@ public:
 // The mailer that calls SendInOutMail.
 class NoticeMailer : public InOutMailer {
 public:
+    explicit NoticeMailer(Database& db) : db_(db) {}
     Value send(const QString& code, const QString& direction, const Value& stay,
                const Value& points) override;
+
+private:
+    Database& db_;
 };
 
 // How a pass ended, as the read loop needs it.
@@ -85,9 +90,9 @@ QString NameLine(const QString& name, const QString& title, const QString& bora)
 
 class StampPass {
 public:
-    StampPass(const StationSettings& settings, StationView& view, StationPrompts& prompts,
+    StampPass(Database& db, const StationSettings& settings, StationView& view, StationPrompts& prompts,
               SoundPlayer& sound, InOutMailer& mail)
-        : s_(settings), view_(view), prompts_(prompts), sound_(sound), mail_(mail) {}
+        : db_(db), s_(settings), view_(view), prompts_(prompts), sound_(sound), mail_(mail) {}
 
     // The typed pass for the text of the input field (Command2, Enter).
     PassResult Typed();
@@ -95,7 +100,7 @@ public:
     PassResult Card(const QString& readerResult);
 
     // The present count (statement 35) into NumberOfRooms; nullopt when it cannot be read.
-    static std::optional<long long> GetNumberOfRooms();
+    static std::optional<long long> GetNumberOfRooms(Database& db);
 
 private:
     struct Person {
@@ -118,6 +123,7 @@ private:
     std::optional<long long> endCard();
     void abandon(bool card);
 
+    Database& db_;
     const StationSettings& s_;
     StationView& view_;
     StationPrompts& prompts_;

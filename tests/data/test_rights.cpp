@@ -65,19 +65,19 @@ TEST(RightsTest, DepartmentListsComeWithPresenceReportNoticesOrPeople) {
     }
 }
 
-class StoredRightsTest : public kptest::ProgramFixture {};
+class StoredRightsTest : public kptest::DatabaseFixture {};
 
 TEST_F(StoredRightsTest, ReadsTheOperatorRowOfTheCode) {
-    kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', 'CLERK', '0010001')");
-    kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', 'NULLOP', NULL)");
-    const auto clerk = kp::StoredRights(kp::Db(), "CLERK");
+    db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', 'CLERK', '0010001')");
+    db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', 'NULLOP', NULL)");
+    const auto clerk = kp::StoredRights(db(), "CLERK");
     ASSERT_TRUE(clerk);
     EXPECT_EQ(clerk->text(), "00100010000000000000");
-    const auto nullOp = kp::StoredRights(kp::Db(), "NULLOP");
+    const auto nullOp = kp::StoredRights(db(), "NULLOP");
     ASSERT_TRUE(nullOp);
     EXPECT_EQ(*nullOp, Rights());
-    EXPECT_FALSE(kp::StoredRights(kp::Db(), "NOBODY"));
-    EXPECT_FALSE(kp::StoredRights(kp::Db(), ""));
+    EXPECT_FALSE(kp::StoredRights(db(), "NOBODY"));
+    EXPECT_FALSE(kp::StoredRights(db(), ""));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ protected:
     long long points(const char* time, const char* interval, double minutes) {
         setSetting("STAMP", "TIME", time);
         setSetting("STAMP", "INTERVAL", interval);
-        return kp::CalcStamp(minutes);
+        return kp::CalcStamp(kp::Db(), minutes);
     }
 };
 
@@ -44,24 +44,24 @@ TEST_F(PointsTest, Table) {
 TEST_F(PointsTest, SettingsAreReadAtEveryCallAndAMissingRowKeepsTheLastValue) {
     EXPECT_EQ(points("60", "10", 111), 2);
     setSetting("STAMP", "TIME", "30");
-    EXPECT_EQ(kp::CalcStamp(111), 4);  // (111-20)/30 = 3.03 → 4
+    EXPECT_EQ(kp::CalcStamp(kp::Db(), 111), 4);  // (111-20)/30 = 3.03 → 4
     kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'STAMP' AND KEY2 = 'INTERVAL'");
-    EXPECT_EQ(kp::CalcStamp(111), 4);  // INTERVAL 10 still in force
+    EXPECT_EQ(kp::CalcStamp(kp::Db(), 111), 4);  // INTERVAL 10 still in force
     kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'STAMP'");
     kp::StationRun().StampTime = kp::Value();
-    EXPECT_EQ(kp::CalcStamp(111), 0);  // never read in this run: no points, no failure
+    EXPECT_EQ(kp::CalcStamp(kp::Db(), 111), 0);  // never read in this run: no points, no failure
 }
 
 TEST_F(PointsTest, GetLeaveTime) {
     const kp::Value in("2026/04/01 09:00:00");
-    EXPECT_EQ(kp::GetLeaveTime("P1", in).toText(), "0");  // no absence row
+    EXPECT_EQ(kp::GetLeaveTime(kp::Db(), "P1", in).toText(), "0");  // no absence row
     kp::Db().execute("INSERT INTO leave VALUES ('P1', ?, '2026/04/01 09:10:00', NULL, 0)", {in.toText()});
-    EXPECT_EQ(kp::GetLeaveTime("P1", in).toText(), "0");  // still away
+    EXPECT_EQ(kp::GetLeaveTime(kp::Db(), "P1", in).toText(), "0");  // still away
     kp::Db().execute("UPDATE leave SET leave_out_date = '2026/04/01 09:30:00', leave_time = 20");
-    EXPECT_EQ(kp::GetLeaveTime("p1", in).toText(), "20");
+    EXPECT_EQ(kp::GetLeaveTime(kp::Db(), "p1", in).toText(), "20");
     kp::Db().execute("UPDATE leave SET leave_time = NULL");
-    EXPECT_TRUE(kp::GetLeaveTime("P1", in).isNull());
-    EXPECT_EQ(kp::GetLeaveTime("P1", kp::Value("2026/04/01 09:00:01")).toText(), "0");  // another stay
+    EXPECT_TRUE(kp::GetLeaveTime(kp::Db(), "P1", in).isNull());
+    EXPECT_EQ(kp::GetLeaveTime(kp::Db(), "P1", kp::Value("2026/04/01 09:00:01")).toText(), "0");  // another stay
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ QString IdListCheck::missingText() const {
     return text;
 }
 
-IdListCheck CheckIdList(const QString& path, bool building) {
+IdListCheck CheckIdList(Database& db, const QString& path, bool building) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error((path + QStringLiteral(": ") + file.errorString()).toStdString());
     const QByteArray bytes = file.readAll();
@@ -150,7 +150,7 @@ IdListCheck CheckIdList(const QString& path, bool building) {
     IdListCheck check;
     for (const IdListLine& l : ParseIdList(bytes)) {
         WriteLog(log("在籍レポート抽出用ID存在チェック開始 ", l.id));
-        if (Db().query(GetSQL(StmtPersonById, Value(l.id))).empty()) {
+        if (db.query(GetSQL(StmtPersonById, Value(l.id))).empty()) {
             check.missingLines << l.line;
             continue;
         }
@@ -167,12 +167,12 @@ int ReportColumnTwips(int column) {
     return column >= 0 && column < kFixedColumns ? widths[column] : 1500;
 }
 
-StayReport::StayReport() {
-    const Settings settings = Settings::Load();
+StayReport::StayReport(Database& db, const QString& loginCode) : db_(db) {
+    const Settings settings = Settings::Load(db);
     std::optional<QString> unit;
     if (settings.has(setting::TimeUnit)) unit = settings.text(setting::TimeUnit);
     timeUnit_ = ReportTimeUnitOf(unit);
-    visible_ = VisibleDepartments();
+    visible_ = VisibleDepartments(db, loginCode);
 }
 
 void StayReport::build(const ReportRequest& request, ReportTable& table, const Progress& progress) const {
@@ -199,10 +199,10 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
     // lets the station work. The lines are made as the rows arrive; their absence minutes follow.
     Absences absences;
     try {
-        Transaction reading(Db());
+        Transaction reading(db_);
         const int columns = static_cast<int>(table.headers.size());
         QString first, last;  // the span of the IN times, for the absences
-        Db().each(st, [&](const RowCursor& row) {
+        db_.each(st, [&](const RowCursor& row) {
             QString id = row.text(fId);  // a null reads as empty, here and below
             if (members && !members->contains(foldCase(id))) return;
             QStringList line;
@@ -218,7 +218,7 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
             for (int c = kFixedFields; c < row.size(); ++c) line << row.text(c);
             table.rows.push_back(std::move(line));
         });
-        if (!table.rows.empty()) absences.load(Db(), first, last);
+        if (!table.rows.empty()) absences.load(db_, first, last);
         reading.commit();
     } catch (...) {
         table.rows.clear();  // none of them complete
