@@ -94,17 +94,13 @@ Statement st(int number, const QString& text, QVariantList values = {}) {
 // Who may see which departments (81): the administrator sees them all, an operator those listed
 // under their DEPT rows. The administrator test is exact; a blank code is never the administrator.
 Statement visibleDepts(const Value& P1) {
-    const Rows admin = Db().query(GetSQL(-1));
-    const QString adminCode = admin.empty() ? QString() : admin.text(0, 0);
-    const QString login = P1.toText();
-    if (!adminCode.isEmpty() && !login.isEmpty() && login == adminCode)
-        return st(81, QStringLiteral(
-            "SELECT KEY1, KEY2, value1, value2 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'DEPT' "
-            "ORDER BY value1"));
+    const QVariant login = Text(P1);
     return st(81, QStringLiteral(
         "SELECT d.KEY1, d.KEY2, d.value1, d.value2 FROM Ini d WHERE d.KEY1 = 'SYSTEM' AND d.KEY2 = 'DEPT' "
-        "AND d.value1 IN (SELECT u.value1 FROM Ini u WHERE u.KEY1 = 'DEPT' AND u.KEY2 = ?) "
-        "ORDER BY d.value1"), {Text(P1)});
+        "AND (EXISTS (SELECT 1 FROM Ini a WHERE a.KEY1 = 'SYSTEM' AND a.KEY2 = 'PASSWORD' AND a.value1 <> '' "
+        "AND a.value1 = ? COLLATE BINARY) "
+        "OR d.value1 IN (SELECT u.value1 FROM Ini u WHERE u.KEY1 = 'DEPT' AND u.KEY2 = ?)) "
+        "ORDER BY d.value1"), {login, login});
 }
 
 }  // namespace

@@ -71,33 +71,56 @@ void Database::close() {
     name_.clear();
 }
 
+namespace {
 
+DbError statementError(const Statement& st, const QSqlQuery& q) {
+    return DbError("statement " + std::to_string(st.number) + ": " + q.lastError().text().toStdString());
+}
 
+// A forward-only query of the statement's text on the connection. Throws DbError.
+QSqlQuery prepareQuery(QSqlDatabase& db, const Statement& st) {
+    if (st.text.isEmpty()) throw DbError("statement " + std::to_string(st.number) + ": empty statement");
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(st.text)) throw statementError(st, q);
+    return q;
+}
+
+// Binds the statement's values and runs it; false when it failed.
+bool bindAndRun(QSqlQuery& q, const Statement& st) {
+    for (int i = 0; i < st.values.size(); ++i) q.bindValue(i, st.values[i]);
+    return q.exec();
+}
+
+}  // namespace
 
 QSqlQuery& Database::run(const Statement& st) {
-    const auto fail = [&st](const QSqlQuery& q) {
-        return DbError("statement " + std::to_string(st.number) + ": " + q.lastError().text().toStdString());
-    };
-    if (st.text.isEmpty()) throw DbError("statement " + std::to_string(st.number) + ": empty statement");
     if (!prepared_) prepared_ = std::make_unique<Prepared>();
     auto& byText = prepared_->byText;
     auto it = byText.find(st.text);
     if (it == byText.end()) {
+        QSqlQuery q = prepareQuery(db_, st);
         if (byText.size() >= Prepared::kLimit) byText.clear();
-        QSqlQuery q(db_);
-        q.setForwardOnly(true);
-        if (!q.prepare(st.text)) throw fail(q);
         it = byText.emplace(st.text, std::move(q)).first;
     }
     QSqlQuery& q = it->second;
-    for (int i = 0; i < st.values.size(); ++i) q.bindValue(i, st.values[i]);
-    if (!q.exec()) {
+    if (!bindAndRun(q, st)) {
         // A failed statement is prepared afresh next time: its form may be spent.
-        const DbError error = fail(q);
+        const DbError error = statementError(st, q);
         byText.erase(it);
         throw error;
     }
     return q;
+}
+
+void Database::each(const Statement& st, const std::function<void(const RowCursor&)>& row) {
+    // A query of its own rather than the kept form: `row` may run the same text again.
+    QSqlQuery q = prepareQuery(db_, st);
+    if (!bindAndRun(q, st)) throw statementError(st, q);
+    const RowCursor cursor(q, q.record().count());
+    while (q.next()) row(cursor);
+    // A step that failed ends the walk as the end of the rows would.
+    if (q.lastError().isValid()) throw statementError(st, q);
 }
 
 int Database::execute(const Statement& st) {
@@ -114,18 +137,9 @@ public:
     explicit PreparedSet(QSqlDatabase& db) : db_(db) {}
     QSqlQuery& run(const Statement& st) {
         auto it = prepared_.find(st.text);
-        if (it == prepared_.end()) {
-            if (st.text.isEmpty()) throw DbError("statement " + std::to_string(st.number) + ": empty statement");
-            QSqlQuery q(db_);
-            q.setForwardOnly(true);
-            if (!q.prepare(st.text))
-                throw DbError("statement " + std::to_string(st.number) + ": " + q.lastError().text().toStdString());
-            it = prepared_.emplace(st.text, std::move(q)).first;
-        }
+        if (it == prepared_.end()) it = prepared_.emplace(st.text, prepareQuery(db_, st)).first;
         QSqlQuery& q = it->second;
-        for (int i = 0; i < st.values.size(); ++i) q.bindValue(i, st.values[i]);
-        if (!q.exec())
-            throw DbError("statement " + std::to_string(st.number) + ": " + q.lastError().text().toStdString());
+        if (!bindAndRun(q, st)) throw statementError(st, q);
         return q;
     }
 

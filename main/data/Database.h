@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -35,6 +36,21 @@ struct Rows {
     // A field's text with a null read as the empty text.
     QString text(size_t row, int col) const { return rows[row][static_cast<size_t>(col)].toText(); }
     QString text(size_t row, const QString& col) const { return text(row, column(col)); }
+};
+
+// The row under a walk of Database::each, read in place: valid only during the call it is given to.
+class RowCursor {
+public:
+    int size() const { return columns_; }
+    // A field's text with a null read as the empty text.
+    QString text(int col) const { return q_.value(col).toString(); }
+    Value value(int col) const { return Value::fromVariant(q_.value(col)); }
+
+private:
+    friend class Database;
+    RowCursor(const QSqlQuery& q, int columns) : q_(q), columns_(columns) {}
+    const QSqlQuery& q_;
+    int columns_;
 };
 
 // A statement that failed; what() names the statement and the database's error text.
@@ -68,6 +84,10 @@ public:
     void executeAll(const std::vector<Statement>& statements);       // throws DbError
     std::vector<Rows> queryAll(const std::vector<Statement>& statements);  // throws DbError
     QStringList tables();               // names of the tables, as stored
+    // Runs the statement and hands each row to `row` as it is read, without keeping the rows: for
+    // results of many thousands. `row` may run other statements. A failure while preparing,
+    // running or reading throws DbError like query(); an exception from `row` ends the walk.
+    void each(const Statement& st, const std::function<void(const RowCursor&)>& row);
     // The statement run on its kept prepared form, for a caller that reads only part of the
     // result: read it at once and finish() it before the next statement of the same text.
     QSqlQuery& run(const Statement& st);  // throws DbError

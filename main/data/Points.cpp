@@ -51,8 +51,8 @@ long long StampPoints(double stayMinutes, const Value& stampTime, const Value& s
     return points < 0 ? 0 : points;
 }
 
-long long CalcStamp(double stayMinutes) {
-    const Settings s = Settings::Load({setting::StampTime, setting::StampInterval});
+long long CalcStamp(Database& db, double stayMinutes) {
+    const Settings s = Settings::Load(db, {setting::StampTime, setting::StampInterval});
     StampSettings& a = LastStampSettings();
     if (s.has(setting::StampTime)) a.StampTime = s.text(setting::StampTime);
     if (s.has(setting::StampInterval)) a.StampInterval = s.text(setting::StampInterval);

@@ -23,12 +23,13 @@ Settings Settings::FromRows(const Rows& rows) {
     return s;
 }
 
-Settings Settings::Load() { return FromRows(Db().query(GetSQL(StmtAllSettings))); }
+Settings Settings::Load(Database& db) { return FromRows(db.query(GetSQL(StmtAllSettings))); }
+Settings Settings::Load() { return Load(Db()); }
 
-Settings Settings::Load(std::initializer_list<SettingDef> only) {
+Settings Settings::Load(Database& db, std::initializer_list<SettingDef> only) {
     Rows all;
     for (const SettingDef& d : only) {
-        Rows rows = Db().query(GetSQL(StmtSettingRow, Value(d.key1), Value(d.key2)));
+        Rows rows = db.query(GetSQL(StmtSettingRow, Value(d.key1), Value(d.key2)));
         for (kp::Row& r : rows.rows) all.rows.push_back(std::move(r));
     }
     return FromRows(all);

@@ -123,9 +123,10 @@ const SettingDef* FindSetting(const QString& key1, const QString& key2);
 class Settings {
 public:
     static Settings FromRows(const Rows& rows);  // rows of statement 8: KEY1, KEY2, value1, value2
-    static Settings Load();                      // runs statement 8 on the connection
+    static Settings Load(Database& db);          // runs statement 8
+    static Settings Load();                      // the same on the program's connection
     // Only the rows of the given settings (statement 36 each): for reads on every pass.
-    static Settings Load(std::initializer_list<SettingDef> only);
+    static Settings Load(Database& db, std::initializer_list<SettingDef> only);
 
     bool has(const QString& key1, const QString& key2) const;
     // value1 of the pair; `def` when the row is missing.

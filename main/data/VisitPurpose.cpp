@@ -1,6 +1,7 @@
 #include "main/data/VisitPurpose.h"
 
 #include "main/data/Catalogue.h"
+#include "main/data/Database.h"
 #include "main/data/Settings.h"
 
 namespace kp {
@@ -18,8 +19,8 @@ Value& LastTargetStyle() {
     return style;
 }
 
-PurposeAsk PrepareTarget(Value& selected) {
-    const Settings s = Settings::Load();
+PurposeAsk PrepareTarget(Database& db, Value& selected) {
+    const Settings s = Settings::Load(db);
     Value& style = LastTargetStyle();
     int named = 0;
     selected = QStringLiteral("00001");
@@ -35,8 +36,8 @@ PurposeAsk PrepareTarget(Value& selected) {
     return style.toText() == QLatin1String("TEXT") ? PurposeAsk::ByCode : PurposeAsk::ByButton;
 }
 
-Value GetTargetName(const QString& code) {
-    const Rows rows = Db().query(GetSQL(StmtTargetName, code));
+Value GetTargetName(Database& db, const QString& code) {
+    const Rows rows = db.query(GetSQL(StmtTargetName, code));
     if (rows.empty()) return Value();
     return rows[0][0];
 }

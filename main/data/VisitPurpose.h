@@ -7,6 +7,8 @@
 
 namespace kp {
 
+class Database;
+
 // "00001" to "00040" exactly: the codes a purpose can have.
 bool IsPurposeCode(const QString& code);
 
@@ -14,9 +16,9 @@ enum class PurposeAsk { None, ByCode, ByButton };
 // Reads the TARGET rows (statement 8): `selected` = "00001" when no purpose is named, the name
 // when one is; says by TARGET/STYLE which dialog decides when several are named.
 // Rows whose code is not a purpose code are skipped.
-PurposeAsk PrepareTarget(Value& selected);
+PurposeAsk PrepareTarget(Database& db, Value& selected);
 // value1 of TARGET/code as stored (a null stays null); an empty value when there is no row.
-Value GetTargetName(const QString& code);
+Value GetTargetName(Database& db, const QString& code);
 
 // TARGET/STYLE as PrepareTarget last read it: a row removed since leaves it in force.
 Value& LastTargetStyle();

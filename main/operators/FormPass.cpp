@@ -25,25 +25,25 @@ constexpr int kColumns = 15;
 // Grid widths in twips.
 constexpr int kCodeWidth = 1500;
 constexpr int kRightWidth = 1100;
-// Positions whose check boxes are not shown and are always ticked.
-constexpr std::array<int, 6> kHiddenPositions = {1, 2, 4, 5, 10, 16};
+// Positions whose check boxes are not shown and are always ticked (1, 5 and 16 grant nothing).
+constexpr std::array<int, 6> kHiddenPositions = {1, Rights::EndProgram, Rights::LogIn, 5, Rights::Button10, 16};
 
 QString caption(int column) {
     switch (FormPass::kColumnPosition[static_cast<size_t>(column)]) {
-    case 3: return MenuText(1);
-    case 6: return MenuText(3);
-    case 7: return MenuText(4);
-    case 17: return MenuText(4) + QStringLiteral(" ") + LabelText(197);
-    case 8: return MenuText(5);
-    case 9: return MenuText(6);
-    case 11: return MenuText(7);
-    case 12: return MenuText(8);
-    case 13: return MenuText(9);
-    case 14: return MenuText(10);
-    case 15: return MenuText(11);
-    case 18: return MenuText(13);
-    case 19: return MenuText(14);
-    case 20: return MenuText(15);
+    case Rights::LogOut: return MenuText(1);
+    case Rights::Station: return MenuText(3);
+    case Rights::Presence: return MenuText(4);
+    case Rights::Maintenance: return MenuText(4) + QStringLiteral(" ") + LabelText(197);
+    case Rights::Report: return MenuText(5);
+    case Rights::Notices: return MenuText(6);
+    case Rights::People: return MenuText(7);
+    case Rights::Departments: return MenuText(8);
+    case Rights::Operators: return MenuText(9);
+    case Rights::Settings: return MenuText(10);
+    case Rights::Labels: return MenuText(11);
+    case Rights::Purposes: return MenuText(13);
+    case Rights::Extended: return MenuText(14);
+    case Rights::Messages: return MenuText(15);
     default: return {};
     }
 }
@@ -97,8 +97,8 @@ FormPass::FormPass(QWidget* parent)
             box->hide();
             continue;
         }
-        // Position 15 shows what the chosen row holds; it cannot be changed here.
-        if (position == 15) box->setEnabled(false);
+        // The label texts' right shows what the chosen row holds; it cannot be changed here.
+        if (position == Rights::Labels) box->setEnabled(false);
         checks->addWidget(box, shown / 5, shown % 5);
         ++shown;
     }
@@ -165,8 +165,7 @@ void FormPass::Form_Load() {
         MSFlexGrid1->setRowCount(r + 1);
         MSFlexGrid1->setItem(r, 0, new QTableWidgetItem(op.code));
         for (int c = 1; c < kColumns; ++c) {
-            const int p = kColumnPosition[static_cast<size_t>(c)];
-            if (p <= op.rights.size() && op.rights[p - 1] == QLatin1Char('1'))
+            if (op.rights.granted(kColumnPosition[static_cast<size_t>(c)]))
                 MSFlexGrid1->setItem(r, c, new QTableWidgetItem(LabelText(198)));
         }
     }
@@ -187,7 +186,7 @@ QString FormPass::GridText(int row, int col) const {
     return item ? item->text() : QString();
 }
 
-bool FormPass::anyDeptRight() const { return OperatorRules::NeedsDepartments(rightsString()); }
+bool FormPass::anyDeptRight() const { return ticked().listsByDepartment(); }
 
 void FormPass::selectDeptsOf(const QString& code) {
     for (const QString& dept : OperatorRules(Db()).DepartmentsOf(code))
@@ -236,10 +235,10 @@ void FormPass::Check1_Click(int) {
     selectDeptsOf(Text1->text().toUpper());
 }
 
-QString FormPass::rightsString() const {
-    QString s;
-    for (const QCheckBox* box : Check1) s += box->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
-    return s;
+Rights FormPass::ticked() const {
+    Rights r;
+    for (int p = 1; p <= Rights::kPositions; ++p) r.grant(p, Check1[static_cast<size_t>(p - 1)]->isChecked());
+    return r;
 }
 
 void FormPass::Command5_Click(int index) {
@@ -261,7 +260,7 @@ void FormPass::Command5_Click(int index) {
             if (List1->isEnabled())
                 for (int k = 0; k < List1->count(); ++k)
                     if (List1->item(k)->isSelected()) depts << ListEntryCode(List1->item(k)->text());
-            answer = rules.Save(chosen_, code, rightsString(), depts);
+            answer = rules.Save(chosen_, code, ticked(), depts);
         }
         if (answer == OperatorRules::Answer::Deleted) Form_Load();
         if (const int entry = messageOf(answer); entry >= 0) MsgBox(MsgText(entry), MsgButtons::Ok, this);

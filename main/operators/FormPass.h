@@ -6,6 +6,8 @@
 #include <array>
 #include <optional>
 
+#include "main/data/Rights.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -22,7 +24,10 @@ public:
     explicit FormPass(QWidget* parent = nullptr);
 
     // The rights position shown in each grid column 1 to 14 (index 0 unused).
-    static constexpr std::array<int, 15> kColumnPosition = {0, 3, 6, 7, 17, 8, 9, 11, 12, 13, 14, 15, 18, 19, 20};
+    static constexpr std::array<int, 15> kColumnPosition = {
+        0, Rights::LogOut, Rights::Station, Rights::Presence, Rights::Maintenance, Rights::Report,
+        Rights::Notices, Rights::People, Rights::Departments, Rights::Operators, Rights::Settings,
+        Rights::Labels, Rights::Purposes, Rights::Extended, Rights::Messages};
 
     void Form_Load();
     // A double click on a grid row: 0 the header, 1 the new-operator row, 2 onward the operators.
@@ -48,7 +53,7 @@ public:
 private:
     bool anyDeptRight() const;
     void selectDeptsOf(const QString& code);
-    QString rightsString() const;
+    Rights ticked() const;
     std::optional<QString> chosen_;
 };
 

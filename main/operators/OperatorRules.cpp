@@ -12,10 +12,10 @@ QString OperatorRules::NewMarker() { return LabelText(38); }
 std::vector<OperatorRules::Operator> OperatorRules::Load() {
     const Settings s = Settings::FromRows(db_.query(GetSQL(StmtAllSettings)));
     std::vector<Operator> list;
-    for (const auto& [code, rights] : s.users()) list.push_back({code, rights});
+    for (const auto& [code, rights] : s.users()) list.push_back({code, Rights(rights)});
     if (s.has(setting::AdminCode)) {
         Transaction t(db_);
-        db_.execute(GetSQL(StmtSetUserRights, s.adminCode(), QString(20, QLatin1Char('1'))));
+        db_.execute(GetSQL(StmtSetUserRights, s.adminCode(), Rights::All().text()));
         t.commit();
     }
     return list;
@@ -41,16 +41,10 @@ bool OperatorRules::IsAdministrator(const QString& code) {
     return !r.empty() && r.text(0, 0).toUpper() == code;
 }
 
-bool OperatorRules::NeedsDepartments(const QString& rights) {
-    for (int p : {7, 8, 9, 11})
-        if (p <= rights.size() && rights[p - 1] == QLatin1Char('1')) return true;
-    return false;
-}
-
 bool OperatorRules::exists(const QString& code) { return !db_.query(GetSQL(StmtFindUserCode, code)).empty(); }
 
 OperatorRules::Answer OperatorRules::Save(const std::optional<QString>& chosen, const QString& code,
-                                          const QString& rights, const QStringList& departments) {
+                                          const Rights& rights, const QStringList& departments) {
     if (!chosen || chosen->isEmpty()) return Answer::MissingCode;
     const QString marker = NewMarker().toUpper();
     Transaction t(db_);
@@ -58,16 +52,16 @@ OperatorRules::Answer OperatorRules::Save(const std::optional<QString>& chosen, 
         if (code == marker) return Answer::Nothing;
         if (code.isEmpty()) return Answer::MissingCode;
         if (exists(code)) return Answer::CodeTaken;
-        db_.execute(GetSQL(StmtInsertUser, code, rights));
+        db_.execute(GetSQL(StmtInsertUser, code, rights.text()));
     } else {
         if (code != *chosen) return Answer::CodeChanged;
         // Deleted meanwhile (or by this screen): there is nobody to save, and no department
         // row may be left without its operator.
         if (!exists(code)) return Answer::MissingCode;
-        db_.execute(GetSQL(StmtSetUserRights, code, rights));
+        db_.execute(GetSQL(StmtSetUserRights, code, rights.text()));
     }
     db_.execute(GetSQL(StmtDeleteUserDepts, code));
-    if (NeedsDepartments(rights))
+    if (rights.listsByDepartment())
         for (const QString& dept : departments) db_.execute(GetSQL(StmtInsertUserDept, code, dept));
     t.commit();
     return Answer::Saved;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "main/data/Rights.h"
+
 namespace kp {
 
 class Database;
@@ -17,7 +19,7 @@ public:
 
     struct Operator {
         QString code;
-        QString rights;  // as stored; empty for NULL
+        Rights rights;  // as stored; nothing for NULL
     };
     struct Department {
         QString code;
@@ -32,9 +34,6 @@ public:
     QStringList DepartmentsOf(const QString& code);
     // True when the code is the administrator's (the stored code upper-cased).
     bool IsAdministrator(const QString& code);
-    // True when the rights string grants a screen that lists people or stays by department
-    // (positions 7, 8, 9, 11): only then does the operator keep departments.
-    static bool NeedsDepartments(const QString& rights);
 
     // What a click comes to; the screen shows the MsgText entry named beside each.
     enum class Answer {
@@ -50,8 +49,9 @@ public:
 
     // Save: `chosen` is the code chosen in the grid (upper-cased; the new-operator marker for a
     // new operator), `code` the code field, `departments` the codes selected in the list (empty
-    // when the list is disabled). The operator row and its DEPT rows change in one transaction.
-    Answer Save(const std::optional<QString>& chosen, const QString& code, const QString& rights,
+    // when the list is disabled; kept only when the rights list by department). The operator row
+    // and its DEPT rows change in one transaction.
+    Answer Save(const std::optional<QString>& chosen, const QString& code, const Rights& rights,
                 const QStringList& departments);
     // Delete, first step: AskDelete when the chosen operator may be deleted.
     Answer CheckDelete(const std::optional<QString>& chosen, const QString& code);

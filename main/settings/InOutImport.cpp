@@ -48,7 +48,7 @@ long long InOutImport::StayMinutes(const QDateTime& start, const QDateTime& end)
 
 Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, const Progress& progress) const {
     return StoreImport(db_, path, [&](kv::csv::Reader& reader) {
-        const QString place = Settings::Load().text(setting::Name2);
+        const QString place = Settings::Load(db_).text(setting::Name2);
         QHash<QString, bool> personExists;                 // by upper-case ID
         QHash<QString, std::optional<QString>> targets;    // purpose name by five-digit code
         QHash<long long, long long> pointsOf;              // by stay minutes
@@ -122,7 +122,7 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
             }
             if (exists && !replace) continue;
             auto points = pointsOf.find(st.minutes);
-            if (points == pointsOf.end()) points = pointsOf.insert(st.minutes, CalcStamp(double(st.minutes)));
+            if (points == pointsOf.end()) points = pointsOf.insert(st.minutes, CalcStamp(db_, double(st.minutes)));
             if (exists) changes.push_back(GetSQL(StmtDeleteStayByKey, st.id, st.start));
             changes.push_back(GetSQL(StmtImportStay, st.upperId, st.start, st.end, Value(*points), Value(st.target),
                                      Value(place)));

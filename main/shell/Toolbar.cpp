@@ -3,6 +3,7 @@
 #include "main/data/Catalogue.h"
 #include "main/shell/CmdExec.h"
 #include "main/data/CommonFunction.h"
+#include "main/data/Rights.h"
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
 #include "main/shell/Screens.h"
@@ -11,15 +12,8 @@
 
 namespace kp {
 
-bool Toolbar::IsFunctionButton(int p) {
-    switch (p) {
-    case 2: case 3: case 4: case 6: case 7: case 8: case 9: case 11: case 12: case 13: case 14:
-    case 15: case 18: case 19: case 20:
-        return true;
-    default:
-        return false;
-    }
-}
+// Every position a login switches has a caption and an action, except button 10.
+bool Toolbar::IsFunctionButton(int p) { return Rights::GovernsButton(p) && p != Rights::Button10; }
 
 int Toolbar::CaptionEntry(int p) {
     switch (p) {
@@ -65,13 +59,6 @@ void Toolbar::message(const QString& text) {
     if (host_) host_->ShowMessage(text);
 }
 
-std::array<bool, Toolbar::kButtons + 1> Toolbar::Rights(const QString& s) {
-    // A short or missing rights string grants nothing beyond its own characters.
-    std::array<bool, kButtons + 1> r{};
-    for (int p = 1; p <= kButtons; ++p) r[p] = p <= s.size() && s[p - 1] == QLatin1Char('1');
-    return r;
-}
-
 void Toolbar::Set(int mode) {
     LoginSession& a = Session();
     if (mode == 0) {
@@ -87,22 +74,21 @@ void Toolbar::Set(int mode) {
     if (mode != 2) return;
 
     WriteLog(QString::fromUtf8("ツールバーメニュー設定開始"));
-    const Rows rows = Db().query(GetSQL(StmtUserRights, Value(a.LoginCode)));
-    if (!rows.empty()) {
-        const auto r = Rights(rows.text(0, 0));
+    if (const std::optional<Rights> r = StoredRights(Db(), a.LoginCode)) {
         a.AutoStartInOut = false;
-        for (int n : {2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18}) setEnabled(n, r[n]);
+        for (int n = 1; n <= Rights::Purposes; ++n)
+            if (Rights::GovernsButton(n)) setEnabled(n, r->allowsButton(n));
         WriteLog(QString::fromUtf8("ツールバーメニュー基本設定開始"));
-        setEnabled(19, r[19]);
+        setEnabled(Rights::Extended, r->allowsButton(Rights::Extended));
         WriteLog(QString::fromUtf8("ツールバーメニューC05設定完了"));
-        setEnabled(20, r[20]);
+        setEnabled(Rights::Messages, r->allowsButton(Rights::Messages));
         WriteLog(QString::fromUtf8("ツールバーメニューC06設定完了"));
         // Taken before the station check so that a failure there cannot leave the previous
         // operator's right in place.
-        a.MaintenanceRight = r[17];
-        if (r[6]) {
+        a.MaintenanceRight = r->mayMaintainStays();
+        if (r->mayStartStation()) {
             try {
-                a.AutoStartInOut = Settings::Load().ioStart();
+                a.AutoStartInOut = Settings::Load(Db()).ioStart();
             } catch (const std::exception& e) {
                 message(ErrorText(e));
                 return;

@@ -58,9 +58,6 @@ public:
     // ToolbarClick: carries out a click after the position's pressed state has toggled.
     void Click(int position);
 
-    // The 20 characters of a rights string as granted flags; missing characters count as "0".
-    static std::array<bool, kButtons + 1> Rights(const QString& rightsString);
-
 private:
     void changed();
     void message(const QString& text);

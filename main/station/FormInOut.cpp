@@ -221,9 +221,9 @@ FormInOut::FormInOut(QWidget* parent) : QWidget(parent) {
     connect(Exec_End, &QPushButton::clicked, this, &FormInOut::Exec_End_Click);
     connect(&SettingsEvents(), &SettingsNotice::changed, this, &FormInOut::TakeDisplaySettings);
 
-    ownPrompts_ = std::make_unique<DialogPrompts>(this);
+    ownPrompts_ = std::make_unique<DialogPrompts>(Db(), this);
     ownSound_ = std::make_unique<EffectSoundPlayer>();
-    ownMail_ = std::make_unique<NoticeMailer>();
+    ownMail_ = std::make_unique<NoticeMailer>(Db());
     prompts_ = ownPrompts_.get();
     sound_ = ownSound_.get();
     mail_ = ownMail_.get();
@@ -258,7 +258,7 @@ void FormInOut::fitLayout() {
 
 void FormInOut::SetReadLoop(ReadLoopStart start) { readLoop() = std::move(start); }
 
-StampPass FormInOut::pass() { return StampPass(settings_, *this, *prompts_, *sound_, *mail_); }
+StampPass FormInOut::pass() { return StampPass(Db(), settings_, *this, *prompts_, *sound_, *mail_); }
 
 void FormInOut::buildGrid() {
     QTableView* g = MSFlexGrid1;
@@ -300,7 +300,7 @@ void FormInOut::buildGrid() {
 }
 
 void FormInOut::TakeDisplaySettings() {
-    const StationSettings now = StationSettings::Load(false);
+    const StationSettings now = StationSettings::Load(Db(), false);
     settings_.colour0 = now.colour0;
     settings_.colour1 = now.colour1;
     settings_.colour2 = now.colour2;
@@ -331,7 +331,7 @@ void FormInOut::Form_Load() {
     buildGrid();
 
     WriteLog(QStringLiteral("入退室画面 パラメータ取得開始"));
-    settings_ = StationSettings::Load();
+    settings_ = StationSettings::Load(Db());
     if (settings_.readButton) Exec_Read->setEnabled(*settings_.readButton);
     Text2->setPlainText(settings_.noticeText);
     {
@@ -351,7 +351,7 @@ void FormInOut::Form_Load() {
     DspHistory();
 
     WriteLog(QStringLiteral("入退室画面 在室人員取得開始"));
-    const auto present = StampPass::GetNumberOfRooms();
+    const auto present = StampPass::GetNumberOfRooms(Db());
     if (settings_.maxRooms != 0) {
         if (!settings_.isFull(present)) {
             WriteLog(QStringLiteral("入退室画面 最大人員未達"));
@@ -454,7 +454,7 @@ void FormInOut::IdleScreen() {
     Label3->clear();
     Label6->clear();
     setPanelColour(settings_.colour0);
-    const auto present = StampPass::GetNumberOfRooms();
+    const auto present = StampPass::GetNumberOfRooms(Db());
     setFullLook(settings_.isFull(present));
 }
 
@@ -500,20 +500,20 @@ void FormInOut::DspHistory() {
         historyDay_ = Now().date();
         history_->load(Db(), GetSQL(StmtHistory, settings_.historyDays));
         if (history_->rowCount() > 1) MSFlexGrid1->selectRow(0);
-        showPresentCount(StampPass::GetNumberOfRooms());
+        showPresentCount(StampPass::GetNumberOfRooms(Db()));
     } catch (const std::exception&) {
         // The grid keeps its rows and the status bar its text.
     }
 }
 
 Value FormInOut::GetNumberOfRooms() {
-    const auto n = StampPass::GetNumberOfRooms();
+    const auto n = StampPass::GetNumberOfRooms(Db());
     return n ? Value(static_cast<double>(*n)) : Value::null();
 }
 
 void FormInOut::CheckMsg(const QString& personCode) { prompts_->CheckMsg(personCode); }
 
-void FormInOut::ShowNoticeOrFull() { setFullLook(settings_.isFull(StampPass::GetNumberOfRooms())); }
+void FormInOut::ShowNoticeOrFull() { setFullLook(settings_.isFull(StampPass::GetNumberOfRooms(Db()))); }
 
 QString FormInOut::inputText() const { return Text1->text(); }
 void FormInOut::setInputText(const QString& text) { Text1->setText(text); }

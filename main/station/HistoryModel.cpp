@@ -2,9 +2,6 @@
 
 #include <QBrush>
 #include <QColor>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <algorithm>
 
 #include "main/data/CommonFunction.h"
@@ -71,21 +68,13 @@ void HistoryModel::setHeaders(const QStringList& headers) {
 }
 
 void HistoryModel::load(Database& db, const Statement& st) {
-    if (st.isEmpty()) throw DbError("statement " + std::to_string(st.number) + ": empty statement");
-    QSqlQuery q(db.handle());
-    q.setForwardOnly(true);
-    if (!q.prepare(st.text))
-        throw DbError("statement " + std::to_string(st.number) + ": " + q.lastError().text().toStdString());
-    for (const QVariant& v : st.values) q.addBindValue(v);
-    if (!q.exec()) throw DbError("statement " + std::to_string(st.number) + ": " + q.lastError().text().toStdString());
     std::vector<Line> lines;
     lines.reserve(256);
-    const int fields = std::min(q.record().count(), 8);
-    while (q.next()) {
+    db.each(st, [&lines](const RowCursor& row) {
         QString f[8];
-        for (int c = 0; c < fields; ++c) f[c] = q.value(c).toString();  // a null reads as empty
+        for (int c = 0; c < std::min(row.size(), 8); ++c) f[c] = row.text(c);  // a null reads as empty
         lines.push_back(lineOf(f));
-    }
+    });
     beginResetModel();
     lines_ = std::move(lines);
     endResetModel();

@@ -13,11 +13,11 @@
 
 namespace kp {
 
-bool PrepareCMethod() { return Settings::Load().cMethod(); }
+bool PrepareCMethod(Database& db) { return Settings::Load(db).cMethod(); }
 
 std::optional<QString> SelectCMethod(QWidget* parent) {
     static QPointer<FormCMethod> dialog;
-    if (PrepareCMethod()) {
+    if (PrepareCMethod(Db())) {
         if (!dialog) {
             dialog = new FormCMethod(parent);
             dialog->Form_Load();
@@ -30,8 +30,8 @@ std::optional<QString> SelectCMethod(QWidget* parent) {
     return answer == QMessageBox::Yes ? QStringLiteral("001") : QStringLiteral("002");
 }
 
-Value GetLeaveTime(const Value& personCode, const Value& inDate) {
-    const Rows rows = Db().query(GetSQL(StmtLeavesOfStay, personCode, inDate));
+Value GetLeaveTime(Database& db, const Value& personCode, const Value& inDate) {
+    const Rows rows = db.query(GetSQL(StmtLeavesOfStay, personCode, inDate));
     if (rows.empty()) return Value(0);
     int col = rows.column(QStringLiteral("leave_time"));
     if (col < 0) col = 4;

@@ -12,16 +12,18 @@ class QPushButton;
 
 namespace kp {
 
+class Database;
+
 // Whether SYSTEM/CMETHOD is exactly "1" (ask with FormCMethod) rather than with a yes/no box
 // (statement 8).
-bool PrepareCMethod();
+bool PrepareCMethod(Database& db);
 // The question: "001" leave for good, "002" step out; nullopt when the person cancelled
 // FormCMethod. Statement failures are thrown to the caller.
 std::optional<QString> SelectCMethod(QWidget* parent);
 
 // leave_time of the stay's absence row as stored (a null stays null); 0 without an absence row.
 // The two values go unchanged to statement 43. Throws DbError.
-Value GetLeaveTime(const Value& personCode, const Value& inDate);
+Value GetLeaveTime(Database& db, const Value& personCode, const Value& inDate);
 
 // The leave-method dialog: "001" or "002" typed into Text1.
 class FormCMethod : public StationDialog {

@@ -17,7 +17,7 @@ std::optional<Value> SelectTarget(QWidget* parent) {
     static QPointer<FormMokuteki> code;
     static QPointer<FormTargetButton> buttons;
     Value selected;
-    switch (PrepareTarget(selected)) {
+    switch (PrepareTarget(Db(), selected)) {
     case PurposeAsk::None:
         return selected;
     case PurposeAsk::ByCode:
@@ -72,7 +72,7 @@ void FormMokuteki::Command1_Click() {
         Text1->setFocus();
         return;
     }
-    SelectedTarget = GetTargetName(typed);
+    SelectedTarget = GetTargetName(Db(), typed);
     Text1->clear();
     accept();
 }
@@ -112,7 +112,7 @@ void FormTargetButton::Command1_Click(int index) {
             i == index ? QStringLiteral("background-color: rgb(255, 0, 0);") : QString());
     if (MsgBox(MsgText(9), MsgButtons::OkCancel, this) != QMessageBox::Ok) return;
     const QString code = QStringLiteral("%1").arg(index + 1, 5, 10, QChar('0'));
-    SelectedTarget = GetTargetName(code);
+    SelectedTarget = GetTargetName(Db(), code);
     accept();
 }
 

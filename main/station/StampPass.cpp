@@ -44,9 +44,9 @@ int columnOr(const Rows& rows, const char* name, int fallback) {
 
 }  // namespace
 
-std::optional<long long> StampPass::GetNumberOfRooms() {
+std::optional<long long> StampPass::GetNumberOfRooms(Database& db) {
     try {
-        const Rows rows = Db().query(GetSQL(StmtCountPresent));
+        const Rows rows = db.query(GetSQL(StmtCountPresent));
         if (rows.empty() || rows[0].empty()) throw std::runtime_error("no count");
         bool ok = false;
         const double n = rows[0][0].toNumber(&ok);
@@ -112,7 +112,7 @@ std::optional<long long> StampPass::endTyped() {
 }
 
 std::optional<long long> StampPass::endCard() {
-    const auto present = GetNumberOfRooms();
+    const auto present = GetNumberOfRooms(db_);
     if (s_.maxRooms != 0) view_.setFullLook(s_.isFull(present));
     return present;
 }
@@ -129,7 +129,7 @@ PassResult StampPass::run(const QString& code, bool card) {
             view_.setGreeting(QString());
             view_.setNameLine(QString());
         }
-        const Rows person = Db().query(GetSQL(StmtPersonWithDeptName, code));
+        const Rows person = db_.query(GetSQL(StmtPersonWithDeptName, code));
         if (person.empty()) {
             result.unregistered = true;
             view_.setUnregistered(LabelText(148));
@@ -169,7 +169,7 @@ PassResult StampPass::run(const QString& code, bool card) {
 
 StampPass::Step StampPass::decideAndRecord(const Person& p, bool card, QString& decision) {
     const QDateTime now = Now();
-    const Rows stays = QueryFirstRow(Db(), GetSQL(StmtStaysOfPerson, p.code));  // the latest stay only
+    const Rows stays = QueryFirstRow(db_, GetSQL(StmtStaysOfPerson, p.code));  // the latest stay only
     if (stays.empty()) {
         decision = QStringLiteral("I");
         return entry(p, card);
@@ -192,7 +192,7 @@ StampPass::Step StampPass::decideAndRecord(const Person& p, bool card, QString& 
         decision = QStringLiteral("O");
         return exit(p, inDate);
     }
-    const Rows leaves = Db().query(GetSQL(StmtLeavesOfStay, stayId, inDate));
+    const Rows leaves = db_.query(GetSQL(StmtLeavesOfStay, stayId, inDate));
     if (leaves.empty()) {
         // Tested before the question, so a repeated read within the interval asks nothing.
         if (!oldEnough(inDate, now)) return Step::Done;
@@ -226,7 +226,7 @@ bool StampPass::mailed(const QString& code, const QString& direction, const Valu
 }
 
 StampPass::Step StampPass::entry(const Person& p, bool card) {
-    const auto present = GetNumberOfRooms();
+    const auto present = GetNumberOfRooms(db_);
     if (s_.refused && s_.isFull(present)) {
         // The count is the one before this entry: with a capacity of 30 the 31st is refused.
         view_.setFullLook(true);
@@ -241,7 +241,7 @@ StampPass::Step StampPass::entry(const Person& p, bool card) {
         abandon(card);
         return Step::Abandoned;
     }
-    Db().execute(GetSQL(StmtInsertIn, p.code, s_.name2, *target));
+    db_.execute(GetSQL(StmtInsertIn, p.code, s_.name2, *target));
     view_.setGreeting(s_.msgIn);
     sound_.play(s_.inSoundPath);
     return mailed(p.code, QStringLiteral("I"), Value(QString()), Value(QString())) ? Step::Done : Step::MailFailed;
@@ -250,22 +250,22 @@ StampPass::Step StampPass::entry(const Person& p, bool card) {
 StampPass::Step StampPass::exit(const Person& p, const Value& inDate) {
     long long stay = MinuteBoundaries(storedTime(inDate), Now());
     if (s_.leaving) {
-        const Value absence = GetLeaveTime(p.code, inDate);
+        const Value absence = GetLeaveTime(db_, p.code, inDate);
         if (absence.isNull()) throw std::runtime_error("the absence minutes of the stay are null");
         bool ok = false;
         const double minutes = absence.toNumber(&ok);
         if (!ok) throw std::runtime_error("the absence minutes of the stay are not a number");
         stay -= static_cast<long long>(std::llround(minutes));
     }
-    const long long computed = CalcStamp(static_cast<double>(stay));
+    const long long computed = CalcStamp(db_, static_cast<double>(stay));
     const int points = static_cast<int>(std::min<long long>(computed, std::numeric_limits<int>::max()));
     {
         // Closing first and adding the points in the same transaction: a failure leaves neither,
         // so points are never added to a stay that stays open (and counted again at its exit).
-        Transaction tx(Db());
-        if (Db().execute(GetSQL(StmtSetOut, p.code, inDate, points)) == 0)
+        Transaction tx(db_);
+        if (db_.execute(GetSQL(StmtSetOut, p.code, inDate, points)) == 0)
             throw std::runtime_error("the stay to close is no longer there");
-        Db().execute(GetSQL(StmtAddPersonStamp, p.code, points));
+        db_.execute(GetSQL(StmtAddPersonStamp, p.code, points));
         tx.commit();
     }
     QString greeting = ReplaceAll(s_.msgOut, QStringLiteral("{STAY}"), QString::number(stay));
@@ -279,7 +279,7 @@ StampPass::Step StampPass::exit(const Person& p, const Value& inDate) {
 }
 
 StampPass::Step StampPass::stepOut(const Person& p, const Value& inDate) {
-    Db().execute(GetSQL(StmtInsertLeave, p.code, inDate));
+    db_.execute(GetSQL(StmtInsertLeave, p.code, inDate));
     view_.setPanelColour(s_.colour1);
     view_.setNameLine(p.nameLine);
     view_.setGreeting(s_.msgCIn);
@@ -291,7 +291,7 @@ StampPass::Step StampPass::comeBack(const Person& p, const Value& inDate, const 
     const long long away = MinuteBoundaries(storedTime(leaveInDate), Now());
     const int minutes = static_cast<int>(std::clamp<long long>(away, std::numeric_limits<int>::min(),
                                                                 std::numeric_limits<int>::max()));
-    Db().execute(GetSQL(StmtCloseLeave, p.code, inDate, minutes));
+    db_.execute(GetSQL(StmtCloseLeave, p.code, inDate, minutes));
     view_.setGreeting(s_.msgCOut);
     view_.setPanelColour(s_.colour2);
     view_.setNameLine(p.nameLine);

@@ -16,6 +16,7 @@ class QWidget;
 
 namespace kp {
 
+class Database;
 class SoundPlayer;
 
 // What the pass shows on the station screen.
@@ -70,9 +71,9 @@ QString NameLine(const QString& name, const QString& title, const QString& bora)
 
 class StampPass {
 public:
-    StampPass(const StationSettings& settings, StationView& view, StationPrompts& prompts,
+    StampPass(Database& db, const StationSettings& settings, StationView& view, StationPrompts& prompts,
               SoundPlayer& sound, InOutMailer& mail)
-        : s_(settings), view_(view), prompts_(prompts), sound_(sound), mail_(mail) {}
+        : db_(db), s_(settings), view_(view), prompts_(prompts), sound_(sound), mail_(mail) {}
 
     // The typed pass for the text of the input field (Command2, Enter).
     PassResult Typed();
@@ -80,7 +81,7 @@ public:
     PassResult Card(const QString& readerResult);
 
     // The present count (statement 35) into NumberOfRooms; nullopt when it cannot be read.
-    static std::optional<long long> GetNumberOfRooms();
+    static std::optional<long long> GetNumberOfRooms(Database& db);
 
 private:
     struct Person {
@@ -103,6 +104,7 @@ private:
     std::optional<long long> endCard();
     void abandon(bool card);
 
+    Database& db_;
     const StationSettings& s_;
     StationView& view_;
     StationPrompts& prompts_;

@@ -13,7 +13,7 @@ namespace kp {
 
 bool DialogPrompts::CheckMsg(const QString& code) {
     try {
-        if (!Db().query(GetSQL(StmtUnreadMsgForShow, code)).empty()) return FormMsgSHow::ShowModal(parent_, code);
+        if (!db_.query(GetSQL(StmtUnreadMsgForShow, code)).empty()) return FormMsgSHow::ShowModal(parent_, code);
     } catch (const std::exception& e) {
         MsgError(e, parent_);
     }

@@ -8,7 +8,7 @@ namespace kp {
 
 class DialogPrompts : public StationPrompts {
 public:
-    explicit DialogPrompts(QWidget* parent) : parent_(parent) {}
+    DialogPrompts(Database& db, QWidget* parent) : db_(db), parent_(parent) {}
     // When statement 52 finds an unread message of the person, FormMsgSHow modally.
     // A failure is reported (MsgText entry 30) and the read goes on.
     bool CheckMsg(const QString& code) override;
@@ -17,6 +17,7 @@ public:
     void ShowFull() override;
 
 private:
+    Database& db_;
     QWidget* parent_;
 };
 

@@ -109,9 +109,9 @@ StationSettings StationSettings::FromRows(const Rows& rows, bool log) {
     return s;
 }
 
-StationSettings StationSettings::Load(bool log) {
+StationSettings StationSettings::Load(Database& db, bool log) {
     try {
-        return FromRows(Db().query(GetSQL(StmtAllSettings)), log);
+        return FromRows(db.query(GetSQL(StmtAllSettings)), log);
     } catch (const std::exception& e) {
         if (log) WriteLog(QStringLiteral("入退室画面 パラメータ取得失敗 ") + QString::fromStdString(e.what()));
         return FromRows(Rows{}, false);

@@ -37,7 +37,7 @@ struct StationSettings {
     // With `log`, writes the screen's log lines and one line for each value that fell back.
     static StationSettings FromRows(const Rows& rows, bool log = true);
     // Statement 8 on the connection; a failure leaves every value at its default (logged).
-    static StationSettings Load(bool log = true);
+    static StationSettings Load(Database& db, bool log = true);
 
     // True when the room counts as full for this count (a capacity of 0 never is).
     bool isFull(std::optional<long long> present) const {

@@ -228,3 +228,54 @@ TEST(ErrorText, AUserFailureShowsItsReasonAndLogsTheTechnicalText) {
     kp::SetClock({});
     kp::SetProgramFolder({});
 }
+
+// A walk hands every row in order, read in place, and reports a failure wherever it happens:
+// preparing, running, or a step in the middle of the rows (the rows before it were handed).
+TEST(Database, EachWalksTheRowsAndReportsFailuresLikeQuery) {
+    QTemporaryDir dir;
+    kp::Database db;
+    db.open(dir.filePath("k.db"));
+    db.execute("CREATE TABLE t (id TEXT, n INTEGER)");
+    for (const QVariant& n : {QVariant(1), QVariant(QMetaType::fromType<int>()), QVariant(3)})
+        db.execute("INSERT INTO t (id, n) VALUES (?, ?)", {QString("r%1").arg(n.isNull() ? 2 : n.toInt()), n});
+    const kp::Statement all{7, "SELECT id, n FROM t WHERE id >= ? ORDER BY id", {"r"}};
+
+    QStringList seen;
+    db.each(all, [&](const kp::RowCursor& row) {
+        ASSERT_EQ(row.size(), 2);
+        seen << row.text(0) + "=" + row.text(1) + (row.value(1).isNull() ? "(null)" : "");
+        // The same statement again while the walk is open, and a change.
+        EXPECT_EQ(db.query(all).size(), 3u);
+        db.execute("UPDATE t SET id = id WHERE id = ?", {row.text(0)});
+    });
+    EXPECT_EQ(seen, (QStringList{"r1=1", "r2=(null)", "r3=3"}));
+
+    const auto failure = [&](const kp::Statement& st) -> std::string {
+        try {
+            db.each(st, [](const kp::RowCursor&) {});
+        } catch (const kp::DbError& e) {
+            return e.what();
+        }
+        return "no failure";
+    };
+    EXPECT_EQ(failure(kp::Statement{7, "", {}}), "statement 7: empty statement");
+    EXPECT_EQ(failure(kp::Statement{8, "SELECT nothing FROM nowhere", {}}).rfind("statement 8: ", 0), 0u);
+
+    // abs() of the smallest integer fails at its row only.
+    db.execute("INSERT INTO t (id, n) VALUES ('r4', -9223372036854775807 - 1)");
+    seen.clear();
+    try {
+        db.each(kp::Statement{9, "SELECT id, abs(n) FROM t ORDER BY rowid", {}},
+                [&](const kp::RowCursor& row) { seen << row.text(0); });
+        ADD_FAILURE() << "the failed step was taken for the end of the rows";
+    } catch (const kp::DbError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("statement 9: ", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(seen, (QStringList{"r1", "r2", "r3"}));
+
+    // The row's own exception ends the walk and reaches the caller as it is.
+    int calls = 0;
+    EXPECT_THROW(db.each(all, [&](const kp::RowCursor&) { ++calls; throw std::runtime_error("stop"); }),
+                 std::runtime_error);
+    EXPECT_EQ(calls, 1);
+}

@@ -15,7 +15,7 @@ protected:
     long long points(const char* time, const char* interval, double minutes) {
         setSetting("STAMP", "TIME", time);
         setSetting("STAMP", "INTERVAL", interval);
-        return kp::CalcStamp(minutes);
+        return kp::CalcStamp(kp::Db(), minutes);
     }
 };
 
@@ -47,12 +47,12 @@ TEST_F(PointsTest, Table) {
 TEST_F(PointsTest, SettingsAreReadAtEveryCallAndAMissingRowKeepsTheLastValue) {
     EXPECT_EQ(points("60", "10", 111), 2);
     setSetting("STAMP", "TIME", "30");
-    EXPECT_EQ(kp::CalcStamp(111), 4);  // (111-20)/30 = 3.03 → 4
+    EXPECT_EQ(kp::CalcStamp(kp::Db(), 111), 4);  // (111-20)/30 = 3.03 → 4
     kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'STAMP' AND KEY2 = 'INTERVAL'");
-    EXPECT_EQ(kp::CalcStamp(111), 4);  // INTERVAL 10 still in force
+    EXPECT_EQ(kp::CalcStamp(kp::Db(), 111), 4);  // INTERVAL 10 still in force
     kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'STAMP'");
     kp::LastStampSettings().StampTime = kp::Value();
-    EXPECT_EQ(kp::CalcStamp(111), 0);  // never read in this run: no points, no failure
+    EXPECT_EQ(kp::CalcStamp(kp::Db(), 111), 0);  // never read in this run: no points, no failure
 }
 
 }  // namespace

@@ -114,8 +114,8 @@ TEST_F(SettingsScreensTest, FortyPurposesOnAnEmptyDatabase) {
 
     // The station asks with the buttons now and finds the names by their codes.
     kp::Value selected;
-    EXPECT_EQ(kp::PrepareTarget(selected), kp::PurposeAsk::ByButton);
-    EXPECT_EQ(kp::GetTargetName("00040").toText(), "Meeting");
+    EXPECT_EQ(kp::PrepareTarget(kp::Db(), selected), kp::PurposeAsk::ByButton);
+    EXPECT_EQ(kp::GetTargetName(kp::Db(), "00040").toText(), "Meeting");
 
     kp::FormTarget again;
     EXPECT_EQ(again.TargetName[39]->text(), "Meeting");

@@ -51,7 +51,7 @@ TEST_F(SettingsWriterTest, EachDeclaredRangeHoldsInWriterReaderAndBox) {
         {kp::setting::MaxNum, nullptr, nullptr, &S::maxRooms, nullptr, nullptr, "30", 30, {"-1", "lots"}},
     };
     auto read = [](const Case& c) {
-        const S s = S::Load(false);
+        const S s = S::Load(kp::Db(), false);
         return c.readerDouble ? s.*c.readerDouble : c.readerInt ? double(s.*c.readerInt) : double(s.*c.readerLong);
     };
     for (const Case& c : cases) {

@@ -61,7 +61,7 @@ TEST_F(DialogTest, PrepareTargetCases) {
             kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('TARGET', ?, ?, '')", {code, name});
         if (c.style) setSetting("TARGET", "STYLE", c.style);
         kp::Value selected;
-        EXPECT_EQ(kp::PrepareTarget(selected), c.ask);
+        EXPECT_EQ(kp::PrepareTarget(kp::Db(), selected), c.ask);
         EXPECT_EQ(selected.toText(), c.selected);
     }
 }
@@ -168,7 +168,7 @@ TEST_F(DialogTest, LeaveMethodQuestion) {
     for (const Case& c : {Case{nullptr, false}, Case{"", false}, Case{"0", false}, Case{" 1", false}, Case{"1", true}}) {
         kp::Db().execute("DELETE FROM Ini WHERE KEY2 = 'CMETHOD'");
         if (c.cmethod) setSetting("SYSTEM", "CMETHOD", c.cmethod);
-        EXPECT_EQ(kp::PrepareCMethod(), c.typed) << (c.cmethod ? c.cmethod : "-");
+        EXPECT_EQ(kp::PrepareCMethod(kp::Db()), c.typed) << (c.cmethod ? c.cmethod : "-");
     }
     // The yes/no box: three lines from two "|", Yes leaves, No steps out.
     kp::Db().execute("DELETE FROM Ini WHERE KEY2 = 'CMETHOD'");
@@ -237,7 +237,7 @@ TEST_F(DialogTest, MessageShownOnceAndMarkedRead) {
     addPerson("P1", "Taro");
     kp::Db().execute("INSERT INTO MsgTable (Id, Msg, fontsize, RegDate, ReadDate) "
                      "VALUES ('P1', 'Please call home', NULL, '2024/05/01 09:30:00', NULL)");
-    kp::DialogPrompts prompts(nullptr);
+    kp::DialogPrompts prompts(kp::Db(), nullptr);
     int shown = 0;
     auto confirm = [&shown](QWidget* w) {
         ++shown;

@@ -25,17 +25,17 @@ protected:
         if (!loaded) load();
         view.text1 = text;
         if (whole) view.check2 = *whole;
-        kp::StampPass pass(settings, view, prompts, sound, mail);
+        kp::StampPass pass(kp::Db(), settings, view, prompts, sound, mail);
         return pass.Typed();
     }
     kp::PassResult card(const QString& result, bool whole) {
         if (!loaded) load();
         view.check2 = whole;
-        kp::StampPass pass(settings, view, prompts, sound, mail);
+        kp::StampPass pass(kp::Db(), settings, view, prompts, sound, mail);
         return pass.Card(result);
     }
     void load() {
-        settings = kp::StationSettings::Load(false);
+        settings = kp::StationSettings::Load(kp::Db(), false);
         loaded = true;
     }
 

@@ -12,7 +12,7 @@ namespace {
 
 class SettingsTest : public kstest::StationFixture {
 protected:
-    kp::StationSettings load(bool log = false) { return kp::StationSettings::Load(log); }
+    kp::StationSettings load(bool log = false) { return kp::StationSettings::Load(kp::Db(), log); }
     QString log() {
         QFile f(dir.filePath("kelvara" + now.toString("yyyyMMdd") + ".log"));
         if (!f.open(QIODevice::ReadOnly)) return {};

@@ -27,9 +27,11 @@ inline void ResetProgramState() {
     kp::SetBusyCheck({});
 }
 
-// Sets up a program folder (with Label.ini from the source tree), a database with every
-// pre-existing row and the tables made at start-up, a fixed clock and recorded message boxes.
-class ProgramFixture : public ::testing::Test {
+// A program folder (with Label.ini from the source tree) and a database of the fixture's own
+// with every pre-existing row and the tables made at start-up, the texts loaded and a fixed
+// clock: enough for a rules class, which takes its Database&. Nothing else of the program's
+// state is set, so a rule that still reads the program's connection fails here.
+class DatabaseFixture : public ::testing::Test {
 protected:
     static constexpr const char* kAdmin = "ADMIN";
 
@@ -39,21 +41,30 @@ protected:
         QDir(dir.path()).mkpath("data");
         QDir(dir.path()).mkpath("sound");
         QFile::copy(QStringLiteral(KELVARA_SOURCE_DIR "/data/Label.ini"), dir.filePath("Label.ini"));
-        kptest::ResetProgramState();
-                kp::OpenDbConnection(dir.filePath("data/kelvara.db"));
-        kp::CreateInstalledTables(kp::Db());
-        kp::InsertInitialRows(kp::Db(), kAdmin);
-        kp::Db().execute(kp::GetSQL(kp::StmtCreateLeave));
-        kp::Db().execute(kp::GetSQL(kp::StmtCreateMsgTable));
-        kp::EnsureIndexes(kp::Db());
+        kp::Database& d = openDatabase(dir.filePath("data/kelvara.db"));
+        kp::CreateInstalledTables(d);
+        kp::InsertInitialRows(d, kAdmin);
+        d.execute(kp::GetSQL(kp::StmtCreateLeave));
+        d.execute(kp::GetSQL(kp::StmtCreateMsgTable));
+        kp::EnsureIndexes(d);
         kp::LoadLabelIni();
         setNow(QDateTime(QDate(2026, 4, 1), QTime(9, 0, 0)));
         kp::SetClock([this] { return now; });
-        kp::SetMsgBoxHandler([this](const QString& text, kp::MsgButtons) {
-            messages << text;
-            return answer;
-        });
     }
+
+    void TearDown() override {
+        kp::SetClock({});
+        kp::LoadedTexts() = {};
+        own_.close();
+        kp::SetProgramFolder({});
+    }
+
+    // Opens the fixture's database.
+    virtual kp::Database& openDatabase(const QString& file) {
+        own_.open(file);
+        return own_;
+    }
+    virtual kp::Database& db() { return own_; }
 
     // Writes a file of the given bytes into the program folder; its path.
     QString writeFile(const QString& name, const QByteArray& bytes) {
@@ -64,23 +75,46 @@ protected:
         return path;
     }
 
-    void TearDown() override {
-        kp::SetMsgBoxHandler({});
-        kp::SetClock({});
-        kptest::ResetProgramState();
-        kp::SetProgramFolder({});
-    }
-
     void setNow(const QDateTime& t) { now = t; }
     void advance(qint64 seconds) { now = now.addSecs(seconds); }
     // Sets value1 of a settings pair, inserting the row when it is missing.
     void setSetting(const QString& k1, const QString& k2, const QString& v) {
-        if (kp::Db().execute("UPDATE Ini SET value1 = ? WHERE KEY1 = ? AND KEY2 = ?", {v, k1, k2}) == 0)
-            kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES (?, ?, ?, '')", {k1, k2, v});
+        if (db().execute("UPDATE Ini SET value1 = ? WHERE KEY1 = ? AND KEY2 = ?", {v, k1, k2}) == 0)
+            db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES (?, ?, ?, '')", {k1, k2, v});
     }
 
     QTemporaryDir dir;
     QDateTime now;
+
+private:
+    kp::Database own_;
+};
+
+// The same with the database as the program's connection, for screens: they read the
+// connection, the session and the texts, open message boxes (recorded here) and may set the
+// outside component and the busy check, all of which are forgotten afterwards.
+class ProgramFixture : public DatabaseFixture {
+protected:
+    void SetUp() override {
+        DatabaseFixture::SetUp();
+        kp::SetMsgBoxHandler([this](const QString& text, kp::MsgButtons) {
+            messages << text;
+            return answer;
+        });
+    }
+
+    void TearDown() override {
+        kp::SetMsgBoxHandler({});
+        kptest::ResetProgramState();
+        DatabaseFixture::TearDown();
+    }
+
+    kp::Database& openDatabase(const QString& file) override {
+        kptest::ResetProgramState();
+        return kp::OpenDbConnection(file);
+    }
+    kp::Database& db() override { return kp::Db(); }
+
     QStringList messages;                 // texts of the message boxes shown
     int answer = QMessageBox::Ok;         // what the next message box answers
 };

@@ -42,11 +42,11 @@ void BM_BulkNotice500(benchmark::State& state) {
     Prepare(peer);
     int mails = 0;
     for (auto _ : state) {
-        const auto people = kp::ListNoticePeople(kp::VisibleDepartments(kp::Db(), QStringLiteral("ADMIN")));
+        const auto people = kp::ListNoticePeople(kp::Db(), kp::VisibleDepartments(kp::Db(), QStringLiteral("ADMIN")));
         auto batches = kp::PlanNoticeBatches(people, QStringLiteral("【お知らせ】明日の予定"),
                                              QStringLiteral("保護者各位\r\n明日は休校です。"), kp::Now());
         mails = static_cast<int>(batches.size());
-        kp::BulkNoticeSender sender(kp::BulkMailConfig::Load(), std::move(batches));
+        kp::BulkNoticeSender sender(kp::BulkMailConfig::Load(kp::Db()), std::move(batches));
         QEventLoop loop;
         QObject::connect(&sender, &kp::BulkNoticeSender::finished, &loop, &QEventLoop::quit);
         sender.start();

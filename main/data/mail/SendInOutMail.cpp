@@ -99,13 +99,13 @@ void LogFailure(const Value& personId, const Value& direction, const QString& re
 
 void SetNoticeMailLayer(NoticeMailLayer layer) { Layer() = std::move(layer); }
 
-Value SendInOutMail(const Value& personId, const Value& direction, const Value& stayText,
+Value SendInOutMail(Database& db, const Value& personId, const Value& direction, const Value& stayText,
                     const Value& pointText) {
     try {
         // One stamp for the whole notice, so {DATE} and {TIME} always agree.
         const QDateTime stamp = Now();
 
-        const Rows person = Db().query(GetSQL(StmtPersonForMail, personId, Value::null()));
+        const Rows person = db.query(GetSQL(StmtPersonForMail, personId, Value::null()));
         QString name, name2, mail, mailSend, dept, title, bora;
         for (size_t i = 0; i < person.size(); ++i) {  // several rows: the last one counts
             name = Field(person, i, "Name");
@@ -118,7 +118,7 @@ Value SendInOutMail(const Value& personId, const Value& direction, const Value& 
         }
         if (mailSend != LabelText(182)) return Value(0);
 
-        const Rows tmpl = Db().query(GetSQL(StmtInformationRows, Value(dept), Value::null()));
+        const Rows tmpl = db.query(GetSQL(StmtInformationRows, Value(dept), Value::null()));
         if (tmpl.empty()) return Value();
         QString subject, body;
         for (size_t i = 0; i < tmpl.size(); ++i) {
@@ -140,7 +140,7 @@ Value SendInOutMail(const Value& personId, const Value& direction, const Value& 
         subject = FillNoticeSubject(subject, v);
         body = FillNoticeBody(body, v);
 
-        const Settings s = Settings::Load();
+        const Settings s = Settings::Load(db);
         using namespace setting;
         const QString server = NoticeServer(s.text(SmtpServer), s.text(SmtpPort));
         const QString popServer = NoticeServer(s.text(PopServer), s.text(PopPort));
@@ -182,7 +182,7 @@ Value SendInOutMail(const Value& personId, const Value& direction, const Value& 
 }
 
 Value NoticeMailer::send(const QString& code, const QString& direction, const Value& stay, const Value& points) {
-    return SendInOutMail(Value(code), Value(direction), stay, points);
+    return SendInOutMail(db_, Value(code), Value(direction), stay, points);
 }
 
 }  // namespace kp

@@ -5,6 +5,8 @@
 
 namespace kp {
 
+class Database;
+
 // Sends the notice of an entry (direction "I") or an exit (any other direction, "O" by the
 // callers) of the person with that ID. stayText and pointText fill {STAY} and {POINT}.
 // Result:
@@ -14,14 +16,18 @@ namespace kp {
 // - the number -9: a failure inside (database, a setting, the library).
 // Shows nothing; a failure also goes to the daily log (without secrets). Callers report a
 // failure with MsgText entry 8.
-Value SendInOutMail(const Value& personId, const Value& direction, const Value& stayText,
+Value SendInOutMail(Database& db, const Value& personId, const Value& direction, const Value& stayText,
                     const Value& pointText);
 
 // The mailer that calls SendInOutMail.
 class NoticeMailer : public InOutMailer {
 public:
+    explicit NoticeMailer(Database& db) : db_(db) {}
     Value send(const QString& code, const QString& direction, const Value& stay,
                const Value& points) override;
+
+private:
+    Database& db_;
 };
 
 }  // namespace kp

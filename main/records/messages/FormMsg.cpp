@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QTextCursor>
 
+#include "main/data/Database.h"
 #include "main/data/TextTables.h"
 #include "main/records/messages/Messages.h"
 #include "main/shell/MsgBox.h"
@@ -112,7 +113,7 @@ void FormMsg::Form_Load() {
 
 void FormMsg::GetMsg() {
     MSFlexGrid1->setRowCount(0);
-    const std::vector<MsgListRow> rows = Messages::List(Check1->isChecked());
+    const std::vector<MsgListRow> rows = Messages(Db()).List(Check1->isChecked());
     MSFlexGrid1->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const MsgListRow& m = rows[static_cast<size_t>(r)];
@@ -173,7 +174,7 @@ void FormMsg::Command3_Click() {
     if (Text1->text().isEmpty()) return;
     try {
         Label4->clear();
-        const MsgLookUp found = Messages::LookUp(Text1->text());
+        const MsgLookUp found = Messages(Db()).LookUp(Text1->text());
         if (!found.found) {
             Text3->clear();
             return;
@@ -200,7 +201,7 @@ void FormMsg::clearFields() {
 
 void FormMsg::Command1_Click() {
     try {
-        switch (Messages::Register(Text1->text(), Text3->text(), Text2->toPlainText(), Combo1->currentText())) {
+        switch (Messages(Db()).Register(Text1->text(), Text3->text(), Text2->toPlainText(), Combo1->currentText())) {
         case MsgSaveResult::Incomplete:
             return;
         case MsgSaveResult::NoSuchPerson:
@@ -228,7 +229,7 @@ void FormMsg::Command2_Click() {
     if (MsgBox(Text3->text() + QStringLiteral(":") + MsgText(38), MsgButtons::OkCancel, this) != QMessageBox::Ok)
         return;
     try {
-        const int removed = Messages::Delete(Text1->text());
+        const int removed = Messages(Db()).Delete(Text1->text());
         GetMsg();
         MsgBox(MsgText(removed > 0 ? 14 : kNothingDeleted), MsgButtons::Ok, this);
         clearFields();

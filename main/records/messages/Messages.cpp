@@ -14,7 +14,7 @@ const QStringList& Messages::FontSizes() {
 }
 
 std::vector<MsgListRow> Messages::List(bool unreadOnly) {
-    const Rows rows = Db().query(GetSQL(StmtMsgList, unreadOnly ? Value(QStringLiteral("1")) : Value::null()));
+    const Rows rows = db_.query(GetSQL(StmtMsgList, unreadOnly ? Value(QStringLiteral("1")) : Value::null()));
     std::vector<MsgListRow> out;
     out.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
@@ -25,11 +25,11 @@ std::vector<MsgListRow> Messages::List(bool unreadOnly) {
 
 MsgLookUp Messages::LookUp(const QString& code) {
     MsgLookUp r;
-    const Rows person = Db().query(GetSQL(StmtPersonById, Value(code)));
+    const Rows person = db_.query(GetSQL(StmtPersonById, Value(code)));
     if (person.empty()) return r;
     r.found = true;
     r.name = person.text(0, QStringLiteral("Name"));
-    const Rows unread = Db().query(GetSQL(StmtUnreadMsgOfPerson, Value(code)));
+    const Rows unread = db_.query(GetSQL(StmtUnreadMsgOfPerson, Value(code)));
     if (unread.empty()) return r;
     r.hasUnread = !unread[0][2].isBlank() || !unread[0][5].isBlank();
     r.msg = unread.text(0, 2);
@@ -41,18 +41,18 @@ MsgSaveResult Messages::Register(const QString& code, const QString& name, const
                                  const QString& fontSize) {
     if (code.isEmpty() || name.isEmpty() || text.isEmpty()) return MsgSaveResult::Incomplete;
     if (!FontSizes().contains(fontSize)) return MsgSaveResult::BadFontSize;
-    Transaction tx(Db());
+    Transaction tx(db_);
     // The code may have been changed since the look-up: it must still be a person's.
-    if (Db().query(GetSQL(StmtPersonById, Value(code))).empty()) return MsgSaveResult::NoSuchPerson;
-    const bool unread = !Db().query(GetSQL(StmtUnreadMsgForShow, Value(code))).empty();
-    Db().execute(GetSQL(unread ? StmtReplaceUnreadMsg : StmtInsertMsg, Value(code), Value(text), Value(fontSize)));
+    if (db_.query(GetSQL(StmtPersonById, Value(code))).empty()) return MsgSaveResult::NoSuchPerson;
+    const bool unread = !db_.query(GetSQL(StmtUnreadMsgForShow, Value(code))).empty();
+    db_.execute(GetSQL(unread ? StmtReplaceUnreadMsg : StmtInsertMsg, Value(code), Value(text), Value(fontSize)));
     tx.commit();
     return MsgSaveResult::Saved;
 }
 
 int Messages::Delete(const QString& code) {
-    Transaction tx(Db());
-    const int n = Db().execute(GetSQL(StmtDeleteUnreadMsg, Value(code)));
+    Transaction tx(db_);
+    const int n = db_.execute(GetSQL(StmtDeleteUnreadMsg, Value(code)));
     tx.commit();
     return n;
 }

@@ -7,6 +7,8 @@
 
 namespace kp {
 
+class Database;
+
 struct MsgListRow {
     QString id, name, regDate, readDate, fontSize, msg;  // dates "yyyy/MM/dd HH:mm"; readDate empty while unread
 };
@@ -23,6 +25,8 @@ enum class MsgSaveResult { Saved, Incomplete, NoSuchPerson, BadFontSize };
 
 class Messages {
 public:
+    explicit Messages(Database& db) : db_(db) {}
+
     // The sizes a message may be shown at; the first choice is 12.
     static const QStringList& FontSizes();
     static constexpr int kDefaultFontSize = 12;
@@ -30,14 +34,16 @@ public:
 
     // Unread messages, and with unreadOnly false also those registered in the last 31 days;
     // read ones newest first, then the unread. Messages of codes without a person are left out.
-    static std::vector<MsgListRow> List(bool unreadOnly);
-    static MsgLookUp LookUp(const QString& code);
+    std::vector<MsgListRow> List(bool unreadOnly);
+    MsgLookUp LookUp(const QString& code);
     // Stores the message of a registered person (the code as typed; letter case does not matter
     // for the match): replaces the unread one, else adds one. One change; "now" from the clock.
-    static MsgSaveResult Register(const QString& code, const QString& name, const QString& text,
-                                  const QString& fontSize);
+    MsgSaveResult Register(const QString& code, const QString& name, const QString& text, const QString& fontSize);
     // Removes the unread message of the code; the number of messages removed.
-    static int Delete(const QString& code);
+    int Delete(const QString& code);
+
+private:
+    Database& db_;
 };
 
 }  // namespace kp

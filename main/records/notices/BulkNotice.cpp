@@ -39,9 +39,9 @@ QString NoticeRecipient::entry() const {
     return displayName + QLatin1Char('(') + name2 + QStringLiteral(")[") + mail + QLatin1Char(']');
 }
 
-std::vector<NoticeRecipient> ListNoticePeople(const Depts& depts) {
+std::vector<NoticeRecipient> ListNoticePeople(Database& db, const Depts& depts) {
     std::vector<NoticeRecipient> people;
-    const Rows rows = Db().query(GetSQL(StmtSearchPersons, depts, Value(QString()), Value(QString())));
+    const Rows rows = db.query(GetSQL(StmtSearchPersons, depts, Value(QString()), Value(QString())));
     const int id = rows.column(QStringLiteral("ID")), name = rows.column(QStringLiteral("Name")),
               name2 = rows.column(QStringLiteral("Name2")), mail = rows.column(QStringLiteral("Mail")),
               title = rows.column(QStringLiteral("title")), bora = rows.column(QStringLiteral("bora"));
@@ -98,9 +98,9 @@ std::vector<NoticeBatch> PlanNoticeBatches(const std::vector<NoticeRecipient>& c
     return batches;
 }
 
-BulkMailConfig BulkMailConfig::Load() {
+BulkMailConfig BulkMailConfig::Load(Database& db) {
     using namespace setting;
-    const Settings s = Settings::Load();
+    const Settings s = Settings::Load(db);
     BulkMailConfig c;
     c.server = NoticeServer(s.text(SmtpServer), s.text(SmtpPort));
     const bool auth = WholeSetting(s, MailAuth) == 1;

@@ -25,7 +25,7 @@ struct NoticeRecipient {
 };
 
 // The people with an address in the departments, in the order the register gives them.
-std::vector<NoticeRecipient> ListNoticePeople(const Depts& depts);
+std::vector<NoticeRecipient> ListNoticePeople(Database& db, const Depts& depts);
 
 // At most this many people share one mail, all as Bcc recipients.
 inline constexpr int kPeoplePerMail = 51;
@@ -52,7 +52,7 @@ struct BulkMailConfig {
     QString popServer, popUser, popPassword, popResultFile;
     bool background = false;
     QString resultFile;  // the background mode's result file
-    static BulkMailConfig Load();
+    static BulkMailConfig Load(Database& db);
 };
 
 // Sends the mails of a run one after another off the window's thread and reports each outcome.

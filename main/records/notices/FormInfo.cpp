@@ -178,14 +178,14 @@ void FormInfo::Form_Load() {
     } else {
         showTemplate();
     }
-    Text5->setPlainText(ForEditor(NoticeTemplates::LoadNoticeText()));
+    Text5->setPlainText(ForEditor(NoticeTemplates(Db()).LoadNoticeText()));
     Command1->setEnabled(false);
     Command3->setEnabled(false);
     Command2->setEnabled(false);
 }
 
 void FormInfo::showTemplate() {
-    const NoticeTemplate t = NoticeTemplates::Load(ListEntryCode(Combo1->currentText()));
+    const NoticeTemplate t = NoticeTemplates(Db()).Load(ListEntryCode(Combo1->currentText()));
     Text1->setText(t.title);
     Text2->setPlainText(ForEditor(t.honbun));
 }
@@ -207,7 +207,7 @@ void FormInfo::Command1_Click() {
         return;
     }
     try {
-        NoticeTemplates::Save(ListEntryCode(Combo1->currentText()), {Text1->text(), Text2->toPlainText()});
+        NoticeTemplates(Db()).Save(ListEntryCode(Combo1->currentText()), {Text1->text(), Text2->toPlainText()});
     } catch (const std::exception& e) {
         fail(e, QStringLiteral("\r\n"));
         return;
@@ -218,7 +218,7 @@ void FormInfo::Command1_Click() {
 
 void FormInfo::Command3_Click() {
     try {
-        NoticeTemplates::SaveNoticeText(Text5->toPlainText());
+        NoticeTemplates(Db()).SaveNoticeText(Text5->toPlainText());
     } catch (const std::exception& e) {
         fail(e, QString());
         return;
@@ -230,7 +230,7 @@ void FormInfo::fillPeople() {
     Depts chosen;
     for (int i = 0; i < List2->count(); ++i)
         if (List2->item(i)->isSelected()) chosen.codes << ListEntryCode(List2->item(i)->text());
-    people_ = ListNoticePeople(chosen.codes.isEmpty() ? visible_ : chosen);
+    people_ = ListNoticePeople(Db(), chosen.codes.isEmpty() ? visible_ : chosen);
     List1->clear();
     for (int i = 0; i < static_cast<int>(people_.size()); ++i) {
         auto* item = new QListWidgetItem(people_[static_cast<size_t>(i)].entry(), List1);
@@ -284,7 +284,7 @@ void FormInfo::Command2_Click() {
     status_->Begin(rows);
     BulkMailConfig config;
     try {
-        config = BulkMailConfig::Load();
+        config = BulkMailConfig::Load(Db());
         batches_ = PlanNoticeBatches(chosen, Text3->text(), ToCrLf(Text4->toPlainText()), Now());
     } catch (const std::exception& e) {
         // Nothing went out: every row failed, and the window works again.

@@ -31,7 +31,7 @@ QString ToCrLf(const QString& text) {
 
 NoticeTemplate NoticeTemplates::Load(const QString& deptCode) {
     NoticeTemplate t;
-    const Rows rows = Db().query(GetSQL(StmtInformationRows, Value(deptCode)));
+    const Rows rows = db_.query(GetSQL(StmtInformationRows, Value(deptCode)));
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows.text(i, 1) == kTitle) t.title = rows.text(i, 2);
         else if (rows.text(i, 1) == kHonbun) t.honbun = rows.text(i, 2);
@@ -41,9 +41,9 @@ NoticeTemplate NoticeTemplates::Load(const QString& deptCode) {
 
 void NoticeTemplates::Save(const QString& deptCode, const NoticeTemplate& t) {
     if (deptCode.isEmpty()) throw std::invalid_argument("a template is saved for a department");
-    Transaction tx(Db());
+    Transaction tx(db_);
     bool hasTitle = false, hasHonbun = false;
-    const Rows rows = Db().query(GetSQL(StmtInformationRows, Value(deptCode)));
+    const Rows rows = db_.query(GetSQL(StmtInformationRows, Value(deptCode)));
     for (size_t i = 0; i < rows.size(); ++i) {
         hasTitle = hasTitle || rows.text(i, 1) == kTitle;
         hasHonbun = hasHonbun || rows.text(i, 1) == kHonbun;
@@ -51,23 +51,23 @@ void NoticeTemplates::Save(const QString& deptCode, const NoticeTemplate& t) {
     const auto put = [&](bool exists, const QString& key2, const QString& text) {
         const QString stored = ToCrLf(text);
         if (exists)
-            Db().execute(GetSQL(StmtSetInformation, Value(stored), Value(key2), Value(kInformation), Value(deptCode)));
+            db_.execute(GetSQL(StmtSetInformation, Value(stored), Value(key2), Value(kInformation), Value(deptCode)));
         else
-            Db().execute(GetSQL(StmtInsertSetting, Value(kInformation), Value(key2), Value(stored), Value(deptCode)));
+            db_.execute(GetSQL(StmtInsertSetting, Value(kInformation), Value(key2), Value(stored), Value(deptCode)));
     };
     put(hasTitle, kTitle, t.title);
     put(hasHonbun, kHonbun, t.honbun);
     tx.commit();
 }
 
-QString NoticeTemplates::LoadNoticeText() { return Settings::Load().text(setting::NoticeText); }
+QString NoticeTemplates::LoadNoticeText() { return Settings::Load(db_).text(setting::NoticeText); }
 
 void NoticeTemplates::SaveNoticeText(const QString& text) {
     const QString key2 = QString::fromLatin1(setting::NoticeText.key2);
-    Transaction tx(Db());
+    Transaction tx(db_);
     const Value stored(ToCrLf(text));
-    if (Db().execute(GetSQL(StmtSetValue1, stored, Value(key2), Value(kInformation))) == 0)
-        Db().execute(GetSQL(StmtInsertSetting, Value(kInformation), Value(key2), stored));
+    if (db_.execute(GetSQL(StmtSetValue1, stored, Value(key2), Value(kInformation))) == 0)
+        db_.execute(GetSQL(StmtInsertSetting, Value(kInformation), Value(key2), stored));
     tx.commit();
 }
 

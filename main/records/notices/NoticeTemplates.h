@@ -18,16 +18,21 @@ QString ToCrLf(const QString& text);
 
 class NoticeTemplates {
 public:
+    explicit NoticeTemplates(Database& db) : db_(db) {}
+
     // The template of a department; the empty code reads the rows kept for people without one.
-    static NoticeTemplate Load(const QString& deptCode);
+    NoticeTemplate Load(const QString& deptCode);
     // Writes both rows of a department in one change, inserting whichever is missing.
     // Line breaks are stored as CR LF. The empty code is refused (nothing written).
-    static void Save(const QString& deptCode, const NoticeTemplate& t);
+    void Save(const QString& deptCode, const NoticeTemplate& t);
 
     // The station's notice text (INFORMATION/MESSAGE).
-    static QString LoadNoticeText();
+    QString LoadNoticeText();
     // Stores it with CR LF line breaks; the row is made when the database lacks it.
-    static void SaveNoticeText(const QString& text);
+    void SaveNoticeText(const QString& text);
+
+private:
+    Database& db_;
 };
 
 }  // namespace kp

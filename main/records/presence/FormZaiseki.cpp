@@ -62,7 +62,7 @@ FormZaiseki::FormZaiseki(QWidget* parent, InOutMailer* mail)
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setWindowTitle(MenuText(4));
     if (!mail) {
-        ownMail_ = std::make_unique<NoticeMailer>();
+        ownMail_ = std::make_unique<NoticeMailer>(Db());
         mail = ownMail_.get();
     }
     presence_ = std::make_unique<Presence>(Db(), *mail);

@@ -92,7 +92,7 @@ std::optional<QString> StayTime(const QString& text) {
 
 PresenceSetup Presence::Load() const {
     PresenceSetup s;
-    const Settings settings = Settings::Load();
+    const Settings settings = Settings::Load(db_);
     s.mailMode = settings.flag(setting::MailNotices);
     s.name2 = settings.name2();
     s.inHeader = settings.has(QStringLiteral("MENULABEL"), QStringLiteral("0001"));
@@ -124,11 +124,11 @@ QStringList Presence::People(const Depts& depts) const {
 }
 
 std::optional<long long> Presence::PointsFor(const QString& in, const QString& out) const {
-    if (out.isEmpty()) return CalcStamp(0);
+    if (out.isEmpty()) return CalcStamp(db_, 0);
     const auto from = StayTime(in);
     const auto to = StayTime(out);
     if (!from || !to) return std::nullopt;
-    return CalcStamp(static_cast<double>(MinuteBoundaries(timeOf(*from), timeOf(*to))));
+    return CalcStamp(db_, static_cast<double>(MinuteBoundaries(timeOf(*from), timeOf(*to))));
 }
 
 RegisterEnd Presence::Register(StayForm& f, bool mailMode, PresenceView& view) {
@@ -241,7 +241,7 @@ MassExitResult Presence::MassExit(const std::vector<StayRow>& rows, bool mailMod
                 }
                 const QDateTime now = Now();
                 const long long minutes = MinuteBoundaries(timeOf(row[3]), now);
-                const long long points = CalcStamp(static_cast<double>(minutes));
+                const long long points = CalcStamp(db_, static_cast<double>(minutes));
                 db_.execute(GetSQL(StmtSetStayOut, row[0], row[3], CanonicalDateTime(now), Value(), Value(points)));
                 closed.push_back({k, minutes, points});
             }

@@ -18,6 +18,7 @@
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/ListEntry.h"
+#include "main/data/Session.h"
 #include "main/data/TextTables.h"
 #include "main/records/report/ReportModel.h"
 #include "main/shell/FrozenGrid.h"
@@ -150,7 +151,7 @@ void FormReport::Form_Load() {
     Combo1->setCurrentIndex(0);
     Combo2->setCurrentIndex(0);
 
-    report_ = std::make_unique<StayReport>();
+    report_ = std::make_unique<StayReport>(Db(), Session().LoginCode);
     List1->clear();
     const Depts& visible = report_->visibleDepts();
     for (qsizetype i = 0; i < visible.codes.size(); ++i)
@@ -175,7 +176,7 @@ void FormReport::Command1_Click() {
     Text1->setText(path);
     if (path.isEmpty()) return;
     try {
-        const IdListCheck check = CheckIdList(path, false);
+        const IdListCheck check = CheckIdList(Db(), path, false);
         if (!check.missingLines.isEmpty()) MsgBox(check.missingText(), MsgButtons::Ok, this, MsgText(36));
     } catch (const std::exception& e) {
         showFailure(QString::fromStdString(e.what()));
@@ -203,7 +204,7 @@ void FormReport::Command2_Click() {
         const QString path = Text1->text();
         if (!path.isEmpty()) {
             WriteLog(logLine("在籍レポート抽出用IDファイルが指定されています ", path));
-            const IdListCheck check = CheckIdList(path, true);
+            const IdListCheck check = CheckIdList(Db(), path, true);
             ReportIdList = check.found;
             request.memberIds = check.found;
             if (!check.missingLines.isEmpty()) MsgBox(check.missingText(), MsgButtons::Ok, this, MsgText(36));

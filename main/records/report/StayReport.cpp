@@ -3,9 +3,6 @@
 #include <QDate>
 #include <QFile>
 #include <QHash>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <stdexcept>
 
 #include "main/data/CommonFunction.h"
@@ -45,10 +42,6 @@ QString log(const char* fixed, const QString& value = {}) {
     return LogTimePrefix() + QString::fromUtf8(fixed) + value;
 }
 
-QString sqlFailure(const Statement& st, const QSqlQuery& q) {
-    return QStringLiteral("statement %1: %2").arg(st.number).arg(q.lastError().text());
-}
-
 // The database's letter case rule for IDs (NOCASE folds ASCII letters only); an ID without
 // lower-case letters is returned as it is, without a copy.
 QString foldCase(const QString& id) {
@@ -69,18 +62,11 @@ QString foldCase(const QString& id) {
 class Absences {
 public:
     // Reads the absences of the stays that began from `first` to `last` (IN time texts).
-    void load(const QString& first, const QString& last) {
-        const Statement st = GetSQL(StmtLeavesOfStays, Value(first), Value(last));
-        QSqlQuery q(Db().handle());
-        q.setForwardOnly(true);
-        if (!q.prepare(st.text)) throw DbError(sqlFailure(st, q).toStdString());
-        for (const QVariant& v : st.values) q.addBindValue(v);
-        if (!q.exec()) throw DbError(sqlFailure(st, q).toStdString());
-        while (q.next()) {
-            QString k = key(q.value(0).toString(), q.value(1).toString());
-            if (!minutes_.contains(k)) minutes_.insert(std::move(k), q.value(2).toString());
-        }
-        if (q.lastError().isValid()) throw DbError(sqlFailure(st, q).toStdString());
+    void load(Database& db, const QString& first, const QString& last) {
+        db.each(GetSQL(StmtLeavesOfStays, Value(first), Value(last)), [this](const RowCursor& row) {
+            QString k = key(row.text(0), row.text(1));
+            if (!minutes_.contains(k)) minutes_.insert(std::move(k), row.text(2));
+        });
     }
     QString minutes(const QString& id, const QString& in) const {
         const auto it = minutes_.constFind(key(id, in));
@@ -155,7 +141,7 @@ QString IdListCheck::missingText() const {
     return text;
 }
 
-IdListCheck CheckIdList(const QString& path, bool building) {
+IdListCheck CheckIdList(Database& db, const QString& path, bool building) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error((path + QStringLiteral(": ") + file.errorString()).toStdString());
     const QByteArray bytes = file.readAll();
@@ -164,7 +150,7 @@ IdListCheck CheckIdList(const QString& path, bool building) {
     IdListCheck check;
     for (const IdListLine& l : ParseIdList(bytes)) {
         WriteLog(log("在籍レポート抽出用ID存在チェック開始 ", l.id));
-        if (Db().query(GetSQL(StmtPersonById, Value(l.id))).empty()) {
+        if (db.query(GetSQL(StmtPersonById, Value(l.id))).empty()) {
             check.missingLines << l.line;
             continue;
         }
@@ -181,12 +167,12 @@ int ReportColumnTwips(int column) {
     return column >= 0 && column < kFixedColumns ? widths[column] : 1500;
 }
 
-StayReport::StayReport() {
-    const Settings settings = Settings::Load();
+StayReport::StayReport(Database& db, const QString& loginCode) : db_(db) {
+    const Settings settings = Settings::Load(db);
     std::optional<QString> unit;
     if (settings.has(setting::TimeUnit)) unit = settings.text(setting::TimeUnit);
     timeUnit_ = ReportTimeUnitOf(unit);
-    visible_ = VisibleDepartments();
+    visible_ = VisibleDepartments(db, loginCode);
 }
 
 void StayReport::build(const ReportRequest& request, ReportTable& table, const Progress& progress) const {
@@ -213,35 +199,26 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
     // lets the station work. The lines are made as the rows arrive; their absence minutes follow.
     Absences absences;
     try {
-        Transaction reading(Db());
-        QSqlQuery q(Db().handle());
-        q.setForwardOnly(true);
-        if (!q.prepare(st.text)) throw DbError(sqlFailure(st, q).toStdString());
-        for (const QVariant& v : st.values) q.addBindValue(v);
-        if (!q.exec()) throw DbError(sqlFailure(st, q).toStdString());
-        const int fields = q.record().count();
+        Transaction reading(db_);
         const int columns = static_cast<int>(table.headers.size());
         QString first, last;  // the span of the IN times, for the absences
-        while (q.next()) {
-            QString id = q.value(fId).toString();  // a null reads as empty, here and below
-            if (members && !members->contains(foldCase(id))) continue;
+        db_.each(st, [&](const RowCursor& row) {
+            QString id = row.text(fId);  // a null reads as empty, here and below
+            if (members && !members->contains(foldCase(id))) return;
             QStringList line;
             line.reserve(columns);
-            QString in = q.value(fIn).toString(), out = q.value(fOut).toString(), stamp = q.value(fStamp).toString();
+            QString in = row.text(fIn), out = row.text(fOut), stamp = row.text(fStamp);
             QString minutes = ReportStayMinutes(in, out);
             QString hours = ReportUnitHours(minutes, timeUnit_);
             if (first.isEmpty() || in < first) first = in;
             if (last.isEmpty() || in > last) last = in;
-            line << std::move(id) << q.value(fDept).toString() << q.value(fName).toString()
-                 << q.value(fInDay).toString() << std::move(in) << std::move(out) << std::move(minutes)
-                 << (stamp.isEmpty() ? QStringLiteral("0") : std::move(stamp)) << q.value(fPlace).toString()
-                 << q.value(fTarget).toString() << std::move(hours) << QString();
-            for (int c = kFixedFields; c < fields; ++c) line << q.value(c).toString();
+            line << std::move(id) << row.text(fDept) << row.text(fName) << row.text(fInDay) << std::move(in)
+                 << std::move(out) << std::move(minutes) << (stamp.isEmpty() ? QStringLiteral("0") : std::move(stamp))
+                 << row.text(fPlace) << row.text(fTarget) << std::move(hours) << QString();
+            for (int c = kFixedFields; c < row.size(); ++c) line << row.text(c);
             table.rows.push_back(std::move(line));
-        }
-        if (q.lastError().isValid()) throw DbError(sqlFailure(st, q).toStdString());
-        q.finish();
-        if (!table.rows.empty()) absences.load(first, last);
+        });
+        if (!table.rows.empty()) absences.load(db_, first, last);
         reading.commit();
     } catch (...) {
         table.rows.clear();  // none of them complete

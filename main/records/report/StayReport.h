@@ -45,7 +45,7 @@ struct IdListCheck {
 // Reads the file and looks every ID up in the register (statement 39, letter case ignored).
 // `building` picks the log line of a found ID. Throws std::runtime_error when the file cannot be
 // read, DbError on a database failure.
-IdListCheck CheckIdList(const QString& path, bool building);
+IdListCheck CheckIdList(Database& db, const QString& path, bool building);
 
 // ---- The report ----
 
@@ -69,9 +69,10 @@ struct ReportRequest {
 
 class StayReport {
 public:
-    // Reads DATA/TIMEUNIT and the departments the logged-in operator may see. Throws DbError.
-    StayReport();
-    StayReport(int timeUnit, Depts visible) : timeUnit_(timeUnit), visible_(std::move(visible)) {}
+    // Reads DATA/TIMEUNIT and the departments the operator of the login code may see. Throws DbError.
+    StayReport(Database& db, const QString& loginCode);
+    StayReport(Database& db, int timeUnit, Depts visible)
+        : db_(db), timeUnit_(timeUnit), visible_(std::move(visible)) {}
 
     int timeUnit() const { return timeUnit_; }
     const Depts& visibleDepts() const { return visible_; }
@@ -83,6 +84,7 @@ public:
     void build(const ReportRequest& request, ReportTable& table, const Progress& progress = {}) const;
 
 private:
+    Database& db_;
     int timeUnit_ = 1;
     Depts visible_;
 };

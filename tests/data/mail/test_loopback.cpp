@@ -44,9 +44,9 @@ TEST_F(NoticeLoopback, InAndOutNoticesWithCramMd5) {
     addPerson("P1", "山田太郎", "parent@example.test; teacher@example.test", true);
     setNow(QDateTime(QDate(2026, 12, 14), QTime(9, 5, 0)));
 
-    EXPECT_TRUE(IsZero(SendInOutMail(Value("P1"), Value("I"), Value(QString()), Value(QString()))));
+    EXPECT_TRUE(IsZero(SendInOutMail(kp::Db(), Value("P1"), Value("I"), Value(QString()), Value(QString()))));
     setNow(QDateTime(QDate(2026, 12, 14), QTime(10, 40, 0)));
-    EXPECT_TRUE(IsZero(SendInOutMail(Value("P1"), Value("O"), Value(95), Value(3))));
+    EXPECT_TRUE(IsZero(SendInOutMail(kp::Db(), Value("P1"), Value("O"), Value(95), Value(3))));
 
     const auto auths = peer.events(QStringLiteral("auth"));
     ASSERT_EQ(auths.size(), 2);
@@ -84,7 +84,7 @@ TEST_F(NoticeLoopback, HostileFieldsAreContained) {
     ASSERT_TRUE(peer.ready());
     point(peer);
     addPerson("P1", "太郎\r\nBcc: evil@example.test", "a@example.test", true);
-    EXPECT_TRUE(IsZero(SendInOutMail(Value("P1"), Value("I"), Value(QString()), Value(QString()))));
+    EXPECT_TRUE(IsZero(SendInOutMail(kp::Db(), Value("P1"), Value("I"), Value(QString()), Value(QString()))));
     const auto raws = peer.messages();
     ASSERT_EQ(raws.size(), 1);
     const QByteArray head = raws[0].left(raws[0].indexOf("\r\n\r\n"));
@@ -103,7 +103,7 @@ TEST_F(NoticeLoopback, HostileFieldsAreContained) {
         addPerson(b.id, "X", QString::fromLatin1(b.mail), true);
         for (const char* hidouki : {"0", "1"}) {
             setSetting("MAIL", "HIDOUKI", hidouki);
-            const Value r = SendInOutMail(Value(b.id), Value("I"), Value(QString()), Value(QString()));
+            const Value r = SendInOutMail(kp::Db(), Value(b.id), Value("I"), Value(QString()), Value(QString()));
             EXPECT_TRUE(r.isText() && !r.toText().isEmpty()) << "HIDOUKI " << hidouki;
             EXPECT_FALSE(InOutMailSucceeded(r));
         }
@@ -120,7 +120,7 @@ TEST_F(NoticeLoopback, PopBeforeSmtp) {
     point(peer);
     setSetting("MAIL", "CERTIFICATION", "POP");
     addPerson("P1", "山田太郎", "parent@example.test", true);
-    EXPECT_TRUE(IsZero(SendInOutMail(Value("P1"), Value("I"), Value(QString()), Value(QString()))));
+    EXPECT_TRUE(IsZero(SendInOutMail(kp::Db(), Value("P1"), Value("I"), Value(QString()), Value(QString()))));
 
     QStringList order;
     for (const QJsonObject& e : peer.events()) {
@@ -138,7 +138,7 @@ TEST_F(NoticeLoopback, PopBeforeSmtp) {
 
     // In lower case it is not a POP login.
     setSetting("MAIL", "CERTIFICATION", "pop");
-    EXPECT_TRUE(IsZero(SendInOutMail(Value("P1"), Value("O"), Value(1), Value(0))));
+    EXPECT_TRUE(IsZero(SendInOutMail(kp::Db(), Value("P1"), Value("O"), Value(1), Value(0))));
     EXPECT_EQ(peer.events(QStringLiteral("pop-connect")).size(), 1);
     EXPECT_EQ(peer.messages().size(), 2);
 }
@@ -153,7 +153,7 @@ TEST_F(NoticeLoopback, BackgroundModeWritesTheResultFile) {
     setSetting("MAIL", "AUTHMD5", "1");
     addPerson("P1", "山田太郎", "parent@example.test", true);
     addPerson("P2", "拒否", "reject@example.test", true);
-    EXPECT_TRUE(IsZero(SendInOutMail(Value("P1"), Value("I"), Value(QString()), Value(QString()))));
+    EXPECT_TRUE(IsZero(SendInOutMail(kp::Db(), Value("P1"), Value("I"), Value(QString()), Value(QString()))));
     ASSERT_TRUE(kv::mail::WaitForBackgroundMail(30000));
     const QString resultFile = QDir(dir.path()).filePath("maillog.txt");
     ASSERT_TRUE(QFile::exists(resultFile));
@@ -161,7 +161,7 @@ TEST_F(NoticeLoopback, BackgroundModeWritesTheResultFile) {
     EXPECT_EQ(peer.messages().size(), 1);
 
     // A refusal after the call returned is only in the result file, without the password.
-    EXPECT_TRUE(IsZero(SendInOutMail(Value("P2"), Value("I"), Value(QString()), Value(QString()))));
+    EXPECT_TRUE(IsZero(SendInOutMail(kp::Db(), Value("P2"), Value("I"), Value(QString()), Value(QString()))));
     ASSERT_TRUE(kv::mail::WaitForBackgroundMail(30000));
     QFile f(resultFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

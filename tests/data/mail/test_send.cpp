@@ -45,7 +45,7 @@ protected:
 
     Value send(const QString& id = "P1", const QString& dir = "I", const Value& stay = Value(QString()),
                const Value& point = Value(QString())) {
-        return SendInOutMail(Value(id), Value(dir), stay, point);
+        return SendInOutMail(kp::Db(), Value(id), Value(dir), stay, point);
     }
     std::optional<Call> last(const QString& fn) const {
         for (auto it = calls.rbegin(); it != calls.rend(); ++it)

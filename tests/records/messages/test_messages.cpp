@@ -54,9 +54,9 @@ TEST_F(MessagesTest, ListKeepsUnreadAndRecent) {
     addMsg("P2", "read 31 days", now.addDays(-31), now.addDays(-30));
     addMsg("P3", "read 2 days", now.addDays(-2), now.addDays(-1));
     addMsg("NOBODY", "no person", now);
-    EXPECT_EQ(Listed(Messages::List(false)),
+    EXPECT_EQ(Listed(Messages(Db()).List(false)),
               (QStringList{"P3:read 2 days", "P2:read 31 days", "P1:old unread"}));
-    EXPECT_EQ(Listed(Messages::List(true)), QStringList{"P1:old unread"});
+    EXPECT_EQ(Listed(Messages(Db()).List(true)), QStringList{"P1:old unread"});
 }
 
 // Register: a missing piece or an unknown code stores nothing; a second register replaces the
@@ -72,14 +72,14 @@ TEST_F(MessagesTest, RegisterReplacesTheUnreadMessage) {
                    {"P1", "山田", "x", "13", MsgSaveResult::BadFontSize},
                    {"P1", "山田", "x", "twelve", MsgSaveResult::BadFontSize}};
     for (const auto& c : refused)
-        EXPECT_EQ(Messages::Register(c.code, c.name, c.text, c.size), c.result) << c.code << c.size;
+        EXPECT_EQ(Messages(Db()).Register(c.code, c.name, c.text, c.size), c.result) << c.code << c.size;
     EXPECT_EQ(Db().query("SELECT 1 FROM MsgTable").size(), 0u);
 
-    EXPECT_EQ(Messages::Register("p1", "山田", "最初", "12"), MsgSaveResult::Saved);
+    EXPECT_EQ(Messages(Db()).Register("p1", "山田", "最初", "12"), MsgSaveResult::Saved);
     advance(60);
-    EXPECT_EQ(Messages::Register("P1", "山田", "二度目", "24"), MsgSaveResult::Saved);
+    EXPECT_EQ(Messages(Db()).Register("P1", "山田", "二度目", "24"), MsgSaveResult::Saved);
     EXPECT_EQ(unreadRows("P1"), 1);
-    auto listed = Messages::List(true);
+    auto listed = Messages(Db()).List(true);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].id, "P1");
     EXPECT_EQ(listed[0].msg, "二度目");
@@ -87,12 +87,12 @@ TEST_F(MessagesTest, RegisterReplacesTheUnreadMessage) {
     EXPECT_EQ(listed[0].regDate, "2026/04/01 09:01");
 
     Db().execute("UPDATE MsgTable SET ReadDate = ? WHERE Id = 'P1'", {QStringLiteral("2026/04/01 10:00:00")});
-    EXPECT_EQ(Messages::Register("p1", "山田", "三度目", "12"), MsgSaveResult::Saved);
+    EXPECT_EQ(Messages(Db()).Register("p1", "山田", "三度目", "12"), MsgSaveResult::Saved);
     // Stored as typed, listed under the person's own code.
-    EXPECT_EQ(Listed(Messages::List(false)), (QStringList{"P1:二度目", "P1:三度目"}));
+    EXPECT_EQ(Listed(Messages(Db()).List(false)), (QStringList{"P1:二度目", "P1:三度目"}));
     EXPECT_EQ(Db().query("SELECT Id FROM MsgTable WHERE ReadDate IS NULL").text(0, 0), "p1");
 
-    const MsgLookUp found = Messages::LookUp("p1");
+    const MsgLookUp found = Messages(Db()).LookUp("p1");
     EXPECT_TRUE(found.found);
     EXPECT_EQ(found.name, "山田");
     EXPECT_EQ(found.msg, "三度目");
@@ -100,17 +100,17 @@ TEST_F(MessagesTest, RegisterReplacesTheUnreadMessage) {
 
 TEST_F(MessagesTest, LookUpAndDelete) {
     addMsg("P2", "既読", now.addDays(-1), now);
-    const MsgLookUp allRead = Messages::LookUp("P2");
+    const MsgLookUp allRead = Messages(Db()).LookUp("P2");
     EXPECT_TRUE(allRead.found);
     EXPECT_FALSE(allRead.hasUnread);
-    EXPECT_FALSE(Messages::LookUp("P9").found);
-    const MsgLookUp none = Messages::LookUp("P3");
+    EXPECT_FALSE(Messages(Db()).LookUp("P9").found);
+    const MsgLookUp none = Messages(Db()).LookUp("P3");
     EXPECT_TRUE(none.found);
     EXPECT_TRUE(none.msg.isEmpty());
 
-    EXPECT_EQ(Messages::Delete("P2"), 0);
+    EXPECT_EQ(Messages(Db()).Delete("P2"), 0);
     addMsg("P2", "未読", now);
-    EXPECT_EQ(Messages::Delete("p2"), 1);
+    EXPECT_EQ(Messages(Db()).Delete("p2"), 1);
     EXPECT_EQ(Db().query("SELECT Msg FROM MsgTable WHERE Id = 'P2'").size(), 1u);
 }
 

@@ -65,7 +65,7 @@ TEST_F(FormInfoScreen, OperatorWithoutDepartments) {
     form->Text1->setText(QStringLiteral("changed"));
     form->Command1->click();
     EXPECT_EQ(messages.value(0), MsgText(0));
-    EXPECT_EQ(NoticeTemplates::Load(QString()).title, QStringLiteral("{IO}: {NAME}"));
+    EXPECT_EQ(NoticeTemplates(Db()).Load(QString()).title, QStringLiteral("{IO}: {NAME}"));
 }
 
 TEST_F(FormInfoScreen, NoticeText) {

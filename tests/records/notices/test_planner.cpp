@@ -122,9 +122,9 @@ TEST_F(PeopleList, FollowsTheOperatorsDepartments) {
         const char* login;
         QStringList ids;
     } cases[] = {{"ADMIN", {"A1", "A2", "A4", "A5"}}, {"OP1", {"A2"}}, {"OP2", {}}, {"", {}}};
-    for (const auto& c : cases) EXPECT_EQ(ids(ListNoticePeople(VisibleDepartments(Db(), c.login))), c.ids) << c.login;
+    for (const auto& c : cases) EXPECT_EQ(ids(ListNoticePeople(Db(), VisibleDepartments(Db(), c.login))), c.ids) << c.login;
 
-    for (const NoticeRecipient& p : ListNoticePeople(VisibleDepartments(Db(), "ADMIN")))
+    for (const NoticeRecipient& p : ListNoticePeople(Db(), VisibleDepartments(Db(), "ADMIN")))
         if (p.id == "A5") {
             EXPECT_EQ(p.displayName, QStringLiteral("先生五郎"));
             EXPECT_EQ(p.name2, QStringLiteral("ごろう"));

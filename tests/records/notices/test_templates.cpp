@@ -36,19 +36,19 @@ TEST_F(Templates, LineBreaksAreStoredAsCrLf) {
 // A department without rows gets both; one with only a subject gets its body too; saving again
 // updates in place.
 TEST_F(Templates, MissingRowsAreInsertedAndPresentOnesUpdated) {
-    EXPECT_EQ(NoticeTemplates::Load("D2").title, QString());
-    NoticeTemplates::Save("D2", {QStringLiteral("件名 {NAME}"), QStringLiteral("一行目\n二行目")});
+    EXPECT_EQ(NoticeTemplates(Db()).Load("D2").title, QString());
+    NoticeTemplates(Db()).Save("D2", {QStringLiteral("件名 {NAME}"), QStringLiteral("一行目\n二行目")});
     bool notesNull = false;
     EXPECT_EQ(rowsOf("D2", &notesNull), (QMap<QString, QString>{{"TITLE", "件名 {NAME}"}, {"HONBUN", "一行目\r\n二行目"}}));
     EXPECT_TRUE(notesNull);
 
-    NoticeTemplates::Save("D2", {QStringLiteral("改"), QStringLiteral("本文")});
+    NoticeTemplates(Db()).Save("D2", {QStringLiteral("改"), QStringLiteral("本文")});
     EXPECT_EQ(rowsOf("D2"), (QMap<QString, QString>{{"TITLE", "改"}, {"HONBUN", "本文"}}));
 
     addTemplate("D3", "TITLE", "only title");
-    NoticeTemplates::Save("D3", {QStringLiteral("t"), QStringLiteral("b")});
+    NoticeTemplates(Db()).Save("D3", {QStringLiteral("t"), QStringLiteral("b")});
     EXPECT_EQ(rowsOf("D3"), (QMap<QString, QString>{{"TITLE", "t"}, {"HONBUN", "b"}}));
-    const NoticeTemplate back = NoticeTemplates::Load("D3");
+    const NoticeTemplate back = NoticeTemplates(Db()).Load("D3");
     EXPECT_EQ(back.title, "t");
     EXPECT_EQ(back.honbun, "b");
 }
@@ -58,26 +58,26 @@ TEST_F(Templates, TwoSavesAreOneChange) {
     Db().execute("CREATE TRIGGER no_body BEFORE INSERT ON Ini WHEN NEW.KEY2 = 'HONBUN' "
                  "BEGIN SELECT RAISE(ABORT, 'body refused'); END");
     addTemplate("D3", "TITLE", "old");
-    EXPECT_THROW(NoticeTemplates::Save("D3", {QStringLiteral("new"), QStringLiteral("b")}), DbError);
+    EXPECT_THROW(NoticeTemplates(Db()).Save("D3", {QStringLiteral("new"), QStringLiteral("b")}), DbError);
     EXPECT_EQ(rowsOf("D3"), (QMap<QString, QString>{{"TITLE", "old"}}));
-    EXPECT_THROW(NoticeTemplates::Save("D2", {QStringLiteral("new"), QStringLiteral("b")}), DbError);
+    EXPECT_THROW(NoticeTemplates(Db()).Save("D2", {QStringLiteral("new"), QStringLiteral("b")}), DbError);
     EXPECT_TRUE(rowsOf("D2").isEmpty());
 }
 
 // The empty code never writes; the rows kept for people without a department stay as installed.
 TEST_F(Templates, EmptyCodeWritesNothing) {
-    const NoticeTemplate before = NoticeTemplates::Load(QString());
+    const NoticeTemplate before = NoticeTemplates(Db()).Load(QString());
     EXPECT_FALSE(before.title.isEmpty());
-    EXPECT_THROW(NoticeTemplates::Save(QString(), {QStringLiteral("x"), QStringLiteral("y")}), std::exception);
-    EXPECT_EQ(NoticeTemplates::Load(QString()).title, before.title);
+    EXPECT_THROW(NoticeTemplates(Db()).Save(QString(), {QStringLiteral("x"), QStringLiteral("y")}), std::exception);
+    EXPECT_EQ(NoticeTemplates(Db()).Load(QString()).title, before.title);
 }
 
 TEST_F(Templates, NoticeTextIsStoredAndMadeWhenMissing) {
-    NoticeTemplates::SaveNoticeText(QStringLiteral("本日は\n休館です"));
-    EXPECT_EQ(NoticeTemplates::LoadNoticeText(), QStringLiteral("本日は\r\n休館です"));
+    NoticeTemplates(Db()).SaveNoticeText(QStringLiteral("本日は\n休館です"));
+    EXPECT_EQ(NoticeTemplates(Db()).LoadNoticeText(), QStringLiteral("本日は\r\n休館です"));
     dropSetting("INFORMATION", "MESSAGE");
-    NoticeTemplates::SaveNoticeText(QStringLiteral("再開"));
-    EXPECT_EQ(NoticeTemplates::LoadNoticeText(), QStringLiteral("再開"));
+    NoticeTemplates(Db()).SaveNoticeText(QStringLiteral("再開"));
+    EXPECT_EQ(NoticeTemplates(Db()).LoadNoticeText(), QStringLiteral("再開"));
     EXPECT_EQ(Db().query("SELECT 1 FROM Ini WHERE KEY1 = 'INFORMATION' AND KEY2 = 'MESSAGE'").size(), 1u);
 }
 

@@ -52,9 +52,11 @@ protected:
         r.fields.Combo2 = to;
         return r;
     }
+    // The report as the logged-in operator's screen makes it.
+    kp::StayReport report() { return kp::StayReport(Db(), kp::Session().LoginCode); }
     kp::ReportTable run(const kp::ReportRequest& r) {
         kp::ReportTable t;
-        kp::StayReport().build(r, t);
+        report().build(r, t);
         return t;
     }
     static QStringList column(const kp::ReportTable& t, int c) {

@@ -72,11 +72,11 @@ TEST(ReportIdList, LinesIdsAndLineEnds) {
 
 TEST_F(ReportTest, IdListCheckFindsRegisteredIdsInAnyCase) {
     const QString path = writeFile("members.csv", "a001,x\r\nZZZ9\r\n\r\nA002\r\na001\r\n");
-    const kp::IdListCheck check = kp::CheckIdList(path, false);
+    const kp::IdListCheck check = kp::CheckIdList(Db(), path, false);
     EXPECT_EQ(check.found, QStringList({"a001", "A002", "a001"}));
     EXPECT_EQ(check.missingLines, QList<int>({2}));
     EXPECT_EQ(check.missingText(), "No.2 ");
-    EXPECT_THROW(kp::CheckIdList(dir.filePath("absent.csv"), false), std::runtime_error);
+    EXPECT_THROW(kp::CheckIdList(Db(), dir.filePath("absent.csv"), false), std::runtime_error);
 }
 
 TEST_F(ReportTest, RowColumnsPointsHoursAndAbsence) {
@@ -235,7 +235,7 @@ TEST_F(ReportTest, AbsenceMinutesAsTheStationReadsThem) {
     const kp::ReportTable t = run(period("26/03/01", "26/03/31"));
     ASSERT_EQ(t.rows.size(), 4u);
     QStringList station;
-    for (const QStringList& row : t.rows) station << kp::NullToBlank(kp::GetLeaveTime(row[0], row[4])).toText();
+    for (const QStringList& row : t.rows) station << kp::NullToBlank(kp::GetLeaveTime(Db(), row[0], row[4])).toText();
     EXPECT_EQ(column(t, 11), station);
     QStringList byStay;
     for (const QStringList& row : t.rows) byStay << row[0] + " " + row[4].mid(8) + " " + row[11];
@@ -253,14 +253,14 @@ TEST_F(ReportTest, ProgressEveryStepAndStopping) {
     }
     std::vector<std::pair<qsizetype, qsizetype>> calls;
     kp::ReportTable t;
-    kp::StayReport().build(period("26/03/01", "26/03/31"), t, [&](qsizetype done, qsizetype total) {
+    report().build(period("26/03/01", "26/03/31"), t, [&](qsizetype done, qsizetype total) {
         calls.emplace_back(done, total);
         return true;
     });
     EXPECT_EQ(t.rows.size(), 4500u);
     EXPECT_EQ(calls, (std::vector<std::pair<qsizetype, qsizetype>>{{2000, 4500}, {4000, 4500}, {4500, 4500}}));
 
-    kp::StayReport().build(period("26/03/01", "26/03/31"), t, [](qsizetype done, qsizetype) { return done < 2000; });
+    report().build(period("26/03/01", "26/03/31"), t, [](qsizetype done, qsizetype) { return done < 2000; });
     ASSERT_EQ(t.rows.size(), 2000u) << "stopped after the first step";
     EXPECT_FALSE(t.rows.back()[11].isEmpty());
 }
