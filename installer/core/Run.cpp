@@ -42,6 +42,12 @@ bool Runs::abortedNow() {
     return true;
 }
 
+void Runs::restart() {
+    if (!restarter_.reboot())
+        c_.ask(S("コンピュータの再起動を要求できませんでした。") + kCrlf + S("作業中のプログラムを保存して閉じてから、手動で再起動してください。"),
+               S("警告"), kMbIconExclamation);
+}
+
 QString Runs::expand(const QString& s) const { return c_.folders.expand(s); }
 
 }  // namespace kv::setup

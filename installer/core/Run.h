@@ -4,6 +4,7 @@
 // the session's context; tests drive them with fakes.
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -65,14 +66,21 @@ private:
         QString app, prevRecord;
         QStringList lists[kListCount];
         QStringList restore;  // saved associations: extension "," previous class
+        QStringList found;    // folders that were there before (the record's [FoundFolder])
+        QStringList created;  // folders of this installation (resolved): what is inside is its own
+        QSet<QString> owned;  // files of this installation that were there already (resolved)
         bool lockedReplaced = false;
+        bool recordFailed = false;
     };
     struct UninstallRun {
         QString app, patterns;
         bool deleteAll = false;
+        bool appCreated = true;
         bool scheduled = false;    // a delete waits for the next start
         QStringList folders;       // [DeleteFolder]
-        QStringList fileRoots, linkRoots;
+        QStringList found;         // [FoundFolder], resolved
+        QStringList created;       // folders the installation made, resolved
+        QStringList waiting;       // what waits for the next start, resolved
         QString answer;            // of the shared-file question, kept for "Delete" and "Save"
     };
 
@@ -83,6 +91,9 @@ private:
     bool checkFreeSpace();
     bool checkInstallFolder();
     void carryEarlierRecord();
+    // True when the run may write path: new, the installation's own, or inside its folders.
+    bool mayReplace(const QString& path) const;
+    bool insideCreated(const QString& path, const QStringList& created, const QStringList& found) const;
     bool makeFolders();
     bool copyFiles();
     bool copyOne(const QString& raw, int& diskNo, int& done, qint64& doneBytes);
@@ -94,13 +105,14 @@ private:
     void updateRecords();
     void offerInstallDetails();
     void finishInstall();
-    bool writeRecords();
+    int writeRecords();
 
     // Steps of the uninstallation.
     bool beginUninstall();
     void dropPackageListEntry();
-    void chooseRoots();
+    void readFolders();
     void deleteFiles();
+    void deleteFile(const QString& raw, bool reported);
     void deleteShortcuts();
     void deleteFolders();
     void deleteRegistryKeys();
@@ -110,7 +122,10 @@ private:
     void offerUninstallDetails();
     void finishUninstall();
     int deleteRecordedFile(const QString& file, QString options, QString* answer);
-    bool insideRecord(const QString& path, const QStringList& roots) const;
+    int deleteOne(const QString& file, const QString& options);
+    // A folder that keeps what is in use: it goes (with everything in it) at the next start.
+    bool scheduleFolder(const QString& folder, bool everything);
+    void restart();
 
     void show(const QString& detail = {});
     void closeStep();

@@ -3,6 +3,7 @@
 
 #include "installer/core/Description.h"
 #include "installer/core/Errors.h"
+#include "installer/core/IniValue.h"
 #include "installer/core/Run.h"
 #include "installer/core/RunTexts.h"
 #include "installer/core/StrOp.h"
@@ -90,34 +91,61 @@ bool Runs::checkFreeSpace() {
     return true;
 }
 
-// The installation folder.
+// The installation folder: the pages refused a folder that cannot be one, and so does the run.
 bool Runs::checkInstallFolder() {
     const QString ss = s_.setupString;
     status_ += ss + S("フォルダをチェックしています．．．");
     show();
     if (abortedNow()) return false;
+    const QString problem = s_.folderProblem(in_.choices.folder);
+    if (!problem.isEmpty()) {
+        c_.ask(problem, ss + S("フォルダの確認"), kMbIconExclamation);
+        return stop();
+    }
     const QString app = AsFolder(in_.choices.folder);
-    if (!FolderExists(app)) {
-        if (c_.ask(app + kCrlf + kCrlf + S("このフォルダは存在しません。作成してもよろしいですか？"), S("フォルダ作成"),
-                   kMbYesNo | kMbIconQuestion) != kIdYes)
-            return stop();
-        if (!MakeFolders(c_, app)) {
-            c_.ask(ss + S("フォルダの作成に失敗しました。") + kCrlf + kCrlf + S("プログラム作者へご報告ください。"), S("致命的エラー"), kMbIconStop);
-            step_ = S("作成失敗");
-            return stop();
-        }
+    const bool existed = FolderExists(app);
+    if (!existed && c_.ask(app + kCrlf + kCrlf + S("このフォルダは存在しません。作成してもよろしいですか？"), S("フォルダ作成"),
+                           kMbYesNo | kMbIconQuestion) != kIdYes)
+        return stop();
+    c_.setInstallFolder(app);
+    if (!existed && !MakeFolders(c_, app)) {
+        c_.ask(ss + S("フォルダの作成に失敗しました。") + kCrlf + kCrlf + S("プログラム作者へご報告ください。"), S("致命的エラー"), kMbIconStop);
+        step_ = S("作成失敗");
+        return stop();
     }
     in_.app = app;
     in_.prevRecord = app + S("UNSETUP.INI");
-    c_.folders.app = app;
-    c_.folders.set = c_.folders.boo;
+    // A folder that was there is the user's: only what this installation adds to it is its own.
+    if (existed) in_.found << app;
+    else in_.created << Guard::resolve(app, true);
     closeStep();
     return true;
 }
 
-// An earlier installation in the same folder: its lists and saved associations carry over.
+// The nearest of the folders around path decides: one the installation made, or one it found.
+bool Runs::insideCreated(const QString& path, const QStringList& created, const QStringList& found) const {
+    const QString p = Guard::resolve(path);
+    QString nearest;
+    bool made = false;
+    for (const QString& c : created)
+        if (Guard::isSameOrBelow(p, c) && c.size() > nearest.size()) { nearest = c; made = true; }
+    for (const QString& f : found) {
+        const QString r = Guard::resolve(f, true);
+        if (Guard::isSameOrBelow(p, r) && r.size() > nearest.size() && !created.contains(r)) { nearest = r; made = false; }
+    }
+    return made;
+}
+
+bool Runs::mayReplace(const QString& path) const {
+    const QFileInfo fi(path);
+    if (!fi.exists() && !fi.isSymLink()) return true;
+    return in_.owned.contains(Guard::resolve(path)) || insideCreated(path, in_.created, in_.found);
+}
+
+// An earlier installation in the same folder: its lists and saved associations carry over, and
+// what it made stays its own.
 void Runs::carryEarlierRecord() {
-    if (!QFileInfo::exists(in_.prevRecord)) return;
+    if (!QFileInfo(in_.prevRecord).isFile()) return;
     const QString oldCopy = c_.workFolder + S("UNSETUPB.INI");
     CopyOneFile(c_, in_.prevRecord, oldCopy);
     const kv::ini::IniFile prev(in_.prevRecord);
@@ -130,6 +158,18 @@ void Runs::carryEarlierRecord() {
     }
     const kv::ini::IniFile old(oldCopy);
     for (int l = 0; l < kListCount; ++l) in_.lists[l] = NumberedValues(old, S(kListSections[l]), S(kListBases[l]));
+    const QString app = Guard::resolve(in_.app, true);
+    in_.found = NumberedValues(old, S("FoundFolder"), S("Folder"));
+    bool appFound = false;
+    for (const QString& f : in_.found) appFound = appFound || Guard::resolve(f, true) == app;
+    in_.created.clear();
+    if (!appFound) in_.created << app;
+    for (const QString& f : in_.lists[kFolders])
+        if (Guard::isSameOrBelow(Guard::resolve(f, true), app)) in_.created << Guard::resolve(f, true);
+    for (const QString& item : in_.lists[kFiles] + in_.lists[kShortCuts] + in_.lists[kAddFiles]) {
+        const PathItem i = SplitPathItem(item);
+        if (!HasWildcard(i.path) && !HasOption(i.options, 'L')) in_.owned << Guard::resolve(i.path);
+    }
 }
 
 bool Runs::makeFolders() {
@@ -141,8 +181,16 @@ bool Runs::makeFolders() {
         show(S("【作成中】 -> ") + folder);
         if (abortedNow()) return false;
         const int r = MakeOneFolder(c_, folder);
-        if (r == kOk || r == kAlreadyExists) in_.lists[kFolders] << folder;
-        else fail(S("<Folder> "), folder, r);
+        const bool ours = r == kOk || (r == kAlreadyExists && insideCreated(folder, in_.created, in_.found));
+        if (ours) {
+            in_.lists[kFolders] << folder;
+            in_.created << Guard::resolve(folder, true);
+        } else if (r == kAlreadyExists) {
+            // There before: recorded as found, never emptied or removed.
+            if (!in_.found.contains(folder, Qt::CaseInsensitive)) in_.found << folder;
+        } else {
+            fail(S("<Folder> "), folder, r);
+        }
         v_.pause(s_.setupSpeed);
     }
     closeStep();
@@ -174,6 +222,7 @@ bool Runs::copyFiles() {
 
 bool Runs::copyOne(const QString& raw, int& diskNo, int& done, qint64& doneBytes) {
     CopyEntry e = ParseCopyEntry(expand(raw), c_.folders.source);
+    e.target = CleanPath(e.target);
     const QString optionText = e.options.isEmpty() ? QString() : ',' + e.options;
     if (e.diskChange) {
         ++diskNo;
@@ -211,7 +260,8 @@ bool Runs::copyOne(const QString& raw, int& diskNo, int& done, qint64& doneBytes
     }
     show(S("【コピー元】") + QFileInfo(compressedSource).fileName() + kCrlf + S("【コピー先】") + e.target + kCrlf);
     if (abortedNow()) return false;
-    if (expanded) {
+    if (expanded && (result = c_.guard.check(e.target, Guard::Op::Write)) == kOk && !mayReplace(e.target)) result = kFoundFile;
+    if (expanded && result == kOk) {
         bool copy = true;
         const QFileInfo target(e.target);
         if (target.exists() && !in_.choices.overwrite)
@@ -227,13 +277,14 @@ bool Runs::copyOne(const QString& raw, int& diskNo, int& done, qint64& doneBytes
         result = copy ? CopyOneFile(c_, source, e.target) : kOk;
     }
     ++done;
-    if (HasOption(e.options, 'R') && QFileInfo::exists(e.target)) RegisterComFile(c_, e.target, true);
     if (result == kSharingViolation) {
         in_.lockedReplaced = true;
         ReplaceAtRestart(c_, source, e.target);
+    }
+    if (result == kOk || result == kSharingViolation) {
         in_.lists[kFiles] << e.target + optionText;
-    } else if (result == kOk) {
-        in_.lists[kFiles] << e.target + optionText;
+        in_.owned << Guard::resolve(e.target);
+        if (HasOption(e.options, 'R') && QFileInfo::exists(e.target)) RegisterComFile(c_, e.target, true);
     } else {
         fail(S("<File> "), e.target, result);
     }
@@ -266,10 +317,17 @@ bool Runs::makeShortcuts() {
         link = GetField(link, ',', 1);
         show(S("【作成元】") + target + kCrlf + S("【作成先】") + RemovePathDelim(link, 'T') + kCrlf);
         if (abortedNow()) return false;
-        const QString written = MakeShortCut(c_, target, link, work, args);
+        const QString file = ShortcutFile(link);
+        int error = mayReplace(file) ? kOk : kFoundFile;
+        const QString written = error ? QString() : MakeShortCut(c_, target, link, work, args, &error);
         v_.pause(s_.setupSpeed);
-        if (!written.isEmpty()) in_.lists[kShortCuts] << written;  // a failed shortcut records nothing
-        step_ = S("完了");
+        if (written.isEmpty()) {  // a failed shortcut records nothing
+            fail(S("<ShortCut> "), file, error);
+            continue;
+        }
+        in_.lists[kShortCuts] << written;
+        in_.owned << Guard::resolve(written);
+        if (step_ == S("なし")) step_ = S("完了");
     }
     closeStep();
     return true;
@@ -303,18 +361,33 @@ bool Runs::writeIniFiles() {
         show();
         if (abortedNow()) return false;
         const QString data = expand(raw);
-        const QString file = GetField(data, ',', 4);
-        if (c_.guard.allows(file, Guard::Op::Write))
-            kv::ini::WritePrivateProfileString(GetField(data, ',', 1), GetField(data, ',', 2), GetField(data, ',', 3), file);
-        step_ = S("完了");
+        const QString file = CleanPath(GetField(data, ',', 4));
+        int r = c_.guard.check(file, Guard::Op::Write);
+        if (r == kOk && !mayReplace(file)) r = kFoundFile;
+        if (r == kOk) r = WriteIniValue(c_, GetField(data, ',', 1), GetField(data, ',', 2), GetField(data, ',', 3), file);
+        if (r != kOk) {
+            fail(S("<IniFile> "), file, r);
+            continue;
+        }
+        in_.owned << Guard::resolve(file);
+        if (step_ == S("なし")) step_ = S("完了");
     }
     closeStep();
     return true;
 }
 
+// Files the programs make later, for the uninstallation to delete: a pattern only inside a
+// folder of this installation, a file only where it is not someone else's.
 void Runs::addDeletionsOfDescription() {
     in_.lists[kRegistry] += NumberedValues(s_.desc, S("DeleteRegistry"), S("Key"));
-    for (const QString& f : NumberedValues(s_.desc, S("AddDeleteFile"), S("File"))) in_.lists[kAddFiles] << expand(f);
+    for (const QString& raw : NumberedValues(s_.desc, S("AddDeleteFile"), S("File"))) {
+        const QString f = CleanPath(expand(raw));
+        int r = c_.guard.check(f, Guard::Op::Delete);
+        if (r == kOk && HasWildcard(f) && !insideCreated(QFileInfo(f).path(), in_.created, in_.found)) r = kNotCreated;
+        if (r == kOk && !HasWildcard(f) && !mayReplace(f)) r = kFoundFile;
+        if (r != kOk) fail(S("<AddDeleteFile> "), f, r);
+        else in_.lists[kAddFiles] << f;
+    }
 }
 
 bool Runs::makeAssociations() {
@@ -364,15 +437,25 @@ void Runs::updateRecords() {
             ++failureCount;
         }
     }
-    if (!s_.programId.isEmpty() && c_.guard.allows(c_.folders.win + S("TAVPKGS.INI"), Guard::Op::Write))
-        kv::ini::WritePrivateProfileString(s_.programId, S("Folder"), in_.app, c_.folders.win + S("TAVPKGS.INI"));
-    if (!s_.titleUnSetup.contains(S("Setup Only."), Qt::CaseInsensitive)) writeRecords();
+    const QString packages = c_.folders.win + S("TAVPKGS.INI");
+    if (!s_.programId.isEmpty()) {
+        MakeFolders(c_, c_.folders.win);
+        if (const int r = WriteIniValue(c_, s_.programId, S("Folder"), in_.app, packages)) fail(S("<SetupFile> "), packages, r);
+    }
+    if (!s_.titleUnSetup.contains(S("Setup Only."), Qt::CaseInsensitive)) {
+        if (const int r = writeRecords()) {
+            // Without its record nothing can be uninstalled: a failure, never "完了".
+            in_.recordFailed = true;
+            fail(S("<UnSetupFile> "), in_.prevRecord, r);
+            step_ = S("．．．失敗");
+        }
+    }
     closeStep();
 }
 
-bool Runs::writeRecords() {
+// The record replaces the earlier one whole, and only then is it entered in the uninstall list.
+int Runs::writeRecords() {
     const QString& prevRecord = in_.prevRecord;
-    if (QFileInfo::exists(prevRecord)) DeleteOneFile(c_, prevRecord);
     kv::ini::IniFile rec;
     rec.writeString(S("Information"), S("Message1"), S("Tavsetplus UnSetup(UnInstall) Initialize File"));
     rec.writeString(S("Information"), S("Message2"), S("！！！　警告　！！！"));
@@ -392,6 +475,7 @@ bool Runs::writeRecords() {
             rec.writeString(section, key, item);
         }
     }
+    for (int i = 0; i < in_.found.size(); ++i) rec.writeString(S("FoundFolder"), S("Folder%1").arg(i + 1), in_.found[i]);
     for (int i = 0; i < in_.restore.size(); ++i) rec.writeString(S("RestoreRelate"), S("Key%1").arg(i + 1), in_.restore[i]);
     const QString option = s_.desc.readString(S("Extend"), S("UnSetupOption"), {});
     if (!option.isEmpty()) rec.writeString(S("UnSetupOption"), S("CheckBox"), option);
@@ -404,14 +488,15 @@ bool Runs::writeRecords() {
     if (display.isEmpty()) display = keyName;
     const QString path = kUninstallRoot + '\\' + keyName;
     rec.writeString(S("UnSetupRegistryKey"), S("Key"), path);
-    const QString uninstaller = c_.folders.win + S("UNTAVSET.EXE");
-    c_.registry.createKey(Root::LocalMachine, path);
-    c_.registry.setValue(Root::LocalMachine, path, S("DisplayName"), RegValue::str(display));
-    c_.registry.setValue(Root::LocalMachine, path, S("UninstallString"), RegValue::str(uninstaller + S(" \"") + prevRecord + '"'));
-    c_.registry.setValue(Root::LocalMachine, path, S("DisplayIcon"), RegValue::str(uninstaller));
     rec.writeString(S("ProgramID"), S("ID"), s_.programId);
-    if (!c_.guard.allows(prevRecord, Guard::Op::Write)) return false;
-    return rec.save(prevRecord, kv::ini::IniFile::Encoding::Cp932OrUtf8);
+    if (const int g = c_.guard.check(prevRecord, Guard::Op::Write)) return g;
+    if (QFileInfo(prevRecord).isDir() || !rec.save(prevRecord, kv::ini::IniFile::Encoding::Cp932OrUtf8)) return kAccessDenied;
+    const QString uninstaller = c_.folders.win + S("UNTAVSET.EXE");
+    const bool entered = c_.registry.createKey(Root::LocalMachine, path) &&
+        c_.registry.setValue(Root::LocalMachine, path, S("DisplayName"), RegValue::str(display)) &&
+        c_.registry.setValue(Root::LocalMachine, path, S("UninstallString"), RegValue::str(uninstaller + S(" \"") + prevRecord + '"')) &&
+        c_.registry.setValue(Root::LocalMachine, path, S("DisplayIcon"), RegValue::str(uninstaller));
+    return entered ? kOk : kAccessDenied;
 }
 
 // Failures and the completion text.
@@ -421,7 +506,9 @@ void Runs::offerInstallDetails() {
                kMbYesNo | kMbIconExclamation) == kIdYes)
         v_.showDetails(S("作成・コピー処理失敗　詳細表示"), errorLog);
     status_ += kCrlf + S("【処理完了】") + kCrlf;
-    if (!s_.titleUnSetup.contains(S("Setup Only."), Qt::CaseInsensitive))
+    if (in_.recordFailed)
+        status_ += S("　") + s_.unSetupString + S("情報を書き込めなかったため、このプログラムの") + s_.unSetupString + S("はできません。") + kCrlf;
+    else if (!s_.titleUnSetup.contains(S("Setup Only."), Qt::CaseInsensitive))
         status_ += S("　プログラムの") + s_.unSetupString + S("は、「プログラム(アプリケーション)の追加と削除」から行うことができます。") + kCrlf;
     status_ += S("　「次へ(N)」をクリックして、") + s_.setupString + S("を完了してください。") + kCrlf;
     show();
@@ -433,7 +520,10 @@ void Runs::finishInstall() {
     const QString ss = s_.setupString;
     QString file = s_.desc.readString(S("ExecuteFile"), S("File"), {});
     restartNeeded = in_.lockedReplaced || file == S("WINDOWS_REBOOT");
-    QString message = restartNeeded ? S("　") + ss + RestartMessage() : ss + S("を完了しました。");
+    QString message = restartNeeded ? S("　") + ss + RestartMessage() : in_.recordFailed ? QString() : ss + S("を完了しました。");
+    if (in_.recordFailed)
+        message = (message.isEmpty() ? QString() : message + kCrlf + kCrlf) + ss + S("の一部が失敗しました。") + kCrlf +
+                  s_.unSetupString + S("情報(UNSETUP.INI)を書き込めなかったため、このプログラムの") + s_.unSetupString + S("はできません。");
     if (file == S("WINDOWS_REBOOT")) file.clear();
     file = expand(file);
     QString mode, parameters;
@@ -456,7 +546,7 @@ void Runs::finishInstall() {
     const int choice = v_.finalPage(message, opt1, opt2, ss + S("完了(&E)"));
     if (restartNeeded && choice == 2) restartNeeded = false;
     if (restartNeeded) {
-        restarter_.reboot();
+        restart();
     } else if (!file.isEmpty()) {
         const int r = mode == S("CreateProcess") ? RunProgram(c_, file, parameters, false) : OpenProgram(c_, file, parameters);
         if (r != 0)

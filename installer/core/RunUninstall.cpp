@@ -14,7 +14,7 @@ RunOutcome Runs::uninstall() {
     outcome_ = RunOutcome::Finished;
     if (!beginUninstall()) return outcome_;
     dropPackageListEntry();
-    chooseRoots();
+    readFolders();
     deleteFiles();
     deleteShortcuts();
     deleteFolders();
@@ -40,12 +40,13 @@ bool Runs::beginUninstall() {
     v_.begin();
     show();
     un_.app = s_.folder;
-    if (un_.app.isEmpty()) {
-        c_.ask(us + S("フォルダが不明です。") + kCrlf + us + S("は続行できません。"), S("致命的エラー"), kMbIconStop);
+    QString problem = un_.app.isEmpty() ? us + S("フォルダが不明です。") : s_.recordProblem();
+    if (problem.isEmpty() && !c_.setInstallFolder(un_.app)) problem = ErrorText(kProtectedFolder);
+    if (!problem.isEmpty()) {
+        c_.ask(problem + kCrlf + us + S("は続行できません。"), S("致命的エラー"), kMbIconStop);
         outcome_ = RunOutcome::Stopped;
         return false;
     }
-    c_.folders.app = un_.app;
     return true;
 }
 
@@ -59,59 +60,79 @@ void Runs::dropPackageListEntry() {
     }
 }
 
-// A record names what was installed: nothing outside the folders it installed to is touched.
-void Runs::chooseRoots() {
+// What the installation made: its folder unless the record says it was there before, and the
+// folders it created inside it.
+void Runs::readFolders() {
     un_.folders = NumberedValues(s_.desc, S("DeleteFolder"), S("Folder"));
-    const QStringList candidates = QStringList(un_.folders) << un_.app;
-    for (const QString& f : candidates)
-        if (c_.guard.allows(f, Guard::Op::Delete)) un_.fileRoots << f;  // never a user or system folder
-    un_.fileRoots << c_.folders.sys;
-    un_.linkRoots = un_.fileRoots;
-    un_.linkRoots << c_.folders.smn << c_.folders.sta << c_.folders.dsk << c_.folders.sup << c_.folders.sen
-                  << c_.folders.cSta << c_.folders.cDsk << c_.folders.cSup;
-}
-
-bool Runs::insideRecord(const QString& path, const QStringList& roots) const {
-    const QString p = CleanPath(path);
-    for (const QString& r : roots) {
-        const QString root = AsFolder(r);
-        if (root.size() > 1 && p.startsWith(root)) return true;
+    for (const QString& f : NumberedValues(s_.desc, S("FoundFolder"), S("Folder"))) un_.found << Guard::resolve(f, true);
+    const QString app = Guard::resolve(un_.app, true);
+    un_.appCreated = !un_.found.contains(app);
+    if (un_.appCreated) un_.created << app;
+    for (const QString& f : un_.folders) {
+        const QString p = Guard::resolve(f, true);
+        if (Guard::isSameOrBelow(p, app) && !un_.found.contains(p)) un_.created << p;
     }
-    return false;
 }
 
-// [DeleteFile], then [AddDeleteFile] (whose failures are not reported).
+// [DeleteFile], then [AddDeleteFile] (whose failures are not reported, its refusals are).
 void Runs::deleteFiles() {
     status_ += S("ファイルの") + s_.unSetupString + S("処理．．．");
     step_ = S("完了");
-    for (int pass = 0; pass < 2; ++pass) {
-        const bool reported = pass == 0;
-        for (const QString& raw : NumberedValues(s_.desc, reported ? S("DeleteFile") : S("AddDeleteFile"), S("File"))) {
-            const PathItem item = SplitPathItem(raw);
-            if (!insideRecord(item.path, un_.fileRoots)) {
-                if (reported) fail(S("<File> "), item.path, kAccessDenied);
-                continue;
-            }
-            QString options = item.options;
-            QString note;
-            int r = deleteRecordedFile(item.path, options, &un_.answer);
-            if (r < 0) { options += S("/L"); r = 0; }
-            const QFileInfo fi(item.path);
-            if ((fi.exists() || fi.isSymLink()) && !HasWildcard(item.path) && !HasOption(options, 'L')) {
-                if (r == 0) r = kAccessDenied;
-                if (HasOption(options, 'F') && DeleteAtRestart(c_, item.path)) {
-                    un_.scheduled = true;
-                    note = S("(追加情報)このファイルはWindowsの再起動後に削除が試行されます。") + kCrlf;
-                }
-            }
-            if (r != 0 && reported) {
-                errorLog += S("<File> ") + item.path + kCrlf + ErrorText(r) + note + kCrlf;
-                step_ = S("一部失敗");
-                ++failureCount;
-            }
-            show();
+    for (const QString& raw : NumberedValues(s_.desc, S("DeleteFile"), S("File"))) deleteFile(raw, true);
+    for (const QString& raw : NumberedValues(s_.desc, S("AddDeleteFile"), S("File"))) deleteFile(raw, false);
+}
+
+void Runs::deleteFile(const QString& raw, bool reported) {
+    const PathItem item = SplitPathItem(raw);
+    const QString& path = item.path;
+    int refusal = c_.guard.check(path, Guard::Op::Delete);
+    if (refusal == kOk && HasWildcard(path) && !insideCreated(QFileInfo(path).path(), un_.created, un_.found))
+        refusal = kNotCreated;
+    if (refusal != kOk) {
+        fail(S("<File> "), path, refusal);
+        return;
+    }
+    QString options = item.options;
+    QString note;
+    int r = deleteRecordedFile(path, options, &un_.answer);
+    if (r < 0) { options += S("/L"); r = 0; }
+    const QFileInfo fi(path);
+    const bool remains = HasWildcard(path) ? r != kOk : fi.exists() || fi.isSymLink();
+    if (remains && !HasOption(options, 'L')) {
+        if (r == kOk) r = kAccessDenied;
+        // In use (a running program's file) or marked /F: it goes at the next start.
+        if ((r == kSharingViolation || HasOption(options, 'F')) && DeleteAtRestart(c_, path)) {
+            un_.scheduled = true;
+            un_.waiting << Guard::resolve(path);
+            note = S("(追加情報)このファイルはWindowsの再起動後に削除が試行されます。") + kCrlf;
         }
     }
+    // What waits for the next start is said, of the extra files too (a running station's database).
+    if (r != 0 && (reported || !note.isEmpty())) {
+        errorLog += S("<File> ") + path + kCrlf + ErrorText(r) + note + kCrlf;
+        step_ = S("一部失敗");
+        ++failureCount;
+    }
+    show();
+}
+
+// A registered program unregisters itself before it goes (the barcode maker's bus service).
+int Runs::deleteOne(const QString& file, const QString& options) {
+    const QFileInfo fi(file);
+    if (HasOption(options, 'R') && !IsComFile(file) && fi.isFile() && fi.isExecutable()) RegisterComFile(c_, file, false);
+    return DeleteOneFile(c_, file);
+}
+
+bool Runs::scheduleFolder(const QString& folder, bool everything) {
+    const QString p = Guard::resolve(folder, true);
+    bool waits = IsInUse(folder);
+    for (const QString& w : un_.waiting) waits = waits || Guard::isSameOrBelow(w, p);
+    if (!waits) return false;
+    if (everything) DeleteAtRestart(c_, AsFolder(folder) + S("*"));
+    if (!RemoveAtRestart(c_, folder)) return false;
+    un_.scheduled = true;
+    un_.waiting << p;
+    return true;
 }
 
 // 0 deleted (or nothing to do), -1 kept on purpose (the caller adds "/L"), else the code.
@@ -123,7 +144,7 @@ int Runs::deleteRecordedFile(const QString& file, QString options, QString* answ
                            S("確実に使用されないことがわかっている場合のみ削除してください。"),
                        S("ファイル削除の確認"), kMbYesNo | kMbIconQuestion) != kIdYes)
                 return -1;
-            return DeleteOneFile(c_, file);
+            return deleteOne(file, options);
         }
         if (HasOption(options, 'L')) return 0;
         if (IsComFile(file) && (file.contains(c_.folders.win, Qt::CaseInsensitive) || file.contains(c_.folders.sys, Qt::CaseInsensitive))) {
@@ -132,7 +153,7 @@ int Runs::deleteRecordedFile(const QString& file, QString options, QString* answ
                        S("ファイル削除の確認"), kMbYesNo | kMbIconQuestion) != kIdYes)
                 return -1;
         }
-        return DeleteOneFile(c_, file);
+        return deleteOne(file, options);
     }
     if (!HasOption(options, 'S')) return -1;
     // Other programs still count it: one count less, and the file stays without a word.
@@ -140,7 +161,7 @@ int Runs::deleteRecordedFile(const QString& file, QString options, QString* answ
     if (*answer != S("Delete") && *answer != S("Save"))
         *answer = v_.askShared(file + kCrlf + kCrlf + S("この共有ファイルは、現在、他のどのプログラムからも使われていません。") + kCrlf +
                                S("しかし、今後、他のプログラムで使われる可能性があります。") + kCrlf + S("このファイルを削除してもよろしいですか？"));
-    if (*answer == S("Delete") || *answer == S("Yes")) return DeleteOneFile(c_, file);
+    if (*answer == S("Delete") || *answer == S("Yes")) return deleteOne(file, options);
     const QString kept = *answer;
     if (kept != S("Save")) answer->clear();
     return -1;  // "Save", "No", or closed without an answer: the file stays
@@ -149,8 +170,9 @@ int Runs::deleteRecordedFile(const QString& file, QString options, QString* answ
 void Runs::deleteShortcuts() {
     nextStep(S("ショートカットの") + s_.unSetupString + S("処理．．．"));
     for (const QString& link : NumberedValues(s_.desc, S("DeleteShortCut"), S("File"))) {
-        if (!insideRecord(link, un_.linkRoots) || !link.endsWith(S(".desktop"))) {
-            fail(S("<ShortCut> "), link, kAccessDenied);
+        const int refusal = link.endsWith(S(".desktop")) ? c_.guard.check(link, Guard::Op::Delete) : kNotAnEntry;
+        if (refusal != kOk) {
+            fail(S("<ShortCut> "), link, refusal);
             continue;
         }
         const int r = DeleteOneFile(c_, link);
@@ -160,20 +182,21 @@ void Runs::deleteShortcuts() {
     }
 }
 
-// Last to first; a folder inside the installation folder is cleared with the chosen patterns.
+// Last to first. A folder the installation made inside its folder is cleared with the chosen
+// patterns; any other is removed only when empty; one that was there before stays as it is.
 void Runs::deleteFolders() {
     nextStep(S("フォルダの") + s_.unSetupString + S("処理．．．"));
     for (qsizetype i = un_.folders.size() - 1; i >= 0; --i) {
         const QString folder = un_.folders[i];
-        int r;
-        if (folder.contains(un_.app, Qt::CaseInsensitive)) {
-            r = ClearFolder(c_, folder, un_.deleteAll ? S("*|") : un_.patterns);
-            if (un_.deleteAll) r = 0;
-        } else {
-            r = ClearFolder(c_, folder, {});
-        }
-        if (r == kFileNotFound) r = 0;  // already gone with an earlier one
-        if (r != 0) fail(S("<Folder> "), folder, r);
+        const QString p = Guard::resolve(folder, true);
+        if (un_.found.contains(p)) continue;
+        int r = c_.guard.check(folder, Guard::Op::RemoveEmpty);
+        const bool clear = r == kOk && un_.created.contains(p);
+        if (r == kOk) r = ClearFolder(c_, folder, clear ? (un_.deleteAll ? S("*|") : un_.patterns) : QString());
+        if (r == kDirNotEmpty && scheduleFolder(folder, clear && un_.deleteAll)) r = kOk;
+        if (clear && un_.deleteAll) r = kOk;
+        if (r == kFileNotFound) r = kOk;  // already gone with an earlier one
+        if (r != kOk) fail(S("<Folder> "), folder, r);
     }
 }
 
@@ -212,10 +235,17 @@ void Runs::deleteUninstallEntry() {
 void Runs::deleteInstallFolder() {
     const QString& app = un_.app;
     nextStep(s_.setupString + S("フォルダの") + s_.unSetupString + S("処理．．．"));
-    const bool isProtected = c_.folders.isShellFolder(app) || !c_.guard.allows(app, Guard::Op::Delete);
+    // A folder that was there before keeps what the installation did not make.
+    const bool isProtected = !un_.appCreated || c_.folders.isShellFolder(app) || !c_.guard.allows(app, Guard::Op::Delete);
     if (!isProtected) {
-        const int r = ClearFolder(c_, app, un_.deleteAll ? S("*|") : un_.patterns);
-        if (r != 0) {
+        int r = ClearFolder(c_, app, un_.deleteAll ? S("*|") : un_.patterns);
+        if (r == kFileNotFound) r = kOk;  // gone with the folders the installation made
+        if (r == kDirNotEmpty && scheduleFolder(app, un_.deleteAll)) {
+            errorLog += S("<SetupFolder> ") + app + kCrlf + S("(追加情報)このフォルダは使用中のファイルが削除された後、Windowsの再起動後に削除が試行されます。") +
+                        kCrlf + kCrlf;
+            step_ = S("一部失敗");
+            ++failureCount;
+        } else if (r != 0) {
             errorLog += S("<SetupFolder> ") + app + kCrlf;
             if (r == kDirNotEmpty || r == kAccessDenied)
                 errorLog += (un_.deleteAll ? S("全ファイル・フォルダの削除を試みましたが、エラーが発生したため、") : S("ファイル・フォルダが残っているため、")) +
@@ -254,7 +284,7 @@ void Runs::finishUninstall() {
     const QString opt2 = scheduled ? S("いいえ、Windowsは再起動せずに、アンインストーラーを終了します。(&N)") : QString();
     const int choice = v_.finalPage(message, opt1, opt2, us + S("完了(&E)"));
     if (restartNeeded && choice == 2) restartNeeded = false;
-    if (restartNeeded) restarter_.reboot();
+    if (restartNeeded) restart();
 }
 
 }  // namespace kv::setup
