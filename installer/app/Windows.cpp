@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -30,6 +31,19 @@ template <typename W>
 W* named(W* w, const char* name) {
     w->setObjectName(QString::fromLatin1(name));
     return w;
+}
+
+// Sizes a window to what its layout needs at its width (labels that wrap included), never
+// smaller than designed, and never beyond the screen.
+void fitWindow(QWidget* w, QSize designed) {
+    QLayout* l = w->layout();
+    l->invalidate();
+    l->activate();
+    const QSize screen = w->screen() ? w->screen()->availableSize() : QSize(1366, 768);
+    const int width = std::min(std::max(designed.width(), l->totalMinimumSize().width()), screen.width());
+    int height = std::max(designed.height(), l->totalMinimumSize().height());
+    if (l->hasHeightForWidth()) height = std::max(height, l->totalHeightForWidth(width));
+    w->setFixedSize(width, std::min(height, screen.height() - 40));
 }
 
 }  // namespace
@@ -115,6 +129,7 @@ TfrmCustomDlg::TfrmCustomDlg(QWidget* parent) : QDialog(parent) {
 QString TfrmCustomDlg::ask(const QString& text) {
     answer_.clear();
     lblMessage->setText(crlfToLf(text));
+    fitWindow(this, QSize(426, 121));
     exec();
     return answer_;
 }
@@ -163,6 +178,7 @@ void TfrmStatus::btnAbortClick() {
     if (mode == Mode::Next && onNext) onNext();
 }
 
+void TfrmStatus::fit() { fitWindow(this, size()); }
 
 TfrmMain::TfrmMain(Session& session, Ui& ui, Restarter& restarter, TfrmBack* back)
     : s_(session), ui_(ui), restarter_(restarter), back_(back), flow_(session) {
@@ -287,6 +303,7 @@ void TfrmMain::showOnly(QWidget* page) {
     grpSetupFolder->setVisible(main);
     grpOption->setVisible(main);
     txtReadme->setAccessibleName(fraReadme->title());
+    fitWindow(this, kDesigned);
 }
 
 void TfrmMain::start() {
@@ -324,7 +341,6 @@ void TfrmMain::start() {
             chkOverWrite->setEnabled(s_.enabled);
         }
         txtFolderChange();
-        grpSetupFolder->setTitle(grpSetupFolder->title().replace(QStringLiteral("インストール"), word));
     }
     flow_.begin();
     render();
@@ -352,7 +368,7 @@ void TfrmMain::render() {
     btnEnd->setText(st.endCaption);
     btnEvent->setEnabled(st.eventEnabled);
     btnEnd->setEnabled(st.endEnabled);
-    switch (st.page) {
+    switch (st.page) {  // last: the window fits the page with its texts
     case Page::Title: showOnly(fraTitle); break;
     case Page::Text: showOnly(fraReadme); break;
     case Page::Main: showOnly(grpMessage); break;
@@ -426,12 +442,14 @@ void TfrmMain::begin() {
 
 void TfrmMain::showStatus(const QString& text) {
     frmStatus->lblMessage->setText(crlfToLf(text));
+    frmStatus->fit();
 }
 
 void TfrmMain::showProgress(bool visible, int percent, const QString& label) {
     frmStatus->fraStatus->setVisible(visible);
     frmStatus->prgStatus->setValue(percent);
     frmStatus->lblStatus->setText(label);
+    frmStatus->fit();
 }
 
 void TfrmMain::setAbortEnabled(bool enabled) { frmStatus->btnAbort->setEnabled(enabled); }

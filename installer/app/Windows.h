@@ -72,6 +72,7 @@ public:
     bool abortConfirmed = false;
     QString unSetupString;
     std::function<void()> onNext;  // "次へ(&N)" clicked
+    void fit();  // grows with the progress text
 protected:
     void closeEvent(QCloseEvent* e) override;
 private:
