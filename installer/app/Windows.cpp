@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -25,11 +26,24 @@ namespace {
 
 QString crlfToLf(QString s) { return s.replace(QLatin1String("\r\n"), QLatin1String("\n")); }
 
+// The name is for tests and the code; what assistive technology reads is the caption.
 template <typename W>
 W* named(W* w, const char* name) {
     w->setObjectName(QString::fromLatin1(name));
-    w->setAccessibleName(w->objectName());
     return w;
+}
+
+// Sizes a window to what its layout needs at its width (labels that wrap included), never
+// smaller than designed, and never beyond the screen.
+void fitWindow(QWidget* w, QSize designed) {
+    QLayout* l = w->layout();
+    l->invalidate();
+    l->activate();
+    const QSize screen = w->screen() ? w->screen()->availableSize() : QSize(1366, 768);
+    const int width = std::min(std::max(designed.width(), l->totalMinimumSize().width()), screen.width());
+    int height = std::max(designed.height(), l->totalMinimumSize().height());
+    if (l->hasHeightForWidth()) height = std::max(height, l->totalHeightForWidth(width));
+    w->setFixedSize(width, std::min(height, screen.height() - 40));
 }
 
 }  // namespace
@@ -115,6 +129,7 @@ TfrmCustomDlg::TfrmCustomDlg(QWidget* parent) : QDialog(parent) {
 QString TfrmCustomDlg::ask(const QString& text) {
     answer_.clear();
     lblMessage->setText(crlfToLf(text));
+    fitWindow(this, QSize(426, 121));
     exec();
     return answer_;
 }
@@ -136,6 +151,7 @@ TfrmStatus::TfrmStatus(Ui& ui, QWidget* parent) : QDialog(parent), ui_(ui) {
     auto* sl = new QHBoxLayout(fraStatus);
     prgStatus = named(new QProgressBar(fraStatus), "prgStatus");
     prgStatus->setRange(0, 100);
+    prgStatus->setAccessibleName(fraStatus->title());
     lblStatus = named(new QLabel(QStringLiteral("0%(0/0)"), fraStatus), "lblStatus");
     sl->addWidget(prgStatus, 1);
     sl->addWidget(lblStatus);
@@ -149,8 +165,9 @@ TfrmStatus::TfrmStatus(Ui& ui, QWidget* parent) : QDialog(parent), ui_(ui) {
 
 void TfrmStatus::closeEvent(QCloseEvent* e) { e->ignore(); }
 
+// What the button does follows the run's state, never its caption.
 void TfrmStatus::btnAbortClick() {
-    if (btnAbort->text() == QLatin1String("中断(&A)")) {
+    if (mode == Mode::Run) {
         if (ui_.messageBox(QStringLiteral("ここで処理を中断すると、すでにコピー済みのファイルなどは削除されません。\r\n一度、処理を完了してから、") +
                                unSetupString + QStringLiteral("することをおすすめします。\r\n\r\n本当にここで処理を中断しますか？"),
                            QStringLiteral("中断の確認"), kMbYesNo | kMbIconQuestion) == kIdYes)
@@ -158,16 +175,38 @@ void TfrmStatus::btnAbortClick() {
         return;
     }
     btnAbort->setEnabled(false);
-    if (onNext) onNext();
+    if (mode == Mode::Next && onNext) onNext();
 }
+
+void TfrmStatus::fit() { fitWindow(this, size()); }
 
 TfrmMain::TfrmMain(Session& session, Ui& ui, Restarter& restarter, TfrmBack* back)
     : s_(session), ui_(ui), restarter_(restarter), back_(back), flow_(session) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    resize(492, 298);
+    resize(kDesigned);
     auto* layout = new QVBoxLayout(this);
+    buildTitleAndTextPages(layout);
+    buildMainPage(layout);
+    buildFinalPage(layout);
 
+    auto* buttons = new QHBoxLayout;
+    btnEvent = named(new QPushButton(this), "btnEvent");
+    btnEnd = named(new QPushButton(QStringLiteral("セットアップ終了(&E)"), this), "btnEnd");
+    btnEvent->setEnabled(false);
+    btnEnd->setEnabled(false);
+    buttons->addWidget(btnEvent);
+    buttons->addWidget(btnEnd);
+    layout->addLayout(buttons);
+    connect(btnEvent, &QPushButton::clicked, this, &TfrmMain::btnEventClick);
+    connect(btnEnd, &QPushButton::clicked, this, &TfrmMain::btnEndClick);
+
+    frmStatus = new TfrmStatus(ui_, this);
+    frmCustomDlg = new TfrmCustomDlg(this);
+    showOnly(nullptr);
+}
+
+void TfrmMain::buildTitleAndTextPages(QVBoxLayout* layout) {
     fraTitle = named(new QGroupBox(this), "fraTitle");
     auto* tl = new QVBoxLayout(fraTitle);
     auto* a1 = named(new QLabel(QStringLiteral("汎用インストーラ"), fraTitle), "lblTitleA1");
@@ -193,7 +232,9 @@ TfrmMain::TfrmMain(Session& session, Ui& ui, Restarter& restarter, TfrmBack* bac
         flow_.setLicenceRead(on);
         btnEvent->setEnabled(flow_.state().eventEnabled);
     });
+}
 
+void TfrmMain::buildMainPage(QVBoxLayout* layout) {
     grpMessage = named(new QGroupBox(QStringLiteral("メッセージ"), this), "grpMessage");
     auto* ml = new QVBoxLayout(grpMessage);
     lblMessage = named(new QLabel(grpMessage), "lblMessage");
@@ -236,7 +277,9 @@ TfrmMain::TfrmMain(Session& session, Ui& ui, Restarter& restarter, TfrmBack* bac
     lblUnSetupInfo->hide();
     ol->addWidget(lblUnSetupInfo);
     layout->addWidget(grpOption);
+}
 
+void TfrmMain::buildFinalPage(QVBoxLayout* layout) {
     fraSelectType = named(new QGroupBox(this), "fraSelectType");
     auto* fsl = new QVBoxLayout(fraSelectType);
     lblSelectTypeMsg = named(new QLabel(fraSelectType), "lblSelectTypeMsg");
@@ -247,21 +290,6 @@ TfrmMain::TfrmMain(Session& session, Ui& ui, Restarter& restarter, TfrmBack* bac
     fsl->addWidget(optSelectType1);
     fsl->addWidget(optSelectType2);
     layout->addWidget(fraSelectType, 1);
-
-    auto* buttons = new QHBoxLayout;
-    btnEvent = named(new QPushButton(this), "btnEvent");
-    btnEnd = named(new QPushButton(QStringLiteral("セットアップ終了(&E)"), this), "btnEnd");
-    btnEvent->setEnabled(false);
-    btnEnd->setEnabled(false);
-    buttons->addWidget(btnEvent);
-    buttons->addWidget(btnEnd);
-    layout->addLayout(buttons);
-    connect(btnEvent, &QPushButton::clicked, this, &TfrmMain::btnEventClick);
-    connect(btnEnd, &QPushButton::clicked, this, &TfrmMain::btnEndClick);
-
-    frmStatus = new TfrmStatus(ui_, this);
-    frmCustomDlg = new TfrmCustomDlg(this);
-    showOnly(nullptr);
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -274,6 +302,8 @@ void TfrmMain::showOnly(QWidget* page) {
     grpMessage->setVisible(main);
     grpSetupFolder->setVisible(main);
     grpOption->setVisible(main);
+    txtReadme->setAccessibleName(fraReadme->title());
+    fitWindow(this, kDesigned);
 }
 
 void TfrmMain::start() {
@@ -311,7 +341,6 @@ void TfrmMain::start() {
             chkOverWrite->setEnabled(s_.enabled);
         }
         txtFolderChange();
-        grpSetupFolder->setTitle(grpSetupFolder->title().replace(QStringLiteral("インストール"), word));
     }
     flow_.begin();
     render();
@@ -329,12 +358,6 @@ void TfrmMain::start() {
 
 void TfrmMain::render() {
     const PageState& st = flow_.state();
-    switch (st.page) {
-    case Page::Title: showOnly(fraTitle); break;
-    case Page::Text: showOnly(fraReadme); break;
-    case Page::Main: showOnly(grpMessage); break;
-    case Page::None: showOnly(nullptr); break;
-    }
     lblTitleMessage->setText(crlfToLf(st.titleMessage));
     lblMessage->setText(crlfToLf(st.message));
     fraReadme->setTitle(st.frameCaption);
@@ -345,6 +368,12 @@ void TfrmMain::render() {
     btnEnd->setText(st.endCaption);
     btnEvent->setEnabled(st.eventEnabled);
     btnEnd->setEnabled(st.endEnabled);
+    switch (st.page) {  // last: the window fits the page with its texts
+    case Page::Title: showOnly(fraTitle); break;
+    case Page::Text: showOnly(fraReadme); break;
+    case Page::Main: showOnly(grpMessage); break;
+    case Page::None: showOnly(nullptr); break;
+    }
 }
 
 void TfrmMain::txtFolderChange() {
@@ -352,6 +381,7 @@ void TfrmMain::txtFolderChange() {
     const QString word = s_.uninstallMode() ? s_.unSetupString : s_.setupString;
     grpSetupFolder->setTitle(free < 0 ? word + QStringLiteral("フォルダ(空き容量：関数失敗<致命的エラー>")
                                       : word + QStringLiteral("フォルダ(空き容量：") + QLocale(QLocale::English).toString(free) + QStringLiteral("Byte)"));
+    txtFolder->setAccessibleName(word + QStringLiteral("フォルダ"));
 }
 
 void TfrmMain::btnEventClick() {
@@ -361,7 +391,7 @@ void TfrmMain::btnEventClick() {
         return;
     }
     if (running_) return;
-    const PageFlow::Action action = flow_.next();
+    const PageFlow::Action action = flow_.next(txtFolder->text());
     render();
     if (action != PageFlow::Action::None) {
         if (onAction) onAction(action);
@@ -403,18 +433,23 @@ void TfrmMain::reject() {}
 
 void TfrmMain::begin() {
     hide();
+    frmStatus->mode = TfrmStatus::Mode::Run;
     frmStatus->btnAbort->setText(QStringLiteral("中断(&A)"));
     frmStatus->abortConfirmed = false;
     frmStatus->show();
     btnEnd->hide();
 }
 
-void TfrmMain::showStatus(const QString& text) { frmStatus->lblMessage->setText(crlfToLf(text)); }
+void TfrmMain::showStatus(const QString& text) {
+    frmStatus->lblMessage->setText(crlfToLf(text));
+    frmStatus->fit();
+}
 
 void TfrmMain::showProgress(bool visible, int percent, const QString& label) {
     frmStatus->fraStatus->setVisible(visible);
     frmStatus->prgStatus->setValue(percent);
     frmStatus->lblStatus->setText(label);
+    frmStatus->fit();
 }
 
 void TfrmMain::setAbortEnabled(bool enabled) { frmStatus->btnAbort->setEnabled(enabled); }
@@ -432,6 +467,7 @@ void TfrmMain::pause(int ms) {
 
 void TfrmMain::waitForNext() {
     QEventLoop loop;
+    frmStatus->mode = TfrmStatus::Mode::Next;
     frmStatus->btnAbort->setText(QStringLiteral("次へ(&N)"));
     frmStatus->btnAbort->setEnabled(true);
     frmStatus->btnAbort->setFocus();
@@ -439,6 +475,7 @@ void TfrmMain::waitForNext() {
     frmStatus->onNext = [&loop] { loop.quit(); };
     loop.exec();
     frmStatus->onNext = nullptr;
+    frmStatus->mode = TfrmStatus::Mode::Idle;
 }
 
 void TfrmMain::waitForEvent() {

@@ -19,6 +19,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace kv::setup {
 
@@ -65,9 +66,13 @@ public:
     QProgressBar* prgStatus;
     QLabel* lblStatus;
     QPushButton* btnAbort;
+    // The button aborts during a run, goes on from the completion text, and does nothing else.
+    enum class Mode { Idle, Run, Next };
+    Mode mode = Mode::Idle;
     bool abortConfirmed = false;
     QString unSetupString;
     std::function<void()> onNext;  // "次へ(&N)" clicked
+    void fit();  // grows with the progress text
 protected:
     void closeEvent(QCloseEvent* e) override;
 private:
@@ -131,6 +136,10 @@ protected:
     void reject() override;  // Esc and the close box: only through the buttons
 
 private:
+    static constexpr QSize kDesigned{492, 298};
+    void buildTitleAndTextPages(QVBoxLayout* layout);
+    void buildMainPage(QVBoxLayout* layout);
+    void buildFinalPage(QVBoxLayout* layout);
     void render();
     void showOnly(QWidget* page);
     void btnEventClick();

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLockFile>
+#include <QMessageBox>
 #include <QTranslator>
 
 #include "installer/app/Windows.h"
@@ -43,18 +44,23 @@ int main(int argc, char** argv) {
         return kv::setup::Pending(ctx).apply() == 0 ? 0 : 1;
     }
 
-    // One installer at a time: a second start ends at once, showing nothing.
-    const kv::setup::Folders folders = kv::setup::Folders::detect(QFileInfo(program).path());
-    QString runtime = folders.runtimeDir.isEmpty() ? QDir::tempPath() : folders.runtimeDir;
-    QDir().mkpath(runtime);
-    QLockFile lock(runtime + QStringLiteral("/TAVSETUP.lock"));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) return 0;
-
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTranslator);
+
+    // One installer at a time for each user: a second start ends at once, showing nothing. The
+    // lock lies in the user's own folder, so another user's (or a stale) lock never stops it.
+    const kv::setup::Folders folders = kv::setup::Folders::detect(QFileInfo(program).path());
+    QDir().mkpath(QFileInfo(folders.lockFile()).path());
+    QLockFile lock(folders.lockFile());
+    lock.setStaleLockTime(0);  // stale only when its process is gone
+    if (!lock.tryLock(0)) {
+        if (lock.error() == QLockFile::LockFailedError) return 0;
+        QMessageBox::critical(nullptr, QStringLiteral("Tavsetplus"),
+                              QStringLiteral("インストーラを起動できません。\n%1 を作成できません。").arg(folders.lockFile()));
+        return 1;
+    }
 
     kv::setup::QtUi ui;
     kv::setup::ProcessRunner runner;

@@ -4,11 +4,17 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QTranslator>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QTranslator qtTranslator;  // the dialogs' own buttons in Japanese, as everything else
+    if (qtTranslator.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTranslator);
     const QStringList args = app.arguments();
     if (args.size() != 3) return 2;
     const QString initdb = args[1], db = args[2];
@@ -27,7 +33,8 @@ int main(int argc, char** argv) {
     p.start(initdb, {db});
     p.waitForFinished(-1);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        QMessageBox::warning(nullptr, QStringLiteral("Kelvara"), QString::fromLocal8Bit(p.readAllStandardError()));
+        QMessageBox::warning(nullptr, QStringLiteral("Kelvara"),
+                             QStringLiteral("データベースを作成できませんでした。\n\n") + QString::fromLocal8Bit(p.readAllStandardError()));
         return 1;
     }
     return 0;

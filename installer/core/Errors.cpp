@@ -49,6 +49,15 @@ QString ErrorText(int code) {
     case kFilenameExcedRange: t = QStringLiteral("ファイル名または拡張子が長すぎます。"); break;
     case kDirectory: t = QStringLiteral("ディレクトリ名が無効です。"); break;
     case kCantResolveFilename: t = QStringLiteral("ファイル名を解決できません。"); break;
+    case kOutsidePlaces:
+        return QStringLiteral("インストールフォルダと、メニュー・デスクトップ・自動起動・インストーラの記録の各フォルダの外は変更しません。\r\n");
+    case kProtectedFolder:
+        return QStringLiteral("ホームやシステムのフォルダなど、保護されたフォルダとそれを含むフォルダは変更しません。\r\n");
+    case kFoundFile: return QStringLiteral("インストールの前からあったファイルのため、上書きしません。\r\n");
+    case kNotAnEntry:
+        return QStringLiteral("メニュー・デスクトップ・自動起動のフォルダでは、ランチャー(.desktop)のほかは作成・削除しません。\r\n");
+    case kNotCreated: return QStringLiteral("このインストールが作成したフォルダの中ではないため、削除しません。\r\n");
+    case kBadFolderName: return QStringLiteral("フォルダ名に「,」や「\"」を含むフォルダは使えません。\r\n");
     default: t = QStringLiteral("システムエラー %1 が発生しました。").arg(code); break;
     }
     return ToFullWidth(t) + QStringLiteral("\r\n");

@@ -26,7 +26,17 @@ enum ErrorCode : int {
     kDirectory = 267,
     kCantResolveFilename = 1921,
     kGenFailure = 31,
+    // The installer's own refusals (customer codes, as Windows reserves them).
+    kOutsidePlaces = 0x20000001,    // outside the installation folder and the installer's places
+    kProtectedFolder = 0x20000002,  // a protected folder or an ancestor of one
+    kFoundFile = 0x20000003,        // was there before the installation
+    kNotAnEntry = 0x20000004,       // not a launcher, in the menu, desktop or autostart folder
+    kNotCreated = 0x20000005,       // inside a folder the installation did not create
+    kBadFolderName = 0x20000006,    // "," or '"' in the installation folder
 };
+
+// True for the installer's own refusals: trying again never helps.
+inline bool IsRefusal(int code) { return code >= kOutsidePlaces && code <= kBadFolderName; }
 
 int ErrorFromErrno(int err);
 // The Japanese message of a code, in full-width characters, followed by a line break;

@@ -48,7 +48,6 @@ Folders Folders::detect(const QString& sourceFolder) {
     Folders f;
     f.source = AsFolder(sourceFolder);
     const QString root = qEnvironmentVariable("KELVARA_SETUP_ROOT");
-    const bool admin = geteuid() == 0;
     if (!root.isEmpty()) {
         f.sandboxRoot = CleanPath(root);
         f.home = f.sandboxRoot + QStringLiteral("/home");
@@ -73,8 +72,8 @@ Folders Folders::detect(const QString& sourceFolder) {
     f.userDirs = dirs.values();
     f.userDirs << desktop << documents;
     f.win = f.dataHome + QStringLiteral("/kelvara-setup/");
-    f.sys = f.home + QStringLiteral("/.local/lib/");
-    f.prg = admin && f.sandboxRoot.isEmpty() ? QStringLiteral("/opt/") : f.home + QStringLiteral("/.local/opt/");
+    f.sys = f.win + QStringLiteral("system/");
+    f.prg = f.home + QStringLiteral("/.local/opt/");
     f.edr = f.boo;
     f.smn = f.dataHome + QStringLiteral("/applications/");
     f.sta = f.smn;
@@ -82,12 +81,14 @@ Folders Folders::detect(const QString& sourceFolder) {
     f.sup = f.configHome + QStringLiteral("/autostart/");
     f.sen = f.win + QStringLiteral("SendTo/");
     f.myd = documents + '/';
-    const bool common = admin && f.sandboxRoot.isEmpty();
-    f.cSmn = common ? QStringLiteral("/usr/share/applications/") : f.smn;
-    f.cSta = f.cSmn;
+    f.cSmn = f.smn;
+    f.cSta = f.sta;
     f.cDsk = f.dsk;
-    f.cSup = common ? QStringLiteral("/etc/xdg/autostart/") : f.sup;
+    f.cSup = f.sup;
     f.cMyd = f.myd;
+    // The runtime folder is the user's own; without one, the user's cache.
+    f.work = (f.runtimeDir.isEmpty() ? f.cacheHome : f.runtimeDir) + QStringLiteral("/kelvara-setup/");
+    f.admin = geteuid() == 0 && f.sandboxRoot.isEmpty();
     return f;
 }
 
@@ -108,6 +109,10 @@ QString Folders::expand(const QString& text, bool pathText) const {
     if (pathText) out.replace(QLatin1Char('\\'), QLatin1Char('/'));
     for (const auto& [macro, value] : macroTable()) out = ReplaceText(out, macro, value);
     return out;
+}
+
+QString Folders::lockFile() const {
+    return runtimeDir.isEmpty() ? work + QStringLiteral("TAVSETUP.lock") : runtimeDir + QStringLiteral("/TAVSETUP.lock");
 }
 
 bool Folders::isShellFolder(const QString& folder) const {

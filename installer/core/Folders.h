@@ -1,8 +1,10 @@
 #pragma once
 // The folder table behind the path macros. Windows' special folders are mapped to their
-// freedesktop counterparts below one home. When KELVARA_SETUP_ROOT is set (tests), that folder
-// is a sandbox: the home is <root>/home, the temporary folder <root>/tmp, the XDG variables of the
-// environment are ignored, and the guard refuses everything outside the root.
+// freedesktop counterparts below one home; the Windows and System folders are the installer's
+// own records folder. Installations are per user, root's too. When KELVARA_SETUP_ROOT is set
+// (tests), that folder is a sandbox: the home is <root>/home, the temporary folder <root>/tmp,
+// the runtime folder <root>/run, the XDG variables of the environment are ignored, and the guard
+// refuses everything outside the root.
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -19,7 +21,9 @@ struct Folders {
     QString home;         // the user's home, without trailing "/"
     QString dataHome, configHome, cacheHome, runtimeDir;  // without trailing "/"
     QStringList userDirs;  // XDG user folders (desktop, documents, downloads, …)
+    QString work;         // the user's own folder of the lock and the runs' work folders, with "/"
     QString sandboxRoot;  // non-empty in test mode, without trailing "/"
+    bool admin = false;   // started by root (outside test mode)
 
     // sourceFolder: the folder of the running program (with or without trailing "/").
     static Folders detect(const QString& sourceFolder);
@@ -33,6 +37,8 @@ struct Folders {
     bool isShellFolder(const QString& folder) const;
     // The registry hives, package list and pending file live below (Win).
     QString registryFolder() const { return win + QStringLiteral("registry/"); }
+    // One installer at a time for each user.
+    QString lockFile() const;
 };
 
 // A path as a folder: cleaned, absolute, with one trailing "/".

@@ -1,5 +1,8 @@
 #include "installer/core/Guard.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,52 +35,86 @@ QStringList mountPoints() {
     return out;
 }
 
-bool isSameOrBelow(const QString& path, const QString& folder) {
-    if (path == folder) return true;
-    const QString f = folder.endsWith('/') ? folder : folder + '/';
-    return path.startsWith(f);
+// Folders of the system that are never written themselves.
+const char* const kSystemFolders[] = {"/bin", "/boot", "/dev", "/etc", "/home", "/lib", "/lib32", "/lib64", "/libx32",
+                                      "/media", "/mnt", "/opt", "/proc", "/root", "/run", "/sbin", "/snap", "/srv",
+                                      "/sys", "/tmp", "/usr", "/var"};
+// Folders of the system that no installation folder lies in.
+const char* const kSystemTrees[] = {"/bin", "/boot", "/dev", "/etc", "/lib", "/lib32", "/lib64", "/libx32", "/proc",
+                                    "/run", "/sbin", "/snap", "/srv", "/sys", "/usr", "/var"};
+
+// The homes of the machine's other users (root looking after the machine must not install into
+// someone else's files either).
+QStringList otherHomes(const QString& ownHome) {
+    QStringList out;
+    setpwent();
+    while (const passwd* pw = getpwent()) {
+        if (!pw->pw_dir || pw->pw_uid == geteuid()) continue;
+        const QString h = CleanPath(QFile::decodeName(pw->pw_dir));
+        // System accounts live in "/" or in system folders, which are covered already.
+        if (h == QLatin1String("/") || Guard::isSameOrBelow(ownHome, h)) continue;
+        out << h;
+    }
+    endpwent();
+    return out;
 }
 
 }  // namespace
 
-QString Guard::resolveParent(const QString& path) {
-    const QString clean = CleanPath(path);
+bool Guard::isSameOrBelow(const QString& path, const QString& folder) {
+    if (folder == QLatin1String("/")) return path.startsWith('/');
+    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/'));
+}
+
+QString Guard::resolve(const QString& path, bool followLast) {
+    QString clean = CleanPath(path);
+    for (int hops = 0; followLast && hops < 40; ++hops) {
+        const QFileInfo link(clean);
+        if (!link.isSymLink()) break;
+        clean = CleanPath(link.symLinkTarget());
+    }
     if (clean == QLatin1String("/")) return clean;
     const QFileInfo fi(clean);
     QString parent = fi.path();
     QString rest;
-    // Walk up to the deepest existing folder and resolve it.
+    // The deepest existing folder, resolved; the names below it as they are.
     while (!QFileInfo::exists(parent) && parent != QLatin1String("/")) {
         rest = QFileInfo(parent).fileName() + (rest.isEmpty() ? QString() : '/' + rest);
         parent = QFileInfo(parent).path();
     }
-    QString canon = QFileInfo(parent).canonicalFilePath();
-    if (canon.isEmpty()) canon = parent;
-    QString out = canon;
+    QString out = QFileInfo(parent).canonicalFilePath();
+    if (out.isEmpty()) out = parent;
     if (!rest.isEmpty()) out += (out.endsWith('/') ? QString() : QStringLiteral("/")) + rest;
     out += (out.endsWith('/') ? QString() : QStringLiteral("/")) + fi.fileName();
     return out;
 }
 
 Guard::Guard(const Folders& f) {
-    QStringList candidates{QStringLiteral("/"), f.home, f.dataHome, f.configHome, f.cacheHome, f.win,
-                           f.sys, f.prg, f.tmp, f.smn, f.sta, f.dsk, f.sup, f.sen, f.myd,
-                           f.cSmn, f.cSta, f.cDsk, f.cSup, f.cMyd, f.runtimeDir,
-                           QDir::homePath(), QDir::tempPath()};
+    auto add = [](QStringList& list, const QString& p) {
+        if (p.isEmpty()) return;
+        list << CleanPath(p) << resolve(p, true);
+    };
+    QStringList candidates{QStringLiteral("/"), f.home, f.dataHome, f.configHome, f.cacheHome, f.runtimeDir,
+                           f.win, f.sys, f.prg, f.tmp, f.smn, f.sta, f.dsk, f.sup, f.sen, f.myd,
+                           f.cSmn, f.cSta, f.cDsk, f.cSup, f.cMyd, f.work, QDir::homePath(), QDir::tempPath()};
     candidates += f.userDirs;
     candidates += mountPoints();
-    for (const QString& c : candidates) {
-        if (c.isEmpty()) continue;
-        const QString clean = CleanPath(c);
-        protected_ << clean;
-        const QString canon = QFileInfo(clean).canonicalFilePath();
-        if (!canon.isEmpty()) protected_ << canon;
-    }
+    for (const char* s : kSystemFolders) candidates << QString::fromLatin1(s);
+    for (const QString& c : candidates) add(protected_, c);
     protected_.removeDuplicates();
-    if (!f.sandboxRoot.isEmpty()) {
-        const QString canon = QFileInfo(f.sandboxRoot).canonicalFilePath();
-        sandbox_ = canon.isEmpty() ? f.sandboxRoot : canon;
-    }
+
+    for (const char* s : kSystemTrees) add(notInstallable_, QString::fromLatin1(s));
+    add(notInstallable_, f.win);
+    add(notInstallable_, f.work);
+    if (f.sandboxRoot.isEmpty())
+        for (const QString& h : otherHomes(f.home)) add(notInstallable_, h);
+
+    add(freePlaces_, f.win);
+    add(freePlaces_, f.work);
+    for (const QString& p : {f.smn, f.sta, f.dsk, f.sup, f.cSmn, f.cSta, f.cDsk, f.cSup}) add(entryPlaces_, p);
+    freePlaces_.removeDuplicates();
+    entryPlaces_.removeDuplicates();
+    if (!f.sandboxRoot.isEmpty()) sandbox_ = resolve(f.sandboxRoot, true);
 }
 
 bool Guard::isProtected(const QString& path) const {
@@ -87,16 +124,53 @@ bool Guard::isProtected(const QString& path) const {
     return false;
 }
 
+bool Guard::inside(const QString& path, const QStringList& places) const {
+    for (const QString& p : places)
+        if (isSameOrBelow(path, p)) return true;
+    return false;
+}
+
+int Guard::checkInstallFolder(const QString& folder) const {
+    if (folder.trimmed().isEmpty() || folder.contains(QLatin1Char(',')) || folder.contains(QLatin1Char('"')))
+        return kBadFolderName;
+    const QString clean = CleanPath(folder), p = resolve(clean, true);
+    if (!sandbox_.isEmpty() && (p == sandbox_ || !isSameOrBelow(p, sandbox_))) return kProtectedFolder;
+    if (isProtected(clean) || isProtected(p)) return kProtectedFolder;
+    for (const QString& t : notInstallable_)
+        if (isSameOrBelow(p, t) || isSameOrBelow(clean, t)) return kProtectedFolder;
+    return kOk;
+}
+
+bool Guard::setInstallFolder(const QString& folder) {
+    if (checkInstallFolder(folder) != kOk) return false;
+    app_ = resolve(folder, true);
+    return true;
+}
+
 int Guard::check(const QString& path, Op op) const {
     if (path.isEmpty()) return kAccessDenied;
     const QString clean = CleanPath(path);
-    const QString resolved = resolveParent(clean);
-    if (!sandbox_.isEmpty()) {
-        if (resolved == sandbox_ || !isSameOrBelow(resolved, sandbox_)) return kAccessDenied;
+    const QString p = resolve(clean, op == Op::Write);
+    if (!sandbox_.isEmpty() && (p == sandbox_ || !isSameOrBelow(p, sandbox_))) return kOutsidePlaces;
+    QStringList free = freePlaces_;
+    if (!app_.isEmpty()) free << app_;
+    if (op == Op::Create) {
+        if (inside(p, free) || inside(p, entryPlaces_)) return kOk;
+        // A place, or a parent of one, that does not exist yet.
+        for (const QString& place : free + entryPlaces_)
+            if (isSameOrBelow(place, p)) return kOk;
+        return kOutsidePlaces;
     }
-    if (op == Op::Create) return resolved == QLatin1String("/") ? kAccessDenied : kOk;
-    if (isProtected(clean) || isProtected(resolved)) return kAccessDenied;
-    return kOk;
+    if (isProtected(clean) || isProtected(p)) return kProtectedFolder;
+    if (inside(p, free)) return kOk;
+    if (inside(p, entryPlaces_)) {
+        if (op == Op::RemoveEmpty) return kOk;
+        const QFileInfo fi(p);
+        if ((fi.isDir() && !fi.isSymLink()) || !p.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive))
+            return kNotAnEntry;
+        return kOk;
+    }
+    return kOutsidePlaces;
 }
 
 }  // namespace kv::setup

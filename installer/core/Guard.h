@@ -1,7 +1,17 @@
 #pragma once
-// Every write and delete of the installer passes this guard. It refuses the file-system root,
-// the home folder, the XDG folders themselves, mount points, and any ancestor of these; in test
-// mode (a sandbox root) it also refuses everything that is not inside the sandbox.
+// The one rule every write and delete of the installer passes, below the pages and the runs, so
+// that no description, record or chosen folder gets around it. A path is normalised first:
+// made absolute, "." and ".." removed, the symbolic links of its existing folders followed.
+//
+// - An installation writes and deletes only inside its installation folder and the installer's
+//   own folders (the records folder and the work folders); in the menu, desktop and autostart
+//   folders it makes and removes only launchers (".desktop" files) and empty folders.
+// - Nothing is written over or deleted that is a protected folder (the root, the home, the XDG
+//   and system folders, mount points) or an ancestor of one.
+// - The installation folder is never a protected folder, the home, an ancestor of one, inside a
+//   system folder, another user's home or the installer's own folders; its name holds no ","
+//   or '"' (the records and launchers split at them).
+// In test mode (a sandbox root) everything outside the sandbox is refused as well.
 #include <QString>
 #include <QStringList>
 
@@ -12,26 +22,39 @@ namespace kv::setup {
 class Guard {
 public:
     enum class Op {
-        Create,  // make a folder or a new file: never destroys anything
-        Write,   // replace a file
-        Delete,  // remove a file or a folder
+        Create,       // make a folder: never destroys anything
+        Write,        // write or replace a file (a link is followed)
+        Delete,       // remove a file, a link, or a folder with everything in it
+        RemoveEmpty,  // remove a folder if it is empty
     };
     explicit Guard(const Folders& folders);
 
-    // 0 when the operation may go ahead, else kAccessDenied.
+    // 0 when folder may be an installation folder, else kBadFolderName or kProtectedFolder.
+    int checkInstallFolder(const QString& folder) const;
+    // The installation folder of the run (checked): from here on the run may write inside it.
+    bool setInstallFolder(const QString& folder);
+    const QString& installFolder() const { return app_; }
+
+    // 0 when the operation may go ahead, else the reason (Errors.h).
     int check(const QString& path, Op op) const;
     bool allows(const QString& path, Op op) const { return check(path, op) == 0; }
 
-    const QStringList& protectedPaths() const { return protected_; }
-
-    // The path as the file system resolves it: its parent folder with symbolic links resolved
-    // (as far as it exists) and its own name unresolved.
-    static QString resolveParent(const QString& path);
+    // The path as the file system resolves it: absolute, without "." and "..", the links of its
+    // existing folders followed; with followLast its own name too when it is a link.
+    static QString resolve(const QString& path, bool followLast = false);
+    // True when path is folder or lies below it (both normalised, without trailing "/").
+    static bool isSameOrBelow(const QString& path, const QString& folder);
 
 private:
     bool isProtected(const QString& path) const;
-    QStringList protected_;
-    QString sandbox_;  // resolved, empty outside test mode
+    bool inside(const QString& path, const QStringList& places) const;
+
+    QStringList protected_;      // never written or deleted, nor any ancestor of them
+    QStringList notInstallable_;  // no installation folder inside these
+    QStringList freePlaces_;     // any file: the records and work folders (and the installation folder)
+    QStringList entryPlaces_;    // launchers only: menu, desktop, autostart
+    QString app_;                // resolved, without trailing "/"
+    QString sandbox_;            // resolved, empty outside test mode
 };
 
 }  // namespace kv::setup

@@ -50,7 +50,7 @@ int removeGuarded(const OpsContext& c, const QString& path) {
     if (const int g = c.guard.check(path, Guard::Op::Delete)) return g;
     struct stat st;
     if (lstat(enc(path).constData(), &st) != 0) return lastError();
-    if (S_ISREG(st.st_mode) && IsInUse(path)) return kSharingViolation;
+    if (IsInUse(path)) return kSharingViolation;
     return removePath(enc(CleanPath(path)), st.st_dev);
 }
 
@@ -86,22 +86,47 @@ QString desktopString(const QString& s) {
 
 bool HasWildcard(const QString& path) { return path.contains('*') || path.contains('?'); }
 
+QStringList RunningPrograms() {
+    QStringList out;
+    const QString self = QString::number(getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid == self || !pid.front().isDigit()) continue;
+        char buf[4096];
+        const ssize_t n = readlink(enc(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).constData(), buf, sizeof buf);
+        if (n <= 0 || size_t(n) >= sizeof buf) continue;
+        QString exe = QFile::decodeName(QByteArray(buf, n));
+        if (exe.endsWith(QLatin1String(" (deleted)"))) exe.chop(10);
+        out << exe;
+    }
+    out.removeDuplicates();
+    return out;
+}
+
 bool IsInUse(const QString& path) {
     const int fd = open(enc(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st;
     bool busy = false;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) busy = errno == EWOULDBLOCK;
-        else flock(fd, LOCK_UN);
-        if (!busy) {
-            const int w = open(enc(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-            if (w < 0) busy = errno == ETXTBSY;
-            else close(w);
+    if (fd >= 0) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            if (flock(fd, LOCK_EX | LOCK_NB) != 0) busy = errno == EWOULDBLOCK;
+            else flock(fd, LOCK_UN);
+            if (!busy) {
+                const int w = open(enc(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+                if (w < 0) busy = errno == ETXTBSY;
+                else close(w);
+            }
         }
+        close(fd);
     }
-    close(fd);
-    return busy;
+    if (busy) return true;
+    // A running program keeps its folder: its database and logs are in use with it.
+    const QString p = Guard::resolve(path);
+    for (const QString& exe : RunningPrograms()) {
+        const QString folder = QFileInfo(exe).path();
+        if (folder == QLatin1String("/")) continue;
+        if (Guard::isSameOrBelow(p, folder) || Guard::isSameOrBelow(folder, p)) return true;
+    }
+    return false;
 }
 
 bool IsComFile(const QString& path) {
@@ -189,7 +214,7 @@ int ClearFolder(const OpsContext& c, const QString& folder, const QString& patte
     const QString f = AddPathDelim(folder, 'B');
     for (const QString& p : patterns.split('|', Qt::SkipEmptyParts)) DeleteOneFile(c, f + p);
     const QString dir = CleanPath(f);
-    if (const int g = c.guard.check(dir, Guard::Op::Delete)) return g;
+    if (const int g = c.guard.check(dir, Guard::Op::RemoveEmpty)) return g;
     return rmdir(enc(dir).constData()) == 0 ? kOk : lastError();
 }
 
@@ -220,6 +245,15 @@ qint64 GetFreeSpace(const QString& path) {
 }
 
 bool RegisterComFile(const OpsContext& c, const QString& path, bool doRegister) {
+    const QFileInfo fi(path);
+    if (!IsComFile(path) && fi.isFile() && fi.isExecutable()) {
+        const QString option = doRegister ? QStringLiteral("/REGSERVER") : QStringLiteral("/UNREGSERVER");
+        const int code = c.runner ? c.runner->run(path, {option}, true) : kFileNotFound;
+        if (code != kOk && doRegister && !c.uninstallMode)
+            c.ask(path + QStringLiteral("の登録(") + option + QStringLiteral(")に失敗しました。\r\n") + ErrorText(code),
+                  QStringLiteral("OCX/DLL登録エラー(Procedure)"), kMbIconExclamation);
+        return doRegister && code == kOk;
+    }
     void* lib = dlopen(enc(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         if (!c.uninstallMode)
@@ -297,20 +331,27 @@ QString DesktopExec(const QStringList& argv) {
     return desktopString(parts.join(' '));
 }
 
-QString MakeShortCut(const OpsContext& c, const QString& target, const QString& link,
-                     const QString& workFolder, const QString& arguments) {
+QString ShortcutFile(const QString& link) {
     QString file = link;
     if (file.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)) file.chop(4);
     if (!file.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive)) file += QStringLiteral(".desktop");
-    file = CleanPath(file);
+    return CleanPath(file);
+}
+
+QString MakeShortCut(const OpsContext& c, const QString& target, const QString& link,
+                     const QString& workFolder, const QString& arguments, int* error) {
+    auto fail = [&](int code) { if (error) *error = code; return QString(); };
+    const QString file = ShortcutFile(link);
     QString work = workFolder;
     if (work.isEmpty() || !FolderExists(work)) work = QFileInfo(target).path();
     work = RemovePathDelim(AsFolder(work), 'B');
-    if (!MakeFolders(c, QFileInfo(file).path())) return {};
+    if (const int g = c.guard.check(file, Guard::Op::Write)) return fail(g);
+    if (!MakeFolders(c, QFileInfo(file).path())) return fail(kPathNotFound);
     if (target.contains(QLatin1String(".LNK"), Qt::CaseInsensitive) ||
-        target.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive))
-        return CopyOneFile(c, target, file) == kOk ? file : QString();
-    if (!c.guard.allows(file, Guard::Op::Write)) return {};
+        target.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive)) {
+        const int r = CopyOneFile(c, target, file);
+        return r == kOk ? file : fail(r);
+    }
     const QFileInfo tfi(target);
     QString text = QStringLiteral("[Desktop Entry]\nVersion=1.0\n");
     text += QStringLiteral("Name=") + desktopString(QFileInfo(file).completeBaseName()) + '\n';
@@ -325,13 +366,14 @@ QString MakeShortCut(const OpsContext& c, const QString& target, const QString& 
     }
     QByteArray tmpl = enc(QFileInfo(file).path()) + "/.desktop.XXXXXX";
     const int fd = mkstemp(tmpl.data());
-    if (fd < 0) return {};
+    if (fd < 0) return fail(lastError());
     const QByteArray bytes = text.toUtf8();
     const bool ok = write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && fchmod(fd, 0755) == 0;
     close(fd);
     if (!ok || rename(tmpl.constData(), enc(file).constData()) != 0) {
+        const int e = ok ? lastError() : kDiskFull;
         unlink(tmpl.constData());
-        return {};
+        return fail(e);
     }
     return file;
 }
@@ -369,6 +411,14 @@ bool ReplaceAtRestart(const OpsContext& c, const QString& source, const QString&
 
 bool DeleteAtRestart(const OpsContext& c, const QString& path) {
     if (!c.guard.allows(path, Guard::Op::Delete) || !Pending(c).addDelete(CleanPath(path))) {
+        c.ask(QStringLiteral("MoveFileEx関数が失敗しました。"), QStringLiteral("内部エラー"), kMbIconExclamation);
+        return false;
+    }
+    return true;
+}
+
+bool RemoveAtRestart(const OpsContext& c, const QString& folder) {
+    if (!c.guard.allows(folder, Guard::Op::RemoveEmpty) || !Pending(c).addRemoveEmpty(CleanPath(folder))) {
         c.ask(QStringLiteral("MoveFileEx関数が失敗しました。"), QStringLiteral("内部エラー"), kMbIconExclamation);
         return false;
     }

@@ -25,12 +25,25 @@ struct OpsContext {
 
     explicit OpsContext(const Folders& f)
         : folders(f), guard(f), registry(f.registryFolder(), &guard) {}
+    OpsContext(const OpsContext&) = delete;
+    OpsContext& operator=(const OpsContext&) = delete;
+    // Fixes the installation folder of the run, (App) and (Set) with it; false (nothing
+    // changed) when the guard refuses the folder.
+    bool setInstallFolder(const QString& folder) {
+        if (!guard.setInstallFolder(folder)) return false;
+        folders.app = AsFolder(folder);
+        folders.set = folders.boo;
+        return true;
+    }
     int ask(const QString& text, const QString& caption, int flags) const {
         return ui ? ui->messageBox(text, caption, flags) : kIdOk;
     }
 };
 
-// True when another process holds the file (an exclusive lock, or a running executable).
+// The programs of the other processes that can be seen (the user's own; every one for root).
+QStringList RunningPrograms();
+// True when another process holds the file: an exclusive lock, a running executable, or a file
+// in the folder of a running program (its database, its logs), or a folder that holds one.
 bool IsInUse(const QString& path);
 bool IsComFile(const QString& path);  // ".so", ".dll" or ".ocx" in the name, any case
 bool FolderExists(const QString& path);
@@ -52,7 +65,8 @@ bool MakeFolders(const OpsContext& c, const QString& path);
 qint64 GetFreeSpace(const QString& path);
 
 // Loads the component and calls its registration entry point (DllRegisterServer or, to
-// unregister, DllUnregisterServer). Installation shows its failures.
+// unregister, DllUnregisterServer). A program (an out-of-process server) registers itself when
+// started with /REGSERVER and unregisters with /UNREGSERVER. Installation shows its failures.
 bool RegisterComFile(const OpsContext& c, const QString& path, bool doRegister);
 
 // Expands an SZDD source into <work folder>/EXPAND.TVT. A target named AUTO.EXT takes the name
@@ -61,10 +75,13 @@ bool RegisterComFile(const OpsContext& c, const QString& path, bool doRegister);
 struct LzExpansion { QString target; QString tempFile; };
 std::optional<LzExpansion> ExpandLzFile(const OpsContext& c, const QString& source, const QString& target, int* error);
 
-// Writes a freedesktop launcher for target (".lnk" in the link name becomes ".desktop"); a
-// target that is itself a launcher is copied. Returns the file written, or empty.
+// The launcher file of a link name: ".lnk" becomes ".desktop", which is added when missing.
+QString ShortcutFile(const QString& link);
+// Writes a freedesktop launcher for target (ShortcutFile of link); a target that is itself a
+// launcher is copied. Returns the file written, or empty (the code in *error).
 QString MakeShortCut(const OpsContext& c, const QString& target, const QString& link,
-                     const QString& workFolder, const QString& arguments);
+                     const QString& workFolder, const QString& arguments, int* error = nullptr);
+
 // The Exec value for argv, quoted as the Desktop Entry Specification asks.
 QString DesktopExec(const QStringList& argv);
 
@@ -75,5 +92,7 @@ int OpenProgram(const OpsContext& c, const QString& program, const QString& para
 // Delayed operations, kept in the pending file below (Win) for `setup --apply-pending`.
 bool ReplaceAtRestart(const OpsContext& c, const QString& source, const QString& target);
 bool DeleteAtRestart(const OpsContext& c, const QString& path);
+// A folder of the installation removed at the next start, once what waits below it is done.
+bool RemoveAtRestart(const OpsContext& c, const QString& folder);
 
 }  // namespace kv::setup

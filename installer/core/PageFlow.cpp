@@ -76,7 +76,7 @@ void PageFlow::showMain() {
     state_.eventEnabled = state_.endEnabled = true;
 }
 
-PageFlow::Action PageFlow::next() {
+PageFlow::Action PageFlow::next(const QString& chosenFolder) {
     if (refused_) return Action::None;
     const QString ss = s_.setupString;
     if (titlePending_) {
@@ -126,7 +126,13 @@ PageFlow::Action PageFlow::next() {
         showMain();
         return Action::None;
     }
-    return s_.uninstallMode() ? Action::Uninstall : Action::Install;
+    if (s_.uninstallMode()) return Action::Uninstall;
+    const QString problem = s_.folderProblem(chosenFolder);
+    if (!problem.isEmpty()) {
+        s_.ctx->ask(problem, ss + QStringLiteral("フォルダの確認"), kMbIconExclamation);
+        return Action::None;
+    }
+    return Action::Install;
 }
 
 void PageFlow::setLicenceRead(bool read) {

@@ -31,8 +31,9 @@ public:
     // The first page after the start sequence (title page, or the main page to uninstall or
     // when the start is refused).
     void begin();
-    // The start button; returns the run to start, if any.
-    Action next();
+    // The start button; returns the run to start, if any. An installation starts only when the
+    // chosen folder may be an installation folder; otherwise the main page says why and stays.
+    Action next(const QString& chosenFolder = {});
     // The licence box ticked or cleared.
     void setLicenceRead(bool read);
     // True when leaving by the end button needs the question "…は終了していません。".

@@ -8,6 +8,7 @@
 #include <QLockFile>
 #include <QSaveFile>
 
+#include "installer/core/Errors.h"
 #include "installer/core/Ops.h"
 
 namespace kv::setup {
@@ -17,14 +18,20 @@ Pending::Pending(const OpsContext& c) : c_(c) {}
 QString Pending::file() const { return c_.folders.win + QStringLiteral("PENDING.TXT"); }
 QString Pending::autostartEntry() const { return c_.folders.sup + QStringLiteral("kelvara-setup-pending.desktop"); }
 
+// One line per entry, fields split by tabs: MOVE source target folder, DELETE path folder,
+// RMDIR folder folder. Lines of the older form without the installation folder are read too.
 QList<Pending::Entry> Pending::entries() const {
     QList<Entry> out;
     QFile f(file());
     if (!f.open(QIODevice::ReadOnly)) return out;
     for (const QByteArray& raw : f.readAll().split('\n')) {
-        const QStringList fields = QString::fromUtf8(raw).split('\t');
-        if (fields.size() == 3 && fields[0] == QLatin1String("MOVE")) out.push_back({true, fields[1], fields[2]});
-        else if (fields.size() == 2 && fields[0] == QLatin1String("DELETE")) out.push_back({false, {}, fields[1]});
+        const QStringList x = QString::fromUtf8(raw).split('\t');
+        if (x[0] == QLatin1String("MOVE") && (x.size() == 3 || x.size() == 4))
+            out.push_back({Kind::Move, x[1], x[2], x.value(3)});
+        else if (x[0] == QLatin1String("DELETE") && (x.size() == 2 || x.size() == 3))
+            out.push_back({Kind::Delete, {}, x[1], x.value(2)});
+        else if (x[0] == QLatin1String("RMDIR") && x.size() == 3)
+            out.push_back({Kind::RemoveEmpty, {}, x[1], x[2]});
     }
     return out;
 }
@@ -32,8 +39,15 @@ QList<Pending::Entry> Pending::entries() const {
 bool Pending::write(const QList<Entry>& entries) {
     if (!c_.guard.allows(file(), Guard::Op::Write)) return false;
     QByteArray text;
-    for (const Entry& e : entries)
-        text += (e.move ? "MOVE\t" + e.source.toUtf8() + '\t' + e.target.toUtf8() : "DELETE\t" + e.target.toUtf8()) + '\n';
+    for (const Entry& e : entries) {
+        QStringList x;
+        switch (e.kind) {
+        case Kind::Move: x = {QStringLiteral("MOVE"), e.source, e.target, e.installFolder}; break;
+        case Kind::Delete: x = {QStringLiteral("DELETE"), e.target, e.installFolder}; break;
+        case Kind::RemoveEmpty: x = {QStringLiteral("RMDIR"), e.target, e.installFolder}; break;
+        }
+        text += x.join('\t').toUtf8() + '\n';
+    }
     QDir().mkpath(c_.folders.win);
     QSaveFile out(file());
     if (!out.open(QIODevice::WriteOnly)) return false;
@@ -58,37 +72,63 @@ bool Pending::write(const QList<Entry>& entries) {
 }
 
 bool Pending::add(const Entry& e) {
-    if (e.target.contains('\t') || e.target.contains('\n') || e.source.contains('\t') || e.source.contains('\n'))
-        return false;
+    for (const QString& s : {e.source, e.target, e.installFolder})
+        if (s.contains('\t') || s.contains('\n')) return false;
     QDir().mkpath(c_.folders.win);
     QLockFile lock(file() + QStringLiteral(".lock"));
     if (!lock.tryLock(10000)) return false;
     QList<Entry> all = entries();
-    all.push_back(e);
+    if (!all.contains(e)) all.push_back(e);
     return write(all);
 }
 
-bool Pending::addMove(const QString& source, const QString& target) { return add({true, source, target}); }
-bool Pending::addDelete(const QString& path) { return add({false, {}, path}); }
+bool Pending::addMove(const QString& source, const QString& target) {
+    return add({Kind::Move, source, target, c_.guard.installFolder()});
+}
+bool Pending::addDelete(const QString& path) { return add({Kind::Delete, {}, path, c_.guard.installFolder()}); }
+bool Pending::addRemoveEmpty(const QString& folder) {
+    return add({Kind::RemoveEmpty, {}, folder, c_.guard.installFolder()});
+}
 
 int Pending::apply() {
     QLockFile lock(file() + QStringLiteral(".lock"));
     if (!lock.tryLock(10000)) return -1;
     QList<Entry> left;
-    for (const Entry& e : entries()) {
-        bool done = false;
-        if (e.move) {
-            if (c_.guard.allows(e.target, Guard::Op::Write) && c_.guard.allows(e.source, Guard::Op::Delete) &&
-                !IsInUse(e.target))
-                done = std::rename(QFile::encodeName(e.source).constData(), QFile::encodeName(e.target).constData()) == 0;
-        } else {
-            done = !QFileInfo(e.target).exists() && !QFileInfo(e.target).isSymLink();
-            if (!done) done = DeleteOneFile(c_, e.target) == 0;
-        }
-        if (!done) left.push_back(e);
-    }
+    for (const Entry& e : entries())
+        if (!applyOne(e, left)) left.push_back(e);
     write(left);
     return int(left.size());
+}
+
+// Each entry passes the guard of its own installation folder, as the run that scheduled it did.
+bool Pending::applyOne(const Entry& e, const QList<Entry>& left) {
+    OpsContext ctx(c_.folders);
+    if (!e.installFolder.isEmpty() && !ctx.setInstallFolder(e.installFolder)) return true;  // never valid: dropped
+    const QString target = CleanPath(e.target);
+    switch (e.kind) {
+    case Kind::Move: {
+        if (const int g = ctx.guard.check(e.target, Guard::Op::Write)) {
+            if (!IsRefusal(g)) return false;
+            if (ctx.guard.allows(e.source, Guard::Op::Delete)) QFile::remove(e.source);
+            return true;
+        }
+        if (!ctx.guard.allows(e.source, Guard::Op::Delete) || IsInUse(e.target)) return false;
+        return std::rename(QFile::encodeName(e.source).constData(), QFile::encodeName(e.target).constData()) == 0;
+    }
+    case Kind::Delete: {
+        if (!HasWildcard(target) && !QFileInfo::exists(target) && !QFileInfo(target).isSymLink()) return true;
+        const int r = DeleteOneFile(ctx, target);
+        return r == kOk || IsRefusal(r);
+    }
+    case Kind::RemoveEmpty:
+        // After whatever still waits below it; a folder that keeps other files stays.
+        for (const Entry& l : left)
+            if (Guard::isSameOrBelow(CleanPath(l.target), target)) return false;
+        if (IsInUse(target)) return false;
+        ClearFolder(ctx, target, {});
+        return true;
+    }
+    return true;
 }
 
 }  // namespace kv::setup

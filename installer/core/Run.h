@@ -2,6 +2,9 @@
 // The installation and uninstallation runs. They report through RunView (the progress window,
 // the failure details, the final page, the four-button question) and ask through the Ui of
 // the session's context; tests drive them with fakes.
+#include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -50,20 +53,97 @@ public:
     bool restartOffered = false;
 
 private:
+    // The five deletion lists of a record, in the order of its sections.
+    enum List { kFolders, kFiles, kShortCuts, kRegistry, kAddFiles, kListCount };
+
+    // What an installation gathers from one step for the next.
+    struct InstallRun {
+        InstallChoices choices;
+        QList<QPair<QString, QString>> relations;  // [Relate] Name, File
+        QStringList copyEntries;
+        qint64 totalBytes = 0;
+        bool sizesKnown = true;
+        QString app, prevRecord;
+        QStringList lists[kListCount];
+        QStringList restore;  // saved associations: extension "," previous class
+        QStringList found;    // folders that were there before (the record's [FoundFolder])
+        QStringList created;  // folders of this installation (resolved): what is inside is its own
+        QSet<QString> owned;  // files of this installation that were there already (resolved)
+        bool lockedReplaced = false;
+        bool recordFailed = false;
+    };
+    struct UninstallRun {
+        QString app, patterns;
+        bool deleteAll = false;
+        bool appCreated = true;
+        bool scheduled = false;    // a delete waits for the next start
+        QStringList folders;       // [DeleteFolder]
+        QStringList found;         // [FoundFolder], resolved
+        QStringList created;       // folders the installation made, resolved
+        QStringList waiting;       // what waits for the next start, resolved
+        QString answer;            // of the shared-file question, kept for "Delete" and "Save"
+    };
+
+    // Steps of the installation; each returns false when the run ends there (outcome_ says how).
+    void beginInstall();
+    void readRelations();
+    bool measureSources();
+    bool checkFreeSpace();
+    bool checkInstallFolder();
+    void carryEarlierRecord();
+    // True when the run may write path: new, the installation's own, or inside its folders.
+    bool mayReplace(const QString& path) const;
+    bool insideCreated(const QString& path, const QStringList& created, const QStringList& found) const;
+    bool makeFolders();
+    bool copyFiles();
+    bool copyOne(const QString& raw, int& diskNo, int& done, qint64& doneBytes);
+    bool makeShortcuts();
+    bool writeRegistry();
+    bool writeIniFiles();
+    void addDeletionsOfDescription();
+    bool makeAssociations();
+    void updateRecords();
+    void offerInstallDetails();
+    void finishInstall();
+    int writeRecords();
+
+    // Steps of the uninstallation.
+    bool beginUninstall();
+    void dropPackageListEntry();
+    void readFolders();
+    void deleteFiles();
+    void deleteFile(const QString& raw, bool reported);
+    void deleteShortcuts();
+    void deleteFolders();
+    void deleteRegistryKeys();
+    void restoreAssociations();
+    void deleteUninstallEntry();
+    void deleteInstallFolder();
+    void offerUninstallDetails();
+    void finishUninstall();
+    int deleteRecordedFile(const QString& file, QString options, QString* answer);
+    int deleteOne(const QString& file, const QString& options);
+    // A folder that keeps what is in use: it goes (with everything in it) at the next start.
+    bool scheduleFolder(const QString& folder, bool everything);
+    void restart();
+
     void show(const QString& detail = {});
     void closeStep();
+    // Closes the current step with its result and starts the next one under heading.
+    void nextStep(const QString& heading);
+    void fail(const QString& tag, const QString& item, int code);
+    bool stop();                    // the stop message; the run ends
+    bool abortedNow();              // the abort check
     QString expand(const QString& s) const;
-    bool writeRecords(const QString& app, const QString& prevRecord, const QStringList lists[5],
-                      const QStringList& restore);
-    void finishInstall();
-    int deleteRecordedFile(const QString& file, QString options, bool reported, QString* answer);
-    bool insideRecord(const QString& path, const QStringList& roots) const;
 
     Session& s_;
     RunView& v_;
     Restarter& restarter_;
     OpsContext& c_;
     QString status_, step_;
+    RunOutcome outcome_ = RunOutcome::Finished;
+    InstallRun in_;
+    UninstallRun un_;
 };
 
 }  // namespace kv::setup

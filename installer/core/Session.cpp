@@ -8,6 +8,7 @@
 #include <QSysInfo>
 
 #include "installer/core/Description.h"
+#include "installer/core/Errors.h"
 #include "installer/core/StrOp.h"
 
 namespace kv::setup {
@@ -31,9 +32,13 @@ QString Session::packageFile(const QString& relative) const {
 
 bool Session::start() {
     Folders& f = folders();
-    // The run's own work folder, private to the user; only this one is removed at the end.
-    QDir().mkpath(f.tmp);
-    QByteArray tmpl = QFile::encodeName(f.tmp + QStringLiteral("TVTMPXXXXXX"));
+    // The run's own work folder, in the user's own folder. The lock is held, so the work folders
+    // found there are those of runs that were killed: they go.
+    QDir().mkpath(f.work);
+    QFile::setPermissions(f.work, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const QString& name : QDir(f.work).entryList({QStringLiteral("TVTMP*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        DeleteOneFile(*ctx, f.work + name);
+    QByteArray tmpl = QFile::encodeName(f.work + QStringLiteral("TVTMPXXXXXX"));
     if (!mkdtemp(tmpl.data())) {
         error += QStringLiteral("【致命的エラー → 作業フォルダ作成失敗】") + kCrlf;
     } else {
@@ -81,6 +86,11 @@ bool Session::start() {
     } else {
         folder = desc.readString(QStringLiteral("SetupFolder"), QStringLiteral("Folder"), {});
         if (!folder.isEmpty()) folder = AsFolder(folder);
+        const QString problem = recordProblem();
+        if (!problem.isEmpty()) {
+            error = problem + kCrlf + kCrlf + QStringLiteral("処理は続行できません。");
+            return false;
+        }
         topMessage = unSetupString + QStringLiteral("を行います。") + kCrlf + kCrlf + QStringLiteral("開始するには、「") +
                      unSetupString + QStringLiteral("開始(S)」を選択してください。") + kCrlf;
         const QString box = desc.readString(QStringLiteral("UnSetupOption"), QStringLiteral("CheckBox"), QStringLiteral("0,0,0,0"));
@@ -134,9 +144,51 @@ QString Session::checkTarget(const QString& value, QString* title) const {
     return QFileInfo(file).isFile() ? QStringLiteral("FILE") : QString();
 }
 
+QString Session::folderProblem(const QString& chosen) const {
+    const int why = ctx->guard.checkInstallFolder(chosen);
+    if (why == kOk) return {};
+    const QString ss = setupString;
+    const QString reason =
+        why == kBadFolderName
+            ? QStringLiteral("フォルダ名に「,」(カンマ)や「\"」(二重引用符)を含むフォルダには、") + ss + QStringLiteral("できません。")
+            : QStringLiteral("ホームフォルダ、システムのフォルダ、デスクトップやメニューなどの特別なフォルダ、それらを含むフォルダ、"
+                             "ほかのユーザーのフォルダには、") + ss + QStringLiteral("できません。");
+    return chosen + kCrlf + kCrlf + reason + kCrlf + QStringLiteral("別のフォルダを指定してください。");
+}
+
+QString Session::recordProblem() const {
+    if (folder.isEmpty()) return {};  // the run reports a record without a folder
+    const QString us = unSetupString;
+    const int why = ctx->guard.checkInstallFolder(folder);
+    if (why == kBadFolderName)
+        return QStringLiteral("【致命的エラー → ") + us + QStringLiteral("フォルダ ") + folder +
+               QStringLiteral(" の名前に「,」や「\"」が含まれています】");
+    if (why != kOk)
+        return QStringLiteral("【致命的エラー → ") + us + QStringLiteral("フォルダ ") + folder +
+               QStringLiteral(" は、ホームやシステムのフォルダなど保護されたフォルダか、それを含むフォルダです】");
+    // A record lies in the folder it names: a record that names another folder was edited.
+    if (Guard::resolve(QFileInfo(argPath).absolutePath(), true) != Guard::resolve(folder, true))
+        return QStringLiteral("【致命的エラー → 記録 ") + argPath + QStringLiteral(" は、記録された") + us + QStringLiteral("フォルダ ") +
+               folder + QStringLiteral(" の中にありません】");
+    return {};
+}
+
 QList<Session::Check> Session::installChecks() const {
     QList<Check> out;
     const QString ss = setupString, us = unSetupString;
+    // Installations are per user: an installation as root would be root's alone.
+    if (folders().admin) {
+        QString perUser = folder;
+        if (perUser.startsWith(folders().home + '/')) perUser = '~' + perUser.mid(folders().home.size());
+        const QString program = desc.readString(QStringLiteral("Title"), QStringLiteral("Program"), QStringLiteral("このプログラム"));
+        out.push_back({QStringLiteral("root(管理者)としての") + ss + QStringLiteral("はできません。") + kCrlf + program +
+                           QStringLiteral(" は、使うユーザーごとに") + ss + QStringLiteral("します。") + kCrlf +
+                           QStringLiteral("使うユーザーでログインし、そのユーザーとして次のプログラムを実行してください。") + kCrlf + kCrlf +
+                           QStringLiteral("　") + programFile + kCrlf + kCrlf + ss + QStringLiteral("先は、各ユーザーの ") + perUser +
+                           QStringLiteral(" です。"),
+                       QStringLiteral("エラー"), kMbIconStop, true});
+        return out;
+    }
     const QStringList rejected = desc.readString(QStringLiteral("Extend"), QStringLiteral("RejectOS"), {}).split(',');
     for (const QString& item : rejected)
         if (!item.trimmed().isEmpty() && item.trimmed().compare(osName, Qt::CaseInsensitive) == 0) {

@@ -30,6 +30,11 @@ public:
     // Messages of the checks that may refuse an installation (RejectOS, earlier versions).
     struct Check { QString text, caption; int flags = 0; bool refuse = false; };
     QList<Check> installChecks() const;
+    // Why the chosen folder cannot be the installation folder (the message), or empty.
+    QString folderProblem(const QString& chosen) const;
+    // Why the record cannot be uninstalled (a fatal line), or empty: its folder is one that no
+    // installation may have, or the record does not lie in the folder it names.
+    QString recordProblem() const;
     // The welcome text of the title page.
     QString welcomeText() const;
     // Removes the run's own work folder.

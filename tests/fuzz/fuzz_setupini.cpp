@@ -2,10 +2,13 @@
 // numbered lists stop at their first gap, a slot is the first free or matching one, no path
 // macro survives expansion, a copy entry's source lies in the package folder, a registry value
 // is "key only" exactly when empty, a key has no outer "\", and an item splits and joins back.
+// The same bytes as a file an [IniFile] value is written into: the value reads back, and no line
+// but the value's own changes.
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "installer/core/Description.h"
+#include "installer/core/IniValue.h"
 #include "installer/core/Registry.h"
 #include "installer/core/StrOp.h"
 #include "platform/ini/inifile.h"
@@ -56,6 +59,56 @@ void checkValue(const QString& raw, const Folders& f) {
     ParseRelation(raw, raw, f);
 }
 
+bool validUtf8(const QByteArray& b) {
+    const QString s = QString::fromUtf8(b);
+    return !s.contains(QChar::ReplacementCharacter) && s.toUtf8() == b;
+}
+
+// The lines of bytes, each with its line end.
+QList<QByteArray> linesOf(const QByteArray& b) {
+    QList<QByteArray> out;
+    for (qsizetype from = 0; from < b.size();) {
+        const qsizetype nl = b.indexOf('\n', from);
+        const qsizetype end = nl < 0 ? b.size() : nl + 1;
+        out << b.mid(from, end - from);
+        from = end;
+    }
+    return out;
+}
+
+void checkValueWriter(const QByteArray& data, const kv::ini::IniFile& ini, const QString& path) {
+    QStringList sections = ini.sections().mid(0, 3);
+    sections << QStringLiteral("新しい節");
+    for (const QString& section : sections) {
+        QStringList keys = ini.keys(section).mid(0, 3);
+        keys << QStringLiteral("NewKey");
+        for (const QString& key : keys) {
+            const std::optional<QByteArray> out = IniBytesWithValue(data, section, key, QStringLiteral("v1"));
+            if (!out) continue;  // a section name the file's encoding cannot hold
+            QFile file(path);
+            FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(*out);
+            file.close();
+            // The reader takes a file that is valid UTF-8 as UTF-8: when the change made the file
+            // valid UTF-8 (or no longer), it reads other names; nothing to compare then.
+            if (validUtf8(data) == validUtf8(*out)) {
+                const QString back = kv::ini::IniFile(path).readString(section, key, {});
+                FUZZ_CHECK_MSG(back == QLatin1String("v1"), section + QLatin1Char('/') + key + QLatin1String(" reads ") + back);
+            }
+            // Only the value's line (or the lines added for it) differ; the last line may gain a line end.
+            const QList<QByteArray> d = linesOf(data), r = linesOf(*out);
+            auto same = [&](qsizetype i, qsizetype j) {
+                return d[i] == r[j] || (i == d.size() - 1 && !d[i].endsWith('\n') && r[j].startsWith(d[i]) &&
+                                        (r[j].mid(d[i].size()) == "\n" || r[j].mid(d[i].size()) == "\r\n"));
+            };
+            qsizetype p = 0, q = 0;
+            while (p < d.size() && p < r.size() && same(p, p)) ++p;
+            while (q < d.size() - p && q < r.size() - p && same(d.size() - 1 - q, r.size() - 1 - q)) ++q;
+            FUZZ_CHECK(d.size() - p - q <= 1 && r.size() - p - q <= 2);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -68,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file.write(reinterpret_cast<const char*>(data), qsizetype(size));
     }
     const kv::ini::IniFile ini(path);
+    checkValueWriter(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), ini, dir.filePath(QStringLiteral("VALUE.INI")));
     int values = 0;
     for (const QString& section : ini.sections()) {
         QStringList bases;

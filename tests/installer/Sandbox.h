@@ -1,7 +1,8 @@
 #pragma once
 // A temporary sandbox for the installer: KELVARA_SETUP_ROOT points at it, so every macro folder
-// lies inside and the guard refuses anything outside. The home folder's installer-facing folders
-// are snapshotted before and compared after, so a test that touched the real home fails.
+// lies inside and the guard refuses anything outside. HOME and the XDG folders point into it as
+// well, for the programs a run starts. The home folder's installer-facing folders are
+// snapshotted before and compared after, so a test that touched the real home fails.
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -75,14 +76,25 @@ protected:
         QDir(root).mkpath(QStringLiteral("home/.local/share"));
         QDir(root).mkpath(QStringLiteral("home/.config"));
         QDir(root).mkpath(QStringLiteral("tmp"));
+        QDir(root).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir(root).mkpath(QStringLiteral("package"));
+        for (const auto& [name, value] : kPrivateEnvironment) {
+            savedEnv.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+            qputenv(name, (root + QLatin1String(value)).toUtf8());
+        }
         folders = kv::setup::Folders::detect(root + QStringLiteral("/package"));
         ctx = std::make_unique<kv::setup::OpsContext>(folders);
         ctx->ui = &ui;
-        ctx->workFolder = root + QStringLiteral("/tmp/");
+        ctx->workFolder = folders.work + QStringLiteral("TVTMPtest/");
+        QDir().mkpath(ctx->workFolder);
     }
     void TearDown() override {
         qunsetenv("KELVARA_SETUP_ROOT");
+        for (const SavedVariable& v : savedEnv) {
+            if (v.set) qputenv(v.name, v.value);
+            else qunsetenv(v.name);
+        }
         EXPECT_EQ(homeSnapshot(), homeBefore) << "the real home folder was changed";
     }
     QString path(const QString& rel) const { return root + '/' + rel; }
@@ -97,6 +109,11 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 
+    static constexpr std::pair<const char*, const char*> kPrivateEnvironment[] = {
+        {"HOME", "/home"}, {"XDG_DATA_HOME", "/home/.local/share"}, {"XDG_CONFIG_HOME", "/home/.config"},
+        {"XDG_CACHE_HOME", "/home/.cache"}, {"XDG_RUNTIME_DIR", "/run"}};
+    struct SavedVariable { const char* name; bool set; QByteArray value; };
+    QList<SavedVariable> savedEnv;
     QTemporaryDir dir;
     QString root;
     kv::setup::Folders folders;

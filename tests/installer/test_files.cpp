@@ -9,52 +9,122 @@
 #include <QStandardPaths>
 
 #include "installer/core/Errors.h"
+#include "installer/core/IniValue.h"
 #include "installer/core/Ops.h"
 #include "installer/core/Szdd.h"
+#include "platform/ini/inifile.h"
+#include "platform/text/cp932.h"
 #include "Sandbox.h"
 
 using namespace kv::setup;
 
 class FilesTest : public kvtest::SandboxTest {};
 
-TEST_F(FilesTest, GuardRefusesProtectedFoldersAndEverythingOutsideTheSandbox) {
-    const Guard& g = ctx->guard;
-    QStringList refused = {"/", "/home", "/proc", "/tmp", "/usr", "/etc/passwd", QDir::homePath(),
-                           QDir::homePath() + "/.bashrc", root, root + "/../x",
-                           folders.home, folders.home + "/", folders.dataHome, folders.configHome,
-                           folders.smn, folders.dsk, folders.sup, folders.myd, folders.win, folders.prg,
-                           folders.tmp, root + "/home/.local"};
-    for (const QString& p : refused)
-        for (Guard::Op op : {Guard::Op::Write, Guard::Op::Delete})
-            EXPECT_EQ(g.check(p, op), kAccessDenied) << qPrintable(p) << " op " << int(op);
-    for (const QString& p : {QStringLiteral("/tmp/x"), QDir::homePath() + "/new", root + "/../outside"})
-        EXPECT_EQ(g.check(p, Guard::Op::Create), kAccessDenied) << qPrintable(p);
-    const QStringList allowed = {folders.prg + "Kelvara", folders.prg + "Kelvara/data/kelvara.db",
-                                 folders.smn + "Kelvara.desktop", folders.win + "TAVPKGS.INI",
-                                 folders.home + "/newfile"};
-    for (const QString& p : allowed) EXPECT_EQ(g.check(p, Guard::Op::Delete), kOk) << qPrintable(p);
+TEST_F(FilesTest, GuardKeepsARunInsideItsPlaces) {
+    Guard& g = ctx->guard;
+    const QString app = folders.prg + "Kelvara";
+    ASSERT_TRUE(ctx->setInstallFolder(app));
+    const struct { QString path; Guard::Op op; int code; } cases[] = {
+        // The installation folder and the installer's own records: anything.
+        {app, Guard::Op::Delete, kOk},
+        {app + "/data/kelvara.db", Guard::Op::Write, kOk},
+        {app + "/new/deeper", Guard::Op::Create, kOk},
+        {folders.win + "TAVPKGS.INI", Guard::Op::Write, kOk},
+        {folders.sys + "component.so", Guard::Op::Delete, kOk},
+        // Menu, desktop and autostart: launchers and empty folders only.
+        {folders.smn + "Kelvara/KelvaraPlus.desktop", Guard::Op::Write, kOk},
+        {folders.smn + "Kelvara", Guard::Op::RemoveEmpty, kOk},
+        {folders.dsk + "notes.txt", Guard::Op::Write, kNotAnEntry},
+        {folders.dsk + "Kelvara", Guard::Op::Delete, kNotAnEntry},
+        {folders.sup + "x.desktop", Guard::Op::Delete, kOk},
+        // Everything else in the home, the home itself and the folders it holds.
+        {folders.home + "/.bashrc", Guard::Op::Write, kOutsidePlaces},
+        {folders.home + "/newfolder", Guard::Op::Create, kOutsidePlaces},
+        {folders.prg + "Other/x", Guard::Op::Delete, kOutsidePlaces},
+        {app + "/../../../.ssh/id_ed25519", Guard::Op::Write, kOutsidePlaces},
+        {folders.home, Guard::Op::Delete, kProtectedFolder},
+        {folders.home + "/", Guard::Op::RemoveEmpty, kProtectedFolder},
+        {folders.dsk, Guard::Op::Delete, kProtectedFolder},
+        {folders.smn, Guard::Op::RemoveEmpty, kProtectedFolder},
+        {folders.win, Guard::Op::Delete, kProtectedFolder},
+        {folders.prg, Guard::Op::Delete, kProtectedFolder},
+        {root + "/home/.local", Guard::Op::Delete, kProtectedFolder},
+        // Outside the sandbox, and an empty path.
+        {"/", Guard::Op::Delete, kOutsidePlaces},
+        {"/etc/passwd", Guard::Op::Write, kOutsidePlaces},
+        {"/tmp/x", Guard::Op::Create, kOutsidePlaces},
+        {root + "/../outside", Guard::Op::Create, kOutsidePlaces},
+        {"", Guard::Op::Delete, kAccessDenied},
+    };
+    for (const auto& c : cases) EXPECT_EQ(g.check(c.path, c.op), c.code) << qPrintable(c.path) << " op " << int(c.op);
 
-    // A link inside the sandbox that points outside does not carry writes out.
-    QDir().mkpath(folders.prg);
-    ASSERT_TRUE(QFile::link("/tmp", path("home/.local/opt/escape")));
-    EXPECT_EQ(g.check(path("home/.local/opt/escape/file"), Guard::Op::Write), kAccessDenied);
-    EXPECT_EQ(g.check(path("home/.local/opt/escape"), Guard::Op::Delete), kOk);  // the link itself
+    // A link in the installation folder that points outside carries no write out; the link
+    // itself may go.
+    ASSERT_TRUE(QDir().mkpath(app));
+    ASSERT_TRUE(QFile::link(folders.home, app + "/escape"));
+    EXPECT_EQ(g.check(app + "/escape/.bashrc", Guard::Op::Write), kOutsidePlaces);
+    EXPECT_EQ(g.check(app + "/escape", Guard::Op::Write), kProtectedFolder);
+    EXPECT_EQ(g.check(app + "/escape", Guard::Op::Delete), kOk);
+    QDir().mkpath(folders.smn);
+    ASSERT_TRUE(QFile::link(folders.home + "/.bashrc", folders.smn + "evil.desktop"));
+    EXPECT_EQ(g.check(folders.smn + "evil.desktop", Guard::Op::Write), kOutsidePlaces);
 }
 
-TEST_F(FilesTest, GuardOutsideTestModeStillRefusesHomeRootAndMounts) {
+TEST_F(FilesTest, InstallationFolders) {
+    const Guard& g = ctx->guard;
+    QDir().mkpath(folders.prg);
+    ASSERT_TRUE(QFile::link(folders.home, folders.prg + "looks-new"));
+    const struct { QString folder; int code; } cases[] = {
+        {folders.prg + "Kelvara/", kOk},
+        {folders.dsk + "Kelvara", kOk},
+        {folders.home + "/Projects/kelvara", kOk},
+        {folders.home, kProtectedFolder},
+        {folders.dsk + "..", kProtectedFolder},  // (Dsk).. is the home
+        {folders.prg + "looks-new", kProtectedFolder},  // a link to the home
+        {folders.dsk, kProtectedFolder},
+        {folders.prg, kProtectedFolder},
+        {root + "/home/.local", kProtectedFolder},  // holds the menu folder
+        {folders.win + "registry", kProtectedFolder},  // the installer's own records
+        {folders.work + "x", kProtectedFolder},
+        {root, kProtectedFolder},
+        {"/", kProtectedFolder},
+        {folders.prg + "Kel,vara", kBadFolderName},
+        {folders.prg + "Kel\"vara", kBadFolderName},
+        {"", kBadFolderName},
+    };
+    for (const auto& c : cases) EXPECT_EQ(g.checkInstallFolder(c.folder), c.code) << qPrintable(c.folder);
+    EXPECT_FALSE(ctx->setInstallFolder(folders.home));
+    EXPECT_EQ(ctx->folders.app, "(App)");
+}
+
+// The machine's own folders asked of the guard outside test mode (as root here); nothing is deleted.
+TEST_F(FilesTest, GuardRefusesTheMachinesFolders) {
     qunsetenv("KELVARA_SETUP_ROOT");
-    const Folders real = Folders::detect(root);
-    const Guard g(real);
-    for (const QString& p : {QStringLiteral("/"), QDir::homePath(), real.smn, real.sup, real.dsk, real.dataHome,
-                             QStringLiteral("/proc"), QStringLiteral("/dev"), QFileInfo(QDir::homePath()).path()})
-        EXPECT_EQ(g.check(p, Guard::Op::Delete), kAccessDenied) << qPrintable(p);
-    EXPECT_EQ(g.check(real.prg + "Kelvara/x", Guard::Op::Delete), kOk);
+    OpsContext real(Folders::detect(root));
+    ASSERT_TRUE(real.setInstallFolder(real.folders.prg + "Kelvara"));
+    const QStringList system = {"/", "/etc/ssh", "/etc", "/var", "/var/lib", "/boot", "/home", "/root",
+                                "/usr", "/usr/local/bin", "/proc", "/dev", "/opt", "/tmp", real.folders.home,
+                                QFileInfo(real.folders.home).path(), real.folders.smn, real.folders.dsk, real.folders.win};
+    for (const QString& p : system) {
+        EXPECT_NE(real.guard.checkInstallFolder(p), kOk) << qPrintable(p);
+        for (Guard::Op op : {Guard::Op::Write, Guard::Op::Delete, Guard::Op::RemoveEmpty})
+            EXPECT_NE(real.guard.check(p, op), kOk) << qPrintable(p) << " op " << int(op);
+    }
+    for (const QString& p : {QStringLiteral("/etc/ssh/sshd_config"), QStringLiteral("/var/lib/dpkg/status"),
+                             QStringLiteral("/boot/vmlinuz"), QStringLiteral("/home/someone/.bashrc"), QStringLiteral("/root/.bashrc")})
+        EXPECT_NE(real.guard.check(p, Guard::Op::Delete), kOk) << qPrintable(p);
+    for (const QString& p : {QStringLiteral("/etc/kelvara"), QStringLiteral("/var/lib/kelvara"), QStringLiteral("/usr/local/kelvara"),
+                             QStringLiteral("/boot/kelvara")})
+        EXPECT_EQ(real.guard.checkInstallFolder(p), kProtectedFolder) << qPrintable(p);
+    EXPECT_EQ(real.guard.checkInstallFolder("/opt/Kelvara"), kOk);
+    EXPECT_EQ(real.guard.check(real.folders.prg + "Kelvara/x", Guard::Op::Delete), kOk);
 }
 
 TEST_F(FilesTest, RecursiveDeletesNeverFollowLinks) {
     const QString outside = path("outside");
     writeFile(outside + "/keep.INI", "keep");
     const QString app = path("home/.local/opt/Kelvara");
+    ASSERT_TRUE(ctx->setInstallFolder(app));
     writeFile(app + "/a.ini", "a");
     writeFile(app + "/sub/b.INI", "b");
     writeFile(app + "/sub/c.txt", "c");
@@ -80,13 +150,14 @@ TEST_F(FilesTest, CopyKeepsTimeAndModeAndRefusesFilesInUse) {
     const QDateTime old(QDate(2020, 5, 6), QTime(7, 8, 9));
     { QFile f(src); f.open(QIODevice::ReadWrite); f.setFileTime(old, QFileDevice::FileModificationTime); }
     const QString dst = path("home/.local/opt/K/prog");
+    ASSERT_TRUE(ctx->setInstallFolder(QFileInfo(dst).path()));
     QDir().mkpath(QFileInfo(dst).path());
     ASSERT_EQ(CopyOneFile(*ctx, src, dst), kOk);
     EXPECT_EQ(QFileInfo(dst).lastModified(), old);
     EXPECT_TRUE(QFileInfo(dst).isExecutable());
     EXPECT_EQ(CopyOneFile(*ctx, path("package/missing"), dst), kFileNotFound);
-    EXPECT_EQ(CopyOneFile(*ctx, src, "/tmp/kelvara-outside-copy"), kAccessDenied);
-    EXPECT_EQ(CopyOneFile(*ctx, src, path("home/.local/opt/none/prog")), kFileNotFound);
+    EXPECT_EQ(CopyOneFile(*ctx, src, "/tmp/kelvara-outside-copy"), kOutsidePlaces);
+    EXPECT_EQ(CopyOneFile(*ctx, src, path("home/.local/opt/K/none/prog")), kFileNotFound);
 
     const int fd = open(QFile::encodeName(dst).constData(), O_RDONLY);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
@@ -102,6 +173,7 @@ TEST_F(FilesTest, CopyKeepsTimeAndModeAndRefusesFilesInUse) {
 
 TEST_F(FilesTest, FoldersAreMadeOneByOne) {
     const QString a = path("home/.local/opt/A");
+    ASSERT_TRUE(ctx->setInstallFolder(a));
     QDir().mkpath(folders.prg);
     EXPECT_EQ(MakeOneFolder(*ctx, a + "/B"), kFileNotFound);  // parents are not made
     EXPECT_EQ(MakeOneFolder(*ctx, a), kOk);
@@ -160,4 +232,62 @@ TEST_F(FilesTest, ExpandLzFileNamesAndFailures) {
     writeFile(pkg + "cut.bi_", packed.left(packed.size() / 2));
     EXPECT_FALSE(ExpandLzFile(*ctx, pkg + "cut.bi_", folders.prg + "K/AUTO.EXT", &err));
     EXPECT_EQ(err, kInvalidData);
+}
+
+// [IniFile] values in files of every kind: only the value's line changes, the rest keeps its
+// bytes, and the file its encoding and line ends.
+TEST_F(FilesTest, IniValuesKeepTheFilesEncodingAndLineEnds) {
+    const QString app = folders.prg + "K/";
+    ASSERT_TRUE(ctx->setInstallFolder(app));
+    QByteArray cp932;
+    ASSERT_TRUE(kv::text::toCp932(QString::fromUtf8("; 設定\r\n[表示]\r\n色=青\r\n\r\n[他]\r\nx=1\r\n"), cp932));
+    cp932 += QByteArray("; \xFA\x40\r\n");  // a byte pair that a round trip through Unicode would change
+    const struct { const char* name; QByteArray before; const char* section; const char* key; const char* value; QByteArray after; } cases[] = {
+        {"utf8-lf", QString::fromUtf8("# シェル\nalias ll='ls -l'  # 一覧 ①\n[表示]\n色 = 赤\n").toUtf8(), "表示", "色", "緑",
+         QString::fromUtf8("# シェル\nalias ll='ls -l'  # 一覧 ①\n[表示]\n色=緑\n").toUtf8()},
+        {"bom-no-final-eol", QByteArray("\xEF\xBB\xBF[a]\r\nk=v"), "新", "鍵", "値",
+         QByteArray("\xEF\xBB\xBF[a]\r\nk=v\r\n") + QString::fromUtf8("[新]\r\n鍵=値\r\n").toUtf8()},
+        {"cp932-crlf", cp932, "表示", "形", "丸", {}},
+        {"new", {}, "Settings", "Folder", "/a/b/", "[Settings]\r\nFolder=/a/b/\r\n"},
+        {"ascii-lf", "[s]\nk=1\n", "s", "K", "2", "[s]\nk=2\n"},
+    };
+    for (const auto& c : cases) {
+        const QString file = app + c.name + ".ini";
+        QDir().mkpath(app);
+        if (!c.before.isEmpty()) writeFile(file, c.before);
+        ASSERT_EQ(WriteIniValue(*ctx, QString::fromUtf8(c.section), QString::fromUtf8(c.key), QString::fromUtf8(c.value), file), kOk) << c.name;
+        QByteArray expect = c.after;
+        if (expect.isEmpty()) {  // cp932-crlf: the key goes after the section's last line, the rest as it was
+            QByteArray line;
+            ASSERT_TRUE(kv::text::toCp932(QString::fromUtf8("形=丸\r\n"), line));
+            expect = cp932;
+            expect.insert(cp932.indexOf("\r\n\r\n") + 2, line);
+        }
+        EXPECT_EQ(readFile(file), expect) << c.name;
+        EXPECT_EQ(kv::ini::GetPrivateProfileString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), {}, file), QString::fromUtf8(c.value)) << c.name;
+    }
+    // A value the file's encoding cannot hold changes nothing.
+    const QString file = app + "cp932-crlf.ini";
+    const QByteArray kept = readFile(file);
+    EXPECT_EQ(WriteIniValue(*ctx, "x", "y", QString::fromUtf8("😀"), file), kInvalidData);
+    EXPECT_EQ(readFile(file), kept);
+    EXPECT_EQ(WriteIniValue(*ctx, "x", "y", "z", folders.home + "/.bash_aliases"), kOutsidePlaces);
+}
+
+// The lock is the user's own: in the runtime folder, or in the user's cache without one, never
+// in a folder that every user shares.
+TEST(InstallerLock, LiesInTheUsersOwnFolder) {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const Folders without = Folders::detect("/pkg");
+    qputenv("XDG_RUNTIME_DIR", "/run/user/1234");
+    const Folders with = Folders::detect("/pkg");
+    if (hadRuntime) qputenv("XDG_RUNTIME_DIR", runtime);
+    else qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(without.lockFile(), without.cacheHome + "/kelvara-setup/TAVSETUP.lock");
+    EXPECT_TRUE(without.lockFile().startsWith(without.home + '/'));
+    EXPECT_EQ(without.work, without.cacheHome + "/kelvara-setup/");
+    EXPECT_EQ(with.lockFile(), "/run/user/1234/TAVSETUP.lock");
+    EXPECT_EQ(with.work, "/run/user/1234/kelvara-setup/");
 }

@@ -7,6 +7,7 @@
 #include "installer/core/Description.h"
 #include "installer/core/Errors.h"
 #include "installer/core/Pending.h"
+#include <QProcess>
 #include "RunFixture.h"
 
 using namespace kv::setup;
@@ -14,13 +15,14 @@ using kvtest::FakeRestarter;
 using kvtest::FakeView;
 
 namespace {
-// The sandbox without the installer's own folder (hives, package list, uninstaller) and the
-// temporary folder.
+// The sandbox without the installer's own folders (hives, package list, uninstaller; the work
+// folders) and the temporary folder.
 QMap<QString, QString> userFiles(const QString& root, const Folders& f) {
     QMap<QString, QString> all = kvtest::snapshot(root);
-    const QString win = f.win.mid(root.size()), tmp = f.tmp.mid(root.size());
+    const QString win = f.win.mid(root.size()), tmp = f.tmp.mid(root.size()), work = f.work.mid(root.size());
     for (auto it = all.begin(); it != all.end();) {
-        if (it.key().startsWith(win) || it.key() + '/' == win || it.key().startsWith(tmp) || it.key().endsWith("component.log"))
+        if (it.key().startsWith(win) || it.key() + '/' == win || it.key().startsWith(tmp) || it.key().startsWith(work) ||
+            it.key().endsWith("component.log"))
             it = all.erase(it);
         else
             ++it;
@@ -217,26 +219,8 @@ TEST_F(RunsTest, ARecordCannotReachOutsideWhatItInstalled) {
     ASSERT_EQ(runs.uninstall(), RunOutcome::Finished);
     EXPECT_EQ(readFile(path("home/precious.txt")), "mine");
     EXPECT_EQ(readFile(path("home/Documents/notes.odt")), "mine");
-    EXPECT_TRUE(runs.errorLog.contains("<File> " + path("home/Documents/notes.odt") + "\r\n" + ErrorText(kAccessDenied)));
+    EXPECT_TRUE(runs.errorLog.contains("<File> " + path("home/Documents/notes.odt") + "\r\n" + ErrorText(kOutsidePlaces)));
     EXPECT_FALSE(QFileInfo::exists(app()));
-}
-
-TEST_F(RunsTest, InstallationFolderThatIsAShellFolderIsNeverRemoved) {
-    for (const QString& f : {folders.dsk, folders.home + "/"}) {
-        writeFile(f + "keep.txt", "keep");
-        kv::ini::IniFile rec;
-        rec.writeString("SetupFolder", "Folder", f);
-        rec.writeString("UnSetupOption", "CheckBox", "DeleteAll");
-        QDir().mkpath(path("rec"));
-        ASSERT_TRUE(rec.save(path("rec/UNSETUP.INI")));
-        FakeView view;
-        FakeRestarter restarter;
-        auto u = session({path("rec/UNSETUP.INI")});
-        EXPECT_TRUE(u->deleteAll);
-        Runs runs(*u, view, restarter);
-        ASSERT_EQ(runs.uninstall(), RunOutcome::Finished);
-        EXPECT_EQ(readFile(f + "keep.txt"), "keep") << qPrintable(f);
-    }
 }
 
 TEST_F(RunsTest, StartChecks) {
@@ -275,4 +259,130 @@ TEST_F(RunsTest, StartChecks) {
     ASSERT_EQ(checks.size(), 1);
     EXPECT_TRUE(checks[0].refuse);
     EXPECT_TRUE(checks[0].text.contains(QString::fromUtf8("【Fixture 表示ポート】")));
+}
+
+// The station program running from the installation: its program, database and logs stay in
+// use, the uninstallation says so and offers the restart, and the next login finishes the job.
+TEST_F(RunsTest, UninstallingWhileTheStationRunsFinishesAtTheNextLogin) {
+    ASSERT_TRUE(QFile::copy("/usr/bin/sleep", pkg + "station"));
+    writeFile(pkg + "Label.ini", "[Label]\r\n");
+    writeDescription(R"([Title]
+Setup=Station
+UnSetup=Station
+[Extend]
+SetupSpeed=1
+[DefaultFolder]
+Folder=(Prg)Station
+[MakeFolder]
+Folder1=(App)station
+[CopyFile]
+File1=(App)station\station
+File2=(App)station\Label.ini
+[AddDeleteFile]
+File1=(App)station\data.db
+File2=(App)station\*.log
+)");
+    const QString app = folders.prg + "Station/";
+    FakeView view;
+    FakeRestarter restarter;
+    { auto s = session(); ASSERT_EQ(install(*s, view, restarter), RunOutcome::Finished); }
+    writeFile(app + "station/data.db", "database");
+    writeFile(app + "station/day.log", "log");
+    QProcess station;
+    station.start(app + "station/station", {"300"});
+    ASSERT_TRUE(station.waitForStarted());
+    {
+        auto u = session({app + "UNSETUP.INI"});
+        Runs runs(*u, view, restarter);
+        ASSERT_EQ(runs.uninstall(), RunOutcome::Finished);
+        for (const char* f : {"station/station", "station/Label.ini", "station/data.db"})
+            EXPECT_TRUE(runs.errorLog.contains(app + f + "\r\n" + ErrorText(kSharingViolation) +
+                                               QString::fromUtf8("(追加情報)このファイルはWindowsの再起動後に削除が試行されます。")))
+                << f << "\n" << qPrintable(runs.errorLog);
+        EXPECT_TRUE(runs.restartOffered);
+        EXPECT_EQ(view.option2, QString::fromUtf8("いいえ、Windowsは再起動せずに、アンインストーラーを終了します。(&N)"));
+    }
+    for (const char* f : {"station/station", "station/Label.ini", "station/data.db", "station/day.log"})
+        EXPECT_EQ(QFileInfo::exists(app + f), true) << f;  // nothing pulled from under the running station
+    EXPECT_FALSE(QFileInfo::exists(app + "UNSETUP.INI"));
+    EXPECT_TRUE(QFileInfo::exists(Pending(*ctx).autostartEntry()));
+    // While it runs, the next login leaves it all; once it has ended, everything goes.
+    EXPECT_GT(Pending(*ctx).apply(), 0);
+    EXPECT_TRUE(QFileInfo::exists(app + "station/data.db"));
+    station.kill();
+    station.waitForFinished();
+    EXPECT_EQ(Pending(*ctx).apply(), 0);
+    EXPECT_FALSE(QFileInfo::exists(app));
+    EXPECT_FALSE(QFileInfo::exists(Pending(*ctx).autostartEntry()));
+}
+
+// The record cannot be written (a folder stands in its place), or the installer's records
+// folder is not a folder: the run says it failed, never "完了", and enters nothing to uninstall.
+TEST_F(RunsTest, ARecordThatCannotBeWrittenIsAFailure) {
+    for (int blocked = 0; blocked < 2; ++blocked) {
+        if (blocked == 0) {
+            QDir().mkpath(app() + "UNSETUP.INI");
+        } else {
+            QDir(app()).removeRecursively();
+            QDir(folders.win).removeRecursively();
+            writeFile(folders.win.chopped(1), "not a folder");
+        }
+        FakeView view;
+        FakeRestarter restarter;
+        ui.shown.clear();
+        auto s = session();
+        ASSERT_EQ(install(*s, view, restarter), RunOutcome::Finished);
+        EXPECT_TRUE(view.status.contains(QString::fromUtf8("アンインストール情報を更新しています．．．失敗\r\n"))) << qPrintable(view.status);
+        EXPECT_FALSE(view.status.contains(QString::fromUtf8("から行うことができます")));
+        EXPECT_TRUE(view.status.contains(QString::fromUtf8("アンインストール情報を書き込めなかったため、このプログラムのアンインストールはできません。")));
+        EXPECT_FALSE(view.finalMessage.contains(QString::fromUtf8("完了しました")));
+        EXPECT_TRUE(view.finalMessage.startsWith(QString::fromUtf8("インストールの一部が失敗しました。"))) << qPrintable(view.finalMessage);
+        EXPECT_TRUE(lastLog.contains("<UnSetupFile> " + app() + "UNSETUP.INI\r\n")) << qPrintable(lastLog);
+        ASSERT_FALSE(ui.shown.isEmpty());
+        EXPECT_EQ(ui.shown.last().caption, QString::fromUtf8("警告"));  // the offer of the details
+        EXPECT_FALSE(ctx->registry.keyExists(Root::LocalMachine, kUninstallRoot + QString::fromUtf8("\\Fixture 表示ポート")));
+    }
+}
+
+TEST_F(RunsTest, ARestartThatCannotBeAskedForIsSaid) {
+    QString d = QString::fromUtf8(kDescription);
+    d.replace("[ProgramID]", "[ExecuteFile]\nFile=WINDOWS_REBOOT\n[ProgramID]");
+    writeDescription(d.toUtf8().constData());
+    class Refusing : public FakeRestarter {
+        bool reboot() override { ++calls; return false; }
+    } restarter;
+    FakeView view;
+    auto s = session();
+    ASSERT_EQ(install(*s, view, restarter), RunOutcome::Finished);
+    EXPECT_EQ(restarter.calls, 1);
+    ASSERT_FALSE(ui.shown.isEmpty());
+    EXPECT_EQ(ui.shown.last().caption, QString::fromUtf8("警告"));
+    EXPECT_TRUE(ui.shown.last().text.startsWith(QString::fromUtf8("コンピュータの再起動を要求できませんでした。")));
+}
+
+// Work folders of runs that were killed go at the next start; this run's goes at its end.
+TEST_F(RunsTest, StaleWorkFoldersAreCleaned) {
+    writeFile(folders.work + "TVTMP1/SETUPB.EXE", "old");
+    writeFile(folders.work + "TVTMPabcdef/SETUP.INI", "old");
+    writeFile(folders.work + "keep.txt", "not a work folder");
+    {
+        auto s = session();
+        const QStringList now = QDir(folders.work).entryList({"TVTMP*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+        ASSERT_EQ(now.size(), 1);
+        EXPECT_EQ(folders.work + now[0] + '/', s->ctx->workFolder);
+        EXPECT_EQ(QFileInfo(folders.work).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+    }
+    EXPECT_EQ(QDir(folders.work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"keep.txt"}));
+}
+
+TEST_F(RunsTest, RootIsToldToInstallPerUser) {
+    auto s = session();
+    s->ctx->folders.admin = true;
+    const auto checks = s->installChecks();
+    ASSERT_EQ(checks.size(), 1);
+    EXPECT_TRUE(checks[0].refuse);
+    EXPECT_EQ(checks[0].caption, QString::fromUtf8("エラー"));
+    EXPECT_TRUE(checks[0].text.startsWith(QString::fromUtf8("root(管理者)としてのインストールはできません。"))) << qPrintable(checks[0].text);
+    EXPECT_TRUE(checks[0].text.contains(pkg + "setup"));
+    EXPECT_TRUE(checks[0].text.contains(QString::fromUtf8("各ユーザーの ~/.local/opt/Fixture/ です。")));
 }

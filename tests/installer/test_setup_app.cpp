@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -8,6 +9,7 @@
 #include <QLockFile>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -254,6 +256,7 @@ TEST_F(SetupWindowTest, KelvaraPackageInstallsAndUninstalls) {
     if (!QFileInfo::exists(stage + "SETUP.INI")) GTEST_SKIP() << "the package is not staged";
     QDir().mkpath(folders.dsk);
     QDir().mkpath(folders.smn);
+    QDir().mkpath(folders.dataHome + "/dbus-1/services");  // the user's bus services, shared with other programs
     const auto before = kvtest::snapshot(folders.home);
     for (const QString& f : QDir(stage).entryList(QDir::Files)) {
         QFile::remove(pkg + f);
@@ -289,6 +292,9 @@ TEST_F(SetupWindowTest, KelvaraPackageInstallsAndUninstalls) {
     EXPECT_TRUE(menu.contains("Path=" + kelvara + "KelvaraPlus\n"));
     EXPECT_TRUE(QFileInfo::exists(folders.sta + "Kelvara/Kodrixcd.desktop"));
     EXPECT_TRUE(QFileInfo::exists(folders.dsk + "KelvaraPlus.desktop"));
+    // The barcode maker registered its bus service (in the private home) at the installation.
+    const QString service = folders.dataHome + "/dbus-1/services/org.kelvara.Kodrixcd.service";
+    EXPECT_TRUE(QString::fromUtf8(readFile(service)).contains(kelvara + "Kodrixcd/Kodrixcd")) << qPrintable(readFile(service));
 
     // Files the programs make as they run.
     writeFile(kelvara + "KelvaraPlus/kelvara20260401.log", "log");
@@ -297,6 +303,7 @@ TEST_F(SetupWindowTest, KelvaraPackageInstallsAndUninstalls) {
     EXPECT_EQ(command, folders.win + "UNTAVSET.EXE \"" + kelvara + "UNSETUP.INI\"");
     auto un = std::make_unique<Session>(QStringList{kelvara + "UNSETUP.INI"}, folders.win + "UNTAVSET.EXE");
     un->ctx->ui = &ui;
+    un->ctx->runner = &waiting;
     ASSERT_TRUE(un->start());
     {
         Runs runs(*un, view, restarter);
@@ -312,5 +319,81 @@ TEST_F(SetupWindowTest, KelvaraPackageInstallsAndUninstalls) {
     for (auto it = beforeOwn.begin(); it != beforeOwn.end();)
         it = it.key().startsWith(folders.win.mid(folders.home.size())) || folders.win.startsWith(folders.home + it.key() + '/')
                  ? beforeOwn.erase(it) : std::next(it);
-    EXPECT_EQ(after, beforeOwn);
+    EXPECT_EQ(after, beforeOwn);  // the bus service file too
+    EXPECT_FALSE(QFileInfo::exists(service));
+}
+
+// The main page refuses a folder that cannot be an installation folder, says why, and stays.
+TEST_F(SetupWindowTest, TheMainPageRefusesFoldersThatCannotBeInstallationFolders) {
+    open();
+    dlg->btnEvent->click();
+    const struct { QString folder; const char* reason; } cases[] = {
+        {folders.home + "/", "ホームフォルダ、システムのフォルダ"},
+        {folders.dsk + "..", "ホームフォルダ、システムのフォルダ"},
+        {folders.prg + "Kelvara, 2/", "「,」(カンマ)や「\"」(二重引用符)を含むフォルダ"},
+        {folders.prg + "\"Kelvara\"/", "「,」(カンマ)や「\"」(二重引用符)を含むフォルダ"},
+    };
+    for (const auto& c : cases) {
+        ui.shown.clear();
+        dlg->txtFolder->setText(c.folder);
+        dlg->btnEvent->click();
+        ASSERT_EQ(ui.shown.size(), 1) << qPrintable(c.folder);
+        EXPECT_EQ(ui.shown[0].caption, QString::fromUtf8("インストールフォルダの確認"));
+        EXPECT_TRUE(ui.shown[0].text.startsWith(c.folder + "\r\n\r\n")) << qPrintable(ui.shown[0].text);
+        EXPECT_TRUE(ui.shown[0].text.contains(QString::fromUtf8(c.reason))) << qPrintable(ui.shown[0].text);
+        EXPECT_TRUE(actions.isEmpty());
+        EXPECT_TRUE(shown(dlg->grpSetupFolder));
+        EXPECT_TRUE(dlg->btnEvent->isEnabled());
+    }
+    dlg->txtFolder->setText(app());
+    dlg->btnEvent->click();
+    EXPECT_EQ(actions, QList<PageFlow::Action>({PageFlow::Action::Install}));
+}
+
+TEST_F(SetupWindowTest, RootIsRefusedWithThePerUserInstallation) {
+    s = session();
+    s->ctx->folders.admin = true;
+    dlg = std::make_unique<TfrmMain>(*s, ui, restarter);
+    dlg->start();
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_EQ(ui.shown[0].caption, QString::fromUtf8("エラー"));
+    EXPECT_TRUE(ui.shown[0].text.contains(QString::fromUtf8("各ユーザーの ~/.local/opt/Fixture/ です。")));
+    EXPECT_FALSE(dlg->btnEvent->isEnabled());
+    EXPECT_TRUE(dlg->btnEnd->isEnabled());
+}
+
+// Assistive technology reads the captions: buttons and boxes by their text, labels by theirs,
+// the folder field by its group; never the internal names.
+TEST_F(SetupWindowTest, AccessibleNamesAreTheCaptions) {
+    open();
+    dlg->btnEvent->click();
+    auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    EXPECT_EQ(name(dlg->btnEvent), QString::fromUtf8("インストール開始(S)"));
+    EXPECT_EQ(name(dlg->btnEnd), QString::fromUtf8("インストール終了(E)"));
+    EXPECT_EQ(name(dlg->btnRefer), QString::fromUtf8("参照(R)"));
+    EXPECT_EQ(name(dlg->chkSCutDesktop), QString::fromUtf8("デスクトップ"));
+    EXPECT_EQ(name(dlg->txtFolder), QString::fromUtf8("インストールフォルダ"));
+    EXPECT_EQ(name(dlg->lblMessage), dlg->lblMessage->text());
+    EXPECT_FALSE(dlg->lblMessage->text().isEmpty());
+    EXPECT_EQ(name(dlg->frmStatus->btnAbort), QString::fromUtf8("中断(A)"));
+    EXPECT_EQ(name(dlg->frmStatus->prgStatus), QString::fromUtf8("進行状況"));
+    for (QWidget* w : dlg->findChildren<QWidget*>())
+        if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_"))
+            EXPECT_NE(name(w), w->objectName()) << qPrintable(w->objectName());
+}
+
+// During a run the abort button asks, and only "はい" aborts; afterwards it goes on.
+TEST_F(SetupWindowTest, TheAbortButtonAsksAndAborts) {
+    open();
+    TfrmStatus& status = *dlg->frmStatus;
+    dlg->begin();
+    status.btnAbort->setEnabled(true);
+    ui.answers = {kIdNo, kIdYes};
+    status.btnAbort->click();
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_EQ(ui.shown[0].caption, QString::fromUtf8("中断の確認"));
+    EXPECT_FALSE(dlg->aborted());
+    status.btnAbort->click();
+    EXPECT_TRUE(dlg->aborted());
+    status.hide();
 }

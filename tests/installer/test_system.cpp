@@ -112,6 +112,7 @@ TEST_F(SystemTest, ComponentsRegisterThroughTheirEntryPoints) {
 }
 
 TEST_F(SystemTest, PendingMovesAndDeletesWaitForApply) {
+    ASSERT_TRUE(ctx->setInstallFolder(folders.prg + "K/"));
     const QString target = folders.prg + "K/prog";
     writeFile(target, "old");
     writeFile(path("package/prog"), "new");
@@ -121,8 +122,9 @@ TEST_F(SystemTest, PendingMovesAndDeletesWaitForApply) {
     EXPECT_FALSE(DeleteAtRestart(*ctx, QDir::homePath()));  // the guard: never scheduled
     EXPECT_EQ(ui.shown.size(), 1);
     Pending pending(*ctx);
-    const QList<Pending::Entry> expect = {{true, folders.win + "TVTMP1.TMP", target},
-                                          {false, {}, folders.prg + "K/locked.txt"}};
+    const QString k = folders.prg + "K";
+    const QList<Pending::Entry> expect = {{Pending::Kind::Move, folders.win + "TVTMP1.TMP", target, k},
+                                          {Pending::Kind::Delete, {}, folders.prg + "K/locked.txt", k}};
     EXPECT_EQ(pending.entries(), expect);
     EXPECT_EQ(readFile(target), "old");
     // The next login applies them.

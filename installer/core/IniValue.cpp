@@ -1,0 +1,156 @@
+#include "installer/core/IniValue.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "installer/core/Errors.h"
+#include "installer/core/Ops.h"
+#include "platform/text/cp932.h"
+
+namespace kv::setup {
+namespace {
+
+enum class Encoding { Cp932, Utf8 };
+
+struct Line {
+    QByteArray bytes;  // without its line end
+    QByteArray end;    // "\r\n", "\n" or nothing (the last line)
+    QString text;      // decoded, trimmed, byte-order mark removed
+};
+
+bool validUtf8(const QByteArray& b) {
+    const QString s = QString::fromUtf8(b);
+    return !s.contains(QChar::ReplacementCharacter) && s.toUtf8() == b;
+}
+
+bool hasHighBytes(const QByteArray& b) {
+    for (char c : b)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+}
+
+// The encoding the file is in. A file of plain ASCII follows its line ends: LF is a Linux
+// file (UTF-8), CRLF or nothing yet the profile file of the description (CP932).
+Encoding encodingOf(const QByteArray& data) {
+    if (data.startsWith("\xEF\xBB\xBF")) return Encoding::Utf8;
+    if (hasHighBytes(data)) return validUtf8(data) ? Encoding::Utf8 : Encoding::Cp932;
+    return data.contains('\n') && !data.contains("\r\n") ? Encoding::Utf8 : Encoding::Cp932;
+}
+
+// CP932 never has 0x0A as a trail byte, so both encodings split at "\n" byte by byte.
+QList<Line> splitLines(const QByteArray& data, Encoding e) {
+    QList<Line> out;
+    qsizetype from = 0;
+    while (from < data.size()) {
+        const qsizetype nl = data.indexOf('\n', from);
+        Line l;
+        l.bytes = data.mid(from, nl < 0 ? -1 : nl - from);
+        if (nl >= 0) l.end = "\n";
+        if (nl >= 0 && l.bytes.endsWith('\r')) { l.bytes.chop(1); l.end.prepend('\r'); }
+        QByteArray b = l.bytes;
+        if (out.isEmpty() && b.startsWith("\xEF\xBB\xBF")) b.remove(0, 3);
+        l.text = (e == Encoding::Utf8 ? QString::fromUtf8(b) : kv::text::fromCp932(b)).trimmed();
+        out << l;
+        from = nl < 0 ? data.size() : nl + 1;
+    }
+    return out;
+}
+
+bool isSection(const Line& l, QString* name) {
+    if (!l.text.startsWith('[')) return false;
+    const qsizetype close = l.text.indexOf(']');
+    *name = (close > 0 ? l.text.mid(1, close - 1) : l.text.mid(1)).trimmed();
+    return true;
+}
+
+std::optional<QString> keyOf(const Line& l) {
+    if (l.text.startsWith(';') || l.text.startsWith('[') || !l.text.contains('=')) return std::nullopt;
+    return l.text.left(l.text.indexOf('=')).trimmed();
+}
+
+}  // namespace
+
+std::optional<QByteArray> IniBytesWithValue(const QByteArray& data, const QString& section, const QString& key, const QString& value) {
+    const Encoding e = data.isEmpty() ? Encoding::Cp932 : encodingOf(data);
+    const QByteArray eol = data.isEmpty() || data.contains("\r\n") ? "\r\n" : "\n";
+    auto encode = [e](const QString& t) -> std::optional<QByteArray> {
+        if (e == Encoding::Utf8) return t.toUtf8();
+        QByteArray b;
+        if (!kv::text::toCp932(t, b)) return std::nullopt;
+        return b;
+    };
+    QList<Line> lines = splitLines(data, e);
+    qsizetype sectionLine = -1, end = lines.size();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString name;
+        if (!isSection(lines[i], &name)) continue;
+        if (sectionLine >= 0) { end = i; break; }
+        if (name.compare(section, Qt::CaseInsensitive) == 0) sectionLine = i;
+    }
+    bool done = false;
+    for (qsizetype i = sectionLine + 1; sectionLine >= 0 && i < end && !done; ++i) {
+        const std::optional<QString> k = keyOf(lines[i]);
+        if (!k || k->compare(key, Qt::CaseInsensitive) != 0) continue;
+        const auto b = encode(*k + '=' + value);  // the key keeps its spelling
+        if (!b) return std::nullopt;
+        lines[i].bytes = *b;
+        done = true;
+    }
+    if (!done) {
+        const auto keyLine = encode(key + '=' + value);
+        const auto header = encode('[' + section + ']');
+        if (!keyLine || !header) return std::nullopt;
+        if (!lines.isEmpty() && lines.back().end.isEmpty()) lines.back().end = eol;
+        if (sectionLine < 0) {
+            lines.push_back({*header, eol, {}});
+            lines.push_back({*keyLine, eol, {}});
+        } else {
+            // After the section's last line that is not blank.
+            qsizetype pos = end;
+            while (pos - 1 > sectionLine && lines[pos - 1].text.isEmpty()) --pos;
+            lines.insert(pos, {*keyLine, eol, {}});
+        }
+    }
+    QByteArray out;
+    for (const Line& l : lines) out += l.bytes + l.end;
+    return out;
+}
+
+int WriteIniValue(const OpsContext& c, const QString& section, const QString& key, const QString& value, const QString& file) {
+    if (const int g = c.guard.check(file, Guard::Op::Write)) return g;
+    const QString real = Guard::resolve(file, true);  // a link is written through, as the guard checked
+    const QByteArray path = QFile::encodeName(real);
+    QByteArray data;
+    mode_t mode = 0644;
+    struct stat st;
+    if (stat(path.constData(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return kAccessDenied;
+        if (IsInUse(real)) return kSharingViolation;
+        QFile in(real);
+        if (!in.open(QIODevice::ReadOnly)) return kAccessDenied;
+        data = in.readAll();
+        mode = st.st_mode & 07777;
+    }
+    const auto bytes = IniBytesWithValue(data, section, key, value);
+    if (!bytes) return kInvalidData;
+    QByteArray tmpl = QFile::encodeName(QFileInfo(real).path()) + "/.ini.XXXXXX";
+    const int fd = mkstemp(tmpl.data());
+    if (fd < 0) return ErrorFromErrno(errno);
+    bool ok = write(fd, bytes->constData(), size_t(bytes->size())) == bytes->size() && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    const int err = errno;
+    ok = close(fd) == 0 && ok;
+    if (!ok || rename(tmpl.constData(), path.constData()) != 0) {
+        const int e = ok ? errno : err;
+        unlink(tmpl.constData());
+        return ErrorFromErrno(e);
+    }
+    return kOk;
+}
+
+}  // namespace kv::setup

@@ -1,0 +1,22 @@
+#pragma once
+// [IniFile] values written into a file that may be another program's. The value is set as the
+// profile function sets it (first matching section and key, without regard to case; a missing
+// key after its section's last line that is not blank, a missing section at the end), and only
+// that line changes: the other lines keep their bytes, the file its encoding (CP932, or UTF-8
+// with or without a byte-order mark) and its line ends. A new file is CP932 with CRLF.
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace kv::setup {
+
+struct OpsContext;
+
+// The file's bytes with the value set; nothing when the value has no form in its encoding.
+std::optional<QByteArray> IniBytesWithValue(const QByteArray& data, const QString& section, const QString& key,
+                                            const QString& value);
+// Through the guard, replacing the file atomically with its mode kept. 0 or an error code.
+int WriteIniValue(const OpsContext& c, const QString& section, const QString& key, const QString& value,
+                  const QString& file);
+
+}  // namespace kv::setup

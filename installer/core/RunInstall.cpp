@@ -1,0 +1,558 @@
+// The installation run, one function per step.
+#include <QFileInfo>
+
+#include "installer/core/Description.h"
+#include "installer/core/Errors.h"
+#include "installer/core/IniValue.h"
+#include "installer/core/Run.h"
+#include "installer/core/RunTexts.h"
+#include "installer/core/StrOp.h"
+
+namespace kv::setup {
+
+RunOutcome Runs::install(const InstallChoices& choices) {
+    in_ = InstallRun{};
+    in_.choices = choices;
+    outcome_ = RunOutcome::Finished;
+    beginInstall();
+    readRelations();
+    if (!measureSources() || !checkFreeSpace() || !checkInstallFolder()) return outcome_;
+    carryEarlierRecord();
+    if (!makeFolders() || !copyFiles() || !makeShortcuts() || !writeRegistry() || !writeIniFiles()) return outcome_;
+    addDeletionsOfDescription();
+    if (!makeAssociations()) return outcome_;
+    updateRecords();
+    offerInstallDetails();
+    finishInstall();
+    return RunOutcome::Finished;
+}
+
+void Runs::beginInstall() {
+    errorLog.clear();
+    failureCount = 0;
+    restartNeeded = restartOffered = false;
+    v_.begin();
+    status_ = s_.setupString + S("を開始します．．．") + kCrlf + kCrlf;
+    show();
+    v_.pause(1000);
+    status_ = s_.setupString + S("の情報を作成しています．．．");
+    step_ = S("完了");
+    show();
+}
+
+// Associations to make.
+void Runs::readRelations() {
+    for (int n = 1; n <= 20; ++n) {
+        const QString name = s_.desc.readString(S("Relate"), S("Name%1").arg(n), {});
+        const QString file = s_.desc.readString(S("Relate"), S("File%1").arg(n), {});
+        if (!name.isEmpty() && !file.isEmpty()) in_.relations.push_back({name, file});
+    }
+    closeStep();
+    v_.pause(s_.setupSpeed);
+}
+
+// Sizes of the sources (64-bit).
+bool Runs::measureSources() {
+    status_ += s_.setupString + S("に必要な容量を調べています．．．");
+    show();
+    if (abortedNow()) return false;
+    v_.pause(s_.setupSpeed);
+    in_.copyEntries = NumberedValues(s_.desc, S("CopyFile"), S("File"));
+    for (const QString& raw : in_.copyEntries) {
+        const CopyEntry e = ParseCopyEntry(expand(raw), c_.folders.source);
+        const QFileInfo fi(e.source);
+        if (fi.isFile()) in_.totalBytes += std::max<qint64>(fi.size(), 1);
+        else in_.sizesKnown = false;
+    }
+    closeStep();
+    return true;
+}
+
+bool Runs::checkFreeSpace() {
+    if (!in_.sizesKnown) return true;
+    const QString ss = s_.setupString;
+    status_ += S("ディスクの空き容量をチェックしています．．．");
+    show();
+    const qint64 free = GetFreeSpace(in_.choices.folder);
+    if (free <= in_.totalBytes) {
+        QString text;
+        if (free >= 0) {
+            text = S("ディスクの空き容量が不足しているため、エラーになる可能性があります。") + kCrlf + S("このまま") + ss + S("を続行しますか？");
+            step_ = S("不足の可能性あり");
+        } else {
+            text = S("ディスクの空き容量取得関数が失敗しました。") + kCrlf + ss + S("に必要なディスク容量は ") + QString::number(in_.totalBytes) +
+                   S("Byteです。") + kCrlf + S("空き容量があるようであれば、") + ss + S("を続行してください。") + kCrlf + kCrlf + ss + S("を続行しますか？");
+            step_ = S("関数失敗");
+        }
+        if (c_.ask(text, S("空き容量チェックエラー"), kMbYesNo | kMbIconExclamation) != kIdYes) return stop();
+    }
+    closeStep();
+    v_.pause(s_.setupSpeed);
+    return true;
+}
+
+// The installation folder: the pages refused a folder that cannot be one, and so does the run.
+bool Runs::checkInstallFolder() {
+    const QString ss = s_.setupString;
+    status_ += ss + S("フォルダをチェックしています．．．");
+    show();
+    if (abortedNow()) return false;
+    const QString problem = s_.folderProblem(in_.choices.folder);
+    if (!problem.isEmpty()) {
+        c_.ask(problem, ss + S("フォルダの確認"), kMbIconExclamation);
+        return stop();
+    }
+    const QString app = AsFolder(in_.choices.folder);
+    const bool existed = FolderExists(app);
+    if (!existed && c_.ask(app + kCrlf + kCrlf + S("このフォルダは存在しません。作成してもよろしいですか？"), S("フォルダ作成"),
+                           kMbYesNo | kMbIconQuestion) != kIdYes)
+        return stop();
+    c_.setInstallFolder(app);
+    if (!existed && !MakeFolders(c_, app)) {
+        c_.ask(ss + S("フォルダの作成に失敗しました。") + kCrlf + kCrlf + S("プログラム作者へご報告ください。"), S("致命的エラー"), kMbIconStop);
+        step_ = S("作成失敗");
+        return stop();
+    }
+    in_.app = app;
+    in_.prevRecord = app + S("UNSETUP.INI");
+    // A folder that was there is the user's: only what this installation adds to it is its own.
+    if (existed) in_.found << app;
+    else in_.created << Guard::resolve(app, true);
+    closeStep();
+    return true;
+}
+
+// The nearest of the folders around path decides: one the installation made, or one it found.
+bool Runs::insideCreated(const QString& path, const QStringList& created, const QStringList& found) const {
+    const QString p = Guard::resolve(path);
+    QString nearest;
+    bool made = false;
+    for (const QString& c : created)
+        if (Guard::isSameOrBelow(p, c) && c.size() > nearest.size()) { nearest = c; made = true; }
+    for (const QString& f : found) {
+        const QString r = Guard::resolve(f, true);
+        if (Guard::isSameOrBelow(p, r) && r.size() > nearest.size() && !created.contains(r)) { nearest = r; made = false; }
+    }
+    return made;
+}
+
+bool Runs::mayReplace(const QString& path) const {
+    const QFileInfo fi(path);
+    if (!fi.exists() && !fi.isSymLink()) return true;
+    return in_.owned.contains(Guard::resolve(path)) || insideCreated(path, in_.created, in_.found);
+}
+
+// An earlier installation in the same folder: its lists and saved associations carry over, and
+// what it made stays its own.
+void Runs::carryEarlierRecord() {
+    if (!QFileInfo(in_.prevRecord).isFile()) return;
+    const QString oldCopy = c_.workFolder + S("UNSETUPB.INI");
+    CopyOneFile(c_, in_.prevRecord, oldCopy);
+    const kv::ini::IniFile prev(in_.prevRecord);
+    for (int n = 1; n <= 20; ++n) {
+        const QString v = prev.readString(S("RestoreRelate"), S("Key%1").arg(n), {});
+        if (v.isEmpty()) continue;
+        bool present = false;
+        for (const QString& r : in_.restore) present = present || r.compare(v, Qt::CaseInsensitive) == 0;
+        if (!present && in_.restore.size() < 20) in_.restore << v;
+    }
+    const kv::ini::IniFile old(oldCopy);
+    for (int l = 0; l < kListCount; ++l) in_.lists[l] = NumberedValues(old, S(kListSections[l]), S(kListBases[l]));
+    const QString app = Guard::resolve(in_.app, true);
+    in_.found = NumberedValues(old, S("FoundFolder"), S("Folder"));
+    bool appFound = false;
+    for (const QString& f : in_.found) appFound = appFound || Guard::resolve(f, true) == app;
+    in_.created.clear();
+    if (!appFound) in_.created << app;
+    for (const QString& f : in_.lists[kFolders])
+        if (Guard::isSameOrBelow(Guard::resolve(f, true), app)) in_.created << Guard::resolve(f, true);
+    for (const QString& item : in_.lists[kFiles] + in_.lists[kShortCuts] + in_.lists[kAddFiles]) {
+        const PathItem i = SplitPathItem(item);
+        if (!HasWildcard(i.path) && !HasOption(i.options, 'L')) in_.owned << Guard::resolve(i.path);
+    }
+}
+
+bool Runs::makeFolders() {
+    v_.setAbortEnabled(true);
+    status_ += S("フォルダを作成しています．．．");
+    show();
+    for (const QString& raw : NumberedValues(s_.desc, S("MakeFolder"), S("Folder"))) {
+        const QString folder = AsFolder(expand(AddPathDelim(raw, 'B')));
+        show(S("【作成中】 -> ") + folder);
+        if (abortedNow()) return false;
+        const int r = MakeOneFolder(c_, folder);
+        const bool ours = r == kOk || (r == kAlreadyExists && insideCreated(folder, in_.created, in_.found));
+        if (ours) {
+            in_.lists[kFolders] << folder;
+            in_.created << Guard::resolve(folder, true);
+        } else if (r == kAlreadyExists) {
+            // There before: recorded as found, never emptied or removed.
+            if (!in_.found.contains(folder, Qt::CaseInsensitive)) in_.found << folder;
+        } else {
+            fail(S("<Folder> "), folder, r);
+        }
+        v_.pause(s_.setupSpeed);
+    }
+    closeStep();
+    return true;
+}
+
+bool Runs::copyFiles() {
+    status_ += S("ファイルをコピーしています．．．");
+    v_.showProgress(true, 0, S("0%(0/0)"));
+    show();
+    int diskNo = 1, done = 0, n = 0;
+    qint64 doneBytes = 0;
+    const int fileCount = int(in_.copyEntries.size());
+    for (const QString& raw : in_.copyEntries) {
+        ++n;
+        if (!copyOne(raw, diskNo, done, doneBytes)) return false;
+        const int percent = in_.sizesKnown && in_.totalBytes > 0 ? int(doneBytes * 100 / in_.totalBytes) : n * 100 / std::max(1, fileCount);
+        v_.showProgress(true, percent, S("%1%(%2/%3)").arg(percent).arg(done).arg(fileCount));
+        show();
+        if (abortedNow()) return false;
+        v_.pause(s_.setupSpeed);
+    }
+    if (in_.lockedReplaced) step_ = step_.contains(S("一部失敗")) ? S("一部失敗・ロックファイルあり") : S("ロックファイルあり");
+    closeStep();
+    v_.showProgress(false, 0, {});
+    in_.lists[kFiles] << in_.prevRecord;  // the record removes itself
+    return true;
+}
+
+bool Runs::copyOne(const QString& raw, int& diskNo, int& done, qint64& doneBytes) {
+    CopyEntry e = ParseCopyEntry(expand(raw), c_.folders.source);
+    e.target = CleanPath(e.target);
+    const QString optionText = e.options.isEmpty() ? QString() : ',' + e.options;
+    if (e.diskChange) {
+        ++diskNo;
+        do {
+            if (c_.ask(S("%1枚目のディスクに交換してください。").arg(diskNo), S("ディスク交換"), kMbOkCancel | kMbIconInformation) != kIdOk) {
+                c_.ask(s_.setupString + S("を続行できませんでした。"), S("致命的エラー"), kMbIconStop);
+                outcome_ = RunOutcome::Stopped;
+                return false;
+            }
+        } while (!QFileInfo::exists(e.source));
+    }
+    const QString compressedSource = e.source;
+    QString source = e.source;
+    if (!QFileInfo(source).isFile()) {
+        show(S("【コピー元】") + source + kCrlf + S("【コピー先】") + e.target + kCrlf + S("ファイルが存在しないためコピーをスキップしています．．．"));
+        if (abortedNow()) return false;
+        errorLog += S("<File> ") + source + kCrlf + S("コピー元のファイルが見つかりません。") + kCrlf + kCrlf;
+        step_ = S("一部失敗");
+        ++failureCount;
+        ++done;
+        return true;
+    }
+    int result = kOk;
+    bool expanded = true;
+    if (e.compressed) {
+        int err = 0;
+        const auto lz = ExpandLzFile(c_, source, e.target, &err);
+        if (lz) {
+            e.target = lz->target;
+            source = lz->tempFile;
+        } else {
+            expanded = false;
+            result = err;  // a cut-short file is a failed copy
+        }
+    }
+    show(S("【コピー元】") + QFileInfo(compressedSource).fileName() + kCrlf + S("【コピー先】") + e.target + kCrlf);
+    if (abortedNow()) return false;
+    if (expanded && (result = c_.guard.check(e.target, Guard::Op::Write)) == kOk && !mayReplace(e.target)) result = kFoundFile;
+    if (expanded && result == kOk) {
+        bool copy = true;
+        const QFileInfo target(e.target);
+        if (target.exists() && !in_.choices.overwrite)
+            copy = c_.ask(e.target + kCrlf + kCrlf + S("このファイルは既に存在します。") + kCrlf + S("上書きしてもよろしいですか？"),
+                          S("上書き確認"), kMbYesNo | kMbIconQuestion) == kIdYes;
+        else if (target.exists())
+            copy = QFileInfo(source).lastModified() > target.lastModified();
+        if (HasOption(e.options, 'S')) ChangeSharedCount(c_.registry, e.target, true);
+        if (HasOption(e.options, 'W')) copy = true;
+        // The system's own folders always exist on Windows; here they may not yet.
+        const QString parent = AsFolder(QFileInfo(e.target).path());
+        if (copy && !FolderExists(parent) && c_.folders.isShellFolder(parent)) MakeFolders(c_, parent);
+        result = copy ? CopyOneFile(c_, source, e.target) : kOk;
+    }
+    ++done;
+    if (result == kSharingViolation) {
+        in_.lockedReplaced = true;
+        ReplaceAtRestart(c_, source, e.target);
+    }
+    if (result == kOk || result == kSharingViolation) {
+        in_.lists[kFiles] << e.target + optionText;
+        in_.owned << Guard::resolve(e.target);
+        if (HasOption(e.options, 'R') && QFileInfo::exists(e.target)) RegisterComFile(c_, e.target, true);
+    } else {
+        fail(S("<File> "), e.target, result);
+    }
+    if (e.compressed && expanded) DeleteOneFile(c_, source);
+    doneBytes += std::max<qint64>(QFileInfo(compressedSource).size(), 1);
+    return true;
+}
+
+bool Runs::makeShortcuts() {
+    status_ += S("ショートカットを作成しています．．．");
+    step_ = S("なし");
+    show();
+    for (int k = 1;; ++k) {
+        const QString make = s_.desc.readString(S("ShortCut"), S("Make%1").arg(k), {});
+        if (make.isEmpty()) break;
+        const QString name = s_.desc.readString(S("ShortCut"), S("Name%1").arg(k), S("Default"));
+        const InstallChoices& ch = in_.choices;
+        bool wanted = true;
+        if (name.contains(S("Dsk)"), Qt::CaseInsensitive)) wanted = ch.desktop;
+        else if (name.contains(S("Sta)"), Qt::CaseInsensitive) || name == S("Default")) wanted = ch.startMenu;
+        else if (name.contains(S("Sup)"), Qt::CaseInsensitive)) wanted = ch.startUp;
+        else if (name.contains(S("Sen)"), Qt::CaseInsensitive)) wanted = ch.sendTo;
+        if (!wanted) continue;
+        const QString m = expand(make);
+        const QString args = GetField(m, ',', 2), target = GetField(m, ',', 1);
+        QString link = name == S("Default") ? QFileInfo(target).fileName() : name;
+        if (!link.contains('(') && !link.contains(')')) link = S("(Sta)") + link;
+        link = expand(link);
+        const QString work = GetField(link, ',', 2);
+        link = GetField(link, ',', 1);
+        show(S("【作成元】") + target + kCrlf + S("【作成先】") + RemovePathDelim(link, 'T') + kCrlf);
+        if (abortedNow()) return false;
+        const QString file = ShortcutFile(link);
+        int error = mayReplace(file) ? kOk : kFoundFile;
+        const QString written = error ? QString() : MakeShortCut(c_, target, link, work, args, &error);
+        v_.pause(s_.setupSpeed);
+        if (written.isEmpty()) {  // a failed shortcut records nothing
+            fail(S("<ShortCut> "), file, error);
+            continue;
+        }
+        in_.lists[kShortCuts] << written;
+        in_.owned << Guard::resolve(written);
+        if (step_ == S("なし")) step_ = S("完了");
+    }
+    closeStep();
+    return true;
+}
+
+bool Runs::writeRegistry() {
+    status_ += S("レジストリキーを作成しています．．．");
+    step_ = S("なし");
+    show();
+    for (int k = 1;; ++k) {
+        const QString keyText = s_.desc.readString(S("Registry"), S("Key%1").arg(k), {});
+        if (keyText.isEmpty()) break;
+        show();
+        if (abortedNow()) return false;
+        const RegKey key = SplitRegKey(keyText);
+        bool keyOnly = false;
+        const auto value = ParseRegistryValue(s_.desc.readString(S("Registry"), S("Value%1").arg(k), {}), c_.folders, &keyOnly);
+        c_.registry.createKey(key.root, key.key);
+        if (value) c_.registry.setValue(key.root, key.key, s_.desc.readString(S("Registry"), S("Name%1").arg(k), {}), *value);
+        step_ = S("完了");
+    }
+    closeStep();
+    return true;
+}
+
+bool Runs::writeIniFiles() {
+    status_ += S("INIファイルを設定しています．．．");
+    step_ = S("なし");
+    show();
+    for (const QString& raw : NumberedValues(s_.desc, S("IniFile"), S("Data"))) {
+        show();
+        if (abortedNow()) return false;
+        const QString data = expand(raw);
+        const QString file = CleanPath(GetField(data, ',', 4));
+        int r = c_.guard.check(file, Guard::Op::Write);
+        if (r == kOk && !mayReplace(file)) r = kFoundFile;
+        if (r == kOk) r = WriteIniValue(c_, GetField(data, ',', 1), GetField(data, ',', 2), GetField(data, ',', 3), file);
+        if (r != kOk) {
+            fail(S("<IniFile> "), file, r);
+            continue;
+        }
+        in_.owned << Guard::resolve(file);
+        if (step_ == S("なし")) step_ = S("完了");
+    }
+    closeStep();
+    return true;
+}
+
+// Files the programs make later, for the uninstallation to delete: a pattern only inside a
+// folder of this installation, a file only where it is not someone else's.
+void Runs::addDeletionsOfDescription() {
+    in_.lists[kRegistry] += NumberedValues(s_.desc, S("DeleteRegistry"), S("Key"));
+    for (const QString& raw : NumberedValues(s_.desc, S("AddDeleteFile"), S("File"))) {
+        const QString f = CleanPath(expand(raw));
+        int r = c_.guard.check(f, Guard::Op::Delete);
+        if (r == kOk && HasWildcard(f) && !insideCreated(QFileInfo(f).path(), in_.created, in_.found)) r = kNotCreated;
+        if (r == kOk && !HasWildcard(f) && !mayReplace(f)) r = kFoundFile;
+        if (r != kOk) fail(S("<AddDeleteFile> "), f, r);
+        else in_.lists[kAddFiles] << f;
+    }
+}
+
+bool Runs::makeAssociations() {
+    status_ += S("関連付けを設定しています．．．");
+    step_ = S("なし");
+    show();
+    for (const auto& [name, file] : in_.relations) {
+        show();
+        if (abortedNow()) return false;
+        const Relation r = ParseRelation(name, file, c_.folders);
+        if (c_.ask(S("拡張子 *.") + r.extension + S(" を") + kCrlf + r.program + kCrlf + S("に関連付けします。よろしいですか？"),
+                   S("関連付けの確認"), kMbYesNo | kMbIconQuestion) != kIdYes)
+            continue;
+        const QString dotKey = '.' + r.extension;
+        c_.registry.createKey(Root::ClassesRoot, dotKey);
+        bool saved = false;
+        for (const QString& item : in_.restore)
+            saved = saved || GetField(item, ',', 1).compare(r.extension, Qt::CaseInsensitive) == 0;
+        if (!saved && in_.restore.size() < 20) {
+            const auto previous = c_.registry.value(Root::ClassesRoot, dotKey, {});
+            in_.restore << r.extension + ',' + (previous ? previous->text : QString());
+        }
+        const QString cls = r.extension + S("_auto_file");
+        c_.registry.setValue(Root::ClassesRoot, dotKey, {}, RegValue::str(cls));
+        c_.registry.setValue(Root::ClassesRoot, cls, {}, RegValue::str(r.description));
+        c_.registry.setValue(Root::ClassesRoot, cls + S("\\DefaultIcon"), {}, RegValue::str(r.icon));
+        c_.registry.setValue(Root::ClassesRoot, cls + S("\\shell\\") + r.verb + S("\\command"), {}, RegValue::str(r.command));
+        step_ = S("完了");
+    }
+    closeStep();
+    return true;
+}
+
+// The uninstaller, the package list and the record: from here the run is no longer aborted.
+void Runs::updateRecords() {
+    status_ += s_.unSetupString + S("情報を更新しています");
+    step_ = S("．．．完了");
+    show();
+    v_.setAbortEnabled(false);
+    const QString uninstaller = c_.folders.win + S("UNTAVSET.EXE");
+    const QString ownCopy = c_.workFolder + S("SETUPB.EXE");
+    if (!QFileInfo::exists(uninstaller) || QFileInfo(ownCopy).lastModified() > QFileInfo(uninstaller).lastModified()) {
+        MakeFolders(c_, c_.folders.win);
+        const int r = CopyOneFile(c_, ownCopy, uninstaller);
+        if (r != kOk) {
+            errorLog += S("<SetupFile> ") + uninstaller + kCrlf + ErrorText(r) + kCrlf;
+            ++failureCount;
+        }
+    }
+    const QString packages = c_.folders.win + S("TAVPKGS.INI");
+    if (!s_.programId.isEmpty()) {
+        MakeFolders(c_, c_.folders.win);
+        if (const int r = WriteIniValue(c_, s_.programId, S("Folder"), in_.app, packages)) fail(S("<SetupFile> "), packages, r);
+    }
+    if (!s_.titleUnSetup.contains(S("Setup Only."), Qt::CaseInsensitive)) {
+        if (const int r = writeRecords()) {
+            // Without its record nothing can be uninstalled: a failure, never "完了".
+            in_.recordFailed = true;
+            fail(S("<UnSetupFile> "), in_.prevRecord, r);
+            step_ = S("．．．失敗");
+        }
+    }
+    closeStep();
+}
+
+// The record replaces the earlier one whole, and only then is it entered in the uninstall list.
+int Runs::writeRecords() {
+    const QString& prevRecord = in_.prevRecord;
+    kv::ini::IniFile rec;
+    rec.writeString(S("Information"), S("Message1"), S("Tavsetplus UnSetup(UnInstall) Initialize File"));
+    rec.writeString(S("Information"), S("Message2"), S("！！！　警告　！！！"));
+    rec.writeString(S("Information"), S("Message3"), S("このファイルをエディタなどで書き換えたり、削除しないでください。"));
+    rec.writeString(S("Information"), S("Message4"), S("書き換えた場合、") + s_.unSetupString + S("動作の保証はできません。"));
+    rec.writeString(S("Title"), S("UnSetup"), s_.titleUnSetup);
+    rec.writeString(S("SetupFolder"), S("Folder"), in_.app);
+    for (int l = 0; l < kListCount; ++l) {
+        const QString section = S(kListSections[l]), base = S(kListBases[l]);
+        for (QString item : in_.lists[l]) {
+            const QString key = base + QString::number(FindSlot(rec, item, section, base));
+            if (l == kFiles) {
+                const QString existing = rec.readString(section, key, {});
+                if (HasOption(SplitPathItem(existing).options, 'S') && !HasOption(SplitPathItem(item).options, 'S'))
+                    item += SplitPathItem(item).options.isEmpty() ? S(",/S") : S("/S");
+            }
+            rec.writeString(section, key, item);
+        }
+    }
+    for (int i = 0; i < in_.found.size(); ++i) rec.writeString(S("FoundFolder"), S("Folder%1").arg(i + 1), in_.found[i]);
+    for (int i = 0; i < in_.restore.size(); ++i) rec.writeString(S("RestoreRelate"), S("Key%1").arg(i + 1), in_.restore[i]);
+    const QString option = s_.desc.readString(S("Extend"), S("UnSetupOption"), {});
+    if (!option.isEmpty()) rec.writeString(S("UnSetupOption"), S("CheckBox"), option);
+    rec.writeString(S("Extend"), S("SetupString"), s_.setupString);
+    rec.writeString(S("Extend"), S("UnSetupString"), s_.unSetupString);
+    // An empty UnSetupKey falls back to the title, never to the uninstall list itself.
+    QString keyName = s_.desc.readString(S("Title"), S("UnSetupKey"), {});
+    if (keyName.trimmed().isEmpty()) keyName = s_.titleUnSetup;
+    QString display = s_.desc.readString(S("Title"), S("UnSetupDisplay"), {});
+    if (display.isEmpty()) display = keyName;
+    const QString path = kUninstallRoot + '\\' + keyName;
+    rec.writeString(S("UnSetupRegistryKey"), S("Key"), path);
+    rec.writeString(S("ProgramID"), S("ID"), s_.programId);
+    if (const int g = c_.guard.check(prevRecord, Guard::Op::Write)) return g;
+    if (QFileInfo(prevRecord).isDir() || !rec.save(prevRecord, kv::ini::IniFile::Encoding::Cp932OrUtf8)) return kAccessDenied;
+    const QString uninstaller = c_.folders.win + S("UNTAVSET.EXE");
+    const bool entered = c_.registry.createKey(Root::LocalMachine, path) &&
+        c_.registry.setValue(Root::LocalMachine, path, S("DisplayName"), RegValue::str(display)) &&
+        c_.registry.setValue(Root::LocalMachine, path, S("UninstallString"), RegValue::str(uninstaller + S(" \"") + prevRecord + '"')) &&
+        c_.registry.setValue(Root::LocalMachine, path, S("DisplayIcon"), RegValue::str(uninstaller));
+    return entered ? kOk : kAccessDenied;
+}
+
+// Failures and the completion text.
+void Runs::offerInstallDetails() {
+    if (failureCount > 0 &&
+        c_.ask(S("フォルダの作成・ファイルのコピーで、一部の処理が失敗しました。") + kCrlf + S("詳細を表示しますか？"), S("警告"),
+               kMbYesNo | kMbIconExclamation) == kIdYes)
+        v_.showDetails(S("作成・コピー処理失敗　詳細表示"), errorLog);
+    status_ += kCrlf + S("【処理完了】") + kCrlf;
+    if (in_.recordFailed)
+        status_ += S("　") + s_.unSetupString + S("情報を書き込めなかったため、このプログラムの") + s_.unSetupString + S("はできません。") + kCrlf;
+    else if (!s_.titleUnSetup.contains(S("Setup Only."), Qt::CaseInsensitive))
+        status_ += S("　プログラムの") + s_.unSetupString + S("は、「プログラム(アプリケーション)の追加と削除」から行うことができます。") + kCrlf;
+    status_ += S("　「次へ(N)」をクリックして、") + s_.setupString + S("を完了してください。") + kCrlf;
+    show();
+    v_.waitForNext();
+}
+
+// The final page, then the restart or the program to run.
+void Runs::finishInstall() {
+    const QString ss = s_.setupString;
+    QString file = s_.desc.readString(S("ExecuteFile"), S("File"), {});
+    restartNeeded = in_.lockedReplaced || file == S("WINDOWS_REBOOT");
+    QString message = restartNeeded ? S("　") + ss + RestartMessage() : in_.recordFailed ? QString() : ss + S("を完了しました。");
+    if (in_.recordFailed)
+        message = (message.isEmpty() ? QString() : message + kCrlf + kCrlf) + ss + S("の一部が失敗しました。") + kCrlf +
+                  s_.unSetupString + S("情報(UNSETUP.INI)を書き込めなかったため、このプログラムの") + s_.unSetupString + S("はできません。");
+    if (file == S("WINDOWS_REBOOT")) file.clear();
+    file = expand(file);
+    QString mode, parameters;
+    if (file.contains(',')) {
+        mode = GetField(file, ',', 3);
+        parameters = GetField(file, ',', 2);
+        file = GetField(file, ',', 1);
+    }
+    if (!file.isEmpty())
+        message += kCrlf + kCrlf + S("【インストーラ終了後、以下のプログラムが実行されます。】") + kCrlf + file + parameters;
+    QString opt1, opt2;
+    if (restartNeeded) {
+        opt1 = S("はい、Windowsを再起動します。(&Y)");
+        opt2 = file.isEmpty() ? S("いいえ、Windowsは再起動せずに、インストーラーを終了します。(&N)")
+                              : S("いいえ、Windowsは再起動せずに、プログラムを実行します。(&N)");
+    } else {
+        opt1 = file.isEmpty() ? S("インストーラを終了します。(&Y)") : S("インストーラを終了して、プログラムを実行します。(&Y)");
+    }
+    restartOffered = restartNeeded;
+    const int choice = v_.finalPage(message, opt1, opt2, ss + S("完了(&E)"));
+    if (restartNeeded && choice == 2) restartNeeded = false;
+    if (restartNeeded) {
+        restart();
+    } else if (!file.isEmpty()) {
+        const int r = mode == S("CreateProcess") ? RunProgram(c_, file, parameters, false) : OpenProgram(c_, file, parameters);
+        if (r != 0)
+            c_.ask(S("終了後プログラムの起動に失敗しました。") + kCrlf + S("iniファイルの記述ミスの可能性があります。") + kCrlf +
+                       S("プログラム提供者へご報告ください。"), S("警告"), kMbIconExclamation);
+    }
+}
+
+}  // namespace kv::setup

@@ -1,0 +1,197 @@
+#!/usr/bin/python3
+"""The installer as a person uses it, under a private X server: every button is pressed through
+its accessibility action and every question is read from the accessibility bus.
+
+- An installation of a package that copies slowly is stopped with the real 中断(A) button: the
+  question 中断の確認 comes, is answered はい, and the run stops part of the way, leaving no
+  record, no uninstall entry and no work folder.
+- kelvara-newdb asks for the administrator code in Japanese, and キャンセル ends it.
+
+Run inside dbus-run-session and xvfb-run, in a folder holding package/ (the installer, its
+SETUP.INI and FILES files to copy), kelvara-newdb, and root/ (the sandbox with the home)."""
+import os
+import re
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+HERE = os.getcwd()
+ROOT = os.path.join(HERE, "root")
+FILES = int(sys.argv[1])
+APP_FOLDER = ROOT + "/home/.local/opt/Slow"
+TIMEOUT = 30
+APP = None  # the program's accessible, printed when a step fails
+
+
+def fail(text):
+    print("FAILED:", text)
+    if APP is not None:
+        print_tree(APP)
+    sys.exit(1)
+
+
+def children(acc):
+    try:
+        return [acc.getChildAtIndex(i) for i in range(acc.childCount)]
+    except Exception:
+        return []
+
+
+def print_tree(acc, depth=0):
+    try:
+        print("  " * depth, acc.getRoleName(), repr(acc.name), "" if showing(acc) else "(hidden)")
+        for c in children(acc):
+            print_tree(c, depth + 1)
+    except Exception:
+        pass
+
+
+def walk(acc):
+    todo = [acc]
+    while todo:
+        a = todo.pop()
+        if a is None:
+            continue
+        yield a
+        todo.extend(reversed(children(a)))
+
+
+def showing(acc):
+    return acc.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def enabled(acc):
+    return acc.getState().contains(pyatspi.STATE_ENABLED)
+
+
+def wait(what, test, seconds=TIMEOUT):
+    end = time.time() + seconds
+    while time.time() < end:
+        try:
+            found = test()
+        except Exception:  # the tree changes while it is read
+            found = None
+        if found:
+            return found
+        time.sleep(0.1)
+    fail("timed out waiting for " + what)
+
+
+def application(pid):
+    for app in children(pyatspi.Registry.getDesktop(0)):
+        try:
+            if app.get_process_id() == pid:
+                return app
+        except Exception:
+            pass
+    return None
+
+
+def button(root, name):
+    """A shown, enabled push button whose name is name (or begins with it, for はい(Y))."""
+    for a in walk(root):
+        if a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name.startswith(name) and showing(a) and enabled(a):
+            return a
+    return None
+
+
+def press(root, name, seconds=TIMEOUT):
+    b = wait("the button " + name, lambda: button(root, name), seconds)
+    b.queryAction().doAction(0)
+
+
+def message_box(app, caption):
+    """The shown question or message with the caption; its window and its text."""
+    for win in children(app):
+        if win.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG) and showing(win) and win.name == caption:
+            labels = [a.name for a in walk(win) if a.getRole() == pyatspi.ROLE_LABEL and a.name]
+            return win, "\n".join(labels)
+    return None
+
+
+def answer(app, caption, button_name):
+    win, text = wait("the message " + caption, lambda: message_box(app, caption))
+    press(win, button_name)
+    wait(caption + " to close", lambda: message_box(app, caption) is None)
+    return text
+
+
+def copied(folder):
+    """The files the run has copied so far."""
+    return len([f for f in os.listdir(folder) if f.startswith("file")]) if os.path.isdir(folder) else 0
+
+
+def abort_installation():
+    global APP
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", KELVARA_SETUP_ROOT=ROOT,
+               HOME=ROOT + "/home", XDG_DATA_HOME=ROOT + "/home/.local/share", XDG_CONFIG_HOME=ROOT + "/home/.config",
+               XDG_CACHE_HOME=ROOT + "/home/.cache")
+    log = open("setup.log", "w")
+    proc = subprocess.Popen([HERE + "/package/setup"], env=env, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        app = APP = wait("the installer on the accessibility bus", lambda: application(proc.pid), 40)
+        press(app, "インストール続行(C)")
+        press(app, "インストール開始(S)")
+        answer(app, "フォルダ作成", "はい")
+        abort = wait("the abort button", lambda: button(app, "中断(A)"))
+        wait("some files copied", lambda: copied(APP_FOLDER) >= 2, 60)
+        abort.queryAction().doAction(0)
+        text = answer(app, "中断の確認", "はい")
+        if "本当にここで処理を中断しますか？" not in text:
+            fail("the abort question reads %r" % text)
+        text = answer(app, "中断", "OK")
+        if "処理を中断しました。" not in text:
+            fail("the abort message reads %r" % text)
+        try:
+            code = proc.wait(20)
+        except subprocess.TimeoutExpired:
+            fail("the installer did not end after the abort")
+        if code != 0:
+            fail("the installer ended with %d" % code)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    APP = None
+    done = copied(APP_FOLDER)
+    print("files copied before the abort:", done)
+    if not 2 <= done < FILES:
+        fail("%d of %d files copied: the run did not stop part of the way" % (done, FILES))
+    if os.path.exists(APP_FOLDER + "/UNSETUP.INI"):
+        fail("an aborted run wrote its record")
+    hive = ROOT + "/home/.local/share/kelvara-setup/registry/HKEY_LOCAL_MACHINE.json"
+    if os.path.exists(hive) and "UninstallString" in open(hive, encoding="utf-8").read():
+        fail("an aborted run entered itself in the uninstall list")
+    work = ROOT + "/run/kelvara-setup"
+    left = [f for f in os.listdir(work) if f.startswith("TVTMP")] if os.path.isdir(work) else []
+    if left:
+        fail("work folders left: %r" % left)
+
+
+def newdb_speaks_japanese():
+    global APP
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    env.pop("KELVARA_ADMIN_CODE", None)
+    proc = subprocess.Popen([HERE + "/kelvara-newdb", "/bin/true", HERE + "/new.db"], env=env)
+    try:
+        app = APP = wait("kelvara-newdb on the accessibility bus", lambda: application(proc.pid), 40)
+        wait("the question for the code", lambda: any(
+            a.getRole() == pyatspi.ROLE_LABEL and a.name.startswith("管理者コードを入力してください") for a in walk(app)))
+        names = sorted(a.name for a in walk(app) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON and showing(a))
+        print("kelvara-newdb buttons:", names)
+        if "キャンセル" not in names or "Cancel" in names:
+            fail("kelvara-newdb's buttons are %r" % names)
+        press(app, "キャンセル")
+        code = proc.wait(20)
+        if code != 1:
+            fail("kelvara-newdb ended with %d after キャンセル" % code)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    APP = None
+
+
+abort_installation()
+newdb_speaks_japanese()
+print("installer under Xvfb ok")
