@@ -294,11 +294,26 @@ void TBarImage::Draw(bool metafile) {
     };
 
     const std::string pattern = Encode();
-    if (pattern.empty()) {
+    DrawLayout l;
+    if (pattern.empty() || !Measure(pattern, l)) {
         restore();
         return;
     }
+    {
+        const std::unique_ptr<Canvas> canvas = MakeCanvas(metafile, l);
+        DrawBars(*canvas, pattern, l);
+        DrawTexts(*canvas, l);
+    }
+    if (metafile) {
+        metafile_.setSize(l.width + 1, l.height + 1);
+        pictureIsMetafile_ = true;
+    }
+    restore();
+    if (autoSize_) setAutoSize(true);
+    barDisped_ = true;
+}
 
+bool TBarImage::Measure(const std::string& pattern, DrawLayout& l) {
     // A picture too large for any surface is refused before anything is measured or
     // allocated for it (the text of a long code takes as long to measure as to draw).
     const qint64 p64 = barType_ == cbarCUSTOMER ? CustomerBarsWidth(pattern, scale_)
@@ -307,105 +322,104 @@ void TBarImage::Draw(bool metafile) {
     if (p64 + around > MaxPictureSide) {
         errorText_ = QStringLiteral("バーコードが大きすぎます: 幅 %1 ピクセル（最大 %2 ピクセル）")
                          .arg(p64 + around).arg(MaxPictureSide);
-        restore();
-        return;
+        return false;
     }
 
     // Sized in pixels, so the measure and every surface agree whatever their resolution.
-    const QFont font = kv::metafile::pixelFont(barFont_);
-    const QFontMetrics fm(font);
-    const int tw = symbolDisp_ ? fm.horizontalAdvance(symbolText_) : 0;
-    const int th = symbolDisp_ ? fm.height() : 0;
-    const int uh = commentUp_.isEmpty() ? 0 : fm.height();
-    const int dh = commentDown_.isEmpty() ? 0 : fm.height();
+    l.font = kv::metafile::pixelFont(barFont_);
+    const QFontMetrics fm(l.font);
+    l.textWidth = symbolDisp_ ? fm.horizontalAdvance(symbolText_) : 0;
+    l.textHeight = symbolDisp_ ? fm.height() : 0;
+    l.upHeight = commentUp_.isEmpty() ? 0 : fm.height();
+    l.downHeight = commentDown_.isEmpty() ? 0 : fm.height();
 
-    const int p = int(p64);
-    int hb;
+    l.bars = int(p64);
     if (barType_ == cbarCUSTOMER) {
-        hb = 6 * scale_;
+        l.barsHeight = 6 * scale_;
     } else {
-        if (barHeight_ < th + 6) barHeight_ = th + 6;
-        hb = barHeight_ - th;
+        if (barHeight_ < l.textHeight + 6) barHeight_ = l.textHeight + 6;
+        l.barsHeight = barHeight_ - l.textHeight;
     }
-    if (p == 0) {
+    if (l.bars == 0) {
         errorText_ = QStringLiteral("バーのないバーコードです");
-        restore();
-        return;
+        return false;
     }
-    const int textWidth = std::max(p, tw);
+    const int textWidth = std::max(l.bars, l.textWidth);
     const qint64 w64 = around + textWidth;
-    const qint64 h64 = qint64(barTop_) + barSpaceUp_ + (barType_ == cbarCUSTOMER ? hb + th : barHeight_) +
-                       barSpaceDown_;
+    const qint64 h64 = qint64(barTop_) + barSpaceUp_ +
+                       (barType_ == cbarCUSTOMER ? l.barsHeight + l.textHeight : barHeight_) + barSpaceDown_;
     if (w64 > MaxPictureSide || h64 > MaxPictureSide) {
         errorText_ = QStringLiteral("バーコードが大きすぎます: %1 × %2 ピクセル（最大 %3 ピクセル）")
                          .arg(w64).arg(h64).arg(MaxPictureSide);
-        restore();
-        return;
+        return false;
     }
     barWidth_ = textWidth;
-    if (barType_ == cbarCUSTOMER) barHeight_ = hb + th;
+    if (barType_ == cbarCUSTOMER) barHeight_ = l.barsHeight + l.textHeight;
+    l.width = int(w64);
+    l.height = int(h64);
+    return true;
+}
 
-    const int w = int(w64);
-    const int h = int(h64);
-
+std::unique_ptr<TBarImage::Canvas> TBarImage::MakeCanvas(bool metafile, const DrawLayout& l) {
     std::unique_ptr<Canvas> canvas;
     if (metafile) {
-        width_ = w;
-        height_ = h;
+        width_ = l.width;
+        height_ = l.height;
         metafile_ = kv::metafile::Picture(width_, height_);
         canvas = std::make_unique<MetafileCanvas>(metafile_);
         canvas->fill(0, 0, width_, height_, backColor_);
     } else {
         if (match_) {
-            width_ = w;
-            height_ = h;
+            width_ = l.width;
+            height_ = l.height;
             bitmap_ = blankBitmap(width_, height_);
         }
         canvas = std::make_unique<BitmapCanvas>(bitmap_);
         if (!transparent_) {
-            if (match_) canvas->fill(0, 0, w, h, backColor_);
-            else canvas->fill(barLeft_, barTop_, w, h, backColor_);
+            if (match_) canvas->fill(0, 0, l.width, l.height, backColor_);
+            else canvas->fill(barLeft_, barTop_, l.width, l.height, backColor_);
         }
     }
+    return canvas;
+}
 
-    int bx, tx;
-    if (p > tw) {
-        bx = 0;
-        tx = (p - tw) / 2;
-    } else {
-        bx = (tw - p) / 2;
-        tx = 0;
-    }
+void TBarImage::DrawBars(Canvas& canvas, const std::string& pattern, const DrawLayout& l) {
+    const int bx = l.bars > l.textWidth ? 0 : (l.textWidth - l.bars) / 2;
     const int x0 = barLeft_ + barSpaceLeft_;
     const int y0 = barTop_ + barSpaceUp_;
-
     if (barType_ == cbarCUSTOMER) {
         const int s = scale_;
         for (int i = 0; i < int(pattern.size()); ++i) {
             const int v = pattern[i] - '0';
             for (int k = 0; k < 3; ++k) {
                 if (v & (4 >> k))
-                    canvas->fill(x0 + bx + i * s - s, y0 + 2 * k * s, x0 + bx + i * s, y0 + 2 * (k + 1) * s,
-                                 barColor_);
+                    canvas.fill(x0 + bx + i * s - s, y0 + 2 * k * s, x0 + bx + i * s, y0 + 2 * (k + 1) * s,
+                                barColor_);
             }
         }
     } else {
         int x = bx;
         for (char d : pattern) {
             const int ew = ElementWidth(barType_, d, scale_, elementRatio_);
-            if ((d - '0') % 2) canvas->fill(x0 + x, y0, x0 + x + ew, y0 + hb, barColor_);
+            if ((d - '0') % 2) canvas.fill(x0 + x, y0, x0 + x + ew, y0 + l.barsHeight, barColor_);
             x += ew;
         }
     }
+}
 
+void TBarImage::DrawTexts(Canvas& canvas, const DrawLayout& l) {
+    const int tx = l.bars > l.textWidth ? (l.bars - l.textWidth) / 2 : 0;
+    const int x0 = barLeft_ + barSpaceLeft_;
+    const int y0 = barTop_ + barSpaceUp_;
     if (symbolDisp_ && !symbolText_.isEmpty())
-        canvas->text(x0 + tx, y0 + hb, symbolText_, font, barFontColor_);
+        canvas.text(x0 + tx, y0 + l.barsHeight, symbolText_, l.font, barFontColor_);
 
     if (barFrame_ > 0) {
-        if (barType_ == cbarITF) DrawFrame(*canvas, barLeft_, y0, w, y0 + hb);
-        else DrawFrame(*canvas, barLeft_, barTop_ + uh, w, h - dh);
+        if (barType_ == cbarITF) DrawFrame(canvas, barLeft_, y0, l.width, y0 + l.barsHeight);
+        else DrawFrame(canvas, barLeft_, barTop_ + l.upHeight, l.width, l.height - l.downHeight);
     }
 
+    const QFontMetrics fm(l.font);
     const int area = barSpaceLeft_ + barWidth_ + barSpaceRight_;
     const auto commentX = [&](const QString& text, int loc) {
         const int cw = fm.horizontalAdvance(text);
@@ -413,18 +427,10 @@ void TBarImage::Draw(bool metafile) {
         return std::max(cx, 0);
     };
     if (!commentUp_.isEmpty())
-        canvas->text(barLeft_ + commentX(commentUp_, commentUpLoc_), barTop_, commentUp_, font, barFontColor_);
+        canvas.text(barLeft_ + commentX(commentUp_, commentUpLoc_), barTop_, commentUp_, l.font, barFontColor_);
     if (!commentDown_.isEmpty())
-        canvas->text(barLeft_ + commentX(commentDown_, commentDownLoc_), h - dh, commentDown_, font, barFontColor_);
-    canvas.reset();
-
-    if (metafile) {
-        metafile_.setSize(w + 1, h + 1);
-        pictureIsMetafile_ = true;
-    }
-    restore();
-    if (autoSize_) setAutoSize(true);
-    barDisped_ = true;
+        canvas.text(barLeft_ + commentX(commentDown_, commentDownLoc_), l.height - l.downHeight, commentDown_,
+                    l.font, barFontColor_);
 }
 
 void TBarImage::DrawFrame(Canvas& canvas, int l, int t, int r, int b) {

@@ -14,6 +14,9 @@
 //
 // Invariants: Transparent and Match are never both true; BarPicture is pbarBMP whenever Match
 // is false.
+#include <memory>
+#include <string>
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -212,6 +215,16 @@ private:
     void DrawBitmap();
     void DrawMetafile();
     void Draw(bool metafile);
+    // Where the parts of a picture go, in pixels.
+    struct DrawLayout {
+        QFont font;
+        int bars = 0, textWidth = 0, textHeight = 0, upHeight = 0, downHeight = 0, barsHeight = 0;
+        int width = 0, height = 0;
+    };
+    bool Measure(const std::string& pattern, DrawLayout& l);
+    std::unique_ptr<Canvas> MakeCanvas(bool metafile, const DrawLayout& l);
+    void DrawBars(Canvas& canvas, const std::string& pattern, const DrawLayout& l);
+    void DrawTexts(Canvas& canvas, const DrawLayout& l);
     std::string Encode();
     void DrawFrame(Canvas& canvas, int l, int t, int r, int b);
     bool codeSet() const { return !code_.isEmpty(); }

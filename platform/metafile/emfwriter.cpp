@@ -41,8 +41,8 @@ constexpr int kDeviceMm = 508;
 
 class EmfBuilder {
 public:
-    QByteArray out;
-    int records = 0;
+    QByteArray out = QByteArray(kHeaderSize, '\0');
+    int records = 1;  // the header
     int handles = 1;  // index 0 is reserved
 
     void record(int type, const QByteArray& params) {
@@ -56,109 +56,49 @@ public:
         put32(p, v);
         record(type, p);
     }
-};
 
-}  // namespace
-
-QByteArray Picture::toEmf() const {
-    if (isNull()) return {};
-    EmfBuilder b;
-    b.out = QByteArray(kHeaderSize, '\0');
-    b.records = 1;
-
-    b.record32(EMR_SETMAPMODE, 1);    // MM_TEXT: one unit is one pixel
-    b.record32(EMR_SETBKMODE, 1);     // TRANSPARENT
-    b.record32(EMR_SETTEXTALIGN, 0);  // TA_LEFT | TA_TOP | TA_NOUPDATECP
     // Rectangles are filled only: a pen of style PS_NULL, created rather than the stock one,
     // which some readers do not know and replace by a black outline.
-    {
-        const int pen = b.handles++;
+    void nullPen() {
+        const int pen = handles++;
         QByteArray p;
         put32(p, pen);
         put32(p, 5);  // PS_NULL
         put32(p, 0);
         put32(p, 0);
         put32(p, 0);
-        b.record(EMR_CREATEPEN, p);
-        b.record32(EMR_SELECTOBJECT, pen);
+        record(EMR_CREATEPEN, p);
+        record32(EMR_SELECTOBJECT, pen);
     }
 
-    QHash<uint32_t, int> brushes;
-    QHash<QString, int> fonts;
-    int brushSel = -1, fontSel = -1;
-    int64_t textColour = -1;
+    void fill(const Picture::Op& op) {
+        selectBrush(colorRef(op.colour));
+        QByteArray p;
+        put32(p, op.left);  // bounds, inclusive
+        put32(p, op.top);
+        put32(p, op.right - 1);
+        put32(p, op.bottom - 1);
+        put32(p, 4);
+        const int corners[4][2] = {{op.left, op.top}, {op.right, op.top}, {op.right, op.bottom}, {op.left, op.bottom}};
+        const bool small = std::max({std::abs(op.left), std::abs(op.right), std::abs(op.top), std::abs(op.bottom)}) <= 32767;
+        for (const auto& c : corners) {
+            if (small) {
+                put16(p, c[0]);
+                put16(p, c[1]);
+            } else {
+                put32(p, c[0]);
+                put32(p, c[1]);
+            }
+        }
+        record(small ? EMR_POLYGON16 : EMR_POLYGON, p);
+    }
 
-    for (const Op& op : ops_) {
-        if (op.kind == Op::Fill) {
-            const uint32_t c = colorRef(op.colour);
-            int h = brushes.value(c, -1);
-            if (h < 0) {
-                h = b.handles++;
-                brushes.insert(c, h);
-                QByteArray p;
-                put32(p, h);
-                put32(p, 0);  // BS_SOLID
-                put32(p, c);
-                put32(p, 0);
-                b.record(EMR_CREATEBRUSHINDIRECT, p);
-            }
-            if (h != brushSel) {
-                b.record32(EMR_SELECTOBJECT, h);
-                brushSel = h;
-            }
-            QByteArray p;
-            put32(p, op.left);  // bounds, inclusive
-            put32(p, op.top);
-            put32(p, op.right - 1);
-            put32(p, op.bottom - 1);
-            put32(p, 4);
-            const int corners[4][2] = {{op.left, op.top}, {op.right, op.top}, {op.right, op.bottom}, {op.left, op.bottom}};
-            const bool small = std::max({std::abs(op.left), std::abs(op.right), std::abs(op.top), std::abs(op.bottom)}) <= 32767;
-            for (const auto& c : corners) {
-                if (small) {
-                    put16(p, c[0]);
-                    put16(p, c[1]);
-                } else {
-                    put32(p, c[0]);
-                    put32(p, c[1]);
-                }
-            }
-            b.record(small ? EMR_POLYGON16 : EMR_POLYGON, p);
-            continue;
-        }
-        // Text run.
-        const QString key = fontKey(op.font);
-        int h = fonts.value(key, -1);
-        if (h < 0) {
-            h = b.handles++;
-            fonts.insert(key, h);
-            QByteArray p;
-            put32(p, h);
-            put32(p, -fontPixelHeight(op.font));  // negative: character height
-            put32(p, 0);
-            put32(p, 0);
-            put32(p, 0);
-            put32(p, op.font.weight());
-            p.append(char(op.font.italic() ? 1 : 0));
-            p.append(char(op.font.underline() ? 1 : 0));
-            p.append(char(op.font.strikeOut() ? 1 : 0));
-            p.append(char(1));  // DEFAULT_CHARSET
-            p.append(char(0));
-            p.append(char(0));
-            p.append(char(0));
-            p.append(char(0));
-            QString face = op.font.family().left(31);
-            for (int i = 0; i < 32; ++i) put16(p, i < face.size() ? face.at(i).unicode() : 0);
-            b.record(EMR_EXTCREATEFONTINDIRECTW, p);
-        }
-        if (h != fontSel) {
-            b.record32(EMR_SELECTOBJECT, h);
-            fontSel = h;
-        }
+    void text(const Picture::Op& op) {
+        selectFont(op.font);
         const uint32_t tc = colorRef(op.colour);
-        if (tc != textColour) {
-            b.record32(EMR_SETTEXTCOLOR, tc);
-            textColour = tc;
+        if (tc != textColour_) {
+            record32(EMR_SETTEXTCOLOR, tc);
+            textColour_ = tc;
         }
         QFontMetrics fm(pixelFont(op.font));
         const int n = op.text.size();
@@ -193,48 +133,122 @@ QByteArray Picture::toEmf() const {
                 put32(p, fm.horizontalAdvance(ch));
             }
         }
-        b.record(EMR_EXTTEXTOUTW, p);
+        record(EMR_EXTTEXTOUTW, p);
     }
 
-    {
+    void end() {
         QByteArray p;
         put32(p, 0);   // palette entries
         put32(p, 16);  // their offset
         put32(p, 20);  // size of this record
-        b.record(EMR_EOF, p);
+        record(EMR_EOF, p);
     }
 
-    // Header, now that the size and counts are known.
-    QByteArray& o = b.out;
-    set32(o, 0, EMR_HEADER);
-    set32(o, 4, kHeaderSize);
-    set32(o, 8, 0);  // bounds, inclusive, device pixels
-    set32(o, 12, 0);
-    set32(o, 16, width_ - 1);
-    set32(o, 20, height_ - 1);
-    set32(o, 24, 0);  // frame, inclusive, 0.01 mm
-    set32(o, 28, 0);
-    set32(o, 32, qRound(width_ * 2540.0 / 96.0) - 1);
-    set32(o, 36, qRound(height_ * 2540.0 / 96.0) - 1);
-    set32(o, 40, 0x464D4520);  // " EMF"
-    set32(o, 44, 0x00010000);
-    set32(o, 48, o.size());
-    set32(o, 52, b.records);
-    set16(o, 56, b.handles);
-    set16(o, 58, 0);
-    set32(o, 60, 0);  // no description
-    set32(o, 64, 0);
-    set32(o, 68, 0);  // no palette
-    set32(o, 72, kDevicePx);
-    set32(o, 76, kDevicePx);
-    set32(o, 80, kDeviceMm);
-    set32(o, 84, kDeviceMm);
-    set32(o, 88, 0);  // no pixel format
-    set32(o, 92, 0);
-    set32(o, 96, 0);  // not OpenGL
-    set32(o, 100, kDeviceMm * 1000);
-    set32(o, 104, kDeviceMm * 1000);
-    return o;
+    // Written last, when the size and counts are known.
+    void header(int width, int height) {
+        QByteArray& o = out;
+        set32(o, 0, EMR_HEADER);
+        set32(o, 4, kHeaderSize);
+        set32(o, 8, 0);  // bounds, inclusive, device pixels
+        set32(o, 12, 0);
+        set32(o, 16, width - 1);
+        set32(o, 20, height - 1);
+        set32(o, 24, 0);  // frame, inclusive, 0.01 mm
+        set32(o, 28, 0);
+        set32(o, 32, qRound(width * 2540.0 / 96.0) - 1);
+        set32(o, 36, qRound(height * 2540.0 / 96.0) - 1);
+        set32(o, 40, 0x464D4520);  // " EMF"
+        set32(o, 44, 0x00010000);
+        set32(o, 48, o.size());
+        set32(o, 52, records);
+        set16(o, 56, handles);
+        set16(o, 58, 0);
+        set32(o, 60, 0);  // no description
+        set32(o, 64, 0);
+        set32(o, 68, 0);  // no palette
+        set32(o, 72, kDevicePx);
+        set32(o, 76, kDevicePx);
+        set32(o, 80, kDeviceMm);
+        set32(o, 84, kDeviceMm);
+        set32(o, 88, 0);  // no pixel format
+        set32(o, 92, 0);
+        set32(o, 96, 0);  // not OpenGL
+        set32(o, 100, kDeviceMm * 1000);
+        set32(o, 104, kDeviceMm * 1000);
+    }
+
+private:
+    QHash<uint32_t, int> brushes_;
+    QHash<QString, int> fonts_;
+    int brushSel_ = -1, fontSel_ = -1;
+    int64_t textColour_ = -1;
+
+    void selectBrush(uint32_t c) {
+        int h = brushes_.value(c, -1);
+        if (h < 0) {
+            h = handles++;
+            brushes_.insert(c, h);
+            QByteArray p;
+            put32(p, h);
+            put32(p, 0);  // BS_SOLID
+            put32(p, c);
+            put32(p, 0);
+            record(EMR_CREATEBRUSHINDIRECT, p);
+        }
+        if (h != brushSel_) {
+            record32(EMR_SELECTOBJECT, h);
+            brushSel_ = h;
+        }
+    }
+
+    void selectFont(const QFont& font) {
+        const QString key = fontKey(font);
+        int h = fonts_.value(key, -1);
+        if (h < 0) {
+            h = handles++;
+            fonts_.insert(key, h);
+            QByteArray p;
+            put32(p, h);
+            put32(p, -fontPixelHeight(font));  // negative: character height
+            put32(p, 0);
+            put32(p, 0);
+            put32(p, 0);
+            put32(p, font.weight());
+            p.append(char(font.italic() ? 1 : 0));
+            p.append(char(font.underline() ? 1 : 0));
+            p.append(char(font.strikeOut() ? 1 : 0));
+            p.append(char(1));  // DEFAULT_CHARSET
+            p.append(char(0));
+            p.append(char(0));
+            p.append(char(0));
+            p.append(char(0));
+            QString face = font.family().left(31);
+            for (int i = 0; i < 32; ++i) put16(p, i < face.size() ? face.at(i).unicode() : 0);
+            record(EMR_EXTCREATEFONTINDIRECTW, p);
+        }
+        if (h != fontSel_) {
+            record32(EMR_SELECTOBJECT, h);
+            fontSel_ = h;
+        }
+    }
+};
+
+}  // namespace
+
+QByteArray Picture::toEmf() const {
+    if (isNull()) return {};
+    EmfBuilder b;
+    b.record32(EMR_SETMAPMODE, 1);    // MM_TEXT: one unit is one pixel
+    b.record32(EMR_SETBKMODE, 1);     // TRANSPARENT
+    b.record32(EMR_SETTEXTALIGN, 0);  // TA_LEFT | TA_TOP | TA_NOUPDATECP
+    b.nullPen();
+    for (const Op& op : ops_) {
+        if (op.kind == Op::Fill) b.fill(op);
+        else b.text(op);
+    }
+    b.end();
+    b.header(width_, height_);
+    return b.out;
 }
 
 }  // namespace kv::metafile
