@@ -32,22 +32,15 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include "main/AllScreens.h"
 #include "main/data/Settings.h"
-#include "main/operators/Operators.h"
-#include "main/records/messages/MessageScreen.h"
-#include "main/records/notices/Notices.h"
-#include "main/records/presence/Zaiseki.h"
-#include "main/records/report/Report.h"
 #include "main/register/FormPersonal.h"
-#include "main/register/Register.h"
-#include "main/settings/Register.h"
-#include "main/shell/FormLogin.h"
 #include "main/shell/FormParent.h"
 #include "main/station/FormInOut.h"
 #include "main/station/ReadLoop.h"
-#include "main/station/Station.h"
 #include "main/station/StationState.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/LabelInk.h"
 #include "tests/support/QtPrint.h"
 
 namespace {
@@ -106,15 +99,7 @@ void expectRoom(QWidget* w) {
             EXPECT_LE(lines.height(), box.height());
             return;
         }
-        // One line: its ink, placed as the label places it, lies inside (a large clock figure
-        // needs less than its font's whole line).
-        const QRect ink = fm.tightBoundingRect(l->text());
-        int lineTop = box.top();
-        if (l->alignment() & Qt::AlignVCenter) lineTop = box.top() + (box.height() - fm.height()) / 2;
-        else if (l->alignment() & Qt::AlignBottom) lineTop = box.bottom() + 1 - fm.height();
-        const int baseline = lineTop + fm.ascent();
-        EXPECT_GE(baseline + ink.top(), box.top());
-        EXPECT_LE(baseline + ink.bottom(), box.bottom());
+        kptest::ExpectInkInside(l);
     } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
         EXPECT_GE(w->width(), w->sizeHint().width());
         EXPECT_GE(w->height(), w->sizeHint().height());
@@ -134,19 +119,7 @@ protected:
         ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under Xvfb";
         ASSERT_EQ(QGuiApplication::primaryScreen()->size(), kDisplay) << "run on a 1366x768 display";
         ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty());
-        static const bool registered = [] {
-            kp::RegisterLogin();
-            kp::RegisterStation();
-            kp::RegisterOperators();
-            kp::RegisterSettings();
-            kp::RegisterNotices();
-            kp::RegisterMessages();
-            kp::RegisterPeople();
-            kp::RegisterReport();
-            kp::RegisterPresence();
-            return true;
-        }();
-        (void)registered;
+        kp::RegisterAllScreens();
         // The station reads one card per start of reading: the next of `cards`.
         kp::InstallReadLoop([this]() -> QString {
             if (!cardDue || nextCard >= cards.size()) return QStringLiteral("IDM:");
