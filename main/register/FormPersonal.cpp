@@ -94,7 +94,8 @@ FormPersonal::FormPersonal(QWidget* parent) : QWidget(parent), register_(Db()) {
     model_ = new PeopleGridModel(this);
     MSFlexGrid1 = named(new FrozenGrid(2, this), "MSFlexGrid1");
     MSFlexGrid1->setModel(model_);
-    MSFlexGrid1->setMinimumHeight(220);
+    // Six people at least; the screen then fits a 1366x768 display whole.
+    MSFlexGrid1->setMinimumHeight(180);
 
     // Edit frame
     Frame3 = named(new QGroupBox(this), "Frame3");
@@ -109,6 +110,7 @@ FormPersonal::FormPersonal(QWidget* parent) : QWidget(parent), register_(Db()) {
     Option1 = named(new QRadioButton(QString::fromUtf8("男性"), Frame2), "Option1");
     Option2 = named(new QRadioButton(QString::fromUtf8("女性"), Frame2), "Option2");
     auto* sex = new QHBoxLayout(Frame2);
+    sex->setContentsMargins(6, 0, 6, 0);  // no taller than the rows beside it
     sex->addWidget(Option1);
     sex->addWidget(Option2);
     T7 = line("T7");

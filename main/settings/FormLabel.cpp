@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "main/data/Database.h"
 #include "main/data/Settings.h"
@@ -18,17 +17,21 @@ FormLabel::FormLabel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FormLabel"));
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setWindowTitle(MenuText(11));
-    auto* layout = new QVBoxLayout(this);
+    // The menu names at the left; the station's and the person's names at the right, with the
+    // save button below them.
+    auto* layout = new QGridLayout(this);
     // Menu buttons 1-9 and 13, the station's buttons 10-12, the person fields.
     const struct {
         const char* title;
         std::vector<int> rows;
         const char* note;
+        int row, column, rowSpan;
     } sections[] = {
         {"メニューボタン名の設定", {0, 1, 2, 3, 4, 5, 6, 7, 8, 12},
-         "注）長い名称にするとメニュー画面が2段表示に\n　　なる場合があります。画面を見ながら適切な内容に\n　　設定してください。"},
-        {"入退室画面 名称の設定", {9, 10, 11}, nullptr},
-        {"ﾒﾝﾊﾞｰ情報 名称の設定", {13, 14, 15, 16, 17, 18}, nullptr},
+         "注）長い名称にするとメニュー画面が2段表示に\n　　なる場合があります。画面を見ながら適切な内容に\n　　設定してください。",
+         0, 0, 3},
+        {"入退室画面 名称の設定", {9, 10, 11}, nullptr, 0, 1, 1},
+        {"ﾒﾝﾊﾞｰ情報 名称の設定", {13, 14, 15, 16, 17, 18}, nullptr, 1, 1, 1},
     };
     for (const auto& s : sections) {
         auto* box = new QGroupBox(QString::fromUtf8(s.title), this);
@@ -57,11 +60,12 @@ FormLabel::FormLabel(QWidget* parent) : QWidget(parent) {
             ++r;
         }
         if (s.note) g->addWidget(new QLabel(QString::fromUtf8(s.note), box), r, 0, 1, 2);
-        layout->addWidget(box);
+        layout->addWidget(box, s.row, s.column, s.rowSpan, 1, Qt::AlignTop);
     }
     Command2 = new QPushButton(QStringLiteral("登録"), this);
     Command2->setObjectName(QStringLiteral("Command2"));
-    layout->addWidget(Command2, 0, Qt::AlignRight);
+    layout->addWidget(Command2, 2, 1, Qt::AlignRight | Qt::AlignBottom);
+    layout->setRowStretch(2, 1);
     connect(Command2, &QPushButton::clicked, this, &FormLabel::Command2_Click);
     Form_Load();
 }

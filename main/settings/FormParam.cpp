@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <tuple>
 
@@ -83,7 +84,8 @@ QString rangeText(const SettingDef& d) {
 
 }  // namespace
 
-// Each column from top to bottom; the hidden report-period section last.
+// In reading order, column by column, from top to bottom; the hidden report-period section last.
+// Three columns let the screen fit a 1366x768 display whole.
 const std::vector<FormParam::SectionInfo>& FormParam::Sections() {
     using S = ParamSection;
     using F = FormParam;
@@ -91,18 +93,18 @@ const std::vector<FormParam::SectionInfo>& FormParam::Sections() {
         {S::Password, "Frame1", 55, "管理者パスワード", "Command2", 0, &F::buildPassword},
         {S::Mail, "Frame2", 91, "メール環境", "Command4", 0, &F::buildMail},
         {S::DataRange, "Frame3", 103, "履歴データ保持期間", "Command5", 0, &F::buildDataRange},
-        {S::Interval, "Frame10", 69, "入退室受付インターバル", "Command14", 0, &F::buildInterval},
-        {S::DigitChk, "Frame14", 53, "カード読み取り時の設定", "Command17", 0, &F::buildDigitChk},
-        {S::Points, "Frame16", 61, "在室時間をスタンプ換算", "Command19", 0, &F::buildPoints},
-        {S::History, "Frame17", 89, "入退室履歴表示条件", "Command20", 0, &F::buildHistory},
+        {S::Interval, "Frame10", 69, "入退室受付インターバル", "Command14", 1, &F::buildInterval},
+        {S::DigitChk, "Frame14", 53, "カード読み取り時の設定", "Command17", 1, &F::buildDigitChk},
+        {S::Points, "Frame16", 61, "在室時間をスタンプ換算", "Command19", 1, &F::buildPoints},
+        {S::History, "Frame17", 89, "入退室履歴表示条件", "Command20", 1, &F::buildHistory},
         {S::InputMode, "Frame4", 86, "入退室入力方式", "Command6", 1, &F::buildInputMode},
         {S::TimeUnit, "Frame5", 65, "時間集計単位", "Command7", 1, &F::buildTimeUnit},
         {S::Notice, "Frame6", 84, "入退室時メール通知", "Command8", 1, &F::buildNotice},
-        {S::Sounds, "Frame9", 81, "入退室時音声", "Command3", 1, &F::buildSounds},
-        {S::StartUp, "Frame11", 58, "起動時設定", "Command15", 1, &F::buildStartUp},
-        {S::CardNames, "Frame12", 50, "カード作成時設定(名称2は所在表示も利用します)", "Command1", 1, &F::buildCardNames},
-        {S::Messages, "Frame15", 77, "入退室時メッセージ(下段)", "Command18", 1, &F::buildMessages},
-        {S::Colours, "Frame13", 72, "入退室画面背景色の設定", "Command16", 1, &F::buildColours},
+        {S::Sounds, "Frame9", 81, "入退室時音声", "Command3", 2, &F::buildSounds},
+        {S::StartUp, "Frame11", 58, "起動時設定", "Command15", 2, &F::buildStartUp},
+        {S::CardNames, "Frame12", 50, "カード作成時設定(名称2は所在表示も利用します)", "Command1", 2, &F::buildCardNames},
+        {S::Messages, "Frame15", 77, "入退室時メッセージ(下段)", "Command18", 2, &F::buildMessages},
+        {S::Colours, "Frame13", 72, "入退室画面背景色の設定", "Command16", 2, &F::buildColours},
         {S::ReportSpan, "Frame7", -1, "期間集計初期値", "Command9", -1, &F::buildReportSpan},
     };
     return sections;
@@ -203,7 +205,7 @@ FormParam::FormParam(QWidget* parent) : QWidget(parent) {
 
 void FormParam::build() {
     auto* columns = new QHBoxLayout(this);
-    std::array<QVBoxLayout*, 2> column{new QVBoxLayout, new QVBoxLayout};
+    std::array<QVBoxLayout*, 3> column{new QVBoxLayout, new QVBoxLayout, new QVBoxLayout};
     for (QVBoxLayout* c : column) columns->addLayout(c);
     for (const SectionInfo& s : Sections()) {
         auto* box = make<QGroupBox>(QLatin1String(s.frame), this);
@@ -215,7 +217,9 @@ void FormParam::build() {
         connect(button, &QPushButton::clicked, this, [this, sec = s.section] { Update_Click(sec); });
         frame_[at(s.section)] = box;
         update_[at(s.section)] = button;
-        grid->addWidget(button, (this->*s.build)(box, grid), 0, 1, -1, Qt::AlignRight);
+        // The update button stands at the right of the section's rows, level with the last.
+        const int rows = (this->*s.build)(box, grid);
+        grid->addWidget(button, 0, grid->columnCount(), std::max(rows, 1), 1, Qt::AlignRight | Qt::AlignBottom);
         notifyChanges(box, s.section);
         if (s.column >= 0) {
             column[size_t(s.column)]->addWidget(box);

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -50,7 +51,9 @@ FormParent::FormParent(QWidget* parent)
     setObjectName(QStringLiteral("FormParent"));
     instance() = this;
     setCentralWidget(mdi_);
-    resize(1200, 780);
+    // The inner area scrolls to whatever part of a child window lies outside it.
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     bar_->setObjectName(QStringLiteral("Toolbar1"));
     bar_->setMovable(false);
@@ -205,11 +208,23 @@ QMdiSubWindow* FormParent::addScreen(int button, QWidget* screen) {
     });
     // The title bar and frame come on top of the screen's own size.
     const QSize frame = sub->sizeHint() - screen->sizeHint();
-    if (wanted.isValid() && frame.isValid()) sub->resize(wanted + frame);
+    if (wanted.isValid() && frame.isValid()) sub->resize(roomFor(screen, wanted, frame) + frame);
     else sub->adjustSize();
     sub->show();
     mdi_->setActiveSubWindow(sub);
     return sub;
+}
+
+// A screen whose layout lets it shrink takes no more than the area's room, but never less than its
+// layout needs; the area scrolls to the rest.
+QSize FormParent::roomFor(const QWidget* screen, QSize wanted, QSize frame) const {
+    if (!screen->layout() || !mdi_->isVisible()) return wanted;
+    return wanted.boundedTo(mdi_->maximumViewportSize() - frame).expandedTo(screen->minimumSizeHint());
+}
+
+void FormParent::ShowMaximised() {
+    if (const QScreen* display = screen()) setGeometry(display->availableGeometry());
+    showMaximized();
 }
 
 int FormParent::buttonOf(QMdiSubWindow* sub) const {

@@ -30,6 +30,9 @@ public:
     void MDIForm_Load();
     // A click on toolbar position 1 to 20, as the toolbar's own buttons deliver it.
     void Toolbar1_ButtonClick(int position);
+    // Shows the window at the display's available size, maximised where the window manager
+    // allows it.
+    void ShowMaximised();
 
     QMdiArea* mdiArea() const { return mdi_; }
     Toolbar& toolbar() { return toolbar_; }
@@ -71,6 +74,7 @@ signals:
 
 private:
     QMdiSubWindow* addScreen(int button, QWidget* screen);
+    QSize roomFor(const QWidget* screen, QSize wanted, QSize frame) const;
     void forget(QMdiSubWindow* sub);
     void closeSub(QMdiSubWindow* sub);
     int buttonOf(QMdiSubWindow* sub) const;
@@ -81,8 +85,8 @@ private:
     std::array<QLabel*, 4> panels_{};
     Toolbar toolbar_;
     std::map<int, QMdiSubWindow*> open_;  // open screens by button; removed when destroyed
-    bool syncing_ = false;
-    bool ending_ = false;                 // the end sequence has run: the window may go                // the buttons are being set from the toolbar's state
+    bool syncing_ = false;                // the buttons are being set from the toolbar's state
+    bool ending_ = false;                 // the end sequence has run: the window may go
 };
 
 }  // namespace kp

@@ -77,7 +77,7 @@ int Main(const QStringList& arguments) {
         WriteLog(QString::fromUtf8("初期画面表示"));
         if (!mainWindow()) mainWindow() = new FormParent();
         mainWindow()->MDIForm_Load();
-        mainWindow()->show();
+        mainWindow()->ShowMaximised();
     } catch (const std::exception& e) {
         const QString err = QString::fromStdString(e.what());
         WriteLog(QStringLiteral("main ErrorTrip") + err);

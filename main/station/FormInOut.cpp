@@ -241,19 +241,22 @@ void FormInOut::fitLayout() {
     if (laidOut_) return;
     laidOut_ = true;
     fitHeight(Label4[1], true);
-    // The left column above the panels, then everything from the panels down moves as one.
-    const int panelTop = Frame3->y();
-    const int shift = stackColumn({Text1, Check2, Label3, Label2}, panelTop);
-    for (QWidget* w : {static_cast<QWidget*>(Frame3), static_cast<QWidget*>(Frame1), static_cast<QWidget*>(Label7),
-                       static_cast<QWidget*>(MSFlexGrid1), static_cast<QWidget*>(Exec_Read),
-                       static_cast<QWidget*>(Exec_End), static_cast<QWidget*>(Command2)})
+    // The screen keeps its design size. The left column above the panels may need more room
+    // than the design gave its fonts: the panels and the history caption move down by that much.
+    const int shift = stackColumn({Text1, Check2, Label3, Label2}, Frame3->y());
+    for (QWidget* w : {static_cast<QWidget*>(Frame3), static_cast<QWidget*>(Frame1), static_cast<QWidget*>(Label7)})
         w->move(w->x(), w->y() + shift);
-    const int gridShift = stackColumn({Label7, MSFlexGrid1}, MSFlexGrid1->y());
-    for (QWidget* w : {static_cast<QWidget*>(Exec_Read), static_cast<QWidget*>(Exec_End), static_cast<QWidget*>(Command2)})
-        w->move(w->x(), w->y() + gridShift);
-    for (QWidget* w : {static_cast<QWidget*>(Exec_Read), static_cast<QWidget*>(Exec_End), static_cast<QWidget*>(Command2)})
-        fitHeight(w);
-    setFixedSize(15180 / 15, std::max(9375 / 15 + shift + gridShift, Command2->geometry().bottom() + 1 + 6));
+    fitHeight(Label7);
+    // The buttons keep their bottom edge, growing upwards if their font needs it; the grid takes
+    // what is left between the caption and the buttons, with the design's gap above them.
+    const int gap = Exec_Read->y() - MSFlexGrid1->geometry().bottom() - 1;
+    for (QPushButton* b : {Exec_Read, Exec_End, Command2}) {
+        const int bottom = b->geometry().bottom();
+        fitHeight(b);
+        b->move(b->x(), bottom + 1 - b->height());
+    }
+    const int top = std::max(MSFlexGrid1->y() + shift, Label7->geometry().bottom() + 1);
+    MSFlexGrid1->setGeometry(MSFlexGrid1->x(), top, MSFlexGrid1->width(), Exec_Read->y() - gap - top);
 }
 
 void FormInOut::SetReadLoop(ReadLoopStart start) { readLoop() = std::move(start); }

@@ -22,6 +22,7 @@
 #include "platform/i18n/QtTranslations.h"
 #include "platform/text/cp932.h"
 #include "tests/station/StationFixture.h"
+#include "tests/support/LabelInk.h"
 
 namespace {
 
@@ -131,21 +132,6 @@ TEST_F(DoorTest, PaintIsLoggedWhenShownOnly) {
     QTRY_COMPARE_WITH_TIMEOUT(logLines(line), 2, 2000);
 }
 
-// The ink of each text lies inside its control, the way the label draws it.
-void ExpectInkInside(QLabel* l) {
-    SCOPED_TRACE(l->objectName().toStdString() + " \"" + l->text().toStdString() + "\"");
-    const QFontMetrics fm(l->font());
-    const QRect ink = fm.tightBoundingRect(l->text());
-    const QRect box = l->contentsRect();
-    int lineTop = box.top();
-    if (l->alignment() & Qt::AlignVCenter) lineTop = box.top() + (box.height() - fm.height()) / 2;
-    else if (l->alignment() & Qt::AlignBottom) lineTop = box.bottom() + 1 - fm.height();
-    const int baseline = lineTop + fm.ascent();
-    EXPECT_GE(baseline + ink.top(), box.top());
-    EXPECT_LE(baseline + ink.bottom(), box.bottom());
-    if (!l->wordWrap()) EXPECT_LE(ink.width(), box.width());
-}
-
 TEST_F(DoorTest, NothingIsClipped) {
     auto f = open();
     f->Text1->setText("A1007");
@@ -161,7 +147,7 @@ TEST_F(DoorTest, NothingIsClipped) {
     f->show();
     QTRY_VERIFY_WITH_TIMEOUT(f->Painted, 2000);
     for (QLabel* l : {f->Label3, f->Label2, f->Label7, f->Label1, f->Label6, f->Label4[0], f->Label4[1]})
-        ExpectInkInside(l);
+        kptest::ExpectInkInside(l);
     for (QWidget* w : {static_cast<QWidget*>(f->Text1), static_cast<QWidget*>(f->Check2),
                        static_cast<QWidget*>(f->Command2)}) {
         EXPECT_GE(w->height(), w->sizeHint().height()) << w->objectName().toStdString();
