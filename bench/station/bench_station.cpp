@@ -50,6 +50,9 @@ struct Silent : kp::SoundPlayer {
 };
 struct NoMail : kp::InOutMailer {
     kp::Value send(const QString&, const QString&, const kp::Value&, const kp::Value&) override { return kp::Value(0); }
+    kp::Value sendAt(const QString&, const QString&, const kp::Value&, const kp::Value&, const QDateTime&) override {
+        return kp::Value(0);
+    }
 };
 
 void Percentiles(benchmark::State& state, std::vector<double>& ms) {

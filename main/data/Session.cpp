@@ -31,4 +31,10 @@ Depts VisibleDepartments(Database& db, const QString& loginCode) {
 
 Depts VisibleDepartments() { return VisibleDepartments(Db(), Session().LoginCode); }
 
+Depts ListedDepartments(const Depts& visible, const QStringList& chosenCodes) {
+    Depts d;
+    d.codes = chosenCodes.isEmpty() ? visible.codes : chosenCodes;
+    return d;
+}
+
 }  // namespace kp

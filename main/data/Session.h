@@ -28,5 +28,9 @@ void EndSession();
 Depts VisibleDepartments(Database& db, const QString& loginCode);
 // The same for the logged-in operator on the program's connection.
 Depts VisibleDepartments();
+// The departments a list of people or stays is drawn from: the chosen codes, or every visible
+// department when none is chosen. Always a list of codes, so that people whose department is
+// empty or unregistered are in no list, the administrator's included.
+Depts ListedDepartments(const Depts& visible, const QStringList& chosenCodes);
 
 }  // namespace kp

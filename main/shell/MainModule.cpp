@@ -10,6 +10,7 @@
 #include "main/data/TextTables.h"
 #include "main/shell/FormParent.h"
 #include "main/shell/MsgBox.h"
+#include "main/shell/Screens.h"
 #include "main/data/Schema.h"
 #include "platform/ini/inifile.h"
 #include "platform/odbc/dsn.h"
@@ -74,6 +75,7 @@ int Main(const QStringList& arguments) {
             WriteLog(QString::fromUtf8("テーブル追加完了"));
         }
         EnsureIndexes(Db());
+        RunStartTasks();
         WriteLog(QString::fromUtf8("初期画面表示"));
         if (!mainWindow()) mainWindow() = new FormParent();
         mainWindow()->MDIForm_Load();

@@ -1,6 +1,9 @@
 #include "main/shell/Screens.h"
 
 #include <map>
+#include <vector>
+
+#include "main/data/CommonFunction.h"
 
 namespace kp {
 namespace {
@@ -58,6 +61,25 @@ std::function<bool()>& busyCheck() {
 
 void SetBusyCheck(std::function<bool()> busy) { busyCheck() = std::move(busy); }
 bool ScreensBusy() { return busyCheck() && busyCheck()(); }
+
+namespace {
+std::vector<std::function<void()>>& startTasks() {
+    static std::vector<std::function<void()>> tasks;
+    return tasks;
+}
+}  // namespace
+
+void AddStartTask(std::function<void()> task) { startTasks().push_back(std::move(task)); }
+
+void RunStartTasks() {
+    for (const auto& task : startTasks()) {
+        try {
+            task();
+        } catch (const std::exception& e) {
+            WriteLog(QString::fromStdString(e.what()));
+        }
+    }
+}
 
 int ScreenButton(const QString& className) {
     for (int b = 1; b <= 20; ++b)

@@ -43,4 +43,9 @@ int ScreenButton(const QString& className);
 void SetBusyCheck(std::function<bool()> busy);
 bool ScreensBusy();
 
+// Work an area does once at the program's start, when the database is open (the presence list
+// logs the mails a killed mass exit left unsent). A failure goes to the daily log.
+void AddStartTask(std::function<void()> task);
+void RunStartTasks();
+
 }  // namespace kp

@@ -97,6 +97,10 @@ struct FakeMail : kp::InOutMailer {
         calls.push_back({code, direction, stay, points});
         return result;
     }
+    kp::Value sendAt(const QString& code, const QString& direction, const kp::Value& stay, const kp::Value& points,
+                     const QDateTime&) override {
+        return send(code, direction, stay, points);
+    }
 };
 
 class StationFixture : public kptest::ProgramFixture {

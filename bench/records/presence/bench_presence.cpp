@@ -28,6 +28,9 @@ QDateTime g_now = kStart;
 
 struct NoMail : kp::InOutMailer {
     kp::Value send(const QString&, const QString&, const kp::Value&, const kp::Value&) override { return kp::Value(0); }
+    kp::Value sendAt(const QString&, const QString&, const kp::Value&, const kp::Value&, const QDateTime&) override {
+        return kp::Value(0);
+    }
 };
 
 void check(bool ok, const char* what) {

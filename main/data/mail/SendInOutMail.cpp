@@ -100,10 +100,10 @@ void LogFailure(const Value& personId, const Value& direction, const QString& re
 void SetNoticeMailLayer(NoticeMailLayer layer) { Layer() = std::move(layer); }
 
 Value SendInOutMail(Database& db, const Value& personId, const Value& direction, const Value& stayText,
-                    const Value& pointText) {
+                    const Value& pointText, const QDateTime& at) {
     try {
         // One stamp for the whole notice, so {DATE} and {TIME} always agree.
-        const QDateTime stamp = Now();
+        const QDateTime stamp = at.isNull() ? Now() : at;
 
         const Rows person = db.query(GetSQL(StmtPersonForMail, personId, Value::null()));
         QString name, name2, mail, mailSend, dept, title, bora;
@@ -183,6 +183,11 @@ Value SendInOutMail(Database& db, const Value& personId, const Value& direction,
 
 Value NoticeMailer::send(const QString& code, const QString& direction, const Value& stay, const Value& points) {
     return SendInOutMail(db_, Value(code), Value(direction), stay, points);
+}
+
+Value NoticeMailer::sendAt(const QString& code, const QString& direction, const Value& stay, const Value& points,
+                           const QDateTime& at) {
+    return SendInOutMail(db_, Value(code), Value(direction), stay, points, at);
 }
 
 }  // namespace kp

@@ -15,9 +15,9 @@ class Database;
 // - a text: the mail library's failure text;
 // - the number -9: a failure inside (database, a setting, the library).
 // Shows nothing; a failure also goes to the daily log (without secrets). Callers report a
-// failure with MsgText entry 8.
+// failure with MsgText entry 8. {DATE} and {TIME} tell `at`, the present time when it is null.
 Value SendInOutMail(Database& db, const Value& personId, const Value& direction, const Value& stayText,
-                    const Value& pointText);
+                    const Value& pointText, const QDateTime& at = {});
 
 // The mailer that calls SendInOutMail.
 class NoticeMailer : public InOutMailer {
@@ -25,6 +25,8 @@ public:
     explicit NoticeMailer(Database& db) : db_(db) {}
     Value send(const QString& code, const QString& direction, const Value& stay,
                const Value& points) override;
+    Value sendAt(const QString& code, const QString& direction, const Value& stay, const Value& points,
+                 const QDateTime& at) override;
 
 private:
     Database& db_;

@@ -227,10 +227,10 @@ void FormInfo::Command3_Click() {
 }
 
 void FormInfo::fillPeople() {
-    Depts chosen;
+    QStringList chosen;
     for (int i = 0; i < List2->count(); ++i)
-        if (List2->item(i)->isSelected()) chosen.codes << ListEntryCode(List2->item(i)->text());
-    people_ = ListNoticePeople(Db(), chosen.codes.isEmpty() ? visible_ : chosen);
+        if (List2->item(i)->isSelected()) chosen << ListEntryCode(List2->item(i)->text());
+    people_ = ListNoticePeople(Db(), ListedDepartments(visible_, chosen));
     List1->clear();
     for (int i = 0; i < static_cast<int>(people_.size()); ++i) {
         auto* item = new QListWidgetItem(people_[static_cast<size_t>(i)].entry(), List1);

@@ -283,7 +283,7 @@ Depts FormZaiseki::searchDepts() const {
     QStringList chosen;
     for (int k = 0; k < List1->count(); ++k)
         if (List1->item(k)->isSelected()) chosen << ListEntryCode(List1->item(k)->text());
-    return SearchDepts(visible_, chosen);
+    return ListedDepartments(visible_, chosen);
 }
 
 int FormZaiseki::GridRows() const { return model_->rowCount() + 1; }

@@ -1,8 +1,13 @@
 #include "main/records/presence/Presence.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <algorithm>
 
 #include "main/data/Clock.h"
+#include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
 #include "main/data/InOutMailer.h"
 #include "main/data/ListEntry.h"
@@ -21,10 +26,22 @@ QDateTime timeOf(const QString& canonical) {
     return *t;
 }
 
-// A failure of a register with its reason; the transaction it happened in is rolled back.
-struct Refusal : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+
+// The stays of a mass exit whose OUT mails are not sent yet: "ID<TAB>in<TAB>out" lines, written
+// before the batch's stays are closed and rewritten as each mail goes, so that a run killed
+// between the commit and the last mail leaves a trace for the next start.
+QString pendingMailsPath() { return QDir(ProgramFolder()).filePath(QStringLiteral("data/massexit-mails.pending")); }
+
+void writePendingMails(const QStringList& lines) {
+    if (lines.isEmpty()) {
+        QFile::remove(pendingMailsPath());
+        return;
+    }
+    QSaveFile f(pendingMailsPath());
+    if (!f.open(QIODevice::WriteOnly) || f.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) < 0 ||
+        !f.commit())
+        throw std::runtime_error("the list of unsent mass exit mails cannot be written: " + f.errorString().toStdString());
+}
 
 QString failureText(const std::exception& e) {
     return ErrorText(e);
@@ -64,17 +81,6 @@ std::optional<SearchPoint> SearchPointOf(const DateBoxes& b) {
     return p;
 }
 
-Depts SearchDepts(const Depts& visible, const QStringList& chosenCodes) {
-    Depts d;
-    if (chosenCodes.isEmpty()) {
-        d.codes = visible.codes;
-        d.all = visible.all;
-    } else {
-        d.codes = chosenCodes;
-    }
-    return d;
-}
-
 bool StayTimeFormOk(const QString& t) {
     const auto at = [&](int pos, char c) { return t.size() >= pos && t[pos - 1] == QLatin1Char(c); };
     switch (t.size()) {
@@ -104,7 +110,25 @@ PresenceSetup Presence::Load() const {
     return s;
 }
 
+// The text of a search point is a real month, day, hour or minute written in ASCII digits.
+bool RealSearchPoint(const SearchPoint& p) {
+    static const QRegularExpression form(QStringLiteral("^([0-9]{4})/([0-9]{2})(?:/([0-9]{2})(?: ([0-9]{2})(?::([0-9]{2}))?)?)?$"));
+    const QRegularExpressionMatch m = form.match(p.text);
+    if (!m.hasMatch()) return false;
+    const int parts = p.level + 1;  // year and month, then one more per level
+    for (int k = 1; k <= 5; ++k)
+        if (m.hasCaptured(k) != (k <= parts)) return false;
+    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), p.level >= 2 ? m.captured(3).toInt() : 1);
+    const QTime time(p.level >= 3 ? m.captured(4).toInt() : 0, p.level >= 4 ? m.captured(5).toInt() : 0);
+    return day.isValid() && time.isValid();
+}
+
 std::vector<StayRow> Presence::Search(const SearchPoint& point, const QString& place, const Depts& depts) const {
+    if (point.level > 0 && !RealSearchPoint(point))
+        throw UserFailure(QString::fromUtf8("%1の年・月・日・時・分に実在する日時を半角数字で入力してください（%2）。")
+                              .arg(LabelText(24), point.text),
+                          QStringLiteral("search point \"%1\" is not a point in time of granularity %2")
+                              .arg(point.text).arg(point.level));
     const Statement st =
         point.level == 0
             ? GetSQL(StmtPresentNow, depts, CanonicalDateTime(Now()), Value(), Value(place))
@@ -129,6 +153,27 @@ std::optional<long long> Presence::PointsFor(const QString& in, const QString& o
     const auto to = StayTime(out);
     if (!from || !to) return std::nullopt;
     return CalcStamp(db_, static_cast<double>(MinuteBoundaries(timeOf(*from), timeOf(*to))));
+}
+
+// Two stays of one person never overlap: a closed stay holds [in, out), an open one only its in
+// time (it has earned nothing yet). `keep` is the in time of the stay being corrected.
+void Presence::refuseOverlap(const QString& id, const QString& in, const QString& out, const QString& keep) const {
+    const auto overlaps = [](const QString& in1, const QString& out1, const QString& in2, const QString& out2) {
+        if (in1 == in2) return true;
+        if (out1.isEmpty() && out2.isEmpty()) return false;
+        if (out1.isEmpty()) return in2 <= in1 && in1 < out2;
+        if (out2.isEmpty()) return in1 <= in2 && in2 < out1;
+        return in1 < out2 && in2 < out1;
+    };
+    const Rows stays = db_.query(GetSQL(StmtStaysOfPerson, id));
+    for (size_t i = 0; i < stays.size(); ++i) {
+        const QString otherIn = stays.text(i, 1).left(19), otherOut = stays.text(i, 2).left(19);
+        if (otherIn == keep || !overlaps(in, out, otherIn, otherOut)) continue;
+        const QString shown = otherIn + QStringLiteral(" - ") + otherOut;
+        throw UserFailure(
+            QString::fromUtf8("%1 には %2 の記録があり、重なります。%3・%4を確かめてください。").arg(id, shown, LabelText(26), LabelText(20)),
+            QStringLiteral("%1 already has a stay %2 overlapping %3 - %4").arg(id, shown, in, out));
+    }
 }
 
 RegisterEnd Presence::Register(StayForm& f, bool mailMode, PresenceView& view) {
@@ -156,28 +201,41 @@ RegisterEnd Presence::Register(StayForm& f, bool mailMode, PresenceView& view) {
     }
     long long minutes = 0;
     try {
-        if (id.isEmpty()) throw Refusal("no person is chosen");
+        if (id.isEmpty())
+            throw UserFailure(QString::fromUtf8("%1を選んでください。").arg(LabelText(14)), "no person is chosen");
+        std::optional<long long> points, before;
+        if (!remove) {
+            if (in->isEmpty())
+                throw UserFailure(QString::fromUtf8("%1を入力してください。").arg(LabelText(26)), "the in time is empty");
+            points = WholeNumber(f.points);
+            before = WholeNumber(f.loadedPoints);
+            if (!points || *points < 0)
+                throw UserFailure(QString::fromUtf8("%1には0以上の整数を半角で入力してください。").arg(LabelText(4)),
+                                  QStringLiteral("points \"%1\" are not a whole number of 32 bits from 0").arg(f.points));
+            if (!before)
+                throw UserFailure(QString::fromUtf8("読み込んだ記録の%1が整数ではありません。").arg(LabelText(4)),
+                                  QStringLiteral("loaded points \"%1\" are not a whole number of 32 bits").arg(f.loadedPoints));
+            if (!out->isEmpty() && *out < *in)
+                throw UserFailure(QString::fromUtf8("%1が%2より前です。").arg(LabelText(20), LabelText(26)),
+                                  QStringLiteral("out time %1 is before in time %2").arg(*out, *in));
+            refuseOverlap(id, *in, *out, f.newRecord ? QString() : *in);
+        }
         Transaction tx(db_);
+        const auto gone = [&] {
+            return UserFailure(QString::fromUtf8("この入退室記録は既にありません。検索し直してください。"),
+                               QStringLiteral("the stay of %1 entering at %2 no longer exists").arg(id, f.loadedIn.isEmpty() ? *in : f.loadedIn));
+        };
         if (remove) {
             // The person's total keeps the points of a deleted stay.
-            if (db_.execute(GetSQL(StmtDeleteStay, id, f.loadedIn)) == 0)
-                throw Refusal("the stay no longer exists");
+            if (db_.execute(GetSQL(StmtDeleteStay, id, f.loadedIn)) == 0) throw gone();
         } else {
-            if (in->isEmpty()) throw Refusal("the in time is empty");
-            const auto points = WholeNumber(f.points);
-            const auto before = WholeNumber(f.loadedPoints);
-            if (!points || !before)
-                throw Refusal(QStringLiteral("points \"%1\" are not a whole number of 32 bits")
-                                  .arg(points ? f.loadedPoints : f.points).toStdString());
             const long long difference = f.newRecord ? *points : *points - *before;
             if (f.newRecord) {
-                if (!db_.query(GetSQL(StmtStayByKey, id, *in)).empty())
-                    throw Refusal(QStringLiteral("%1 already has a stay entering at %2").arg(id, *in).toStdString());
                 db_.execute(GetSQL(StmtInsertStay, ZaisekiFields{f.purpose}, id, *in, Value(*out), Value(f.place),
                                    Value(*points)));
             } else if (db_.execute(GetSQL(StmtSetStayOut, id, *in, Value(*out), Value(), Value(*points))) == 0) {
                 // Its total would otherwise gain points of a stay that is gone.
-                throw Refusal("the stay no longer exists");
+                throw gone();
             }
             db_.execute(GetSQL(StmtSetStayTarget, id, *in, f.purpose));
             db_.execute(GetSQL(StmtAddPersonStamp, id, Value(difference)));
@@ -190,21 +248,43 @@ RegisterEnd Presence::Register(StayForm& f, bool mailMode, PresenceView& view) {
     }
 
     // The change is committed: mails never wait inside a transaction.
-    const auto mail = [&](const QString& direction, const Value& stay, const Value& points) {
+    // A mail tells the entry or exit of the stay, not the moment it was corrected.
+    const auto mail = [&](const QString& direction, const Value& stay, const Value& points, const QString& at) {
         if (!view.Ask(MsgText(32))) return true;
-        return InOutMailSucceeded(mail_.send(id, direction, stay, points));
+        return InOutMailSucceeded(mail_.sendAt(id, direction, stay, points, timeOf(at)));
     };
-    if (f.loadedIn.isEmpty() && !in->isEmpty() && mailMode && !mail(QStringLiteral("I"), QString(), QString())) {
+    if (f.loadedIn.isEmpty() && !in->isEmpty() && mailMode && !mail(QStringLiteral("I"), QString(), QString(), *in)) {
         view.Show(MsgText(8));
         return RegisterEnd::MailFailed;
     }
     if (f.loadedOut.isEmpty() && !out->isEmpty() && mailMode &&
-        !mail(QStringLiteral("O"), Value(minutes), Value(f.points))) {
+        !mail(QStringLiteral("O"), Value(minutes), Value(f.points), *out)) {
         view.Show(MsgText(8));
         return RegisterEnd::MailFailed;
     }
     view.Show(MsgText(12));
     return RegisterEnd::Done;
+}
+
+int LogUnsentMassExitMails(Database& db) {
+    QFile f(pendingMailsPath());
+    if (!f.exists()) return 0;
+    int logged = 0;
+    if (f.open(QIODevice::ReadOnly)) {
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        f.close();
+        for (const QString& line : lines) {
+            const QStringList p = line.split(QLatin1Char('\t'));
+            if (p.size() != 3) continue;
+            // Only stays that were closed by that run: a batch that never committed closed nothing.
+            const Rows stay = db.query(GetSQL(StmtStayByKey, p[0], p[1]));
+            if (stay.empty() || stay.text(0, 2).left(19) != p[2]) continue;
+            WriteLog(LogTimePrefix() + QString::fromUtf8("一斉退室の通知メール未送信 ID=%1 入室=%2 退室=%3").arg(p[0], p[1], p[2]));
+            ++logged;
+        }
+    }
+    QFile::remove(pendingMailsPath());
+    return logged;
 }
 
 MassExitResult Presence::MassExit(const std::vector<StayRow>& rows, bool mailMode, PresenceView& view) {
@@ -216,6 +296,15 @@ MassExitResult Presence::MassExit(const std::vector<StayRow>& rows, bool mailMod
     struct Closed {
         int row;
         long long minutes, points;
+        QDateTime out;
+    };
+    const auto pendingOf = [&rows](const std::vector<Closed>& closed) {
+        QStringList lines;
+        for (const Closed& c : closed) {
+            const StayRow& row = rows[static_cast<size_t>(c.row)];
+            lines << row[0] + QLatin1Char('\t') + row[3] + QLatin1Char('\t') + CanonicalDateTime(c.out);
+        }
+        return lines;
     };
     // Stays are closed a batch at a time: each batch is one short transaction (a commit waits for
     // the disk), and window events and mails run only between batches.
@@ -243,8 +332,9 @@ MassExitResult Presence::MassExit(const std::vector<StayRow>& rows, bool mailMod
                 const long long minutes = MinuteBoundaries(timeOf(row[3]), now);
                 const long long points = CalcStamp(db_, static_cast<double>(minutes));
                 db_.execute(GetSQL(StmtSetStayOut, row[0], row[3], CanonicalDateTime(now), Value(), Value(points)));
-                closed.push_back({k, minutes, points});
+                closed.push_back({k, minutes, points, now});
             }
+            if (mails) writePendingMails(pendingOf(closed));
             tx.commit();
         } catch (const std::exception& e) {
             r.error = QString::fromStdString(e.what());
@@ -254,11 +344,18 @@ MassExitResult Presence::MassExit(const std::vector<StayRow>& rows, bool mailMod
         r.closed += static_cast<int>(closed.size());
         r.skipped += skipped;
         if (!mails) continue;
+        QStringList pending = pendingOf(closed);
         for (const Closed& c : closed) {
             view.Progress(c.row, total);
             const StayRow& row = rows[static_cast<size_t>(c.row)];
-            const Value sent = mail_.send(row[0], QStringLiteral("O"), Value(c.minutes), Value(c.points));
+            const Value sent = mail_.sendAt(row[0], QStringLiteral("O"), Value(c.minutes), Value(c.points), c.out);
             if (!InOutMailSucceeded(sent)) r.failures << row[0] + QStringLiteral(" ") + row[1] + QStringLiteral(": ") + sent.toText();
+            pending.removeFirst();
+            try {
+                writePendingMails(pending);
+            } catch (const std::exception& e) {
+                WriteLog(QString::fromStdString(e.what()));  // the mails go on; only the trace is lost
+            }
         }
     }
     view.Progress(total, total);

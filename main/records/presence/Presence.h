@@ -37,14 +37,12 @@ struct SearchPoint {
 // The point of padded boxes; nullopt when the year or the month is missing (refused).
 std::optional<SearchPoint> SearchPointOf(const DateBoxes& boxes);
 
+// Whether the text of the point is a real month, day, hour or minute in ASCII digits.
+bool RealSearchPoint(const SearchPoint& point);
+
 // One grid row: ID, name, department, in, out, place, purpose, points.
 using StayRow = std::array<QString, 8>;
 constexpr int kStayColumns = 8;
-
-// The department list of the screen: the codes of the chosen items, or of all items when none is
-// chosen. The administrator choosing nothing gets no condition; anyone else is held to the
-// listed codes, so an operator without departments sees nobody.
-Depts SearchDepts(const Depts& visible, const QStringList& chosenCodes);
 
 // The screen's own questions and messages, answered by the window (or by a test).
 class PresenceView {
@@ -102,7 +100,7 @@ public:
     // Throws DbError.
     PresenceSetup Load() const;
     // The stays of the search: present now (level 0) or overlapping the point, listed in the
-    // order the statement gives. Throws DbError.
+    // order the statement gives. Throws UserFailure for a point that is no real time, DbError.
     std::vector<StayRow> Search(const SearchPoint& point, const QString& place, const Depts& depts) const;
     // "ID|Name" of every person of the departments, for new-record mode. Throws DbError.
     QStringList People(const Depts& depts) const;
@@ -123,9 +121,15 @@ public:
     MassExitResult MassExit(const std::vector<StayRow>& rows, bool mailMode, PresenceView& view);
 
 private:
+    void refuseOverlap(const QString& id, const QString& in, const QString& out, const QString& keep) const;
+
     Database& db_;
     InOutMailer& mail_;
 };
+
+// After a mass exit that ended before all its OUT mails were sent (the program was killed), lists
+// each stay it closed whose mail was not sent in the daily log, once; the count. Throws DbError.
+int LogUnsentMassExitMails(Database& db);
 
 // A time box: "yyyy/MM/dd", "yyyy/MM/dd HH:mm" or "yyyy/MM/dd HH:mm:ss" by length and separators.
 bool StayTimeFormOk(const QString& text);

@@ -164,6 +164,11 @@ void FormReport::showFailure(const QString& error) {
     MsgError(error, this);
 }
 
+void FormReport::showMissing(const IdListCheck& check) {
+    WriteLog(logLine("在籍レポート抽出用ID未登録 ", check.missingLog()));
+    MsgBox(check.missingText(), MsgButtons::Ok, this, MsgText(36));
+}
+
 void FormReport::showGrid(ReportTable table) {
     model_->setTable(std::move(table));
     for (int c = 0; c < model_->columnCount(); ++c)
@@ -177,9 +182,9 @@ void FormReport::Command1_Click() {
     if (path.isEmpty()) return;
     try {
         const IdListCheck check = CheckIdList(Db(), path, false);
-        if (!check.missingLines.isEmpty()) MsgBox(check.missingText(), MsgButtons::Ok, this, MsgText(36));
+        if (!check.missingLines.isEmpty()) showMissing(check);
     } catch (const std::exception& e) {
-        showFailure(QString::fromStdString(e.what()));
+        MsgError(e, this);
     }
 }
 
@@ -207,7 +212,7 @@ void FormReport::Command2_Click() {
             const IdListCheck check = CheckIdList(Db(), path, true);
             ReportIdList = check.found;
             request.memberIds = check.found;
-            if (!check.missingLines.isEmpty()) MsgBox(check.missingText(), MsgButtons::Ok, this, MsgText(36));
+            if (!check.missingLines.isEmpty()) showMissing(check);
         }
         built = true;
         report_->build(request, table, [&progress](qsizetype done, qsizetype total) {
@@ -220,7 +225,7 @@ void FormReport::Command2_Click() {
     } catch (const std::exception& e) {
         progress.reset();
         if (built) showGrid(std::move(table));
-        showFailure(QString::fromStdString(e.what()));
+        MsgError(e, this);
     }
 }
 

@@ -64,6 +64,7 @@ public:
 private:
     void showFailure(const QString& error);
     void showGrid(ReportTable table);
+    void showMissing(const IdListCheck& check);
 
     ReportModel* model_;
     std::unique_ptr<StayReport> report_;

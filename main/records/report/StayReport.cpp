@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QFile>
 #include <QHash>
+#include <QStringDecoder>
+#include <algorithm>
 #include <stdexcept>
 
 #include "main/data/CommonFunction.h"
@@ -115,7 +117,15 @@ QString ReportUnitHours(const QString& minutes, int unit) {
 }
 
 std::vector<IdListLine> ParseIdList(const QByteArray& bytes) {
-    const QString text = kv::text::decodeAnsiOrUtf8(bytes);
+    // A byte-order mark names UTF-16; without one the file is CP932 or UTF-8.
+    const bool le = bytes.startsWith("\xFF\xFE"), be = bytes.startsWith("\xFE\xFF");
+    QString text;
+    if (le || be) {
+        auto decode = QStringDecoder(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        text = decode(bytes.mid(2));
+    } else {
+        text = kv::text::decodeAnsiOrUtf8(bytes);
+    }
     std::vector<IdListLine> ids;
     int line = 0;
     qsizetype start = 0;
@@ -136,17 +146,37 @@ std::vector<IdListLine> ParseIdList(const QByteArray& bytes) {
 }
 
 QString IdListCheck::missingText() const {
+    // A screenful at most, ten to a line; the whole list is in the daily log.
+    constexpr int kShown = 200, kPerLine = 10;
+    QString text;
+    const int shown = std::min<int>(kShown, static_cast<int>(missingLines.size()));
+    for (int k = 0; k < shown; ++k) {
+        if (k > 0) text += k % kPerLine == 0 ? QStringLiteral("\r\n") : QString();
+        text += QStringLiteral("No.%1 ").arg(missingLines[k]);
+    }
+    if (missingLines.size() > shown)
+        text += QStringLiteral("\r\n") + QString::fromUtf8("ほか %1 件（すべての行番号は日次ログにあります）").arg(missingLines.size() - shown);
+    return text;
+}
+
+QString IdListCheck::missingLog() const {
     QString text;
     for (int line : missingLines) text += QStringLiteral("No.%1 ").arg(line);
     return text;
 }
 
+namespace {
+UserFailure unreadable(const QString& path, const QString& error) {
+    return UserFailure(QString::fromUtf8("IDファイル「%1」を読めません。").arg(path), path + QStringLiteral(": ") + error);
+}
+}  // namespace
+
 IdListCheck CheckIdList(Database& db, const QString& path, bool building) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error((path + QStringLiteral(": ") + file.errorString()).toStdString());
+    if (!file.open(QIODevice::ReadOnly)) throw unreadable(path, file.errorString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error((path + QStringLiteral(": ") + file.errorString()).toStdString());
+        throw unreadable(path, file.errorString());
     IdListCheck check;
     for (const IdListLine& l : ParseIdList(bytes)) {
         WriteLog(log("在籍レポート抽出用ID存在チェック開始 ", l.id));
@@ -189,8 +219,23 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
     }
     WriteLog(log("在籍レポート抽出用ID数 ", QString::number(request.memberIds ? request.memberIds->size() : 0)));
 
-    Depts depts = visible_;
-    if (!request.selectedDepts.isEmpty()) depts = Depts{request.selectedDepts, {}, false};
+    // The period is checked before any statement runs, each day named by its box.
+    const QString periodName = LabelText(7);
+    const auto day = [&](const QString& text, const char* which, const char* detail) {
+        const auto d = NormalizeDate(text);
+        if (!d)
+            throw UserFailure(QString::fromUtf8("%1の%2「%3」は日付ではありません。yyyy/mm/dd の形で入力してください。")
+                                  .arg(periodName, QString::fromUtf8(which), text),
+                              QStringLiteral("%1 \"%2\" is not a date").arg(QLatin1String(detail), text));
+        return *d;
+    };
+    const QString first = day(request.fields.Combo1, "開始日", "first day");
+    const QString last = day(request.fields.Combo2, "終了日", "last day");
+    if (last < first)
+        throw UserFailure(QString::fromUtf8("%1が逆です。開始日 %2 は終了日 %3 より後です。").arg(periodName, first, last),
+                          QStringLiteral("reversed period %1 - %2").arg(first, last));
+
+    const Depts depts = ListedDepartments(visible_, request.selectedDepts);
     const Statement st = GetSQL(StmtStayReport, request.fields, depts,
                                 request.closedOnly ? Value(QStringLiteral("1")) : Value());
 

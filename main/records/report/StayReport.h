@@ -32,18 +32,21 @@ struct IdListLine {
     int line = 0;  // from 1, counting empty lines too
     QString id;    // the text before the first ","
 };
-// The IDs of a member list file's contents (CP932 or UTF-8), lines ended by CRLF, CR or LF; empty
+// The IDs of a member list file's contents (CP932, UTF-8, or UTF-16 with a byte-order mark), lines ended by CRLF, CR or LF; empty
 // lines are skipped.
 std::vector<IdListLine> ParseIdList(const QByteArray& bytes);
 
 struct IdListCheck {
     QStringList found;         // registered IDs as the file gives them, in file order
     QList<int> missingLines;   // line numbers of the IDs that are not registered
-    // "No.<n> " for each missing line; empty when every ID is registered.
+    // "No.<n> " for each missing line, ten to a line, at most a screenful and then how many more;
+    // empty when every ID is registered.
     QString missingText() const;
+    // "No.<n> " for every missing line, for the daily log.
+    QString missingLog() const;
 };
 // Reads the file and looks every ID up in the register (statement 39, letter case ignored).
-// `building` picks the log line of a found ID. Throws std::runtime_error when the file cannot be
+// `building` picks the log line of a found ID. Throws UserFailure when the file cannot be
 // read, DbError on a database failure.
 IdListCheck CheckIdList(Database& db, const QString& path, bool building);
 
@@ -80,7 +83,8 @@ public:
     // Called every so many lines with (done, total); false stops the build.
     using Progress = std::function<bool(qsizetype done, qsizetype total)>;
     // Empties the table and fills it with the report. On a failure (DbError, a period text that is
-    // not a date) the lines added so far stay and the failure is thrown.
+    // not a date) the lines added so far stay and the failure is thrown. A period day that is no
+    // date, or a period whose first day is after its last, throws UserFailure before any statement.
     void build(const ReportRequest& request, ReportTable& table, const Progress& progress = {}) const;
 
 private:

@@ -115,6 +115,19 @@ TEST_F(SendInOutMailTest, DateAndTimeFromOneStamp) {
     EXPECT_EQ(calls[0].args[4], "26/12/14 23:59");
 }
 
+// A stay entered by hand tells its own entry or exit, not the moment it was entered.
+TEST_F(SendInOutMailTest, DateAndTimeOfAGivenStay) {
+    addTemplate("D2", "TITLE", "{DATE} {TIME}");
+    addTemplate("D2", "HONBUN", "{DATE} {TIME}");
+    addPerson("P4", "伊藤", "p4@example.test", true, "D2");
+    SetClock([] { return QDateTime(QDate(2026, 12, 15), QTime(0, 9)); });
+    kp::NoticeMailer mailer(kp::Db());
+    EXPECT_TRUE(IsZero(mailer.sendAt("P4", "O", Value(45), Value(1), QDateTime(QDate(2026, 12, 15), QTime(0, 45)))));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args[3], "26/12/15 00:45");
+    EXPECT_EQ(calls[0].args[4], "26/12/15 00:45");
+}
+
 // The MAIL rows as stored, and what reaches the layer.
 TEST_F(SendInOutMailTest, MailSettings) {
     struct Case {

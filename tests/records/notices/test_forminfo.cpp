@@ -105,6 +105,15 @@ TEST_F(FormInfoScreen, PeopleOfChosenDepartments) {
     EXPECT_EQ(form->List1->selectedItems().size(), 0);
 }
 
+// People whose department is empty or unregistered get no notice, even from the administrator.
+TEST_F(FormInfoScreen, PeopleOfNoRegisteredDepartmentAreNotListed) {
+    addPeople(2, "D1", "a");
+    addPeople(1, "", "e");
+    addPeople(1, "D9", "u");
+    open();
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("生徒1様()[a1@example.test]"), QStringLiteral("生徒2様()[a2@example.test]")}));
+}
+
 // An empty subject or body is refused before any window opens; the button works again.
 TEST_F(FormInfoScreen, EmptyNoticeIsRefused) {
     addPeople(1);

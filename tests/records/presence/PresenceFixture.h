@@ -7,6 +7,7 @@
 #include "main/data/Catalogue.h"
 #include "main/data/InOutMailer.h"
 #include "main/records/presence/Presence.h"
+#include "platform/text/cp932.h"
 #include "tests/support/Fixture.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -14,14 +15,22 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 namespace kptest {
 
 struct FakeMail : kp::InOutMailer {
+    struct Killed {};
     struct Call {
-        QString code, direction, stay, points;
+        QString code, direction, stay, points, at;  // at: "yyyy/MM/dd HH:mm:ss" told by the mail, empty for now
     };
     std::vector<Call> calls;
     std::set<int> failAt;  // 1-based call numbers that fail
+    int dieAt = 0;         // the call at which the program "is killed": nothing after it runs
     kp::Value send(const QString& code, const QString& direction, const kp::Value& stay,
                    const kp::Value& points) override {
-        calls.push_back({code, direction, stay.toText(), points.toText()});
+        return sendAt(code, direction, stay, points, {});
+    }
+    kp::Value sendAt(const QString& code, const QString& direction, const kp::Value& stay, const kp::Value& points,
+                     const QDateTime& at) override {
+        calls.push_back({code, direction, stay.toText(), points.toText(),
+                         at.isNull() ? QString() : at.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))});
+        if (static_cast<int>(calls.size()) == dieAt) throw Killed();
         if (failAt.count(static_cast<int>(calls.size()))) return kp::Value(QStringLiteral("550 mailbox unavailable"));
         return kp::Value(0);
     }
@@ -70,6 +79,12 @@ protected:
         kp::Db().execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, ?, ?, ?)",
                          {id, in, out.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(out), place, stamp,
                           target});
+    }
+    // The daily log of the fixture's day.
+    QString dailyLog() {
+        QFile f(dir.filePath("kelvara" + now.toString("yyyyMMdd") + ".log"));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return kv::text::fromCp932(f.readAll());
     }
     long long total(const QString& id) {
         const kp::Rows r = kp::Db().query("SELECT stamp FROM personal WHERE ID = ?", {id});

@@ -93,6 +93,35 @@ TEST_F(FormZaisekiTest, SearchBoxesPadAndRefuse) {
     EXPECT_EQ(toggle->text(), kp::ButtonText(3));
 }
 
+// A point in time that does not exist is refused naming the date boxes; the boxes keep what was typed.
+TEST_F(FormZaisekiTest, NoSuchPointInTimeIsRefusedInJapanese) {
+    kp::FormZaiseki form(nullptr, &mail);
+    const char* boxes[] = {"Text1(0)", "Text2", "Text3", "Text4", "Text5"};
+    const struct {
+        QStringList typed;
+        const char* logged;
+    } cases[] = {
+        {{"2025", "13", "01", "", ""}, "search point \"2025/13/01\" is not a point in time of granularity 2"},
+        {{"2025", "02", "30", "", ""}, "\"2025/02/30\""},
+        {{"2025", "02", "01", "25", ""}, "\"2025/02/01 25\""},
+        {{"2025", "02", "01", "10", "60"}, "\"2025/02/01 10:60\""},
+        {{"2025", "ab", "", "", ""}, "\"2025/ab\""},
+        {{"2025", QString::fromUtf8("０２"), "", "", ""}, "granularity 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        messages.clear();
+        for (int k = 0; k < 5; ++k) find<QLineEdit>(form, boxes[k])->setText(c.typed[k]);
+        find<QPushButton>(form, "Command2")->click();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\n"));
+        EXPECT_TRUE(messages[0].contains(kp::LabelText(24))) << messages[0].toStdString();
+        EXPECT_FALSE(messages[0].contains("granularity"));
+        EXPECT_TRUE(dailyLog().contains(QString::fromUtf8(c.logged))) << dailyLog().right(300).toStdString();
+        for (int k = 0; k < 5; ++k) EXPECT_EQ(find<QLineEdit>(form, boxes[k])->text(), c.typed[k]);
+    }
+}
+
 TEST_F(FormZaisekiTest, LoadFailureIsShown) {
     kp::Db().execute("DROP TABLE inout");
     kp::FormZaiseki form(nullptr, &mail);
@@ -159,6 +188,17 @@ TEST_F(FormZaisekiTest, NewRecordModeListsPeopleAndPurposes) {
     EXPECT_EQ(stay("B", "2026/04/01 08:30:00"), "|0|Gate|Study");
     EXPECT_FALSE(form.NewRecord());
     EXPECT_EQ(form.GridRows(), 3);
+}
+
+TEST_F(FormZaisekiTest, PeopleOfNoRegisteredDepartmentAreNeverOffered) {
+    addPerson("E", "Endo", "");
+    addPerson("U", "Ueda", "D9");
+    kp::FormZaiseki form(nullptr, &mail);
+    find<QPushButton>(form, "Command1")->click();
+    auto* people = find<QComboBox>(form, "Combo1");
+    QStringList offered;
+    for (int i = 0; i < people->count(); ++i) offered << people->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"A|Aoki", "B|Baba"}));
 }
 
 TEST_F(FormZaisekiTest, MassExitSignsOutEveryoneListed) {

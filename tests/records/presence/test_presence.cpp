@@ -95,7 +95,7 @@ protected:
         out.sort();
         return out;
     }
-    kp::Depts admin() { return kp::SearchDepts(kp::VisibleDepartments(), {}); }
+    kp::Depts admin() { return kp::ListedDepartments(kp::VisibleDepartments(), {}); }
 
     kptest::FakeMail mail;
     std::unique_ptr<kp::Presence> presence_;
@@ -138,7 +138,7 @@ TEST_F(PresenceSearch, PlaceAndDepartments) {
     };
     for (const Case& c : cases) {
         const kp::Depts visible = kp::VisibleDepartments(kp::Db(), c.login);
-        EXPECT_EQ(keys({0, ""}, QString::fromUtf8(c.place), kp::SearchDepts(visible, c.chosen)), c.expected)
+        EXPECT_EQ(keys({0, ""}, QString::fromUtf8(c.place), kp::ListedDepartments(visible, c.chosen)), c.expected)
             << c.place << " " << c.login.toStdString();
     }
 }
@@ -268,6 +268,87 @@ TEST_F(PresenceRegister, Table) {
     }
 }
 
+// Stays that cannot be are refused before any statement runs, with the box to correct named in
+// Japanese and the technical reason in the daily log; the database keeps what it had.
+TEST_F(PresenceRegister, PlainlyWrongStaysAreRefusedNamingTheField) {
+    struct Case {
+        const char* name;
+        std::function<StayForm()> form;
+        QString field;  // named in the reason
+        const char* logged;
+    };
+    const auto newP1 = [](const char* in, const char* out) {
+        StayForm f = PresenceRegister::fresh();
+        f.person = "P1|Sato";
+        f.in = in;
+        f.out = out;
+        f.points = "1";
+        return f;
+    };
+    const Case cases[] = {
+        {"exit before entry", [] { auto f = PresenceRegister::loaded(); f.out = "2026/03/31 09:00"; return f; },
+         kp::LabelText(20), "out time 2026/03/31 09:00:00 is before in time 2026/03/31 10:00:00"},
+        {"new stay inside a closed one", [&] { return newP1("2026/03/31 11:00", "2026/03/31 12:00"); },
+         kp::LabelText(26), "P1 already has a stay 2026/03/31 10:00:00 - 2026/03/31 11:30:00"},
+        {"new stay around a closed one", [&] { return newP1("2026/03/31 09:00", "2026/03/31 12:00"); },
+         kp::LabelText(26), "overlapping 2026/03/31 09:00:00 - 2026/03/31 12:00:00"},
+        {"new open stay within a closed one", [&] { return newP1("2026/03/31 10:30", ""); },
+         kp::LabelText(26), "P1 already has a stay 2026/03/31 10:00:00 - 2026/03/31 11:30:00"},
+        {"closed stay over a later open one", [&] { return newP1("2026/04/01 07:00", "2026/04/01 09:00"); },
+         kp::LabelText(26), "P1 already has a stay 2026/04/01 08:00:00 - "},
+        {"same entry again", [&] { return newP1("2026/03/31 10:00:00", "2026/03/31 10:30"); },
+         kp::LabelText(26), "P1 already has a stay 2026/03/31 10:00:00"},
+        {"correction reaching into the next stay",
+         [] { auto f = PresenceRegister::loaded(); f.out = "2026/04/01 08:30"; return f; },
+         kp::LabelText(20), "P1 already has a stay 2026/04/01 08:00:00"},
+        {"negative points", [] { auto f = PresenceRegister::loaded(); f.points = "-60"; return f; },
+         kp::LabelText(4), "points \"-60\""},
+        {"points not a number", [] { auto f = PresenceRegister::loaded(); f.points = "abc"; return f; },
+         kp::LabelText(4), "points \"abc\""},
+        {"full-width points", [] { auto f = PresenceRegister::loaded(); f.points = QString::fromUtf8("５"); return f; },
+         kp::LabelText(4), "points \""},
+        {"no person", [] { StayForm f; f.in = "2026/04/01 10:00"; f.points = "1"; return f; }, kp::LabelText(14),
+         "no person is chosen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        view = {};
+        StayForm f = c.form();
+        const StayForm typed = f;
+        EXPECT_EQ(presence().Register(f, true, view), RegisterEnd::Failed);
+        ASSERT_EQ(view.shown.size(), 1);
+        EXPECT_TRUE(view.shown[0].startsWith(kp::MsgText(30) + "\r\n")) << view.shown[0].toStdString();
+        EXPECT_TRUE(view.shown[0].contains(c.field)) << view.shown[0].toStdString();
+        EXPECT_FALSE(view.shown[0].contains("already")) << "technical text on screen";
+        EXPECT_TRUE(dailyLog().contains(QString::fromUtf8(c.logged))) << dailyLog().right(300).toStdString();
+        EXPECT_EQ(f.in, typed.in);
+        EXPECT_EQ(f.out, typed.out);
+        EXPECT_EQ(f.points, typed.points);
+        EXPECT_EQ(total("P1"), 10);
+        EXPECT_EQ(stay("P1", kIn), "2026/03/31 11:30:00|3|Hall|Study");
+        EXPECT_EQ(stayCount(), 2);
+        EXPECT_TRUE(mail.calls.empty());
+    }
+    // Stays that only touch are not overlapping: one may begin the second the other ends.
+    reset();
+    StayForm next = newP1("2026/03/31 11:30:00", "2026/03/31 12:00");
+    EXPECT_EQ(presence().Register(next, false, view), RegisterEnd::Done);
+}
+
+// A mail tells the time of the entry or exit that was entered, not the moment of the correction.
+TEST_F(PresenceRegister, NoticeMailsTellTheStaysTimes) {
+    setNow(QDateTime(QDate(2026, 12, 15), QTime(0, 9)));
+    StayForm f = fresh();
+    f.in = "2026/12/14 23:50";
+    f.out = "2026/12/15 00:45";
+    f.points = "1";
+    EXPECT_EQ(presence().Register(f, true, view), RegisterEnd::Done);
+    ASSERT_EQ(mail.calls.size(), 2u);
+    EXPECT_EQ(mail.calls[0].at, "2026/12/14 23:50:00");
+    EXPECT_EQ(mail.calls[1].at, "2026/12/15 00:45:00");
+}
+
 TEST_F(PresenceRegister, NewStayOnADayIsStoredAtMidnightWithTheStationsPlace) {
     StayForm f = fresh();
     f.in = "2026/04/01";
@@ -378,7 +459,7 @@ protected:
             addPerson(id, "Name" + id, "D1", 100);
             addStay(id, QStringLiteral("2026/04/01 ") + ins[k]);
         }
-        rows = presence().Search({4, "2026/04/01 09:00"}, "", kp::SearchDepts(kp::VisibleDepartments(), {}));
+        rows = presence().Search({4, "2026/04/01 09:00"}, "", kp::ListedDepartments(kp::VisibleDepartments(), {}));
         std::sort(rows.begin(), rows.end());
     }
     QString stayOf(int k) {
@@ -392,6 +473,29 @@ protected:
     kp::Presence& presence() { return *presence_; }
     std::vector<kp::StayRow> rows;
 };
+
+// A run killed while its mails go out leaves, at the next start, one daily log line for each stay
+// it closed whose mail was never sent; nothing more, and only once.
+TEST_F(PresenceMassExit, AKilledRunListsItsUnsentMailsAtTheNextStart) {
+    ASSERT_EQ(rows.size(), 5u);
+    mail.dieAt = 3;
+    EXPECT_THROW(presence().MassExit(rows, true, view), kptest::FakeMail::Killed);
+    EXPECT_EQ(kp::LogUnsentMassExitMails(kp::Db()), 3);
+    const QString log = dailyLog();
+    for (const char* id : {"P3", "P4", "P5"})
+        EXPECT_TRUE(log.contains(QString::fromUtf8("一斉退室の通知メール未送信 ID=%1 ").arg(id))) << id;
+    for (const char* id : {"P1", "P2"}) EXPECT_FALSE(log.contains(QStringLiteral("ID=%1 ").arg(id))) << id;
+    EXPECT_TRUE(log.contains(QString::fromUtf8("ID=P3 入室=2026/04/01 07:10:00 退室=2026/04/01 09:00:00")));
+    EXPECT_EQ(kp::LogUnsentMassExitMails(kp::Db()), 0);
+
+    // A run that ends normally leaves nothing to report; nor does one without mails.
+    kp::Db().execute("UPDATE inout SET out_date = NULL");
+    mail = {};
+    presence().MassExit(rows, true, view);
+    ASSERT_EQ(mail.calls.size(), 5u);
+    EXPECT_EQ(mail.calls[4].at, "2026/04/01 09:00:00") << "the exit the mail tells";
+    EXPECT_EQ(kp::LogUnsentMassExitMails(kp::Db()), 0);
+}
 
 TEST_F(PresenceMassExit, AMailFailureAtRowThreeOfFiveDoesNotStopTheRun) {
     ASSERT_EQ(rows.size(), 5u);

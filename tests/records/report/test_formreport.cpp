@@ -166,6 +166,84 @@ TEST_F(FormReportTest, FailuresAreShownAndLoseNothing) {
     EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\n"));
 }
 
+// A period the report cannot be built for is named in Japanese, with the technical reason in the
+// daily log; the boxes keep what was typed.
+TEST_F(FormReportTest, PeriodFaultsAreNamed) {
+    stay("A001", "2026/03/02 10:00:00", "2026/03/02 11:00:00");
+    kp::FormReport form;
+    const struct {
+        const char *from, *to, *shown, *logged;
+    } cases[] = {
+        {"25/13/01", "26/03/31", "開始日「25/13/01」", "first day \"25/13/01\" is not a date"},
+        {"26/03/01", "2026/02/30", "終了日「2026/02/30」", "last day \"2026/02/30\" is not a date"},
+        {"26/03/31", "26/03/01", "逆です", "reversed period 2026/03/31 - 2026/03/01"},
+    };
+    const auto log = [&] {
+        QFile f(dir.filePath("kelvara" + now.toString("yyyyMMdd") + ".log"));
+        return f.open(QIODevice::ReadOnly) ? kv::text::fromCp932(f.readAll()) : QString();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        messages.clear();
+        child<QComboBox>(form, "Combo1")->setCurrentText(c.from);
+        child<QComboBox>(form, "Combo2")->setCurrentText(c.to);
+        child<QPushButton>(form, "Command2")->click();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\n" + kp::LabelText(7))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QString::fromUtf8(c.shown))) << messages[0].toStdString();
+        EXPECT_TRUE(log().contains(QString::fromUtf8(c.logged)));
+        EXPECT_EQ(child<QComboBox>(form, "Combo1")->currentText(), c.from);
+        EXPECT_EQ(child<QComboBox>(form, "Combo2")->currentText(), c.to);
+        EXPECT_EQ(gridTexts(form).size(), 1u);
+    }
+}
+
+// A member list of 100,000 unknown IDs shows a screenful and how many more; the log has them all.
+TEST_F(FormReportTest, AHugeListOfUnknownIdsFitsTheScreen) {
+    QByteArray bytes;
+    for (int i = 1; i <= 100000; ++i) bytes += "Z" + QByteArray::number(i) + "\r\n";
+    const QString members = writeFile("members.csv", bytes);
+    kp::FormReport form;
+    form.OpenFileDialog = [&] { return members; };
+    child<QPushButton>(form, "Command1")->click();
+    ASSERT_EQ(messages.size(), 1);
+    const QStringList lines = messages[0].split("\r\n");
+    EXPECT_LE(lines.size(), 21);
+    for (const QString& line : lines) EXPECT_LE(line.size(), 120);
+    EXPECT_TRUE(messages[0].startsWith("No.1 No.2 "));
+    EXPECT_TRUE(lines.last().contains("99800")) << lines.last().toStdString();
+    QFile f(dir.filePath("kelvara" + now.toString("yyyyMMdd") + ".log"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString log = kv::text::fromCp932(f.readAll());
+    EXPECT_TRUE(log.contains("No.99999 No.100000 "));
+}
+
+// A UTF-16 list with its byte-order mark is read with its own line numbers.
+TEST_F(FormReportTest, Utf16MemberListsKeepTheirLineNumbers) {
+    stay("A002", "2026/03/02 10:00:00", "2026/03/02 11:00:00");
+    const QString text = "[ID]\r\nA002,x\r\n\r\nZZZ\r\n";
+    QByteArray le("\xFF\xFE", 2), be("\xFE\xFF", 2);
+    for (QChar ch : text) {
+        const char lo = static_cast<char>(ch.unicode() & 0xFF), hi = static_cast<char>(ch.unicode() >> 8);
+        le += lo;
+        le += hi;
+        be += hi;
+        be += lo;
+    }
+    for (const QByteArray& bytes : {le, be}) {
+        messages.clear();
+        const QString members = writeFile("members16.csv", bytes);
+        kp::FormReport form;
+        form.OpenFileDialog = [&] { return members; };
+        child<QPushButton>(form, "Command1")->click();
+        EXPECT_EQ(messages, QStringList({"No.1 No.4 "}));
+        messages.clear();
+        child<QComboBox>(form, "Combo1")->setCurrentText("26/03/01");
+        child<QPushButton>(form, "Command2")->click();
+        EXPECT_EQ(form.ReportIdList, QStringList({"A002"}));
+    }
+}
+
 TEST_F(FormReportTest, OperatorWithoutDepartmentsSeesNobody) {
     stay("A001", "2026/03/02 10:00:00", "2026/03/02 11:00:00");
     operatorWithDepts("OP9", {});

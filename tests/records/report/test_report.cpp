@@ -136,14 +136,15 @@ TEST_F(ReportTest, PeriodClosedOnlyAndOrder) {
          {"2026/04/01 00:00:00", "2026/04/30 23:30:00", "2026/04/05 08:00:00"}},
         {"closed only", "26/04/01", "26/04/30", true, {"2026/04/30 23:30:00", "2026/04/05 08:00:00"}},
         {"one day", "26/04/05", "26/04/05", false, {"2026/04/05 08:00:00"}},
-        {"first day after the last", "26/04/30", "26/04/01", false, {}},
     };
     for (const Case& c : cases) {
         kp::ReportRequest r = period(c.from, c.to);
         r.closedOnly = c.closed;
         EXPECT_EQ(column(run(r), 4), c.ins) << c.name;
     }
-    EXPECT_THROW(run(period("26/02/30", "26/04/30")), kp::DbError);
+    // Refused before any statement runs: a day that is no date, a first day after the last.
+    EXPECT_THROW(run(period("26/02/30", "26/04/30")), kp::UserFailure);
+    EXPECT_THROW(run(period("26/04/30", "26/04/01")), kp::UserFailure);
 }
 
 TEST_F(ReportTest, DepartmentsDenyByDefault) {
