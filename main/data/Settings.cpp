@@ -1,8 +1,8 @@
 #include "main/data/Settings.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
@@ -98,14 +98,73 @@ std::optional<long long> WholeNumber(const QString& text) {
     return static_cast<long long>(std::nearbyint(d));  // halves to the even number
 }
 
-std::optional<double> LeadingNumber(const QString& text) {
-    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+))"));
-    const auto m = re.match(text);
-    if (!m.hasMatch()) return std::nullopt;
+namespace {
+
+// The number at the start of a text: whether there is one, and its value (infinite when a double
+// cannot hold it: too large, or too close to 0).
+struct Leading {
+    bool found = false;
+    double value = 0;
+};
+
+Leading readLeading(const QString& text) {
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    QByteArray number;
+    qsizetype i = 0;
+    const auto skipBlanks = [&] {
+        while (i < text.size() && blank(text[i])) ++i;
+    };
+    const auto at = [&](auto test) {
+        skipBlanks();
+        return i < text.size() && test(text[i]);
+    };
+    const auto sign = [&] {
+        if (at([](QChar c) { return c == u'+' || c == u'-'; })) number += char(text[i++].unicode());
+    };
+    const auto digits = [&] {
+        int count = 0;
+        for (; at(digit); ++count) number += char(text[i++].unicode());
+        return count;
+    };
+    sign();
+    int count = digits();
+    if (at([](QChar c) { return c == u'.'; })) {
+        number += '.';
+        ++i;
+        count += digits();
+    }
+    if (count == 0) return {};
+    // An exponent belongs to the number only with digits after it.
+    const qsizetype beforeExponent = i;
+    const qsizetype kept = number.size();
+    if (at([](QChar c) { return c == u'e' || c == u'E'; })) {
+        number += 'e';
+        ++i;
+        sign();
+        if (digits() == 0) {
+            i = beforeExponent;
+            number.truncate(kept);
+        }
+    }
     bool ok = false;
-    const double v = m.captured(1).toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
+    const double v = number.toDouble(&ok);
+    return {true, ok && std::isfinite(v) ? v : std::numeric_limits<double>::infinity()};
+}
+
+}  // namespace
+
+std::optional<double> LeadingNumber(const QString& text) {
+    const Leading n = readLeading(text);
+    if (!n.found || !std::isfinite(n.value)) return std::nullopt;
+    return n.value;
+}
+
+std::optional<double> LeadingNumberOrZero(const QString& text) {
+    const Leading n = readLeading(text);
+    if (!n.found) return 0.0;
+    if (!std::isfinite(n.value)) return std::nullopt;
+    return n.value;
 }
 
 QString Settings::text(const SettingDef& d) const {
@@ -120,10 +179,15 @@ std::optional<T> withinRange(const SettingDef& d, std::optional<T> n) {
     if (n && d.range && !d.range->contains(static_cast<double>(*n))) return std::nullopt;
     return n;
 }
+
+// The number of a number kind's text, before its range is applied.
+std::optional<double> numberOfKind(const SettingDef& d, const QString& text) {
+    return d.kind == SettingKind::NumberOrZero ? LeadingNumberOrZero(text) : LeadingNumber(text);
+}
 }  // namespace
 
 std::optional<double> SettingNumber(const SettingDef& d, const QString& text) {
-    if (d.kind != SettingKind::Whole) return withinRange(d, LeadingNumber(text));
+    if (d.kind != SettingKind::Whole) return withinRange(d, numberOfKind(d, text));
     const auto n = withinRange(d, WholeNumber(text));
     return n ? std::optional<double>(static_cast<double>(*n)) : std::nullopt;
 }
@@ -143,11 +207,11 @@ long long Settings::wholeOr(const SettingDef& d) const {
 
 std::optional<double> Settings::number(const SettingDef& d) const {
     if (!has(d)) return std::nullopt;
-    return withinRange(d, LeadingNumber(text(d)));
+    return withinRange(d, numberOfKind(d, text(d)));
 }
 
 double Settings::numberOr(const SettingDef& d) const {
-    return number(d).value_or(LeadingNumber(QLatin1String(d.fallback)).value_or(0));
+    return number(d).value_or(numberOfKind(d, QLatin1String(d.fallback)).value_or(0));
 }
 
 std::optional<long long> Settings::colour(const SettingDef& d) const {

@@ -18,7 +18,8 @@ namespace kp {
 enum class SettingKind {
     Flag,    // on only when the value is exactly "1"
     Whole,   // a whole number (a decimal text rounded to the even whole number)
-    Number,  // the leading decimal number of the text ("2.5min" is 2.5)
+    Number,  // the leading number of the text ("2.5min" is 2.5); none makes it unreadable
+    NumberOrZero,  // the leading number of the text; a text that starts with none counts as 0
     Colour,  // a colour number from 0 to 0xFFFFFF, red in the lowest byte
     Text,    // the text as stored
 };
@@ -51,7 +52,7 @@ inline constexpr SettingDef Colour1{"SYSTEM", "COLOR1", SettingKind::Colour, ""}
 inline constexpr SettingDef Colour2{"SYSTEM", "COLOR2", SettingKind::Colour, ""};
 // Minutes before the same person is recorded again, days of history at the station, and the
 // point size of the station's greeting line.
-inline constexpr SettingDef Interval{"SYSTEM", "INTERVAL", SettingKind::Number, "0", SettingRange{0, 9999, false}};
+inline constexpr SettingDef Interval{"SYSTEM", "INTERVAL", SettingKind::NumberOrZero, "0", SettingRange{0, 9999, false}};
 inline constexpr SettingDef History{"SYSTEM", "HISTORY", SettingKind::Whole, "1", SettingRange{1, kNoLimit, true}};
 inline constexpr SettingDef FontSize{"SYSTEM", "FONTSIZE", SettingKind::Number, "18", SettingRange{1, 500, true}};
 inline constexpr SettingDef MaxNum{"SYSTEM", "MAXNUM", SettingKind::Whole, "0", SettingRange{0, kNoLimit, false}};  // 0: no limit
@@ -105,9 +106,13 @@ inline constexpr SettingDef ReportSpan{"DATA", "REPORTSPAN", SettingKind::Text, 
 // A decimal text as a whole number, halves to the even number; nullopt when it is no number or
 // beyond 32 bits.
 std::optional<long long> WholeNumber(const QString& text);
-// The leading number of a text, as a minute count is read ("10 min" gives 10); nullopt when the
-// text does not start with a number.
+// The number at the start of a text, as a typed count of minutes is read: blanks are skipped,
+// then a sign, digits, a decimal point and an exponent are taken as far as they form a number
+// ("30分" is 30, "+5" is 5, "1e3" is 1000, "3e" is 3). nullopt when the text starts with no number
+// (full-width digits are none) or a double cannot hold the number ("1e999", "1e-999").
 std::optional<double> LeadingNumber(const QString& text);
+// The same, with 0 for a text that starts with no number (the empty text included).
+std::optional<double> LeadingNumberOrZero(const QString& text);
 
 // A whole or number setting's text as its readers take it: the number of its kind, nullopt when
 // the text has none or the declared range does not hold it.

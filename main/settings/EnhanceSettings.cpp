@@ -1,6 +1,7 @@
 #include "main/settings/EnhanceSettings.h"
 
 #include "main/data/Settings.h"
+#include "main/data/TextTables.h"
 
 namespace kp {
 namespace {
@@ -36,13 +37,15 @@ std::vector<SettingWrite> EnhanceSettings::Rows(EnhanceFrame frame, const Enhanc
     return {};
 }
 
-std::optional<int> EnhanceSettings::Refusal(EnhanceFrame frame, const EnhanceState& e) {
-    if (frame == EnhanceFrame::Capacity && !(IsWholeCount(e.Text1) && IsWholeCount(e.Text6))) return 31;
-    return std::nullopt;
+QString EnhanceSettings::Refusal(EnhanceFrame frame, const EnhanceState& e) {
+    if (frame != EnhanceFrame::Capacity) return {};
+    for (const auto& [text, caption] : {std::pair{&e.Text1, 236}, std::pair{&e.Text6, 251}})
+        if (!IsWholeCount(*text)) return NumberRefusal(LabelText(caption), QStringLiteral("0以上の整数"), *text);
+    return {};
 }
 
 SaveOutcome EnhanceSettings::Save(Database& db, EnhanceFrame frame, const EnhanceState& e) {
-    if (const auto refused = Refusal(frame, e)) return {*refused, {}};
+    if (const QString reason = Refusal(frame, e); !reason.isEmpty()) return SaveOutcome::Refused(reason);
     return SaveSettings(db, Rows(frame, e));
 }
 

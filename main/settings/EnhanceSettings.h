@@ -26,8 +26,9 @@ public:
     // What the screen shows when it opens: texts as stored, a box ticked for the number 1 only.
     static EnhanceState FromSettings(const Settings& settings);
     static std::vector<SettingWrite> Rows(EnhanceFrame frame, const EnhanceState& state);
-    // MsgText 31 when the capacity or the wait is not a whole count.
-    static std::optional<int> Refusal(EnhanceFrame frame, const EnhanceState& state);
+    // Why the frame is refused (shown below MsgText 31): the capacity or the wait is not a whole
+    // count. Empty when it may be written.
+    static QString Refusal(EnhanceFrame frame, const EnhanceState& state);
     static SaveOutcome Save(Database& db, EnhanceFrame frame, const EnhanceState& state);
 };
 

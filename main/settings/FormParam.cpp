@@ -500,6 +500,11 @@ void FormParam::Update_Click(ParamSection section) {
         ParamState p = state();
         outcome = ParamSettings::Save(Db(), section, p);
         hidoukiFound_ = p.Hidouki_Found;
+        // What was stored in place of what was typed: a copied sound's name, a point default.
+        const std::pair<QLineEdit*, const QString*> stored[] = {
+            {Text5, &p.InSound}, {Text6, &p.OutSound}, {TextStampTime, &p.StampTime}, {TextStampInterval, &p.StampInterval}};
+        for (const auto& [box, text] : stored)
+            if (box->text() != *text) box->setText(*text);
     }
     if (!outcome.saved()) {
         MsgBox(OutcomeText(outcome), MsgButtons::Ok, this);
@@ -534,13 +539,12 @@ void FormParam::browse(QLineEdit* box, bool sound) {
                                           : QStringLiteral("画像ファイル (*.bmp *.gif *.jpg *.jpeg)"),
                                     folder, this);
     if (chosen.isEmpty()) return;  // cancelled: the box keeps its text
-    if (!sound) {
-        box->setText(chosen);
-        return;
-    }
-    const QString stored = ParamSettings::SoundSetting(chosen);
-    if (stored.isEmpty()) MsgBox(OutcomeText({30, chosen}), MsgButtons::Ok, this);
-    else box->setText(stored);
+    // A sound the station cannot play is refused at once; a playable one joins sound/ on the save.
+    const QString refused =
+        sound ? ParamSettings::SoundRefusal(box == Text5 ? ParamSettings::SoundBox::In : ParamSettings::SoundBox::Out, chosen)
+              : QString();
+    if (!refused.isEmpty()) MsgBox(OutcomeText(SaveOutcome::Refused(refused)), MsgButtons::Ok, this);
+    else box->setText(chosen);
 }
 
 void FormParam::Command11_Click() { browse(Text4, false); }

@@ -8,6 +8,9 @@
 #include "main/data/Clock.h"
 #include "main/data/Session.h"
 #include "main/data/Settings.h"
+#include "main/data/TextTables.h"
+#include "main/settings/SoundFile.h"
+#include "platform/mail/mail.h"
 
 namespace kp {
 namespace {
@@ -29,6 +32,24 @@ QString optionValue(int index, const std::vector<QString>& values) {
 // A box whose stored state is a whole number: ticked for 1 only (other numbers and texts untick).
 bool wholeTicked(const Settings& s, const SettingDef& d) { return s.whole(d) == 1; }
 bool exactlyOne(const Settings& s, const SettingDef& d) { return s.has(d) && s.text(d) == QLatin1String("1"); }
+
+QString soundFolder() { return QDir(ProgramFolder()).filePath(QStringLiteral("sound")); }
+
+// A sound box's text that is a path of an existing file: a file chosen with the browse button.
+QString chosenFile(const QString& text) {
+    const QFileInfo f(text);
+    return f.isAbsolute() && f.isFile() ? f.absoluteFilePath() : QString();
+}
+
+bool inSoundFolder(const QString& file) {
+    return QFileInfo(file).absoluteDir().canonicalPath() == QDir(soundFolder()).canonicalPath();
+}
+
+// The minutes of a time-unit option: whole minutes, 15 or 30.
+QString unitMinutes(int option) {
+    static const char* const minutes[] = {"1", "15", "30"};
+    return QLatin1String(option >= 1 && option <= 2 ? minutes[option] : minutes[0]);
+}
 
 }  // namespace
 
@@ -116,7 +137,7 @@ std::vector<SettingWrite> ParamSettings::Rows(ParamSection section, const ParamS
         return {WriteOf(setting::Logo, p.Logo), WriteOf(setting::InSound, p.InSound),
                 WriteOf(setting::OutSound, p.OutSound)};
     case ParamSection::Interval:
-        return {WriteOf(setting::Interval, p.Interval)};
+        return {WriteOf(setting::Interval, p.Interval, LabelText(69))};
     case ParamSection::StartUp:
         return {WriteOf(setting::AutoRead, BoxState(p.AutoRead)), WriteOf(setting::IoStart, BoxState(p.IoStart))};
     case ParamSection::CardNames:
@@ -126,7 +147,7 @@ std::vector<SettingWrite> ParamSettings::Rows(ParamSection section, const ParamS
         std::vector<SettingWrite> rows;
         if (p.Colour1) rows.push_back(WriteOf(setting::Colour1, QString::number(*p.Colour1)));
         if (p.Colour2) rows.push_back(WriteOf(setting::Colour2, QString::number(*p.Colour2)));
-        rows.push_back(WriteOf(setting::FontSize, p.Font));
+        rows.push_back(WriteOf(setting::FontSize, p.Font, LabelText(76)));
         return rows;
     }
     case ParamSection::DigitChk:
@@ -136,29 +157,97 @@ std::vector<SettingWrite> ParamSettings::Rows(ParamSection section, const ParamS
     case ParamSection::Points:
         return {WriteOf(setting::StampTime, p.StampTime), WriteOf(setting::StampInterval, p.StampInterval)};
     case ParamSection::History:
-        return {WriteOf(setting::History, p.History)};
+        return {WriteOf(setting::History, p.History, LabelText(89))};
     }
     return {};
 }
 
-std::optional<int> ParamSettings::Refusal(ParamSection section, const ParamState& p) {
-    if (section == ParamSection::Points && !(IsWholeCount(p.StampTime) && IsWholeCount(p.StampInterval)))
-        return 31;
-    return std::nullopt;
+QString ParamSettings::Refusal(ParamSection section, const ParamState& p) {
+    switch (section) {
+    case ParamSection::Points:
+        for (const auto& [text, caption] : {std::pair{&p.StampTime, 62}, std::pair{&p.StampInterval, 64}})
+            if (!text->isEmpty() && !IsWholeCount(*text))
+                return NumberRefusal(LabelText(caption), QStringLiteral("0以上の整数"), *text);
+        return {};
+    case ParamSection::Mail: {
+        const QString port = QStringLiteral("のポート番号"), smtpAuth = QStringLiteral("SMTP認証の");
+        // The authentication boxes are greyed out and never sent while authentication is off.
+        struct Sent {
+            const QString* text;
+            QString field;
+            bool isPort, sent;
+        };
+        const Sent values[] = {
+            {&p.ML1, LabelText(97), false, true},        {&p.ML2, LabelText(97) + port, true, true},
+            {&p.ML3, LabelText(94), false, true},        {&p.ML4, LabelText(94) + port, true, true},
+            {&p.ML5, LabelText(96), false, true},        {&p.ML6, LabelText(95), false, true},
+            {&p.ML8, LabelText(5), false, true},         {&p.AuthUser, smtpAuth + LabelText(102), false, p.Auth},
+            {&p.AuthPassword, smtpAuth + LabelText(3), false, p.Auth},
+        };
+        for (const Sent& v : values) {
+            if (v.isPort && !kv::mail::PortTextUsable(*v.text))
+                return NumberRefusal(v.field, QStringLiteral("1～65535の整数"), *v.text);
+            if (v.sent && kv::mail::HasControlCharacter(*v.text))
+                return QStringLiteral("「%1」に改行や制御文字は使えません。").arg(v.field);
+        }
+        return {};
+    }
+    case ParamSection::Sounds:
+        for (const auto& [text, box] : {std::pair{&p.InSound, SoundBox::In}, std::pair{&p.OutSound, SoundBox::Out}})
+            if (const QString refused = SoundRefusal(box, *text); !refused.isEmpty()) return refused;
+        return {};
+    default:
+        return {};
+    }
+}
+
+QString ParamSettings::SoundRefusal(SoundBox box, const QString& text) {
+    if (text.isEmpty()) return {};
+    const QString chosen = chosenFile(text);
+    const QString file = chosen.isEmpty() ? SoundFilePath(text, {}) : chosen;
+    const QString problem = WaveProblem(file);
+    if (problem.isEmpty()) return {};
+    const QString field = QStringLiteral("%1（%2）").arg(LabelText(81), LabelText(box == SoundBox::In ? 80 : 78));
+    return QStringLiteral("「%1」のファイル %2 %3。").arg(field, QDir::toNativeSeparators(file), problem);
 }
 
 SaveOutcome ParamSettings::Save(Database& db, ParamSection section, ParamState& p) {
-    if (const auto refused = Refusal(section, p)) return {*refused, {}};
-    const SaveOutcome outcome = SaveSettings(db, Rows(section, p));
-    if (outcome.saved() && section == ParamSection::Mail) p.Hidouki_Found = true;
+    if (const QString reason = Refusal(section, p); !reason.isEmpty()) return SaveOutcome::Refused(reason);
+    ParamState stored = p;
+    if (section == ParamSection::Points) {
+        if (stored.StampTime.isEmpty()) stored.StampTime = unitMinutes(p.TimeUnit);
+        if (stored.StampInterval.isEmpty()) stored.StampInterval = QStringLiteral("0");
+    }
+    std::vector<QString> made;  // copies this save made, removed again when it fails
+    const auto removeMade = [&made] {
+        for (const QString& f : made) QFile::remove(f);
+    };
+    if (section == ParamSection::Sounds) {
+        try {
+            for (QString* text : {&stored.InSound, &stored.OutSound}) {
+                const QString file = chosenFile(*text);
+                if (file.isEmpty()) continue;
+                QString name = QFileInfo(file).fileName();
+                if (!inSoundFolder(file)) {
+                    const PlacedFile placed = PlaceInFolder(file, soundFolder());
+                    if (placed.made) made.push_back(QDir(soundFolder()).filePath(placed.name));
+                    name = placed.name;
+                }
+                *text = QStringLiteral("sound\\") + name;
+            }
+        } catch (const std::exception& e) {
+            removeMade();
+            return SaveOutcome::Failed(e);
+        }
+    }
+    const SaveOutcome outcome = SaveSettings(db, Rows(section, stored));
+    if (!outcome.saved()) {
+        removeMade();
+        return outcome;
+    }
+    p = stored;
+    if (section == ParamSection::Mail) p.Hidouki_Found = true;
     return outcome;
-}
-
-QString ParamSettings::SoundSetting(const QString& chosenPath) {
-    const QFileInfo chosen(chosenPath);
-    const QString target = QDir(ProgramFolder()).filePath(QStringLiteral("sound/") + chosen.fileName());
-    if (!QFileInfo::exists(target) && !QFile::copy(chosen.absoluteFilePath(), target)) return {};
-    return QStringLiteral("sound\\") + chosen.fileName();
 }
 
 SaveOutcome ParamSettings::ChangeAdminCode(Database& db, const QString& current, const QString& next,

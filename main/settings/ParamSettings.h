@@ -61,19 +61,29 @@ public:
     // exactly). A missing row or a value that fits no choice leaves the input empty, unticked
     // or without a selected option.
     static ParamState FromSettings(const Settings& settings);
-    // The rows a section's save writes, in order, with the values it writes (the writer fills an
-    // empty font size or history). The password section writes through ChangeAdminCode.
+    // The rows a section's save writes, in order, with the values it writes and the names of
+    // their boxes (the writer fills an empty font size or history, and checks the settings
+    // declared with a range, the interval among them). The password section writes through
+    // ChangeAdminCode.
     static std::vector<SettingWrite> Rows(ParamSection section, const ParamState& state);
-    // The check before the write: MsgText 31 for a point count that is not whole. The writer
-    // checks the settings declared with a range (the interval among them) against it.
-    static std::optional<int> Refusal(ParamSection section, const ParamState& state);
-    // Check, then the one writer. On success the mail section has its background-sending row.
+    // The check before the write, as the reason shown below MsgText 31 (which box, what it
+    // takes); empty when the section may be written. Points: whole counts or empty. Mail: ports
+    // that the mail layer takes, no control character in a value sent to a server. Sounds: each
+    // box names a WAV sound the station can play, or is empty.
+    static QString Refusal(ParamSection section, const ParamState& state);
+    // Check, then the one writer. What the save stores in place of what was typed is left in
+    // the state for the screen to show: an empty point box takes the default its hint names
+    // (the minutes of the time unit chosen for 1スタンプ, 0 for 判定幅); a sound file chosen
+    // from elsewhere is copied into sound/ (PlaceInFolder: under a name no other sound has) and
+    // stored as "sound\" and that name. A failed write removes the copies it made. On success
+    // the mail section has its background-sending row.
     static SaveOutcome Save(Database& db, ParamSection section, ParamState& state);
 
-    // The stored form of a chosen sound file: "sound\" and its base name, as the station finds it
-    // in sound/ of the program folder. A file from elsewhere is copied there when that folder has
-    // no file of the name yet. Empty when the file cannot be copied.
-    static QString SoundSetting(const QString& chosenPath);
+    // The two sound boxes; why the text of one cannot be saved (empty: it can). A path of an
+    // existing file is the file itself, anything else names the file of its base name in sound/,
+    // which the station plays.
+    enum class SoundBox { In, Out };
+    static QString SoundRefusal(SoundBox box, const QString& text);
 
     // The administrator code: MsgText 4 for a wrong current code, 20 when the new code equals the
     // current one, differs from its repeat or is empty, 11 when it is an operator's code already.

@@ -26,10 +26,8 @@ TargetState TargetSettings::FromSettings(const Settings& s) {
 SaveOutcome TargetSettings::Save(Database& db, const TargetState& t) {
     if (t.names[0].isEmpty()) return {34, {}};
     std::vector<SettingWrite> rows;
-    for (int i = 0; i < kPurposes; ++i) rows.push_back({QStringLiteral("TARGET"), Code(i), t.names[size_t(i)]});
-    const SettingDef& style = setting::TargetStyle;
-    rows.push_back({QLatin1String(style.key1), QLatin1String(style.key2),
-                    t.style == 0 ? QStringLiteral("TEXT") : QStringLiteral("BUTTON")});
+    for (int i = 0; i < kPurposes; ++i) rows.push_back({QStringLiteral("TARGET"), Code(i), t.names[size_t(i)], {}});
+    rows.push_back(WriteOf(setting::TargetStyle, t.style == 0 ? QStringLiteral("TEXT") : QStringLiteral("BUTTON")));
     return SaveSettings(db, std::move(rows));
 }
 

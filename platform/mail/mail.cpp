@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -63,6 +64,10 @@ std::optional<Endpoint> parseServer(const QString& text, int defaultPort, const 
     const QStringList parts = text.split(kTab);
     const QString host = parts.value(0).trimmed();
     const QString portText = parts.value(1).trimmed();
+    if (parts.size() > 2 || HasControlCharacter(parts.value(0))) {
+        *error = what + QStringLiteral("のサーバー名に制御文字が含まれています");
+        return std::nullopt;
+    }
     if (host.isEmpty()) {
         *error = what + QStringLiteral("のサーバー名がありません");
         return std::nullopt;
@@ -77,17 +82,21 @@ std::optional<Endpoint> parseServer(const QString& text, int defaultPort, const 
     QString h = host;
     if (h.contains(QLatin1Char(':')) && !h.startsWith(QLatin1Char('['))) h = u'[' + h + u']';
     ep.hostForUrl = h.toUtf8();
-    if (portText.isEmpty()) {
-        ep.port = defaultPort;
-    } else {
-        bool ok = false;
-        ep.port = portText.toInt(&ok);
-        if (!ok || ep.port < 1 || ep.port > 65535) {
-            *error = what + QStringLiteral("のポート番号が正しくありません: ") + portText;
-            return std::nullopt;
-        }
+    if (!PortTextUsable(parts.value(1))) {
+        QString shown = portText;
+        for (QChar& c : shown)
+            if (HasControlCharacter(QString(c))) c = QLatin1Char('?');
+        *error = what + QStringLiteral("のポート番号が正しくありません: ") + shown;
+        return std::nullopt;
     }
+    ep.port = portText.isEmpty() ? defaultPort : portText.toInt();
     return ep;
+}
+
+// The reason a login value cannot go to a server, or empty. The value itself is never shown:
+// it may be a password.
+QString loginProblem(const QString& value, const QString& what) {
+    return HasControlCharacter(value) ? what + QStringLiteral("に改行や制御文字が含まれています") : QString();
 }
 
 // The name we greet the server with (EHLO); it sits in the URL's path.
@@ -142,6 +151,14 @@ std::optional<Outgoing> prepare(const QString& server, const QString& recipients
         out.password = colon < 0 ? QByteArray() : login.mid(colon + 1).toUtf8();
         out.cramMd5 = senderParts.value(2).trimmed().compare(QStringLiteral("CRAM-MD5"),
                                                              Qt::CaseInsensitive) == 0;
+        const QString user = QString::fromUtf8(out.user), password = QString::fromUtf8(out.password);
+        for (const QString& p : {loginProblem(user, QStringLiteral("SMTP 認証のユーザー名")),
+                                 loginProblem(password, QStringLiteral("SMTP 認証のパスワード"))}) {
+            if (!p.isEmpty()) {
+                *error = p;
+                return std::nullopt;
+            }
+        }
     }
 
     // Recipients: "bcc" TAB address TAB address ...
@@ -333,6 +350,23 @@ bool multiLineCommand(const QString& verb) {
 
 }  // namespace
 
+bool HasControlCharacter(const QString& value) {
+    return std::any_of(value.begin(), value.end(), [](QChar c) {
+        return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
+    });
+}
+
+bool PortTextUsable(const QString& port) {
+    if (HasControlCharacter(port)) return false;
+    const QString digits = port.trimmed();
+    if (digits.isEmpty()) return true;
+    if (digits.size() > 5) return false;
+    for (QChar c : digits)
+        if (c < u'0' || c > u'9') return false;
+    const int n = digits.toInt();
+    return n >= 1 && n <= 65535;
+}
+
 QString SendMail(const QString& server, const QString& recipients, const QString& sender,
                  const QString& subject, const QString& body, const QString& files) {
     QString error;
@@ -369,6 +403,8 @@ QString RcvMail(const QString& popServer, const QString& user, const QString& pa
     const auto ep = parseServer(popServer, 110, QStringLiteral("POP"), &error);
     const QString cmd = command.trimmed();
     if (ep && cmd.isEmpty()) error = QStringLiteral("POP のコマンドがありません");
+    if (error.isEmpty()) error = loginProblem(user, QStringLiteral("POP のユーザー名"));
+    if (error.isEmpty()) error = loginProblem(password, QStringLiteral("POP のパスワード"));
     for (const QChar c : cmd) {
         if (c.unicode() < 0x20 || c.unicode() >= 0x7F) {
             error = QStringLiteral("POP のコマンドが正しくありません");

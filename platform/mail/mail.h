@@ -7,6 +7,7 @@
 // Argument forms (TAB = the tab character, code 9):
 //   server      "host" TAB "port"                  (port empty = 25; 465 means SMTP over TLS)
 //   popServer   "host" TAB "port"                  (port empty = 110; 995 means POP3 over TLS)
+//               a port is a whole number from 1 to 65535 (PortTextUsable)
 //   recipients  "bcc" TAB addr TAB addr ...         every address goes into the envelope only,
 //               never into a header (the leading "bcc", any case, may be left out). Blanks
 //               around an address are dropped, empty entries are skipped; no address at all,
@@ -16,6 +17,9 @@
 //               "addr" TAB "user:password"          SMTP AUTH PLAIN or LOGIN
 //               "addr" TAB "user:password" TAB "CRAM-MD5"   SMTP AUTH CRAM-MD5 only
 //               (the user ends at the first ":"; the password is the rest and may hold ":")
+//   Every value that reaches a server (host, port, addresses, users, passwords, the POP command)
+//   is refused when it holds a control character (CR, LF, TAB inside a field, ...): it could
+//   end a command and start another. Nothing is sent then.
 //   subject     any text; sent as RFC 2047 encoded words, so it can never start a header
 //   body        any text; sent as UTF-8, base64, CRLF line ends
 //   files       attachment list; must be empty (nothing in the program attaches files)
@@ -28,6 +32,13 @@
 #include <functional>
 
 namespace kv::mail {
+
+// The checks the functions make of their arguments, for callers that check a value when it is
+// typed rather than when the first mail goes out. A port text is usable when it is empty (the
+// protocol's usual port) or a whole number from 1 to 65535 in ASCII digits, blanks around it
+// allowed. A control character is one of U+0000 to U+001F, U+007F to U+009F.
+bool PortTextUsable(const QString& port);
+bool HasControlCharacter(const QString& value);
 
 // Sends one mail and waits for the outcome.
 QString SendMail(const QString& server, const QString& recipients, const QString& sender,

@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QStringDecoder>
+#include <optional>
 #include <set>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -47,6 +48,30 @@ TEST(Settings, LaterDuplicatesWinAndFlagsAreExact) {
     EXPECT_EQ(system[3].value1, "10");
     EXPECT_EQ(system[7].value2, "0101");
     EXPECT_TRUE(s.group("NOPE").empty());
+}
+
+// A typed count of minutes is read from its start: blanks skipped, then sign, digits, decimal
+// point and exponent as far as they form a number. The interval counts a text without one as 0
+// and holds 0 to 9999.
+TEST(Settings, LeadingNumberReadsAsFarAsTheTextFormsANumber) {
+    using N = std::optional<double>;
+    struct Case {
+        QString text;
+        N leading, interval;
+    };
+    const Case cases[] = {
+        {"+5", 5, 5},         {" - 5", -5, {}},      {"9999.9", 9999.9, {}}, {"1e3", 1000, 1000},
+        {"2.5E+1", 25, 25},   {"5e-1min", 0.5, 0.5}, {"3e", 3, 3},           {"3e+", 3, 3},
+        {"7.", 7, 7},         {".5", 0.5, 0.5},      {"1,000", 1, 1},        {"0x10", 0, 0},
+        {QString::fromUtf8("3 0分"), 30, 30},        {"\t12\r\n", 12, 12},
+        {"ten", {}, 0},       {"", {}, 0},           {".", {}, 0},           {"+", {}, 0},
+        {"e3", {}, 0},        {QString::fromUtf8("１０"), {}, 0},
+        {"1e999", {}, {}},    {"-1e999", {}, {}},    {"1e-999", {}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kp::LeadingNumber(c.text), c.leading) << c.text.toStdString();
+        EXPECT_EQ(kp::SettingNumber(kp::setting::Interval, c.text), c.interval) << c.text.toStdString();
+    }
 }
 
 TEST(Settings, SoundFilesStayInsideTheSoundFolder) {

@@ -67,13 +67,21 @@ TEST_F(SettingsScreensTest, EnhanceOpensEmptyAndInsertsItsRowsOnce) {
 
 TEST_F(SettingsScreensTest, EnhanceRefusesCountsThatAreNotWhole) {
     kp::FormEnhance form;
-    for (const auto& [maxnum, wait] : std::vector<std::pair<QString, QString>>{{"-1", "5"}, {"10", "abc"}, {"", "5"}, {"&H10", "0"}}) {
+    const QString asked = QString::fromUtf8("」には0以上の整数を入力してください。");
+    const QString wide = QString::fromUtf8("」には0以上の整数を半角の数字で入力してください。");
+    const std::tuple<QString, QString, QString> cases[] = {
+        {"-1", "5", "「" + kp::LabelText(236) + asked},  {"10", "abc", "「" + kp::LabelText(251) + asked},
+        {"", "5", "「" + kp::LabelText(236) + asked},    {"&H10", "0", "「" + kp::LabelText(236) + asked},
+        {QString::fromUtf8("１０"), "0", "「" + kp::LabelText(236) + wide},
+    };
+    for (const auto& [maxnum, wait, reason] : cases) {
         messages.clear();
         form.Text1->setText(maxnum);
         form.Text6->setText(wait);
         form.Command1->click();
-        EXPECT_EQ(messages, QStringList{kp::MsgText(31)}) << maxnum.toStdString() << "/" << wait.toStdString();
+        EXPECT_EQ(messages, QStringList{kp::MsgText(31) + "\r\n" + reason}) << maxnum.toStdString() << "/" << wait.toStdString();
         EXPECT_TRUE(values("SYSTEM", "MAXNUM").isEmpty());
+        EXPECT_EQ(form.Text1->text(), maxnum);
         EXPECT_TRUE(form.Command1->isEnabled());
     }
 }

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSoundEffect>
+#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include "main/shell/Style.h"
 #include "main/shell/Toolbar.h"
 #include "main/station/FormInOut.h"
+#include "main/station/StationSettings.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/QtPrint.h"
 
@@ -25,6 +28,47 @@ using kp::ParamSection;
 const char* const kButtons[] = {"Command1", "Command2", "Command3", "Command4", "Command5", "Command6",
                                 "Command7", "Command8", "Command9", "Command14", "Command15", "Command16",
                                 "Command17", "Command18", "Command19", "Command20"};
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray Le(quint32 v, int bytes) {
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i) out += char((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// A RIFF chunk, padded to an even length; a WAVE file of chunks; the body of a format chunk.
+QByteArray Chunk(const char* id, const QByteArray& body) {
+    return QByteArray(id, 4) + Le(quint32(body.size()), 4) + body + (body.size() % 2 ? QByteArray(1, '\0') : QByteArray());
+}
+QByteArray Riff(const QByteArray& chunks) { return "RIFF" + Le(quint32(4 + chunks.size()), 4) + "WAVE" + chunks; }
+QByteArray Format(quint16 tag, quint16 channels, quint32 rate, quint16 bits, const QByteArray& extra = {}) {
+    const quint32 block = channels * bits / 8;
+    return Le(tag, 2) + Le(channels, 2) + Le(rate, 4) + Le(rate * block, 4) + Le(block, 2) + Le(bits, 2) + extra;
+}
+QByteArray Wave(quint16 tag, quint16 channels, quint32 rate, quint16 bits, int dataBytes, char fill = '\0') {
+    return Riff(Chunk("fmt ", Format(tag, channels, rate, bits)) + Chunk("data", QByteArray(dataBytes, fill)));
+}
+
+// What Qt's sound player makes of a file once it has read it.
+QSoundEffect::Status PlayerStatus(const QString& path) {
+    QSoundEffect effect;
+    effect.setSource(QUrl::fromLocalFile(path));
+    QElapsedTimer waited;
+    waited.start();
+    while (effect.status() != QSoundEffect::Ready && effect.status() != QSoundEffect::Error && waited.elapsed() < 10000)
+        QTest::qWait(20);
+    return effect.status();
+}
 
 class FormParamTest : public kptest::ProgramFixture {
 protected:
@@ -188,41 +232,148 @@ TEST_F(FormParamTest, EachNoticeEnablesOnlyTheButtonOfItsSection) {
     EXPECT_EQ(enabledButtons(), QStringList{"Command4"});
 }
 
-TEST_F(FormParamTest, IntervalIsSavedAsTypedOrRefusedWith31) {
-    open();
-    const std::vector<std::pair<QString, bool>> cases = {
-        {"0", true}, {"9999", true}, {QString::fromUtf8("30分"), true}, {" 0030", true},
-        {"10000", false}, {"-1", false}, {"", false}, {"abc", false}, {"&H10", false}, {"   ", false},
+// The interval box takes a text whose leading number (blanks skipped, then sign, digits, decimal
+// point and exponent as far as they go; none counts as 0) lies in 0 to 9999, and stores it as
+// typed; the station reads the same number from it. A refusal names the box and the range, and
+// the box keeps what was typed.
+TEST_F(FormParamTest, IntervalIsReadAsItsLeadingNumberByTheCheckAndTheStationAlike) {
+    const QString refusal = kp::MsgText(31) + "\r\n「" + kp::LabelText(69) + "」には0～9999の数値を";
+    const QString tail = QString::fromUtf8("入力してください。");
+    const QString wide = QString::fromUtf8("半角の数字で");
+    struct Case {
+        QString typed;
+        std::optional<double> minutes;  // what the station reads; none: refused
+        bool wideDigits = false;
     };
-    for (const auto& [typed, accepted] : cases) {
+    const Case cases[] = {
+        {"0", 0},        {"9999", 9999},   {QString::fromUtf8("30分"), 30}, {" 0030", 30}, {"+5", 5},
+        {"1e3", 1000},   {"2.5E+1", 25},   {"3e", 3},                        {" - 0", 0},   {"abc", 0},
+        {"&H10", 0},     {"   ", 0},       {"10000", {}},                   {"-1", {}},    {"", {}},
+        {"9999.9", {}},  {"1e4", {}},      {"1e999", {}},                   {QString::fromUtf8("１０"), {}, true},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
         setSetting("SYSTEM", "INTERVAL", "5");
         form->Form_Load();
         messages.clear();
-        box("Text8")->setText(typed);
+        box("Text8")->setText(c.typed);
         click("Command14");
-        EXPECT_EQ(values("SYSTEM", "INTERVAL"), QStringList{accepted ? typed : "5"}) << typed.toStdString();
-        EXPECT_EQ(messages, QStringList{kp::MsgText(accepted ? 12 : 31)}) << typed.toStdString();
-        EXPECT_EQ(control<QPushButton>("Command14")->isEnabled(), !accepted) << typed.toStdString();
+        const bool accepted = c.minutes.has_value();
+        EXPECT_EQ(values("SYSTEM", "INTERVAL"), QStringList{accepted ? c.typed : "5"});
+        EXPECT_EQ(messages, QStringList{accepted ? kp::MsgText(12) : refusal + (c.wideDigits ? wide : "") + tail});
+        EXPECT_EQ(control<QPushButton>("Command14")->isEnabled(), !accepted);
+        EXPECT_EQ(box("Text8")->text(), c.typed);
+        EXPECT_EQ(kp::StationSettings::Load(false).interval, accepted ? *c.minutes : 5.0);
     }
 }
 
-TEST_F(FormParamTest, PointsMustBeWholeCounts) {
-    open();
-    const std::vector<std::tuple<QString, QString, bool>> cases = {
-        {"60", "10", true}, {"0", "0", true}, {"", "10", false}, {"60", "", false},
-        {"2.5", "0", false}, {"60", "-5", false}, {"abc", "0", false},
+// The points boxes take whole counts; an empty one takes the default its hint names: the minutes
+// of the time unit chosen on the screen for 1スタンプ, 0 for 判定幅, shown in the box once saved.
+TEST_F(FormParamTest, PointsAreWholeCountsAndAnEmptyBoxTakesTheDefaultItsHintNames) {
+    struct Case {
+        QString time, step;
+        const char* unit;
+        QString storedTime, storedStep;  // both empty: refused
+        int refusedCaption = 0;
+        QString allowed = QString::fromUtf8("0以上の整数を入力してください。");
     };
-    for (const auto& [time, step, accepted] : cases) {
+    const QString wide = QString::fromUtf8("0以上の整数を半角の数字で入力してください。");
+    const Case cases[] = {
+        {"60", "10", "TU1", "60", "10"},
+        {"0", "0", "TU2", "0", "0"},
+        {"", "10", "TU1", "1", "10"},
+        {"", "", "TU2", "15", "0"},
+        {"", "5", "TU3", "30", "5"},
+        {"2.5", "0", "TU1", {}, {}, 62},
+        {"60", "-5", "TU1", {}, {}, 64},
+        {"abc", "", "TU1", {}, {}, 62},
+        {"60", "   ", "TU1", {}, {}, 64},
+        {QString::fromUtf8("６０"), "0", "TU1", {}, {}, 62, wide},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.time + " / " + c.step + " / " + c.unit).toStdString());
         setSetting("STAMP", "TIME", "30");
         setSetting("STAMP", "INTERVAL", "5");
         form->Form_Load();
+        control<QAbstractButton>(c.unit)->click();
         messages.clear();
-        box("TextStampTime")->setText(time);
-        box("TextStampInterval")->setText(step);
+        box("TextStampTime")->setText(c.time);
+        box("TextStampInterval")->setText(c.step);
         click("Command19");
-        EXPECT_EQ(values("STAMP", "TIME"), QStringList{accepted ? time : "30"}) << time.toStdString();
-        EXPECT_EQ(values("STAMP", "INTERVAL"), QStringList{accepted ? step : "5"}) << step.toStdString();
-        EXPECT_EQ(messages, QStringList{kp::MsgText(accepted ? 12 : 31)});
+        const bool accepted = !c.storedTime.isEmpty();
+        EXPECT_EQ(values("STAMP", "TIME"), QStringList{accepted ? c.storedTime : "30"});
+        EXPECT_EQ(values("STAMP", "INTERVAL"), QStringList{accepted ? c.storedStep : "5"});
+        EXPECT_EQ(box("TextStampTime")->text(), accepted ? c.storedTime : c.time);
+        EXPECT_EQ(box("TextStampInterval")->text(), accepted ? c.storedStep : c.step);
+        EXPECT_EQ(messages, QStringList{accepted ? kp::MsgText(12)
+                                                 : kp::MsgText(31) + "\r\n「" + kp::LabelText(c.refusedCaption) + "」には" + c.allowed});
+        EXPECT_EQ(control<QPushButton>("Command19")->isEnabled(), !accepted);
+    }
+}
+
+// Every value the mail section sends to a server is checked before anything is stored: a port
+// the mail layer takes (empty: the usual port), no line break or other control character.
+TEST_F(FormParamTest, MailValuesAreCheckedBeforeAnyIsStored) {
+    const QString port = QString::fromUtf8("のポート番号」には1～65535の整数を入力してください。");
+    const QString widePort = QString::fromUtf8("のポート番号」には1～65535の整数を半角の数字で入力してください。");
+    const QString noControl = QString::fromUtf8("」に改行や制御文字は使えません。");
+    const QString smtpAuth = QString::fromUtf8("「SMTP認証の");
+    const QString smtp = "「" + kp::LabelText(97), pop = "「" + kp::LabelText(94);
+    struct Case {
+        const char* box;
+        const char* key;
+        QString typed;
+        QString refusal;  // empty: stored as typed
+        bool auth = true;
+    };
+    const Case cases[] = {
+        {"ML2", "SMTPPORT", "0", smtp + port},
+        {"ML2", "SMTPPORT", "65536", smtp + port},
+        {"ML2", "SMTPPORT", "+25", smtp + port},
+        {"ML2", "SMTPPORT", QString::fromUtf8("２５"), smtp + widePort},
+        {"ML4", "POPPORT", "70000", pop + port},
+        {"ML4", "POPPORT", "pop3", pop + port},
+        {"ML4", "POPPORT", "110\r\n", pop + port},
+        {"ML1", "SMTPSERVER", "smtp.example.org\r\n", smtp + noControl},
+        {"ML3", "POPSERVER", "pop.example.org\t1", pop + noControl},
+        {"ML5", "POPUSER", "popuser\r\nDELE 1", "「" + kp::LabelText(96) + noControl},
+        {"ML6", "POPPPASSWORD", "pw\nDELE 1", "「" + kp::LabelText(95) + noControl},
+        {"ML8", "ADDRESS", "station@example.org\r\nRSET", "「" + kp::LabelText(5) + noControl},
+        {"Ml10_Text(0)", "AUTHUSER", "mailer\r\nx", smtpAuth + kp::LabelText(102) + noControl},
+        {"Ml10_Text(1)", "AUTHPASSWORD", QString("pw") + QChar(1), smtpAuth + kp::LabelText(3) + noControl},
+        {"ML2", "SMTPPORT", "587", {}},
+        {"ML2", "SMTPPORT", "", {}},
+        {"ML4", "POPPORT", " 995 ", {}},
+        {"ML7", "NAME", QString::fromUtf8("名前\t"), {}},  // the sender name is stored only, never sent
+        {"Ml10_Text(0)", "AUTHUSER", "mailer\r\nx", {}, false},  // greyed out, not sent without authentication
+    };
+    const char* const keys[] = {"SMTPSERVER", "SMTPPORT", "POPSERVER", "POPPORT", "POPUSER", "POPPPASSWORD",
+                                "NAME", "ADDRESS", "AUTH", "AUTHUSER", "AUTHPASSWORD"};
+    auto mailRows = [&] {
+        QStringList rows;
+        for (const char* k : keys) rows << k + ("=" + values("MAIL", k).join("|"));
+        return rows;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed.toStdString());
+        setSetting("MAIL", "AUTH", c.auth ? "1" : "0");
+        open();
+        const QStringList before = mailRows();
+        messages.clear();
+        box(c.box)->setText(c.typed);
+        ASSERT_EQ(box(c.box)->text(), c.typed);
+        click("Command4");
+        EXPECT_EQ(box(c.box)->text(), c.typed);
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(messages, QStringList{kp::MsgText(12)});
+            EXPECT_EQ(values("MAIL", c.key), QStringList{c.typed});
+            continue;
+        }
+        EXPECT_EQ(messages, QStringList{kp::MsgText(31) + "\r\n" + c.refusal});
+        EXPECT_EQ(mailRows(), before);
+        EXPECT_TRUE(control<QPushButton>("Command4")->isEnabled());
     }
 }
 
@@ -333,29 +484,148 @@ TEST_F(FormParamTest, ColourDialogChoosesTheStoredColourNumber) {
     EXPECT_EQ(values("SYSTEM", "COLOR2"), colour2);
 }
 
-TEST_F(FormParamTest, BrowsingASoundStoresItsNameUnderTheSoundFolder) {
+// A file chosen as a sound is shown with its path and joins sound/ only when the section is
+// saved, under a name that replaces no other sound; the station then plays the copy.
+TEST_F(FormParamTest, AChosenSoundIsCopiedOnTheSaveUnderANameNoOtherSoundHas) {
+    const QString sound = dir.filePath("sound");
+    for (const char* shipped : {"piko.wav", "pikabu.wav"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KELVARA_SOURCE_DIR "/data/sound/") + shipped, sound + "/" + shipped));
+    const QByteArray shippedPiko = ReadAll(sound + "/piko.wav");
     QTemporaryDir elsewhere;
-    const QString chosen = QDir(elsewhere.path()).filePath("bell.wav");
-    QFile f(chosen);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("RIFF");
-    f.close();
+    const QString chosen = QDir(elsewhere.path()).filePath("piko.wav");  // the name of a shipped sound
+    const QByteArray chime = Wave(1, 1, 11025, 16, 4410, 0x31);
+    ASSERT_FALSE(chime == shippedPiko);
+    WriteAll(chosen, chime);
     QString answer = chosen;
     kp::SetFilePicker([&](const QString& filter, const QString& folder, QWidget*) {
         EXPECT_EQ(filter, QString::fromUtf8("音声ファイル (*.wav)"));
-        EXPECT_EQ(folder, dir.filePath("sound"));
+        EXPECT_EQ(folder, sound);
         return answer;
     });
+    const QStringList shippedFiles = QDir(sound).entryList(QDir::Files);
     open();
-    click("Command12");
-    EXPECT_EQ(box("Text5")->text(), "sound\\bell.wav");
-    EXPECT_TRUE(QFile::exists(dir.filePath("sound/bell.wav")));
+    click("Command13");
+    EXPECT_EQ(box("Text6")->text(), chosen);
     EXPECT_EQ(enabledButtons(), QStringList{"Command3"});
-    form->Form_Load();
+    EXPECT_TRUE(messages.isEmpty());
+    form->Form_Load();  // left unsaved: nothing was copied
+    EXPECT_EQ(QDir(sound).entryList(QDir::Files), shippedFiles);
+    EXPECT_EQ(box("Text6")->text(), "sound\\piko.wav");
     answer.clear();  // cancelled: box and button as they were
     click("Command13");
     EXPECT_EQ(box("Text6")->text(), "sound\\piko.wav");
     EXPECT_TRUE(enabledButtons().isEmpty());
+
+    answer = chosen;
+    click("Command13");
+    click("Command3");
+    EXPECT_EQ(messages, QStringList{kp::MsgText(12)});
+    EXPECT_EQ(values("SYSTEM", "OUTSOUND"), QStringList{"sound\\piko_2.wav"});
+    EXPECT_EQ(box("Text6")->text(), "sound\\piko_2.wav");
+    EXPECT_TRUE(enabledButtons().isEmpty());
+    EXPECT_EQ(ReadAll(sound + "/piko.wav"), shippedPiko);
+    EXPECT_EQ(ReadAll(sound + "/piko_2.wav"), chime);
+    const QString played = kp::StationSettings::Load(false).outSoundPath;
+    EXPECT_EQ(QFileInfo(played).canonicalFilePath(), QFileInfo(sound + "/piko_2.wav").canonicalFilePath());
+    EXPECT_EQ(PlayerStatus(played), QSoundEffect::Ready);
+
+    // The same file chosen again is the copy already there.
+    click("Command12");
+    click("Command3");
+    EXPECT_EQ(values("SYSTEM", "INSOUND"), QStringList{"sound\\piko_2.wav"});
+    EXPECT_EQ(QDir(sound).entryList(QDir::Files).size(), 3);
+
+    // A save that fails takes its copy away again and leaves the box as typed.
+    kp::Db().execute("CREATE TRIGGER refuse BEFORE UPDATE ON Ini WHEN NEW.KEY2 = 'INSOUND' "
+                     "BEGIN SELECT RAISE(ABORT, 'sound refused'); END");
+    const QString bell = QDir(elsewhere.path()).filePath("bell.wav");
+    WriteAll(bell, Wave(1, 1, 8000, 8, 800, 0x80));
+    answer = bell;
+    messages.clear();
+    click("Command12");
+    click("Command3");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\n")) << messages[0].toStdString();
+    EXPECT_FALSE(QFile::exists(sound + "/bell.wav"));
+    EXPECT_EQ(values("SYSTEM", "INSOUND"), QStringList{"sound\\piko_2.wav"});
+    EXPECT_EQ(box("Text5")->text(), bell);
+}
+
+// Only a WAV sound the station's player can play is taken, when it is chosen and when it is
+// saved; a refusal names the box and the file, and the box keeps its text.
+TEST_F(FormParamTest, ASoundThatTheStationCannotPlayIsRefused) {
+    const QByteArray samples = Chunk("data", QByteArray(1600, '\0'));
+    const QByteArray format16 = Chunk("fmt ", Format(1, 1, 8000, 16));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool taken;
+        QSoundEffect::Status player;  // what the player itself makes of it
+    };
+    const Case cases[] = {
+        {"pcm8", Wave(1, 1, 8000, 8, 800), true, QSoundEffect::Ready},
+        {"pcm24stereo", Wave(1, 2, 44100, 24, 600), true, QSoundEffect::Ready},
+        {"pcm32", Wave(1, 1, 44100, 32, 400), true, QSoundEffect::Ready},
+        {"listfirst", Riff(Chunk("LIST", "abcd") + format16 + samples), true, QSoundEffect::Ready},
+        {"format18", Riff(Chunk("fmt ", Format(1, 1, 8000, 16, QByteArray(2, '\0'))) + samples), true, QSoundEffect::Ready},
+        {"text", "hello, this is no sound\n", false, QSoundEffect::Error},
+        {"riffonly", Riff({}), false, QSoundEffect::Error},
+        {"float", Wave(3, 1, 44100, 32, 400), false, QSoundEffect::Error},
+        {"extensible",
+         Riff(Chunk("fmt ", Format(0xFFFE, 2, 44100, 16, QByteArray::fromHex("16001000030000000100000000001000800000aa00389b71"))) +
+              samples),
+         false, QSoundEffect::Error},
+        {"bits12", Wave(1, 1, 8000, 12, 800), false, QSoundEffect::Error},
+        {"nosamples", Wave(1, 1, 8000, 16, 0), false, QSoundEffect::Ready},  // loads, plays nothing
+        {"samplesfirst", Riff(samples + format16), false, QSoundEffect::Error},
+    };
+    const QString sound = dir.filePath("sound");
+    for (const char* shipped : {"piko.wav", "pikabu.wav"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KELVARA_SOURCE_DIR "/data/sound/") + shipped, sound + "/" + shipped));
+    QTemporaryDir elsewhere;
+    QString answer;
+    kp::SetFilePicker([&](const QString&, const QString&, QWidget*) { return answer; });
+    const QString notWave = QString::fromUtf8("は再生できるWAV形式（PCM）の音声ではありません。");
+    const QString inBox = "「" + kp::LabelText(81) + "（" + kp::LabelText(80) + "）」のファイル ";
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QDir(elsewhere.path()).filePath(QString::fromLatin1(c.name) + ".wav");
+        WriteAll(path, c.bytes);
+        EXPECT_EQ(PlayerStatus(path), c.player);
+        setSetting("SYSTEM", "INSOUND", "sound\\pikabu.wav");
+        form->Form_Load();
+        messages.clear();
+        answer = path;
+        click("Command12");
+        const QStringList refusal{kp::MsgText(31) + "\r\n" + inBox + path + " " + notWave};
+        if (c.taken) {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join("/").toStdString();
+            EXPECT_EQ(box("Text5")->text(), path);
+            click("Command3");
+            EXPECT_EQ(messages, QStringList{kp::MsgText(12)});
+            EXPECT_EQ(values("SYSTEM", "INSOUND"), QStringList{"sound\\" + QString::fromLatin1(c.name) + ".wav"});
+            continue;
+        }
+        EXPECT_EQ(messages, refusal);
+        EXPECT_EQ(box("Text5")->text(), "sound\\pikabu.wav");
+        // Typed rather than chosen, it is refused by the save.
+        messages.clear();
+        box("Text5")->setText(path);
+        click("Command3");
+        EXPECT_EQ(messages, refusal);
+        EXPECT_EQ(values("SYSTEM", "INSOUND"), QStringList{"sound\\pikabu.wav"});
+        EXPECT_EQ(box("Text5")->text(), path);
+        EXPECT_FALSE(QFile::exists(sound + "/" + c.name + ".wav"));
+    }
+    // A name without a file of it in sound/ cannot be played either.
+    form->Form_Load();
+    messages.clear();
+    box("Text6")->setText("sound\\nothere.wav");
+    click("Command3");
+    EXPECT_EQ(messages, QStringList{kp::MsgText(31) + "\r\n「" + kp::LabelText(81) + "（" + kp::LabelText(78) +
+                                    "）」のファイル " + sound + QString::fromUtf8("/nothere.wav が見つかりません。")});
+    EXPECT_EQ(values("SYSTEM", "OUTSOUND"), QStringList{"sound\\piko.wav"});
 }
 
 TEST_F(FormParamTest, AdministratorCodeChange) {

@@ -37,18 +37,21 @@ TEST_F(SettingsWriterTest, EachDeclaredRangeHoldsInWriterReaderAndBox) {
         long S::*readerLong;
         const char* box;     // its box on the settings screen; null: none there
         const char* button;  // that box's update button
+        int caption;         // the LabelText entry that names it in a refusal
+        QString allowed;     // what the refusal says it takes
         QString inside;      // stored as typed; the reader takes `insideValue`
         double insideValue;
         QStringList outside;
     };
     const Case cases[] = {
-        {kp::setting::Interval, &S::interval, nullptr, nullptr, "Text8", "Command14", QString::fromUtf8("30分"), 30,
-         {"10000", "-1", "9999.5", "soon"}},
-        {kp::setting::FontSize, &S::fontSize, nullptr, nullptr, "T_Font", "Command16", "24pt", 24,
-         {"0", "501", "big"}},
-        {kp::setting::History, nullptr, &S::historyDays, nullptr, "TextRireki", "Command20", "3", 3,
-         {"0", "-2", "x"}},
-        {kp::setting::MaxNum, nullptr, nullptr, &S::maxRooms, nullptr, nullptr, "30", 30, {"-1", "lots"}},
+        {kp::setting::Interval, &S::interval, nullptr, nullptr, "Text8", "Command14", 69,
+         QString::fromUtf8("0～9999の数値"), QString::fromUtf8("30分"), 30, {"10000", "-1", "9999.5", "1e4"}},
+        {kp::setting::FontSize, &S::fontSize, nullptr, nullptr, "T_Font", "Command16", 76,
+         QString::fromUtf8("1～500の数値"), "24pt", 24, {"0", "501", "big"}},
+        {kp::setting::History, nullptr, &S::historyDays, nullptr, "TextRireki", "Command20", 89,
+         QString::fromUtf8("1以上の整数"), "3", 3, {"0", "-2", "x"}},
+        {kp::setting::MaxNum, nullptr, nullptr, &S::maxRooms, nullptr, nullptr, -1, QString::fromUtf8("0以上の整数"),
+         "30", 30, {"-1", "lots"}},
     };
     auto read = [](const Case& c) {
         const S s = S::Load(kp::Db(), false);
@@ -67,7 +70,11 @@ TEST_F(SettingsWriterTest, EachDeclaredRangeHoldsInWriterReaderAndBox) {
         EXPECT_EQ(read(c), c.insideValue);
         for (const QString& v : c.outside) {
             SCOPED_TRACE(v.toStdString());
-            EXPECT_EQ(kp::SaveSettings(kp::Db(), {kp::WriteOf(c.setting, v)}).msg, 31);
+            // Without a box's name the refusal names the pair.
+            const kp::SaveOutcome refused = kp::SaveSettings(kp::Db(), {kp::WriteOf(c.setting, v)});
+            EXPECT_EQ(refused.msg, 31);
+            EXPECT_EQ(refused.text, QString::fromUtf8("「%1/%2」には%3を入力してください。")
+                                        .arg(c.setting.key1, c.setting.key2, c.allowed));
             EXPECT_EQ(values(c.setting), QStringList{c.inside});
             // Stored anyway (by hand), the reader takes the fallback.
             setSetting(c.setting.key1, c.setting.key2, v);
@@ -91,7 +98,9 @@ TEST_F(SettingsWriterTest, EachDeclaredRangeHoldsInWriterReaderAndBox) {
         messages.clear();
         box->setText(c.outside.front());
         form.findChild<QPushButton*>(c.button)->click();
-        EXPECT_EQ(messages, QStringList{kp::MsgText(31)});
+        EXPECT_EQ(messages, QStringList{kp::MsgText(31) + QString::fromUtf8("\r\n「%1」には%2を入力してください。")
+                                                              .arg(kp::LabelText(c.caption), c.allowed)});
+        EXPECT_EQ(box->text(), c.outside.front());
         EXPECT_TRUE(form.findChild<QPushButton*>(c.button)->isEnabled());
         EXPECT_EQ(values(c.setting), QStringList{c.inside});
     }

@@ -116,7 +116,7 @@ TEST_F(SettingsTest, DuplicatedPairTakesTheLastRowAndMissingRowsKeepDefaults) {
 
 TEST_F(SettingsTest, OneLogLinePerFallback) {
     setSetting("SYSTEM", "MAXNUM", "");
-    setSetting("SYSTEM", "INTERVAL", "soon");
+    setSetting("SYSTEM", "INTERVAL", "1e5");  // 100000 minutes: beyond its range
     load(true);
     const QString text = log();
     EXPECT_EQ(text.count("SYSTEM/MAXNUM"), 1);

@@ -143,6 +143,25 @@ TEST_F(NoticeLoopback, PopBeforeSmtp) {
     EXPECT_EQ(peer.messages().size(), 2);
 }
 
+// A POP user stored with a line break (by an outside tool through the data source) would make a
+// second POP command: the POP login is refused before it connects, the daily log says why, and
+// the notice still goes out.
+TEST_F(NoticeLoopback, APopUserWithALineBreakNeverReachesThePopServer) {
+    MailPeer peer({QStringLiteral("--pop")});
+    ASSERT_TRUE(peer.ready());
+    point(peer);
+    setSetting("MAIL", "CERTIFICATION", "POP");
+    setSetting("MAIL", "POPUSER", "kelvara\r\nDELE 1");
+    addPerson("P1", "山田太郎", "parent@example.test", true);
+    EXPECT_TRUE(IsZero(SendInOutMail(Value("P1"), Value("I"), Value(QString()), Value(QString()))));
+    EXPECT_TRUE(peer.events(QStringLiteral("pop-connect")).isEmpty());
+    EXPECT_TRUE(peer.events(QStringLiteral("pop")).isEmpty());
+    EXPECT_EQ(peer.messages().size(), 1);
+    const QString log = readLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("POP のユーザー名に改行や制御文字が含まれています"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("s3cr:et-Pw")));
+}
+
 // Background mode: the call returns at once, the outcome lands in maillog.txt.
 TEST_F(NoticeLoopback, BackgroundModeWritesTheResultFile) {
     MailPeer peer;

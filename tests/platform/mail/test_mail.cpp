@@ -201,6 +201,12 @@ TEST(MailLayer, UnusableArgumentsAreRefusedWithoutConnecting) {
         {"angle brackets in a recipient", server, QStringLiteral("bcc\t<a@example.test>"), kFrom, {}},
         {"bracket and ESMTP parameter", server, QStringLiteral("bcc\ta@example.test> NOTIFY=NEVER"), kFrom, {}},
         {"CRLF in the sender", server, ok, QStringLiteral("s@example.test\r\nRSET"), {}},
+        {"CRLF in the login user", server, ok, kFrom + QStringLiteral("\tkel\r\nvara:s3cr:et-Pw"), {}},
+        {"control character in the password", server, ok, kFrom + QStringLiteral("\tkelvara:s3\x01cr:et-Pw\tCRAM-MD5"), {}},
+        {"line break after the host", QStringLiteral("127.0.0.1\r\n\t") + server.section('\t', 1), ok, kFrom, {}},
+        {"line break after the port", server + QStringLiteral("\r\n"), ok, kFrom, {}},
+        {"a tab inside the server", server + QStringLiteral("\t25"), ok, kFrom, {}},
+        {"port with a sign", QStringLiteral("127.0.0.1\t+") + server.section('\t', 1), ok, kFrom, {}},
         {"no sender", server, ok, QString(), {}},
         {"no host", QStringLiteral("\t25"), ok, kFrom, {}},
         {"bad port", QStringLiteral("127.0.0.1\tsmtp"), ok, kFrom, {}},
@@ -213,9 +219,51 @@ TEST(MailLayer, UnusableArgumentsAreRefusedWithoutConnecting) {
         const QString r = SendMail(c.server, c.recipients, c.sender, QStringLiteral("s"),
                                    QStringLiteral("b"), c.files);
         EXPECT_FALSE(r.isEmpty());
+        EXPECT_FALSE(r.contains(QStringLiteral("s3")));
         for (const QChar ch : r) EXPECT_GE(ch.unicode(), 0x20);
     }
     EXPECT_TRUE(peer.events().isEmpty()) << "nothing may reach the server";
+}
+
+// A POP login value with a line break would end the USER or PASS command and start another
+// (DELE 1): such a value is refused before any connection, as a command is.
+TEST(MailLayer, PopValuesWithControlCharactersNeverReachTheServer) {
+    MailPeer peer({QStringLiteral("--pop")});
+    ASSERT_TRUE(peer.ready());
+    const QString server = peer.popServer();
+    const QString user = QStringLiteral("kelvara");
+    struct Case { const char* name; QString server, user, password; };
+    const Case cases[] = {
+        {"CRLF in the user", server, QStringLiteral("kelvara\r\nDELE 1"), kPassword},
+        {"LF in the user", server, QStringLiteral("kelvara\nDELE 1"), kPassword},
+        {"tab in the user", server, QStringLiteral("kel\tvara"), kPassword},
+        {"CRLF in the password", server, user, kPassword + QStringLiteral("\r\nDELE 1")},
+        {"NUL in the password", server, user, QStringLiteral("s3cr") + QChar(0) + QStringLiteral("et-Pw")},
+        {"line break after the host", QStringLiteral("127.0.0.1\r\n\t") + server.section('\t', 1), user, kPassword},
+    };
+    const QString workFile = QDir(peer.dir()).filePath(QStringLiteral("temp.txt"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString r = RcvMail(c.server, c.user, c.password, QStringLiteral("STAT"), workFile);
+        EXPECT_FALSE(r.isEmpty());
+        EXPECT_FALSE(r.contains(QStringLiteral("s3cr")));
+        EXPECT_EQ(readCp932(workFile), r);
+    }
+    EXPECT_TRUE(peer.events().isEmpty()) << "nothing may reach the server";
+    EXPECT_EQ(RcvMail(server, user, kPassword, QStringLiteral("STAT"), workFile), QString());
+}
+
+// The checks a caller can make of a value before it is stored are the layer's own.
+TEST(MailLayer, PortAndControlCharacterChecks) {
+    const std::pair<QString, bool> ports[] = {
+        {QString(), true},  {QStringLiteral(" 25 "), true}, {QStringLiteral("1"), true}, {QStringLiteral("65535"), true},
+        {QStringLiteral("0"), false}, {QStringLiteral("65536"), false}, {QStringLiteral("+25"), false},
+        {QStringLiteral("25\r\n"), false}, {QStringLiteral("２５"), false}, {QStringLiteral("0000025"), false},
+    };
+    for (const auto& [port, usable] : ports) EXPECT_EQ(PortTextUsable(port), usable) << port.toStdString();
+    EXPECT_FALSE(HasControlCharacter(QStringLiteral("山田 taro@example.test")));
+    for (const char16_t c : {u'\0', u'\t', u'\r', u'\n', u'\x1f', u'\x7f', u'\x85'})
+        EXPECT_TRUE(HasControlCharacter(QStringLiteral("a") + QChar(c))) << int(c);
 }
 
 // A server that accepts the connection and never says a word: the send gives up after the
