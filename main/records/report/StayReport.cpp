@@ -213,7 +213,7 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
     // lets the station work. The lines are made as the rows arrive; their absence minutes follow.
     Absences absences;
     try {
-        Transaction reading(Db());
+        ReadTransaction reading(Db());
         QSqlQuery q(Db().handle());
         q.setForwardOnly(true);
         if (!q.prepare(st.text)) throw DbError(sqlFailure(st, q).toStdString());
