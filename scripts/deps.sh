@@ -7,7 +7,7 @@ PKGS=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcurl4-openssl-dev
   libpcsclite-dev pcscd vsmartcard-vpcd
-  unixodbc unixodbc-dev odbcinst libsqliteodbc sqlite3
+  unixodbc unixodbc-dev odbcinst libsqliteodbc sqlite3 libsqlite3-dev
   libxlsxwriter-dev
   xvfb xauth xclip x11-utils x11-apps xdotool dbus dbus-x11 libglib2.0-bin
   at-spi2-core python3-pyatspi

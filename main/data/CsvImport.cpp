@@ -32,7 +32,7 @@ Outcome StoreImport(Database& db, const QString& path,
 }
 
 std::vector<Rows> LookUpTogether(Database& db, const std::vector<Statement>& lookups) {
-    Transaction snapshot(db);
+    ReadTransaction snapshot(db);
     std::vector<Rows> rows = db.queryAll(lookups);
     snapshot.commit();
     return rows;

@@ -9,7 +9,9 @@
 #include <QUrl>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlDriver>
 #include <atomic>
+#include <sqlite3.h>
 
 
 namespace kp {
@@ -26,6 +28,19 @@ struct Database::Prepared {
     static constexpr size_t kLimit = 200;
     std::unordered_map<QString, QSqlQuery> byText;
 };
+
+namespace {
+// SQLite's own wait looks again only every 100 ms after the first quarter second: a writer that
+// pauses for a few milliseconds between its steps would never let it in.
+int WaitForWriter(void* wait, int calls) {
+    auto* w = static_cast<Database::BusyWait*>(wait);
+    const auto now = std::chrono::steady_clock::now();
+    if (calls == 0) w->since = now;
+    if (now - w->since >= std::chrono::milliseconds(w->timeoutMs)) return 0;
+    sqlite3_sleep(1);
+    return 1;
+}
+}  // namespace
 
 Database::Database() = default;
 Database::~Database() { close(); }
@@ -46,6 +61,9 @@ void Database::open(const QString& file, const QString& password, OpenMode mode)
         db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     }
     if (!db_.open()) throw DbError("open " + file.toStdString() + ": " + db_.lastError().text().toStdString());
+    const QVariant native = db_.driver()->handle();
+    if (native.isValid() && qstrcmp(native.typeName(), "sqlite3*") == 0)
+        if (sqlite3* h = *static_cast<sqlite3* const*>(native.constData())) sqlite3_busy_handler(h, WaitForWriter, &busy_);
     // SQLite answers a switch it cannot make with the mode it keeps (an in-memory database stays
     // "memory", a read-only file "delete"): without the log, readers through the data source
     // would block the station.
@@ -194,7 +212,12 @@ QStringList Database::tables() {
 }
 
 void Database::begin() {
-    if (!db_.transaction()) throw DbError("begin: " + db_.lastError().text().toStdString());
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) throw DbError("begin: " + q.lastError().text().toStdString());
+}
+void Database::beginReading() {
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("BEGIN"))) throw DbError("begin: " + q.lastError().text().toStdString());
 }
 void Database::commit() {
     if (!db_.commit()) throw DbError("commit: " + db_.lastError().text().toStdString());

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -92,13 +93,27 @@ public:
     // result: read it at once and finish() it before the next statement of the same text.
     QSqlQuery& run(const Statement& st);  // throws DbError
 
+    // A change begins as the writer (BEGIN IMMEDIATE), so it waits the busy time-out while
+    // another connection writes: a transaction that had read first would be refused the write
+    // lock at once, without waiting.
     void begin();
+    // A snapshot for reading only: it never holds back a writer.
+    void beginReading();
     void commit();
     void rollback();
+    // How long a statement or begin() waits for another connection's write to end (5 s). The
+    // wait looks again every millisecond, so a writer that pauses briefly lets it in.
+    void setBusyTimeout(int ms) { busy_.timeoutMs = ms; }
     QSqlDatabase& handle() { return db_; }
+
+    struct BusyWait {
+        int timeoutMs = 5000;
+        std::chrono::steady_clock::time_point since{};
+    };
 
 private:
     struct Prepared;
+    BusyWait busy_;
     QString name_;
     QString file_;
     QSqlDatabase db_;
@@ -117,9 +132,20 @@ public:
     }
     void commit() { db_.commit(); done_ = true; }
 
+protected:
+    struct Reading {};
+    Transaction(Database& db, Reading) : db_(db) { db_.beginReading(); }
+
 private:
     Database& db_;
     bool done_ = false;
+};
+
+// Several reads that must see one moment (a report, an import's look-ups), without taking the
+// write lock: other connections go on writing meanwhile.
+class ReadTransaction : public Transaction {
+public:
+    explicit ReadTransaction(Database& db) : Transaction(db, Reading{}) {}
 };
 
 // The database holds every operator code and the mail passwords: its folder is made readable by

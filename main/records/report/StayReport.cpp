@@ -244,7 +244,7 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
     // lets the station work. The lines are made as the rows arrive; their absence minutes follow.
     Absences absences;
     try {
-        Transaction reading(db_);
+        ReadTransaction reading(db_);
         const int columns = static_cast<int>(table.headers.size());
         QString first, last;  // the span of the IN times, for the absences
         db_.each(st, [&](const RowCursor& row) {

@@ -1,0 +1,87 @@
+// The presence list's changes while another instance holds the database's write lock for 2 s:
+// each waits for it and is made whole, as it is when nothing else writes.
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include "tests/records/presence/PresenceFixture.h"
+#include "tests/support/WriteLockHolder.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using kp::RegisterEnd;
+using kp::StayForm;
+
+class PresenceBesideWriter : public kptest::PresenceFixture {
+protected:
+    void SetUp() override {
+        PresenceFixture::SetUp();
+        if (HasFatalFailure()) return;
+        presence_ = std::make_unique<kp::Presence>(kp::Db(), mail);
+        setSetting("STAMP", "TIME", "60");
+        // 120 people inside since 08:00: more than two batches of the mass exit.
+        for (int k = 1; k <= kInside; ++k) {
+            const QString id = QStringLiteral("P%1").arg(k, 3, 10, QLatin1Char('0'));
+            addPerson(id, "Name" + id, "D1", 0);
+            addStay(id, "2026/04/01 08:00:00");
+        }
+        addPerson("Q1", "Kato", "D2", 0);
+    }
+    int open() { return static_cast<int>(kp::Db().query("SELECT count(*) FROM inout WHERE out_date IS NULL")[0][0].toNumber()); }
+
+    static constexpr int kInside = 120;
+    kptest::FakeMail mail;
+    kptest::RecordingView view;
+    std::unique_ptr<kp::Presence> presence_;
+};
+
+TEST_F(PresenceBesideWriter, MassExitAndMaintenanceWaitForTheOtherWrite) {
+    struct Case {
+        const char* name;
+        std::function<bool()> change;  // true when it reports success
+        std::function<void()> check;
+    } cases[] = {
+        {"mass exit",
+         [this] {
+             const auto rows = presence_->Search({4, "2026/04/01 09:00"}, "", kp::SearchDepts(kp::VisibleDepartments(), {}));
+             EXPECT_EQ(rows.size(), size_t(kInside));
+             const kp::MassExitResult r = presence_->MassExit(rows, false, view);
+             EXPECT_EQ(r.closed, kInside);
+             return r.error.isEmpty();
+         },
+         [this] {
+             EXPECT_EQ(open(), 0);
+             EXPECT_EQ(stay("P120", "2026/04/01 08:00:00"), "2026/04/01 09:00:00|1|Hall|");
+         }},
+        {"stay registered by hand",
+         [this] {
+             StayForm f;
+             f.person = "Q1|Kato";
+             f.newRecord = true;
+             f.in = "2026/04/01 07:00";
+             f.out = "2026/04/01 08:00";
+             f.points = "1";
+             f.place = "Gate";
+             return presence_->Register(f, false, view) == RegisterEnd::Done;
+         },
+         [this] {
+             EXPECT_EQ(stay("Q1", "2026/04/01 07:00:00"), "2026/04/01 08:00:00|1|Gate|");
+             EXPECT_EQ(total("Q1"), 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view = {};
+        kptest::WriteLockHolder other(dir.filePath("data/kelvara.db"), 2000ms);
+        QElapsedTimer waited;
+        waited.start();
+        EXPECT_TRUE(c.change()) << view.shown.join(" / ").toStdString();
+        EXPECT_GE(waited.elapsed(), 1800) << "it went ahead while the other instance was writing";
+        EXPECT_EQ(view.shown.size(), 1);
+        if (!view.shown.isEmpty()) EXPECT_EQ(view.shown.last(), kp::MsgText(12));
+        c.check();
+    }
+}
+
+}  // namespace
