@@ -1,0 +1,160 @@
+"""What the end-to-end scripts share to drive a staged program like an operator: the mouse and
+keyboard through xdotool, the eyes through the accessibility bus (where a control is, what it
+shows, what a message box says). Imported by scripts that run inside dbus-run-session and
+xvfb-run with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1."""
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+TIMEOUT = 30
+ROOT = None  # the program's accessible, printed when a step fails
+
+
+def fail(text):
+    print("FAILED:", text)
+    if ROOT is not None:
+        print_tree(ROOT)
+    sys.exit(1)
+
+
+def print_tree(acc, depth=0):
+    try:
+        print("  " * depth, acc.getRoleName(), repr(acc.name), "" if showing(acc) else "(hidden)")
+        if acc.getRole() != pyatspi.ROLE_TABLE:
+            for c in children(acc):
+                print_tree(c, depth + 1)
+    except Exception:
+        pass
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
+def wait(what, test, seconds=TIMEOUT):
+    end = time.time() + seconds
+    while time.time() < end:
+        try:
+            found = test()
+        except Exception:  # the tree changes while it is read
+            found = None
+        if found:
+            return found
+        time.sleep(0.2)
+    fail("timed out waiting for " + what)
+
+
+def children(acc):
+    try:
+        return [acc.getChildAtIndex(i) for i in range(acc.childCount)]
+    except Exception:
+        return []
+
+
+def walk(acc):
+    """Every accessible below acc, without the cells of tables."""
+    todo = [acc]
+    while todo:
+        a = todo.pop()
+        if a is None:
+            continue
+        yield a
+        if a.getRole() not in (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE):
+            todo.extend(reversed(children(a)))
+
+
+def showing(acc):
+    return acc.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def enabled(acc):
+    return acc.getState().contains(pyatspi.STATE_ENABLED)
+
+
+def find(root, role, name=None):
+    for a in walk(root):
+        if a.getRole() == role and (name is None or a.name == name) and showing(a):
+            return a
+    return None
+
+
+def find_all(root, role, name=None):
+    return [a for a in walk(root) if a.getRole() == role and (name is None or a.name == name) and showing(a)]
+
+
+def extents(acc):
+    return acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+
+
+def click(acc):
+    x, y, w, h = extents(acc)
+    xdo("mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
+
+
+def text_of(acc):
+    t = acc.queryText()
+    return t.getText(0, t.characterCount)
+
+
+def application(pid):
+    for app in children(pyatspi.Registry.getDesktop(0)):
+        try:
+            if app.get_process_id() == pid:
+                return app
+        except Exception:
+            pass
+    return None
+
+
+def attach(pid):
+    """The program's accessible once it is on the bus; failures print its tree from then on."""
+    global ROOT
+    ROOT = wait("the program on the accessibility bus", lambda: application(pid), 40)
+    return ROOT
+
+
+def message_box(app):
+    for win in children(app):
+        if win.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG) and showing(win):
+            labels = [a.name for a in walk(win) if a.getRole() == pyatspi.ROLE_LABEL and a.name]
+            if labels:
+                return win, "\n".join(labels)
+    return None
+
+
+def answer_message(app):
+    """Waits for a message box, reads it and presses its OK button."""
+    win, text = wait("a message box", lambda: message_box(app), 120)
+    click(find(win, pyatspi.ROLE_PUSH_BUTTON))
+    wait("the message box to close", lambda: message_box(app) is None)
+    return text
+
+
+def file_dialog_answer(app, path):
+    """In the file dialog that has just opened: the name typed, Enter."""
+    wait("the file dialog", lambda: any(w.getRole() == pyatspi.ROLE_DIALOG and showing(w) for w in children(app)))
+    time.sleep(0.5)
+    xdo("key", "ctrl+a")
+    xdo("type", "--delay", "5", path)
+    xdo("key", "Return")
+
+
+def launch(admin, run):
+    """Starts ./KelvaraPlus logged in with the administrator code, with the accessibility bus on,
+    runs run(process) and ends the program; its output goes to app.log."""
+    here = os.getcwd()
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+               XDG_CONFIG_HOME=here + "/config", XDG_DATA_HOME=here + "/share")
+    with open("app.log", "w") as log:
+        app = subprocess.Popen(["./KelvaraPlus", "P:" + admin], env=env, stdout=log, stderr=subprocess.STDOUT)
+        try:
+            run(app)
+        finally:
+            app.terminate()
+            try:
+                app.wait(10)
+            except subprocess.TimeoutExpired:
+                app.kill()
