@@ -246,6 +246,7 @@ TEST_F(FormPassTest, DeleteAsksAndKeepsTheDepartmentRows) {
     for (int button : {0, 1}) {
         messages.clear();
         form->Command5_Click(button);
+        ASSERT_FALSE(messages.isEmpty()) << button;
         EXPECT_EQ(messages.last(), QString::fromUtf8("担当者 CLERK は削除されています。")) << button;
         EXPECT_EQ(operatorRows(), 1);
     }
