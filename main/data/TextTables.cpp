@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include "main/data/Clock.h"
+#include "main/data/Database.h"
 #include "platform/ini/inifile.h"
 #include "platform/text/cp932.h"
 
@@ -58,7 +59,13 @@ QString ErrorText(const std::exception& e) {
         WriteLog(LogTimePrefix() + f->reason + QStringLiteral(" (") + QString::fromUtf8(e.what()) + QLatin1Char(')'));
         return ErrorText(f->reason);
     }
-    return ErrorText(QString::fromUtf8(e.what()));
+    // Nobody can act on a statement's or a file's own text: the screen says what kind of thing
+    // failed and where to look, the daily log keeps the text.
+    const bool database = dynamic_cast<const DbError*>(&e) != nullptr;
+    const QString reason = database ? QString::fromUtf8("データベースを読み書きできませんでした。")
+                                    : QString::fromUtf8("処理を続けられませんでした。");
+    WriteLog(LogTimePrefix() + reason + QStringLiteral(" (") + QString::fromUtf8(e.what()) + QLatin1Char(')'));
+    return ErrorText(reason + QString::fromUtf8("詳しくは日次ログをご覧ください。"));
 }
 
 QString GetIniValue(const QString& key, const QString& section, const QString& fileName) {

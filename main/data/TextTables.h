@@ -32,7 +32,8 @@ public:
 };
 
 // Entry 30 ("an error occurred") followed on its own line by what went wrong. For a UserFailure
-// that is its reason, and its technical text goes to the daily log.
+// that is its reason; any other failure gets a short generic reason (the database, or anything
+// else) pointing to the daily log. Either way the technical text goes to the daily log.
 QString ErrorText(const QString& reason);
 QString ErrorText(const std::exception& e);
 

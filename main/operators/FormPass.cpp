@@ -48,8 +48,6 @@ QString caption(int column) {
     }
 }
 
-QString errorText(const std::exception& e) { return QString::fromStdString(e.what()); }
-
 // The message of each answer that has one.
 int messageOf(OperatorRules::Answer a) {
     switch (a) {
@@ -251,9 +249,8 @@ void FormPass::Command5_Click(int index) {
             if (answer == OperatorRules::Answer::AskDelete) {
                 if (MsgBox(code + QStringLiteral(" ") + MsgText(13), MsgButtons::YesNo, this) != QMessageBox::Yes)
                     return;
+                // The operator stays chosen: a further click is told that they were deleted.
                 answer = rules.Delete(code);
-                // The operator is gone: a further save has nobody to act on.
-                if (answer == OperatorRules::Answer::Deleted) chosen_.reset();
             }
         } else {
             QStringList depts;
@@ -264,9 +261,11 @@ void FormPass::Command5_Click(int index) {
         }
         if (answer == OperatorRules::Answer::Deleted) Form_Load();
         if (const int entry = messageOf(answer); entry >= 0) MsgBox(MsgText(entry), MsgButtons::Ok, this);
+        if (answer == OperatorRules::Answer::Gone)
+            MsgBox(QString::fromUtf8("担当者 %1 は削除されています。").arg(code), MsgButtons::Ok, this);
         if (answer == OperatorRules::Answer::Saved) Form_Load();
     } catch (const std::exception& e) {
-        MsgError(errorText(e), this);
+        MsgError(e, this);
     }
 }
 

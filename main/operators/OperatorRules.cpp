@@ -57,7 +57,7 @@ OperatorRules::Answer OperatorRules::Save(const std::optional<QString>& chosen, 
         if (code != *chosen) return Answer::CodeChanged;
         // Deleted meanwhile (or by this screen): there is nobody to save, and no department
         // row may be left without its operator.
-        if (!exists(code)) return Answer::MissingCode;
+        if (!exists(code)) return Answer::Gone;
         db_.execute(GetSQL(StmtSetUserRights, code, rights.text()));
     }
     db_.execute(GetSQL(StmtDeleteUserDepts, code));
@@ -76,7 +76,7 @@ OperatorRules::Answer OperatorRules::CheckDelete(const std::optional<QString>& c
 
 OperatorRules::Answer OperatorRules::Delete(const QString& code) {
     Transaction t(db_);
-    if (!exists(code)) return Answer::MissingCode;
+    if (!exists(code)) return Answer::Gone;
     db_.execute(GetSQL(StmtDeleteUser, code));
     t.commit();
     return Answer::Deleted;

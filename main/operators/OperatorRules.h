@@ -41,7 +41,8 @@ public:
         Saved,               // 12
         AskDelete,           // code, a blank and 13 (Yes/No)
         Deleted,             // 14
-        MissingCode,         // 0: nothing chosen, no code typed, or the operator no longer exists
+        MissingCode,         // 0: nothing chosen or no code typed
+        Gone,                // the chosen operator no longer exists (deleted here or meanwhile)
         CodeTaken,           // 11
         CodeChanged,         // 29: the login code of an operator cannot be changed here
         NewCannotBeDeleted,  // 31
@@ -55,7 +56,7 @@ public:
                 const QStringList& departments);
     // Delete, first step: AskDelete when the chosen operator may be deleted.
     Answer CheckDelete(const std::optional<QString>& chosen, const QString& code);
-    // Delete, after Yes: removes the operator row (its DEPT rows stay). MissingCode when it is gone.
+    // Delete, after Yes: removes the operator row (its DEPT rows stay). Gone when it is gone.
     Answer Delete(const QString& code);
 
     // The marker of the new-operator row (LabelText entry 38).

@@ -271,8 +271,18 @@ int FormParam::buildMail(QWidget* f, QGridLayout* g) {
         g->addWidget(e, r, 1, 1, e2 ? 1 : 2);
         if (e2) g->addWidget(e2, r, 2);
     };
-    row(0, label(f, {"Label6", 97, "SMTPサーバ"}, ML1), ML1, ML2);
-    row(1, label(f, {"Label5", 94, "POPサーバ"}, ML3), ML3, ML4);
+    QLabel* smtp = label(f, {"Label6", 97, "SMTPサーバ"}, ML1);
+    QLabel* pop = label(f, {"Label5", 94, "POPサーバ"}, ML3);
+    row(0, smtp, ML1, ML2);
+    row(1, pop, ML3, ML4);
+    // The port boxes share their server's label; without a name of their own a screen reader
+    // would call both by the frame's title.
+    const auto portNames = [this, smtp, pop] {
+        ML2->setAccessibleName(smtp->text() + QString::fromUtf8(" ポート"));
+        ML4->setAccessibleName(pop->text() + QString::fromUtf8(" ポート"));
+    };
+    portNames();
+    loadTexts_.push_back(portNames);
     row(2, label(f, {"Label4", 96, "POPユーザ"}, ML5), ML5);
     row(3, label(f, {"Label7", 95, "POPパスワード"}, ML6), ML6);
     row(4, label(f, {"Label8", 14, "名前"}, ML7), ML7);

@@ -303,6 +303,7 @@ void FormParent::closeEvent(QCloseEvent* event) {
     }
     // Only the end sequence ends the program; a close request is a press of the End button.
     if (toolbar_.enabled(2)) Toolbar1_ButtonClick(2);
+    else ShowMessage(QString::fromUtf8("終了する権限がありません。終了の権限を持つ担当者でログインしてから閉じてください。"));
     event->setAccepted(ending_);
 }
 

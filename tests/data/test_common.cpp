@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ctime>
+#include <functional>
 
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
@@ -222,8 +223,24 @@ TEST(ErrorText, AUserFailureShowsItsReasonAndLogsTheTechnicalText) {
     const QString logged = kv::text::fromCp932(log.readAll());
     EXPECT_TRUE(logged.contains("statement 5: birth date \"2025/02/30\" is not a date")) << logged.toStdString();
 
-    // Any other failure keeps its own text on screen.
-    EXPECT_EQ(kp::ErrorText(std::runtime_error("disk full")), QString::fromUtf8("エラーが発生しました。\r\ndisk full"));
+    // Any other failure shows a generic reason by its kind; its own text goes only to the log.
+    const struct {
+        std::function<QString()> text;
+        const char* shown;
+        const char* logged;
+    } others[] = {
+        {[] { return kp::ErrorText(kp::DbError("statement 12: disk I/O error")); },
+         "エラーが発生しました。\r\nデータベースを読み書きできませんでした。詳しくは日次ログをご覧ください。",
+         "statement 12: disk I/O error"},
+        {[] { return kp::ErrorText(std::runtime_error("disk full")); },
+         "エラーが発生しました。\r\n処理を続けられませんでした。詳しくは日次ログをご覧ください。", "disk full"},
+    };
+    for (const auto& c : others) {
+        EXPECT_EQ(c.text(), QString::fromUtf8(c.shown));
+        log.seek(0);
+        const QString now = kv::text::fromCp932(log.readAll());
+        EXPECT_TRUE(now.contains(QString::fromUtf8(c.logged))) << now.toStdString();
+    }
     kp::LoadedTexts() = {};
     kp::SetClock({});
     kp::SetProgramFolder({});

@@ -242,6 +242,15 @@ TEST_F(FormPassTest, DeleteAsksAndKeepsTheDepartmentRows) {
     EXPECT_EQ(rowOf("CLERK"), -1);
     EXPECT_EQ(deptsOf("CLERK"), QStringList{"D01"});
 
+    // The code is still shown: both buttons say the operator was deleted and store nothing.
+    for (int button : {0, 1}) {
+        messages.clear();
+        form->Command5_Click(button);
+        ASSERT_FALSE(messages.isEmpty()) << button;
+        EXPECT_EQ(messages.last(), QString::fromUtf8("担当者 CLERK は削除されています。")) << button;
+        EXPECT_EQ(operatorRows(), 1);
+    }
+
     // A new operator with the same code replaces them at its first save.
     answer = QMessageBox::Ok;
     messages.clear();
@@ -264,7 +273,10 @@ TEST_F(FormPassTest, StoreFailureIsReportedAndTheScreenStays) {
     form->Command5_Click(0);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\n")) << messages[0].toStdString();
-    EXPECT_TRUE(messages[0].contains("locked"));
+    EXPECT_TRUE(messages[0].contains(QString::fromUtf8("データベース"))) << messages[0].toStdString();
+    QFile log(dir.filePath("kelvara" + now.toString("yyyyMMdd") + ".log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("locked"));
     EXPECT_EQ(form->Text1->text(), "CLERK");
 }
 

@@ -68,10 +68,10 @@ TEST_F(OperatorRulesTest, SaveAfterDeleteStoresNothing) {
     EXPECT_EQ(deptsOf("CLERK"), QStringList{"D01"});  // a delete leaves the department rows
     db().execute("DELETE FROM Ini WHERE KEY1 = 'DEPT'");
 
-    EXPECT_EQ(rules().Save(QString("CLERK"), "CLERK", people, {"D02"}), Answer::MissingCode);
+    EXPECT_EQ(rules().Save(QString("CLERK"), "CLERK", people, {"D02"}), Answer::Gone);
     EXPECT_EQ(rightsOf("CLERK"), "<none>");
     EXPECT_TRUE(deptsOf("CLERK").isEmpty());  // no orphan department row
-    EXPECT_EQ(rules().Delete("CLERK"), Answer::MissingCode);
+    EXPECT_EQ(rules().Delete("CLERK"), Answer::Gone);
 }
 
 TEST_F(OperatorRulesTest, SaveIsOneTransaction) {

@@ -290,7 +290,12 @@ TEST_F(FormParentTest, FailingScreenStartIsReportedAndReleasesItsButton) {
     w->Toolbar1_ButtonClick(8);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30)));
-    EXPECT_TRUE(messages[0].contains("no such table"));
+    // The screen names the database; the statement's own text is in the daily log.
+    EXPECT_TRUE(messages[0].contains(QString::fromUtf8("データベース"))) << messages[0].toStdString();
+    EXPECT_FALSE(messages[0].contains("no such table"));
+    QFile log(dir.filePath("kelvara" + now.toString("yyyyMMdd") + ".log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("no such table"));
     EXPECT_FALSE(w->ToolbarButton(8)->isChecked());
     EXPECT_TRUE(openNames().isEmpty());
 }
@@ -399,12 +404,15 @@ TEST_F(FormParentTest, WindowCloseFollowsTheEndButtonsRules) {
                      {QString("10110100000000000000")});
     start("NOEND");
     w->show();
+    messages.clear();
     EXPECT_FALSE(w->close());
+    EXPECT_EQ(messages, QStringList{QString::fromUtf8("終了する権限がありません。終了の権限を持つ担当者でログインしてから閉じてください。")});
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(kp::CmdExecObject()->running());
     delete w;
     w = nullptr;
 
+    messages.clear();
     start("ADMIN");
     w->show();
     bool reading = true;

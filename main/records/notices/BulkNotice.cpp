@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QStringList>
+#include <algorithm>
 #include <stdexcept>
 
 #include "main/data/Clock.h"
@@ -96,6 +97,28 @@ std::vector<NoticeBatch> PlanNoticeBatches(const std::vector<NoticeRecipient>& c
     }
     if (!gathered.people.empty()) close(gathered, gatheredMail);
     return batches;
+}
+
+QString NoticeFailureLogLine(const std::vector<NoticeRecipient>& chosen, const NoticeBatch& batch,
+                             const QString& reason) {
+    QStringList who;
+    for (int i : batch.people) {
+        const NoticeRecipient& p = chosen[static_cast<size_t>(i)];
+        who << p.id + QLatin1Char(' ') + p.displayName;
+    }
+    QString line = LogTimePrefix() + QString::fromUtf8("一斉通知メール送信失敗 ") + who.join(QStringLiteral(", ")) +
+                   QStringLiteral(": ") + reason;
+    // A server's answer may run over several lines; the log keeps one line per mail.
+    for (QChar& c : line)
+        if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
+    return line;
+}
+
+std::vector<int> PeopleNotMailed(const std::vector<NoticeBatch>& batches, int firstUnsent) {
+    std::vector<int> out;
+    for (size_t b = static_cast<size_t>(std::max(firstUnsent, 0)); b < batches.size(); ++b)
+        out.insert(out.end(), batches[b].people.begin(), batches[b].people.end());
+    return out;
 }
 
 BulkMailConfig BulkMailConfig::Load(Database& db) {

@@ -43,6 +43,13 @@ struct NoticeBatch {
 std::vector<NoticeBatch> PlanNoticeBatches(const std::vector<NoticeRecipient>& chosen, const QString& subject,
                                            const QString& body, const QDateTime& now);
 
+// The daily log line of a refused mail: the people it was for (ID and name) and the refusal the
+// mail layer gave (which never carries the password), on one line.
+QString NoticeFailureLogLine(const std::vector<NoticeRecipient>& chosen, const NoticeBatch& batch,
+                             const QString& reason);
+// The people of the mails from `firstUnsent` on (indexes into the chosen people, in order).
+std::vector<int> PeopleNotMailed(const std::vector<NoticeBatch>& batches, int firstUnsent);
+
 // The MAIL settings of one run, read when it starts. Throws on a MAIL/AUTH (or, with
 // authentication on, MAIL/AUTHMD5) value that is no whole number.
 struct BulkMailConfig {
@@ -63,6 +70,8 @@ public:
     // Stops after the mail under way and waits for it.
     ~BulkNoticeSender() override;
     void start();
+    // Asks the run to end after the mail under way, without waiting for it; finished() follows.
+    void stop() { stop_ = true; }
     bool running() const { return running_; }
 
 signals:

@@ -1,5 +1,6 @@
 #include "main/records/notices/FormInfo.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -7,11 +8,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "main/data/Clock.h"
+#include "main/data/CommonFunction.h"
 #include "main/data/ListEntry.h"
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
@@ -273,7 +277,9 @@ void FormInfo::Command2_Click() {
     status_->show();
     status_->raise();
 
-    std::vector<NoticeRecipient> chosen;
+    std::vector<NoticeRecipient>& chosen = chosen_;
+    chosen.clear();
+    batchesDone_ = 0;
     std::vector<std::pair<QString, QString>> rows;
     for (int i = 0; i < List1->count(); ++i) {
         if (!List1->item(i)->isSelected()) continue;
@@ -307,19 +313,65 @@ void FormInfo::Command2_Click() {
 void FormInfo::batchDone(int batch, const QString& result) {
     if (!status_ || batch < 0 || batch >= static_cast<int>(batches_.size())) return;
     const std::vector<int>& people = batches_[static_cast<size_t>(batch)].people;
+    batchesDone_ = batch + 1;
     if (result.isEmpty()) {
         status_->MarkRow(people.back(), true);
     } else {
         // Everyone the refused mail carried is marked, not only the one who closed it.
         for (int row : people) status_->MarkRow(row, false);
+        WriteLog(NoticeFailureLogLine(chosen_, batches_[static_cast<size_t>(batch)], result));
     }
 }
 
 void FormInfo::runEnded() {
     if (status_) status_->Finish();
     Command2->setEnabled(true);
+    if (closeAfterRun_) {
+        closeAfterRun_ = false;
+        const std::vector<int> left = PeopleNotMailed(batches_, batchesDone_);
+        if (!left.empty()) {
+            // A screenful of names at most; the log keeps them all.
+            constexpr int kShown = 20;
+            QStringList names, all;
+            for (int i : left) {
+                const NoticeRecipient& p = chosen_[static_cast<size_t>(i)];
+                all << p.id + QLatin1Char(' ') + p.displayName;
+                if (names.size() < kShown) names << p.displayName;
+            }
+            QString text = QString::fromUtf8("送信を中止しました。次の人にはメールを送信していません。\r\n") +
+                           names.join(QStringLiteral("\r\n"));
+            if (left.size() > kShown)
+                text += QString::fromUtf8("\r\nほか%1人").arg(static_cast<int>(left.size()) - kShown);
+            WriteLog(LogTimePrefix() + QString::fromUtf8("一斉通知メール送信中止 未送信: ") +
+                     all.join(QStringLiteral(", ")));
+            MsgBox(text, MsgButtons::Ok, this);
+        }
+        emit sendFinished();
+        QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+        frame->close();
+        return;
+    }
     if (anyChosen_) MsgBox(MsgText(6), MsgButtons::Ok, this);
     emit sendFinished();
+}
+
+void FormInfo::closeEvent(QCloseEvent* e) {
+    if (!Sending()) {
+        e->accept();
+        return;
+    }
+    e->ignore();
+    if (closeAfterRun_) return;
+    if (MsgBox(QString::fromUtf8("一斉通知メールを送信中です。\r\n送信中のメールの後で送信を止めて閉じますか？"),
+               MsgButtons::YesNo, this) != QMessageBox::Yes)
+        return;
+    // The run may have ended while the question was open.
+    if (!Sending()) {
+        e->accept();
+        return;
+    }
+    closeAfterRun_ = true;
+    sender_->stop();
 }
 
 void FormInfo::fail(const std::exception& e, const QString& separator) {

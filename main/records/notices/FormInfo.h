@@ -55,6 +55,11 @@ public:
     QListWidget* List1;  // people with an address
     QListWidget* List2;  // departments
 
+protected:
+    // Closing during a run asks first, then waits for the mail under way and closes when the
+    // run has ended, telling who was not mailed.
+    void closeEvent(QCloseEvent* e) override;
+
 signals:
     // The run has ended (every mail handed over or refused).
     void sendFinished();
@@ -68,7 +73,10 @@ private:
 
     Depts visible_;
     std::vector<NoticeRecipient> people_;
+    std::vector<NoticeRecipient> chosen_;  // the people of the latest run
     std::vector<NoticeBatch> batches_;
+    int batchesDone_ = 0;
+    bool closeAfterRun_ = false;
     std::unique_ptr<BulkNoticeSender> sender_;
     QPointer<FormStatus> status_;
     bool anyChosen_ = false;

@@ -53,8 +53,13 @@ void FormStatus::Form_Load() {
     MSFlexGrid1->setHorizontalHeaderLabels({LabelText(14), LabelText(5)});
     MSFlexGrid1->setColumnWidth(0, style::Twips(2000, this));
     MSFlexGrid1->setColumnWidth(1, style::Twips(5000, this));
-    style::SetBackground(Text1, style::ColourFromNumber(kSentColour));
-    style::SetBackground(Text2, style::ColourFromNumber(kFailedColour));
+    // A box paints its inside with the base colour; the window colour alone only tints its frame.
+    for (auto [swatch, colour] : {std::pair{Text1, kSentColour}, {Text2, kFailedColour}}) {
+        style::SetBackground(swatch, style::ColourFromNumber(colour));
+        QPalette p = swatch->palette();
+        p.setColor(QPalette::Base, style::ColourFromNumber(colour));
+        swatch->setPalette(p);
+    }
     Label1->setText(LabelText(231));
     Label4->setText(LabelText(232));
     Text1->setAccessibleName(LabelText(231));

@@ -2,8 +2,10 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -125,6 +127,82 @@ TEST_F(BulkLoopback, WindowStaysResponsiveWhileSending) {
     EXPECT_TRUE(ticked);
     EXPECT_EQ(peer.messages().size(), 2);
     EXPECT_TRUE(form->Command2->isEnabled());
+}
+
+// Each refused mail leaves one line in the daily log naming the people it was for and the
+// reason, never the password: a refused recipient (after a login with the password), an
+// address carrying a line break and a server nobody answers at.
+TEST_F(BulkLoopback, RefusedMailsAreLoggedWithTheirPeople) {
+    MailPeer peer;
+    ASSERT_TRUE(peer.ready());
+    const struct {
+        const char* id;
+        const char* name;
+        const char* mail;
+        const char* auth;
+        bool deadServer;
+    } cases[] = {
+        {"F1", "拒否", "reject@example.test", "1", false},
+        {"F2", "改行", "a@example.test\r\nRCPT TO:<x@example.test>", "0", false},
+        {"F4", "不在", "dead@example.test", "0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        point(peer);
+        if (c.deadServer) setSetting("MAIL", "SMTPPORT", "1");
+        setSetting("MAIL", "AUTH", c.auth);
+        kp::Db().execute("DELETE FROM personal");
+        addPerson(QString::fromUtf8(c.id), QString::fromUtf8(c.name), QString::fromUtf8(c.mail), true, "D1");
+        open();
+        ASSERT_TRUE(sendToAll(QStringLiteral("件名"), QStringLiteral("本文")));
+        EXPECT_EQ(rowColour(0), QStringLiteral("FF"));
+        const QStringList lines = readLog().split(QStringLiteral("\r\n")).filter(QString::fromUtf8("一斉通知メール送信失敗"));
+        const QStringList mine = lines.filter(QString::fromUtf8(c.id) + QLatin1Char(' ') + QString::fromUtf8(c.name));
+        ASSERT_EQ(mine.size(), 1) << readLog().toStdString();
+        // The line goes on after the people with the layer's reason.
+        EXPECT_GT(mine[0].section(QStringLiteral(": "), 1).trimmed().size(), 0) << mine[0].toStdString();
+        EXPECT_FALSE(readLog().contains(QStringLiteral("s3cr:et-Pw")));
+    }
+}
+
+// Closing the screen during a run asks; No keeps the run, Yes ends it after the mail under way
+// without holding the window, then names who was not mailed and closes.
+TEST_F(BulkLoopback, ClosingDuringARunAsksAndNamesWhoWasNotMailed) {
+    MailPeer peer;
+    ASSERT_TRUE(peer.ready());
+    point(peer);
+    addPerson("S1", "遅", "slow@example.test", true, "D1");
+    addPerson("S2", "次", "next@example.test", true, "D1");
+    addPerson("S3", "後", "last@example.test", true, "D1");
+    open();
+    form->show();
+    form->Text3->setText(QStringLiteral("{NAME}"));
+    form->Text4->setPlainText(QStringLiteral("本文"));
+    form->Command4->click();
+    QSignalSpy done(form.get(), &FormInfo::sendFinished);
+    form->Command2->click();
+    ASSERT_TRUE(form->Sending());
+    // The slow mail is under way (its server answers after 1.5 s).
+    QTest::qWait(600);
+
+    answer = QMessageBox::No;
+    EXPECT_FALSE(form->close());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QString::fromUtf8("閉じますか"))) << messages[0].toStdString();
+    EXPECT_TRUE(form->isVisible());
+
+    answer = QMessageBox::Yes;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(form->close());
+    EXPECT_LT(clock.elapsed(), 1000);
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_EQ(peer.messages().size(), 1);
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_EQ(messages[2], QString::fromUtf8("送信を中止しました。次の人にはメールを送信していません。\r\n次様\r\n後様"));
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(readLog().contains(QString::fromUtf8("未送信: S2 次様, S3 後様"))) << readLog().toStdString();
+    for (int r = 1; r < 3; ++r) EXPECT_EQ(rowColour(r), QStringLiteral("none")) << r;
 }
 
 }  // namespace

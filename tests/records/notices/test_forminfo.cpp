@@ -1,6 +1,7 @@
 // The notice screen offscreen: templates, notice text, lists and the send button's rules.
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,6 +11,7 @@
 
 #include "main/data/Settings.h"
 #include "main/records/notices/NoticeTemplates.h"
+#include "main/shell/Style.h"
 #include "tests/records/notices/NoticesFixture.h"
 
 using namespace kp;
@@ -161,6 +163,17 @@ TEST_F(FormInfoScreen, NobodyChosen) {
     form->StatusWindow()->Command1->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(form->StatusWindow(), nullptr);
+}
+
+// The legend's swatches are filled with the colours of the rows they name, not framed in them.
+TEST_F(FormInfoScreen, LegendSwatchesAreFilledWithTheRowColours) {
+    FormStatus status;
+    status.show();
+    for (auto [swatch, colour] : {std::pair{status.Text1, FormStatus::kSentColour}, {status.Text2, FormStatus::kFailedColour}}) {
+        const QImage shot = swatch->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), style::ColourFromNumber(colour))
+            << swatch->objectName().toStdString();
+    }
 }
 
 }  // namespace
