@@ -264,7 +264,7 @@ TEST_F(FormParamTest, IntervalIsReadAsItsLeadingNumberByTheCheckAndTheStationAli
         EXPECT_EQ(messages, QStringList{accepted ? kp::MsgText(12) : refusal + (c.wideDigits ? wide : "") + tail});
         EXPECT_EQ(control<QPushButton>("Command14")->isEnabled(), !accepted);
         EXPECT_EQ(box("Text8")->text(), c.typed);
-        EXPECT_EQ(kp::StationSettings::Load(false).interval, accepted ? *c.minutes : 5.0);
+        EXPECT_EQ(kp::StationSettings::Load(kp::Db(), false).interval, accepted ? *c.minutes : 5.0);
     }
 }
 
@@ -525,7 +525,7 @@ TEST_F(FormParamTest, AChosenSoundIsCopiedOnTheSaveUnderANameNoOtherSoundHas) {
     EXPECT_TRUE(enabledButtons().isEmpty());
     EXPECT_EQ(ReadAll(sound + "/piko.wav"), shippedPiko);
     EXPECT_EQ(ReadAll(sound + "/piko_2.wav"), chime);
-    const QString played = kp::StationSettings::Load(false).outSoundPath;
+    const QString played = kp::StationSettings::Load(kp::Db(), false).outSoundPath;
     EXPECT_EQ(QFileInfo(played).canonicalFilePath(), QFileInfo(sound + "/piko_2.wav").canonicalFilePath());
     EXPECT_EQ(PlayerStatus(played), QSoundEffect::Ready);
 

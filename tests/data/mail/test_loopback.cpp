@@ -153,7 +153,7 @@ TEST_F(NoticeLoopback, APopUserWithALineBreakNeverReachesThePopServer) {
     setSetting("MAIL", "CERTIFICATION", "POP");
     setSetting("MAIL", "POPUSER", "kelvara\r\nDELE 1");
     addPerson("P1", "山田太郎", "parent@example.test", true);
-    EXPECT_TRUE(IsZero(SendInOutMail(Value("P1"), Value("I"), Value(QString()), Value(QString()))));
+    EXPECT_TRUE(IsZero(SendInOutMail(kp::Db(), Value("P1"), Value("I"), Value(QString()), Value(QString()))));
     EXPECT_TRUE(peer.events(QStringLiteral("pop-connect")).isEmpty());
     EXPECT_TRUE(peer.events(QStringLiteral("pop")).isEmpty());
     EXPECT_EQ(peer.messages().size(), 1);

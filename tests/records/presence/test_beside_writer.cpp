@@ -44,7 +44,7 @@ TEST_F(PresenceBesideWriter, MassExitAndMaintenanceWaitForTheOtherWrite) {
     } cases[] = {
         {"mass exit",
          [this] {
-             const auto rows = presence_->Search({4, "2026/04/01 09:00"}, "", kp::SearchDepts(kp::VisibleDepartments(), {}));
+             const auto rows = presence_->Search({4, "2026/04/01 09:00"}, "", kp::ListedDepartments(kp::VisibleDepartments(), {}));
              EXPECT_EQ(rows.size(), size_t(kInside));
              const kp::MassExitResult r = presence_->MassExit(rows, false, view);
              EXPECT_EQ(r.closed, kInside);
