@@ -155,6 +155,7 @@ void FormPass::Form_Load() {
     MSFlexGrid1->setHorizontalHeaderLabels(headers);
     MSFlexGrid1->setColumnWidth(0, style::Twips(kCodeWidth, this));
     for (int c = 1; c < kColumns; ++c) MSFlexGrid1->setColumnWidth(c, style::Twips(kRightWidth, this));
+    style::WidenToHeaders(MSFlexGrid1);
     MSFlexGrid1->setItem(0, 0, new QTableWidgetItem(OperatorRules::NewMarker()));
 
     OperatorRules rules(Db());

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTableView>
 #include <QWidget>
 #include <cmath>
 
@@ -33,6 +35,22 @@ std::optional<QColor> ColourFromText(const QString& stored) {
     const long long n = stored.trimmed().toLongLong(&ok);
     if (!ok || n < 0 || n > 0xFFFFFF) return std::nullopt;
     return ColourFromNumber(n);
+}
+
+void WidenToHeaders(QTableView* grid) {
+    QHeaderView* h = grid->horizontalHeader();
+    int missing = 0, spare = 0;
+    for (int c = 0; c < h->count(); ++c) {
+        const int room = h->sectionSize(c) - h->sectionSizeHint(c);
+        if (room < 0) missing -= room;
+        else spare += room;
+    }
+    if (missing == 0) return;
+    const double share = spare > 0 ? std::min(1.0, double(missing) / spare) : 0.0;
+    for (int c = 0; c < h->count(); ++c) {
+        const int room = h->sectionSize(c) - h->sectionSizeHint(c);
+        h->resizeSection(c, room < 0 ? h->sectionSizeHint(c) : h->sectionSize(c) - int(room * share));
+    }
 }
 
 QFont Font(const QString& family, qreal points, bool bold) {

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QLabel;
+class QTableView;
 class QWidget;
 
 namespace kp::style {
@@ -23,6 +24,10 @@ QColor ColourFromNumber(long long number);
 long long NumberFromColour(const QColor& colour);
 // A stored colour text; nullopt when it is not a colour number from 0 to 0xFFFFFF.
 std::optional<QColor> ColourFromText(const QString& stored);
+
+// Widens every column of the grid that is narrower than its header's text, taking the room from
+// the columns wider than theirs where they have it, so that the grid keeps its width.
+void WidenToHeaders(QTableView* grid);
 
 // A font of the family (the application's when empty) at the point size.
 QFont Font(const QString& family, qreal points, bool bold = false);

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,6 +108,16 @@ void expectRoom(QWidget* w) {
         const QFontMetrics fm(b->font());
         EXPECT_GE(b->width(), fm.horizontalAdvance(b->text().remove('&')) + 8);
         EXPECT_GE(b->height(), fm.height() + 4);
+    } else if (auto* t = qobject_cast<QTableView*>(w)) {
+        // Every column header can be read whole: the column is as wide as the header's style
+        // needs for the text and its margins.
+        const QHeaderView* h = t->horizontalHeader();
+        if (h->isHidden()) return;
+        for (int c = 0; c < h->count(); ++c) {
+            if (h->isSectionHidden(c)) continue;
+            EXPECT_GE(h->sectionSize(c), h->sectionSizeHint(c))
+                << "column " << c << " " << t->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+        }
     } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)) {
         EXPECT_GE(w->height(), w->minimumSizeHint().height());
     }

@@ -101,6 +101,7 @@ void FormMsg::Form_Load() {
         MSFlexGrid1->setColumnWidth(c, style::Twips(kWidths[c], this));
     }
     MSFlexGrid1->setHorizontalHeaderLabels(headers);
+    style::WidenToHeaders(MSFlexGrid1);
     {
         const QSignalBlocker quiet(Combo1);
         Combo1->clear();

@@ -60,6 +60,9 @@ FormReport::FormReport(QWidget* parent)
     Combo1->setEditable(true);
     Combo2->setEditable(true);
     List1->setSelectionMode(QAbstractItemView::MultiSelection);
+    // The department list is as tall as the controls beside it: it scrolls rather than push a
+    // blank band into the memo frame.
+    List1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     MSFlexGrid1->verticalHeader()->setDefaultSectionSize(style::Twips(285, this));
     MSFlexGrid1->Frozen()->verticalHeader()->setDefaultSectionSize(style::Twips(285, this));
     MSFlexGrid1->setModel(model_);
