@@ -50,21 +50,44 @@ struct DrawingSuspended {
 
 }  // namespace
 
+QLineEdit* FormPersonal::line(const char* name, int limit) {
+    auto* e = named(new QLineEdit(this), name);
+    if (limit > 0) e->setMaxLength(limit);
+    return e;
+}
+
+QLabel* FormPersonal::label(const char* name) { return named(new QLabel(this), name); }
+
+QPushButton* FormPersonal::button(const char* name, const char* caption) {
+    return named(new QPushButton(QString::fromUtf8(caption), this), name);
+}
+
 FormPersonal::FormPersonal(QWidget* parent) : QWidget(parent), register_(Db()) {
     setObjectName(QStringLiteral("FormPersonal"));
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setWindowTitle(MenuText(7));
-    auto line = [this](const char* name, int limit = 0) {
-        auto* e = named(new QLineEdit(this), name);
-        if (limit > 0) e->setMaxLength(limit);
-        return e;
-    };
-    auto label = [this](const char* name) { return named(new QLabel(this), name); };
-    auto button = [this](const char* name, const char* caption) {
-        return named(new QPushButton(QString::fromUtf8(caption), this), name);
-    };
+    buildSearch();
+    model_ = new PeopleGridModel(this);
+    MSFlexGrid1 = named(new FrozenGrid(2, this), "MSFlexGrid1");
+    MSFlexGrid1->setModel(model_);
+    // Six people at least; the screen then fits a 1366x768 display whole.
+    MSFlexGrid1->setMinimumHeight(180);
+    buildEdit();
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(Frame3, 1);
+    lower->addLayout(buildFiles());
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Frame1);
+    layout->addWidget(MSFlexGrid1, 1);
+    layout->addLayout(lower);
+    connectHandlers();
 
-    // Search frame
+    model_->Reset(headers(), {});
+    resize(style::Twips(15000, this), style::Twips(10500, this));
+    Form_Load();
+}
+
+void FormPersonal::buildSearch() {
     Frame1 = named(new QGroupBox(this), "Frame1");
     ID_Key = line("ID_Key");
     Command4 = button("Command4", "読込");
@@ -90,14 +113,9 @@ FormPersonal::FormPersonal(QWidget* parent) : QWidget(parent), register_(Db()) {
     search->addWidget(Label5, 1, 3);
     search->addWidget(List1, 0, 4, 3, 1);
     search->addWidget(Command2, 2, 5);
+}
 
-    model_ = new PeopleGridModel(this);
-    MSFlexGrid1 = named(new FrozenGrid(2, this), "MSFlexGrid1");
-    MSFlexGrid1->setModel(model_);
-    // Six people at least; the screen then fits a 1366x768 display whole.
-    MSFlexGrid1->setMinimumHeight(180);
-
-    // Edit frame
+void FormPersonal::buildEdit() {
     Frame3 = named(new QGroupBox(this), "Frame3");
     T1 = line("T1", 20);
     Command1 = button("Command1", "読込");
@@ -178,7 +196,9 @@ FormPersonal::FormPersonal(QWidget* parent) : QWidget(parent), register_(Db()) {
     editButtons->addWidget(Command7);
     editButtons->addWidget(Command8);
     edit->addLayout(editButtons, 9, 0, 1, 5);
+}
 
+QLayout* FormPersonal::buildFiles() {
     // The CSV import (people of a file) and export (the people the grid lists); each button
     // is enabled once its box names a file.
     Frame4 = named(new QGroupBox(this), "Frame4");
@@ -216,14 +236,10 @@ FormPersonal::FormPersonal(QWidget* parent) : QWidget(parent), register_(Db()) {
     cards->addWidget(Command11);
     side->addLayout(cards);
     side->addStretch(1);
-    auto* lower = new QHBoxLayout;
-    lower->addWidget(Frame3, 1);
-    lower->addLayout(side);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Frame1);
-    layout->addWidget(MSFlexGrid1, 1);
-    layout->addLayout(lower);
+    return side;
+}
 
+void FormPersonal::connectHandlers() {
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(ID_Key, &QLineEdit::returnPressed, this, [this] { Command2_Click(); });
     connect(Name_Key, &QLineEdit::returnPressed, this, [this] { Command2_Click(); });
@@ -243,10 +259,6 @@ FormPersonal::FormPersonal(QWidget* parent) : QWidget(parent), register_(Db()) {
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
     connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
     connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
-
-    model_->Reset(headers(), {});
-    resize(style::Twips(15000, this), style::Twips(10500, this));
-    Form_Load();
 }
 
 FormPersonal::~FormPersonal() { delete info_; }

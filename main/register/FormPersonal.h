@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -91,6 +92,13 @@ public:
     QToolButton* Command11;
 
 private:
+    QLineEdit* line(const char* name, int limit = 0);
+    QLabel* label(const char* name);
+    QPushButton* button(const char* name, const char* caption);
+    void buildSearch();
+    void buildEdit();
+    QLayout* buildFiles();  // the CSV frames and the card buttons, beside the edit frame
+    void connectHandlers();
     void ShowSelectedPerson(int row);
     PersonFields fields() const;
     void showFields(const PersonFields& f);

@@ -411,7 +411,7 @@ TEST_F(PassTest, FailedCloseLeavesNoPoints) {
     EXPECT_EQ(res.end, PassEnd::Failed);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\n"));
-    EXPECT_TRUE(messages[0].contains("disk is full"));
+    EXPECT_TRUE(kptest::TodaysLog().contains("disk is full"));  // the screen says it in Japanese
     EXPECT_TRUE(stays("P1")[0][1].isNull());  // the close was rolled back with the points
     EXPECT_EQ(total("P1"), 0);
     EXPECT_TRUE(view.command2);

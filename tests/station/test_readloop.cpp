@@ -326,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, LoopFailure,
     ::testing::Values(FailureCase{"MailFails", &LoopFailure::mailFails, 8, nullptr, 1},
                       FailureCase{"StatementFails", &LoopFailure::statementFails, 30, "", 0},
-                      FailureCase{"ReaderThrows", &LoopFailure::readerThrows, 30, "reader gone", 0}),
+                      FailureCase{"ReaderThrows", &LoopFailure::readerThrows, 30, "処理を続けられませんでした。詳しくは日次ログをご覧ください。", 0}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LoopTest, ADialogInsideACycleCannotStartAnother) {

@@ -8,6 +8,7 @@
 
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
+#include "platform/text/cp932.h"
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
 #include "main/shell/CmdExec.h"
@@ -16,6 +17,14 @@
 #include "main/data/Schema.h"
 
 namespace kptest {
+
+// The daily log of the clock's day, as text: where the technical side of a failure goes.
+inline QString TodaysLog() {
+    QFile f(QDir(kp::ProgramFolder()).filePath(QStringLiteral("kelvara") + kp::Now().toString(QStringLiteral("yyyyMMdd")) +
+                                               QStringLiteral(".log")));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return kv::text::fromCp932(f.readAll());
+}
 
 // Forgets everything a test may have left in the program's state: connection, session, texts,
 // the outside component and the busy check.

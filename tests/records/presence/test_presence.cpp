@@ -378,7 +378,7 @@ TEST_F(PresenceRegister, AFailureInTheMiddleLeavesNothing) {
     EXPECT_EQ(presence().Register(f, true, view), RegisterEnd::Failed);
     ASSERT_EQ(view.shown.size(), 1);
     EXPECT_TRUE(view.shown[0].startsWith(kp::MsgText(30) + "\r\n"));
-    EXPECT_TRUE(view.shown[0].contains("disk full"));
+    EXPECT_TRUE(kptest::TodaysLog().contains("disk full"));  // the screen says it in Japanese
     EXPECT_EQ(stayCount(), 2);
     EXPECT_TRUE(mail.calls.empty());
     EXPECT_TRUE(view.asked.isEmpty());
@@ -542,7 +542,7 @@ TEST_F(PresenceMassExit, ADatabaseFailureStopsTheRunAndIsShown) {
     EXPECT_EQ(r.closed, 0);
     ASSERT_EQ(view.shown.size(), 1);
     EXPECT_TRUE(view.shown[0].startsWith(kp::MsgText(30) + "\r\n"));
-    EXPECT_TRUE(view.shown[0].contains("locked"));
+    EXPECT_TRUE(kptest::TodaysLog().contains("locked"));  // the screen says it in Japanese
     for (int k = 1; k <= 5; ++k) EXPECT_EQ(stayOf(k), "|0") << "the batch is undone";
 }
 
