@@ -182,6 +182,13 @@ QStringList Database::tables() {
 void Database::begin() {
     if (!db_.transaction()) throw DbError("begin: " + db_.lastError().text().toStdString());
 }
+void Database::beginWrite() {
+    // Qt's transaction() says BEGIN, which takes the write lock only at the first write; in WAL
+    // mode a reader that then wants to write fails at once instead of waiting.
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        throw DbError("begin: " + q.lastError().text().toStdString());
+}
 void Database::commit() {
     if (!db_.commit()) throw DbError("commit: " + db_.lastError().text().toStdString());
 }
