@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "main/register/CardButton.h"
 #include "main/register/PeopleRegister.h"
 
 class QCheckBox;
@@ -89,6 +90,9 @@ public:
     // ID cards
     QPushButton* Command10;
     QToolButton* Command11;
+    // What the card button builds with (the parent is this screen); tests put stand-ins for the
+    // barcode maker and the desktop here.
+    CardButtonDeps CardDeps;
 
 private:
     void ShowSelectedPerson(int row);

@@ -28,10 +28,15 @@ public:
     // the field that failed.
     Outcome Import(const QString& path, bool skipFirst, bool replace, const Progress& progress = {}) const;
 
-    // Writes the header line ("[title]" each) and the rows. `confirm` is asked MsgText 19 when
-    // the file exists. The file is replaced only when every line could be written.
+    // Writes the header line ("[title]" each) and the rows, in CP932. `confirm` is asked MsgText
+    // 19 when the file exists, and Utf8Question when a text has a character that CP932 cannot
+    // hold (yes writes the file as UTF-8 after a byte-order mark, no writes nothing). The file is
+    // replaced only when every line could be written.
     static Outcome Export(const QString& path, const QStringList& titles, const std::vector<QStringList>& rows,
                           const std::function<bool(const QString&)>& confirm);
+    // The question that offers UTF-8, naming the people (ID, name, the first such character) whose
+    // texts CP932 cannot hold; empty when it holds them all.
+    static QString Utf8Question(const QString& header, const std::vector<QStringList>& rows);
 
 private:
     Database& db_;
