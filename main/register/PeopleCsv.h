@@ -23,9 +23,10 @@ public:
 
     // One person per line, in the grid's column order. `skipFirst` passes the first record over
     // (a header line); `replace` replaces a person whose ID is registered, otherwise such a
-    // record is passed over. A person is found by the ID alone, ignoring letter case, and a
-    // record finds the records before it in the same file. The messages name the record and
-    // the field that failed.
+    // record is passed over. A person is found by the ID alone (without the blanks around it),
+    // ignoring letter case, and a record finds the records before it in the same file. A value
+    // longer than the people screen's box is refused; the department is stored as its row
+    // spells the code. The messages name the record and the field that failed.
     Outcome Import(const QString& path, bool skipFirst, bool replace, const Progress& progress = {}) const;
 
     // Writes the header line ("[title]" each) and the rows, in CP932. `confirm` is asked MsgText

@@ -131,15 +131,16 @@ TEST_F(CsvFrames, AnImportedPersonOpensSavesAndDeletesUnchanged) {
 // Half-width katakana in pairs make bytes that are also valid UTF-8 (ﾐｷ reads as "з").
 TEST_F(CsvFrames, ACp932FileOfHalfWidthKanaKeepsItsKana) {
     open();
-    const QString text = QString::fromUtf8("K1,ﾐｷ,D01,,ﾃｽﾄ,,,,,,,,,,,,,,,\r\n");
+    const QString text = QString::fromUtf8("K1,ﾐｷ,D01,,ﾅｵ,,,,,,,,,,,,,,,\r\n");
     QByteArray bytes;
     ASSERT_TRUE(kv::text::toCp932(text, bytes));
+    ASSERT_TRUE(QString::fromUtf8(bytes).toUtf8() == bytes);  // valid UTF-8 as well
     ASSERT_EQ(importFile(*form, writeFile("kana.csv", bytes), messages), QStringList{kp::MsgText(24)});
     QTest::mouseClick(form->Command2, Qt::LeftButton);
     const int row = rowOf(*form, "K1");
     ASSERT_GT(row, 0);
     EXPECT_EQ(form->GridText(row, 1), QString::fromUtf8("ﾐｷ"));
-    EXPECT_EQ(form->GridText(row, 4), QString::fromUtf8("ﾃｽﾄ"));
+    EXPECT_EQ(form->GridText(row, 4), QString::fromUtf8("ﾅｵ"));
 }
 
 // A name that CP932 cannot hold, typed on the screen: the export offers UTF-8, which reads back.

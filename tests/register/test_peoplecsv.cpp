@@ -272,9 +272,14 @@ TEST_F(PeopleCsvTest, IdsLoseTheirBlanksAndDepartmentsTakeTheirRegisteredSpellin
     ASSERT_TRUE(import(writeCp932("t.csv", text), false, false).done);
     EXPECT_EQ(kp::Db().query("SELECT ID, Dept FROM personal WHERE Name IN ('Pat', 'Sam') ORDER BY ID").rows,
               (std::vector<kp::Row>{{kp::Value("P7"), kp::Value("D01")}, {kp::Value("P8"), kp::Value("D02")}}));
-    // The operator who sees D02 imports into "d02" as into D02.
+    // The operator who sees D02 imports into "d02" as into D02, and may replace a person stored
+    // with "d02" by an older import.
     ASSERT_TRUE(import(writeCp932("c.csv", line("K9", "Kay", "d02")), false, false, "CLERK").done);
     EXPECT_EQ(field("K9", "Dept"), "D02");
+    kp::Db().execute("UPDATE personal SET Dept = 'd02' WHERE ID = 'B002'");
+    const kp::Outcome o = import(writeCp932("b.csv", line("B002", "Bob Again", "D02")), false, true, "CLERK");
+    EXPECT_TRUE(o.done) << o.messages.join('/').toStdString();
+    EXPECT_EQ(field("B002", "Name"), "Bob Again");
 }
 
 // Two instances importing one file at the same moment: both look up who is registered and both

@@ -41,7 +41,7 @@ TEST(Cp932, BytesValidInBothReadAsCp932UnlessOnlyUtf8ExplainsThem) {
         const char* text;
         TextEncoding encoding;
     } cases[] = {
-        {"half-width kana pairs in CP932 (also the UTF-8 of Cyrillic)", cp932("ﾐｷ,ﾃｽﾄ"), "ﾐｷ,ﾃｽﾄ", TextEncoding::Cp932},
+        {"half-width kana pairs in CP932 (also the UTF-8 of Cyrillic)", cp932("ﾐｷ,ﾅｵ"), "ﾐｷ,ﾅｵ", TextEncoding::Cp932},
         {"CP932 with full-width text", cp932("登録 ｱｲ"), "登録 ｱｲ", TextEncoding::Cp932},
         {"UTF-8 with kana and kanji", QByteArray("ﾐｷ 登録"), "ﾐｷ 登録", TextEncoding::Utf8},
         {"two-byte UTF-8 beside a three-byte character", QByteArray("зé あ"), "зé あ", TextEncoding::Utf8},
