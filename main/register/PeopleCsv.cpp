@@ -68,7 +68,9 @@ void checkFields(Pending& p) {
     // What the people screen's boxes cannot hold would be cut when the person is opened.
     for (int field = 0; field < PeopleCsv::kFields; ++field) {
         const int limit = PeopleRegister::MaxLength(field);
-        if (limit > 0 && f[field].size() > limit) no(field, QStringLiteral("%1文字まで").arg(limit));
+        const bool number = field == ColMemo4 || field == ColMemo5;
+        const QString shown = number ? PeopleRegister::StoredNumberText(f[field]) : f[field];
+        if (limit > 0 && shown.size() > limit) no(field, QStringLiteral("%1文字まで").arg(limit));
     }
 }
 

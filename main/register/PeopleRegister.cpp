@@ -1,6 +1,7 @@
 #include "main/register/PeopleRegister.h"
 
 #include <array>
+#include <tuple>
 
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
@@ -30,6 +31,8 @@ int PeopleRegister::MaxLength(int column) {
 }
 
 QString PeopleRegister::StoredId(const QString& typed) { return typed.trimmed().toUpper(); }
+
+QString PeopleRegister::StoredNumberText(const QString& number) { return Value(number.toDouble()).toText(); }
 
 void PeopleRegister::LoadDepartments(const QString& loginCode) { visible_ = VisibleDepartments(db_, loginCode); }
 
@@ -154,8 +157,12 @@ Outcome PeopleRegister::Save(PersonFields& in, bool newRecord, QString& loaded) 
         if (!birthday) return refuse(o, MsgText(22));
         f.T5 = *birthday;
     }
-    if (!memoNumber(f.T14)) return refuse(o, LabelText(30) + QLatin1Char(' ') + MsgText(21));
-    if (!memoNumber(f.T15)) return refuse(o, LabelText(31) + QLatin1Char(' ') + MsgText(21));
+    for (auto [box, column, caption] : {std::tuple{&f.T14, ColMemo4, 30}, std::tuple{&f.T15, ColMemo5, 31}}) {
+        if (!memoNumber(*box)) return refuse(o, LabelText(caption) + QLatin1Char(' ') + MsgText(21));
+        // Read back longer than its box, the number would be cut when the person is opened.
+        if (const int limit = MaxLength(column); StoredNumberText(*box).size() > limit)
+            return refuse(o, LabelText(caption) + QStringLiteral("には%1文字までの数値を入力してください。").arg(limit));
+    }
     if (newRecord) {
         db_.execute(GetSQL(StmtInsertPerson, f));
     } else {

@@ -30,6 +30,9 @@ public:
     static int MaxLength(int column);
     // An ID as the register and the import store it: without blanks around it, upper-cased.
     static QString StoredId(const QString& typed);
+    // The text a memo number (its normal form) reads back as once stored ("0.123456789" for
+    // ".123456789"), which its box must hold.
+    static QString StoredNumberText(const QString& number);
 
     explicit PeopleRegister(Database& db) : db_(db) {}
 

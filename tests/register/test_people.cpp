@@ -92,6 +92,9 @@ TEST_F(People, SaveChecksInOrder) {
         {"memo 4 abc", true, "", [](auto& f) { f.T14 = "abc"; f.T15 = "x"; },
          {kp::LabelText(30) + " " + kp::MsgText(21)}, false},
         {"memo 5 abc", true, "", [](auto& f) { f.T15 = "abc"; }, {kp::LabelText(31) + " " + kp::MsgText(21)}, false},
+        {"memo 4 that reads back longer than its box", true, "", [](auto& f) { f.T14 = ".123456789"; },
+         {kp::LabelText(30) + "には10文字までの数値を入力してください。"}, false},
+        {"memo 5 of ten characters", true, "", [](auto& f) { f.T15 = "-0.1234567"; }, {kp::MsgText(24)}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -245,6 +245,7 @@ TEST_F(PeopleCsvTest, ABadTenthRecordLeavesTheTablesAsTheyWere) {
          "15文字まで", false, true},
         {"telephone 2 longer than its box", rec(",,,,,,,03-1234-5678-9"), 10, "13文字まで", false},
         {"memo 4 number longer than its box", rec(",,,,,,,,,,,12345678901"), 14, "10文字まで", false},
+        {"memo 5 number that reads back longer", rec(",,,,,,,,,,,,.123456789"), 15, "10文字まで", false},
         {"short record", "Z10,Zed,D01\r\n", -1, "", true},
         {"long record", line("Z10", "Zed", "D01").trimmed() + ",x\r\n", -1, "", true},
         {"quote left open", "Z10,\"Zed,D01\r\n", -1, "", true},
