@@ -34,7 +34,8 @@ QVariant birthDate(int number, const Value& v) {
     } else if (const auto t = NormalizeDateTime(v.toText()); t && t->endsWith(QLatin1String(" 00:00:00"))) {
         return t->left(10);
     }
-    Fail(number, QStringLiteral("birth date \"%1\" is not a date").arg(v.toText()));
+    throw UserFailure(QStringLiteral("%1「%2」は日付ではありません。").arg(LabelText(19), v.toText()),
+                      QStringLiteral("statement %1: birth date \"%2\" is not a date").arg(number).arg(v.toText()));
 }
 
 // The department code of the people screen's box "code|name"; an empty box gives none.

@@ -6,6 +6,13 @@ namespace kp {
 
 Outcome StoreImport(Database& db, const QString& path,
                     const std::function<std::vector<Statement>(kv::csv::Reader&)>& check) {
+    std::vector<Statement> changes;
+    return StoreImport(
+        db, path, [&](kv::csv::Reader& reader) { changes = check(reader); }, [&] { return std::move(changes); });
+}
+
+Outcome StoreImport(Database& db, const QString& path, const std::function<void(kv::csv::Reader&)>& read,
+                    const std::function<std::vector<Statement>()>& decide) {
     Outcome o;
     if (path.isEmpty()) return o;
     kv::csv::Reader reader;
@@ -14,10 +21,10 @@ Outcome StoreImport(Database& db, const QString& path,
         return o;
     }
     try {
-        const std::vector<Statement> changes = check(reader);
+        read(reader);
         // Only now the tables change: briefly, and with nothing else running in between.
-        Transaction tx(db);
-        db.executeAll(changes);
+        Transaction tx(db, Transaction::Write);
+        db.executeAll(decide());
         tx.commit();
     } catch (const ImportRefusal& r) {
         o.messages << r.text;

@@ -22,11 +22,16 @@ struct ImportRefusal {
 };
 
 // Opens the file at `path` and runs `check`, which reads and checks the whole file and gives the
-// changes it makes, then makes them in one transaction. No path: nothing happens. The message:
-// MsgText 5 when the file cannot be opened, the refusal's text, MsgText 30 with a failure's text,
-// or MsgText 24 when every change is made.
+// changes it makes, then makes them in one writing transaction. No path: nothing happens. The
+// message: MsgText 5 when the file cannot be opened, the refusal's text, MsgText 30 with a
+// failure's text, or MsgText 24 when every change is made.
 Outcome StoreImport(Database& db, const QString& path,
                     const std::function<std::vector<Statement>(kv::csv::Reader&)>& check);
+// The same for an import whose checks read the tables: `read` reads and checks the file alone,
+// then `decide` looks up what it needs and gives the changes inside the one writing transaction
+// that makes them, so no other instance can write between its look-ups and its changes.
+Outcome StoreImport(Database& db, const QString& path, const std::function<void(kv::csv::Reader&)>& read,
+                    const std::function<std::vector<Statement>()>& decide);
 
 // Runs many look-ups of an import's check under one read lock (a snapshot that never blocks
 // the station's writes), rather than taking the lock for each.

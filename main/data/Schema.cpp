@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "main/data/CommonFunction.h"
+
 namespace kp {
 
 void CreateInstalledTables(Database& db) {
@@ -53,6 +55,36 @@ void EnsureIndexes(Database& db) {
         } catch (const DbError&) {
         }
     }
+    EnsureUniquePersonIds(db);
+}
+
+QStringList EnsureUniquePersonIds(Database& db) {
+    static const QString kIndex = QStringLiteral("ux_personal_id");
+    const auto exists = [&] {
+        return !db.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"), {kIndex}).empty();
+    };
+    if (exists()) return {};
+    // As a writer: another instance starting at once, or an import, waits until it is done.
+    Transaction tx(db, Transaction::Write);
+    if (exists()) return {};
+    const Rows later = db.query(QStringLiteral(
+        "SELECT p.rowid, p.ID FROM personal p WHERE EXISTS "
+        "(SELECT 1 FROM personal q WHERE q.ID = p.ID AND q.rowid < p.rowid) ORDER BY p.rowid"));
+    QStringList moved;
+    for (size_t i = 0; i < later.size(); ++i) {
+        if (moved.isEmpty())
+            db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS personal_duplicate AS SELECT * FROM personal WHERE 0"));
+        const QVariantList rowid{later[i][0].toVariant()};
+        db.execute(QStringLiteral("INSERT INTO personal_duplicate SELECT * FROM personal WHERE rowid = ?"), rowid);
+        db.execute(QStringLiteral("DELETE FROM personal WHERE rowid = ?"), rowid);
+        moved << later.text(i, 1);
+    }
+    db.execute(QStringLiteral("CREATE UNIQUE INDEX ") + kIndex + QStringLiteral(" ON personal (ID)"));
+    tx.commit();
+    if (!moved.isEmpty())
+        WriteLog(LogTimePrefix() + QStringLiteral("IDが重複していた %1 行を personal_duplicate に移しました: ").arg(moved.size()) +
+                 moved.join(QStringLiteral(", ")));
+    return moved;
 }
 
 void InsertInitialRows(Database& db, const QString& adminCode) {

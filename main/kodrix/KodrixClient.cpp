@@ -82,6 +82,7 @@ void KodrixClient::Release() {
 
 bool KodrixClient::call(const QString& member, const QList<QVariant>& args, QList<QVariant>* out) {
     if (connectionName_.isEmpty()) {
+        errorName_.clear();
         error_ = QStringLiteral("オブジェクトが作成されていません");
         return false;
     }
@@ -91,11 +92,13 @@ bool KodrixClient::call(const QString& member, const QList<QVariant>& args, QLis
     m.setArguments(args);
     const QDBusMessage reply = bus.call(m, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
+        errorName_ = reply.errorName();
         error_ = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
         if (error_.isEmpty()) error_ = QStringLiteral("no answer from the barcode maker");
         return false;
     }
     error_.clear();
+    errorName_.clear();
     if (out) *out = reply.arguments();
     return true;
 }

@@ -75,6 +75,9 @@ public:
     static KodrixPicture TakePicture();
 
     QString LastError() const { return error_; }
+    // The bus's name of the last failure; NotDrawnError when Execute could not draw the code.
+    QString LastErrorName() const { return errorName_; }
+    static constexpr const char* NotDrawnError = "org.kelvara.Kodrixcd.Error.NotDrawn";
 
 private:
     bool call(const QString& member, const QList<QVariant>& args, QList<QVariant>* out = nullptr);
@@ -82,6 +85,7 @@ private:
 
     QString connectionName_;
     QString error_;
+    QString errorName_;
 };
 
 }  // namespace kp

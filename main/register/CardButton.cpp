@@ -18,8 +18,25 @@ namespace {
 void Log(const QString& text) { WriteLog(LogTimePrefix() + text); }
 
 CardSheetResult Fail(CardSheetResult result, QWidget* parent) {
-    MsgError(result.error, parent);
+    MsgError(UserFailure(result.error, result.detail.isEmpty() ? result.error : result.detail), parent);
     return result;
+}
+
+// The people who got no card: each in the daily log, and at most a box's worth on screen.
+void TellLeftOut(const std::vector<CardLeftOut>& leftOut, QWidget* parent) {
+    if (leftOut.empty()) return;
+    constexpr size_t kShown = 20;
+    QStringList lines;
+    for (size_t i = 0; i < leftOut.size(); ++i) {
+        const CardLeftOut& p = leftOut[i];
+        const QString line = QStringLiteral("%1 %2：%3").arg(p.id, p.name, p.reason);
+        Log(QStringLiteral("ｶｰﾄﾞ作成 対象外 ") + line + (p.detail.isEmpty() ? QString() : QStringLiteral(" (") + p.detail + QLatin1Char(')')));
+        if (i < kShown) lines << line;
+    }
+    if (leftOut.size() > kShown) lines << QStringLiteral("ほか %1 人").arg(leftOut.size() - kShown);
+    MsgBox(QStringLiteral("次の人は ID をバーコードにできないため、カードを作成しませんでした。\r\n") +
+               lines.join(QStringLiteral("\r\n")),
+           MsgButtons::Ok, parent);
 }
 
 }  // namespace
@@ -32,7 +49,7 @@ CardSheetResult CardButtonClicked(const std::vector<CardPerson>& people, const C
         input.name1 = settings.name1();
         input.name2 = settings.name2();
     } catch (const std::exception& e) {
-        return Fail({false, {}, QString::fromUtf8(e.what())}, deps.parent);
+        return Fail({false, {}, QStringLiteral("基本設定の名称を読めません。"), QString::fromUtf8(e.what()), {}}, deps.parent);
     }
     Log(QStringLiteral("名称等DBより取得しました"));
 
@@ -68,9 +85,11 @@ CardSheetResult CardButtonClicked(const std::vector<CardPerson>& people, const C
     if (!result.ok) return Fail(result, deps.parent);
     if (!opener.open(result.path)) {
         result.ok = false;
-        result.error = QStringLiteral("ファイルを開けません: %1").arg(QDir::toNativeSeparators(result.path));
-        return Fail(result, deps.parent);
+        result.error = QStringLiteral("ファイルを開けません：%1").arg(QDir::toNativeSeparators(result.path));
+        result.detail = QStringLiteral("no program opened ") + result.path;
+        Fail(result, deps.parent);
     }
+    TellLeftOut(result.leftOut, deps.parent);
     return result;
 }
 

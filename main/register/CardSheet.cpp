@@ -80,6 +80,13 @@ QString FreshPath(const QDir& folder, const QDateTime& now) {
     return path;
 }
 
+// A card that will be printed: the person and the picture of the ID's barcode.
+struct Card {
+    const CardPerson* person;
+    QByteArray png;
+    QSizeF size;
+};
+
 class Build {
 public:
     Build(const CardSheetInput& input, BarcodeSource& barcodes, const CardSheetHooks& hooks)
@@ -90,7 +97,8 @@ public:
         const int total = int(input_.people.size());
         progress(0, total);
         if (!barcodes_.begin()) {
-            result.error = QStringLiteral("バーコード作成プログラムを使えません: %1").arg(barcodes_.lastError());
+            result.error = QStringLiteral("バーコード作成プログラムを使えません。");
+            result.detail = barcodes_.lastError();
             barcodes_.end();
             return result;
         }
@@ -99,29 +107,37 @@ public:
         QDir folder(folderPath);
         if (!folder.mkpath(QStringLiteral("."))) {
             barcodes_.end();
-            result.error = QStringLiteral("フォルダを作成できません: %1").arg(QDir::toNativeSeparators(folderPath));
+            result.error = QStringLiteral("フォルダを作成できません：%1").arg(QDir::toNativeSeparators(folderPath));
+            result.detail = QStringLiteral("mkpath failed: ") + folderPath;
             return result;
         }
+        const bool drawn = draw(result);
+        barcodes_.end();
+        log(Step(25));
+        if (!drawn) return result;
+
         const QString path = FreshPath(folder, hooks_.now ? hooks_.now() : QDateTime::currentDateTime());
         const QString part = path + ".part";
+        const QString unwritable = QStringLiteral("カードのファイルを書き込めません。フォルダ %1 に書き込めるか確かめてください。")
+                                       .arg(QDir::toNativeSeparators(folderPath));
         {
             kv::xlsx::Workbook book(part);
-            const bool built = fill(book, total);
-            barcodes_.end();
-            log(Step(25));
-            if (!built) {
-                result.error = error_.isEmpty() ? QStringLiteral("シートを作成できません: %1").arg(book.errorString()) : error_;
+            if (!fill(book)) {
+                result.error = QStringLiteral("カードのシートを作成できません。");
+                result.detail = book.errorString();
                 return result;  // the unsaved workbook leaves nothing behind
             }
             if (!book.save()) {
                 QFile::remove(part);
-                result.error = QStringLiteral("ファイルを書き込めません: %1").arg(book.errorString());
+                result.error = unwritable;
+                result.detail = part + QStringLiteral(": ") + book.errorString();
                 return result;
             }
         }
         if (!QFile::rename(part, path)) {
             QFile::remove(part);
-            result.error = QStringLiteral("ファイルを書き込めません: %1").arg(QDir::toNativeSeparators(path));
+            result.error = unwritable;
+            result.detail = QStringLiteral("rename %1 to %2 failed").arg(part, path);
             return result;
         }
         log(Step(28));
@@ -138,14 +154,43 @@ private:
         if (hooks_.progress) hooks_.progress(done, total);
     }
 
-    bool fill(kv::xlsx::Workbook& book, int total) {
+    // Every person's barcode: drawn into cards_, or left out with the reason. False when the
+    // barcode maker failed (not only refused one code).
+    bool draw(CardSheetResult& result) {
+        const int total = int(input_.people.size());
+        for (int k = 0; k < total; ++k) {
+            const CardPerson& person = input_.people[size_t(k)];
+            if (const QString why = Code39Refusal(person.id); !why.isEmpty()) {
+                result.leftOut.push_back({person.id, person.name, why, {}});
+            } else {
+                const QByteArray png = barcodes_.barcodePng(person.id);
+                const QSizeF size = kv::xlsx::DisplaySize(png);
+                if (!size.isEmpty()) {
+                    cards_.push_back({&person, png, size});
+                } else if (png.isEmpty() && barcodes_.refusedCode()) {
+                    result.leftOut.push_back({person.id, person.name,
+                                              QStringLiteral("バーコード作成プログラムが描けないコードです"),
+                                              barcodes_.lastError()});
+                } else {
+                    result.error = QStringLiteral("ID「%1」のバーコードを作成できません。").arg(person.id);
+                    result.detail = barcodes_.lastError().isEmpty() ? QStringLiteral("no picture for ") + person.id
+                                                                    : barcodes_.lastError();
+                    return false;
+                }
+            }
+            progress(k + 1, total);
+        }
+        return true;
+    }
+
+    bool fill(kv::xlsx::Workbook& book) {
         kv::xlsx::Worksheet* sheet = book.addSheet(kSheetName);
         if (!sheet) return false;
         log(Step(1));
         log(Step(2));
         log(Step(5));
 
-        const int cardRows = CardRowsFor(total);
+        const int cardRows = CardRowsFor(int(cards_.size()));
         std::vector<int> breaks;
         for (int cardRow = 0; cardRow < cardRows; ++cardRow) {
             for (int line = 0; line < kRowsPerCard; ++line)
@@ -168,18 +213,17 @@ private:
         if (!sheet->setPageSetup(CardPage())) return false;
         log(Step(11));
 
-        for (int k = 0; k < total; ++k) {
-            if (!card(*sheet, k)) return false;
-            progress(k + 1, total);
-        }
+        for (size_t k = 0; k < cards_.size(); ++k)
+            if (!card(*sheet, int(k))) return false;
         sheet->hideGridlines();
         log(Step(27));
         return true;
     }
 
-    // The k-th person's card: card row k / 2, the left card for even k.
+    // The k-th card: card row k / 2, the left card for even k.
     bool card(kv::xlsx::Worksheet& sheet, int k) {
-        const CardPerson& person = input_.people[size_t(k)];
+        const Card& c = cards_[size_t(k)];
+        const CardPerson& person = *c.person;
         const bool left = k % 2 == 0;
         const int top = (k / 2) * kRowsPerCard;
         const int firstCol = left ? 0 : 3;
@@ -196,20 +240,12 @@ private:
         log(Step(17));
         log(Step(18));
         log(Step(19));
-
-        const QByteArray png = barcodes_.barcodePng(person.id);
         log(Step(20));
-        const QSizeF size = kv::xlsx::DisplaySize(png);
-        if (size.isEmpty()) {
-            const QString why = barcodes_.lastError().isEmpty() ? QStringLiteral("画像がありません") : barcodes_.lastError();
-            error_ = QStringLiteral("ID「%1」のバーコードを作成できません: %2").arg(person.id, why);
-            return false;
-        }
         log(Step(21));
         kv::xlsx::Picture picture;
-        picture.png = png;
+        picture.png = c.png;
         // Centred over the card's width, at the top of the barcode's row.
-        picture.xOffset = int(std::lround((kCardPixels - size.width()) / 2));
+        picture.xOffset = int(std::lround((kCardPixels - c.size.width()) / 2));
         picture.description = person.id;
         if (!sheet.insertPicture(top + BarcodeLine, firstCol, picture)) return false;
         log(Step(22));
@@ -220,7 +256,7 @@ private:
     const CardSheetInput& input_;
     BarcodeSource& barcodes_;
     const CardSheetHooks& hooks_;
-    QString error_;
+    std::vector<Card> cards_;
 };
 
 }  // namespace
@@ -229,6 +265,22 @@ std::vector<CardPerson> CardPeopleFromGrid(int rowCount, const std::function<QSt
     std::vector<CardPerson> people;
     for (int row = 2; row < rowCount; ++row) people.push_back({cell(row, 0), cell(row, 1), cell(row, 3)});
     return people;
+}
+
+QString Code39Refusal(const QString& id) {
+    // The barcode maker refuses these too, but in its own words and only after a round trip.
+    static const QString kCode39 = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%");
+    if (id.trimmed().isEmpty()) return QStringLiteral("IDが空白です");
+    for (qsizetype i = 0; i < id.size();) {
+        const qsizetype n = id[i].isHighSurrogate() && i + 1 < id.size() ? 2 : 1;
+        const QString ch = id.mid(i, n);
+        if (n == 2 || !kCode39.contains(ch[0]))
+            return (ch[0] >= u'a' && ch[0] <= u'z')
+                       ? QStringLiteral("小文字「%1」は CODE39 で表せません").arg(ch)
+                       : QStringLiteral("「%1」は CODE39 で表せない文字です").arg(ch);
+        i += n;
+    }
+    return {};
 }
 
 bool KodrixBarcodeSource::begin() {
@@ -240,8 +292,10 @@ bool KodrixBarcodeSource::begin() {
 }
 
 QByteArray KodrixBarcodeSource::barcodePng(const QString& code) {
+    refused_ = false;
     if (!client_.SetCode(code) || !client_.Execute()) {
         error_ = client_.LastError();
+        refused_ = client_.LastErrorName() == QLatin1String(KodrixClient::NotDrawnError);
         return {};
     }
     const KodrixPicture picture = KodrixClient::TakePicture();

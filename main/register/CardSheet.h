@@ -41,7 +41,14 @@ public:
     // Ends the build's use; also after a failure.
     virtual void end() = 0;
     virtual QString lastError() const = 0;
+    // After barcodePng failed: true when the code itself cannot be drawn (the source works, the
+    // card is left out), false when the source failed (the build stops).
+    virtual bool refusedCode() const { return false; }
 };
+
+// Why an ID cannot be drawn as a CODE39 barcode (its digits, capital letters, "-", ".", " ",
+// "$", "/", "+" and "%"), in words for the user; empty when it can.
+QString Code39Refusal(const QString& id);
 
 // The barcode maker's automation object: hidden window, CODE39, no frame, code characters under
 // the bars, bar height 35, no side margins; each picture is the PNG that the barcode maker puts
@@ -52,10 +59,12 @@ public:
     QByteArray barcodePng(const QString& code) override;
     void end() override;
     QString lastError() const override { return error_; }
+    bool refusedCode() const override { return refused_; }
 
 private:
     KodrixClient client_;
     QString error_;
+    bool refused_ = false;
 };
 
 // Opens a written workbook for the user.
@@ -82,17 +91,27 @@ struct CardSheetHooks {
     std::function<QDateTime()> now;                      // names the file; default: the local clock
 };
 
+// A person of the grid who got no card.
+struct CardLeftOut {
+    QString id, name;
+    QString reason;  // for the user
+    QString detail;  // the barcode maker's own words, for the daily log (may be empty)
+};
+
 struct CardSheetResult {
     bool ok = false;
-    QString path;   // the workbook written (ok), or the one that could not be opened
-    QString error;  // what went wrong, for the user
+    QString path;    // the workbook written (ok), or the one that could not be opened
+    QString error;   // what went wrong, for the user
+    QString detail;  // the technical reason of the failure, for the daily log
+    std::vector<CardLeftOut> leftOut;  // in grid order; every other person has a card
 };
 
 // The folder new card sheets go to: the user's documents folder.
 QString DefaultCardSheetFolder();
 
 // Builds the card sheet and writes it into `folder` (made when missing) under a fresh name
-// "cards-yyyyMMdd-HHmmss.xlsx". On any failure nothing is left in the folder.
+// "cards-yyyyMMdd-HHmmss.xlsx". A person whose ID cannot be drawn is left out and listed; the
+// cards of the others follow one another. On any failure nothing is left in the folder.
 CardSheetResult MakeCardSheet(const CardSheetInput& input, BarcodeSource& barcodes, const QString& folder,
                               const CardSheetHooks& hooks = {});
 

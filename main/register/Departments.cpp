@@ -28,6 +28,9 @@ Outcome Departments::Update(const QString& picked, const QString& code, const QS
     const QString marker = LabelText(38);
     if (picked == marker) {
         if (code.isEmpty() || name.isEmpty()) return {{MsgText(0)}, false};
+        // Lists show a department as "code|name" and read the code up to the first "|".
+        if (code.contains(QLatin1Char('|')))
+            return {{MsgText(31) + QStringLiteral("\r\n") + LabelText(1) + QStringLiteral("（「|」は使えません）")}, false};
         // The marker row's text only stands for "new": it is never stored as a code.
         if (code == marker) return {{MsgText(31)}, false};
         Transaction tx(db_);
@@ -36,7 +39,7 @@ Outcome Departments::Update(const QString& picked, const QString& code, const QS
         tx.commit();
         return {{MsgText(24)}, true};
     }
-    if (code != picked) return {{MsgText(29)}, false};
+    if (!SameCode(code, picked)) return {{MsgText(29)}, false};
     if (!name.isEmpty()) {
         Transaction tx(db_);
         db_.execute(GetSQL(StmtRenameDept, picked, name));

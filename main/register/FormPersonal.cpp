@@ -117,13 +117,13 @@ void FormPersonal::buildSearch() {
 
 void FormPersonal::buildEdit() {
     Frame3 = named(new QGroupBox(this), "Frame3");
-    T1 = line("T1", 20);
+    T1 = line("T1", PeopleRegister::MaxLength(PeopleRegister::ColID));
     Command1 = button("Command1", "読込");
-    T2 = line("T2", 50);
-    T3 = line("T3", 50);
-    T4 = line("T4", 255);
+    T2 = line("T2", PeopleRegister::MaxLength(PeopleRegister::ColName));
+    T3 = line("T3", PeopleRegister::MaxLength(PeopleRegister::ColName2));
+    T4 = line("T4", PeopleRegister::MaxLength(PeopleRegister::ColMail));
     T4->setToolTip(QString::fromUtf8("ｾﾐｺﾛﾝ(；)で区切って複数あて先を登録できます。"));
-    T5 = line("T5", 10);
+    T5 = line("T5", PeopleRegister::MaxLength(PeopleRegister::ColBirthday));
     Frame2 = named(new QGroupBox(this), "Frame2");
     Option1 = named(new QRadioButton(QString::fromUtf8("男性"), Frame2), "Option1");
     Option2 = named(new QRadioButton(QString::fromUtf8("女性"), Frame2), "Option2");
@@ -133,12 +133,12 @@ void FormPersonal::buildEdit() {
     sex->addWidget(Option2);
     T7 = line("T7");
     T8 = line("T8");
-    T9 = line("T9", 13);
-    T11 = line("T11", 15);
-    T12 = line("T12", 25);
-    T13 = line("T13", 50);
-    T14 = line("T14", 10);
-    T15 = line("T15", 10);
+    T9 = line("T9", PeopleRegister::MaxLength(PeopleRegister::ColTel2));
+    T11 = line("T11", PeopleRegister::MaxLength(PeopleRegister::ColMemo1));
+    T12 = line("T12", PeopleRegister::MaxLength(PeopleRegister::ColMemo2));
+    T13 = line("T13", PeopleRegister::MaxLength(PeopleRegister::ColMemo3));
+    T14 = line("T14", PeopleRegister::MaxLength(PeopleRegister::ColMemo4));
+    T15 = line("T15", PeopleRegister::MaxLength(PeopleRegister::ColMemo5));
     Combo1 = named(new QComboBox(this), "Combo1");
     Check1 = named(new QCheckBox(QString::fromUtf8("メール通知する"), this), "Check1");
     T16 = line("T16");
@@ -388,12 +388,7 @@ void FormPersonal::ShowSelectedPerson(int row) {
     const std::optional<PersonFields> person = register_.Load(picked);
     if (!person) return;
     showFields(*person);
-    for (int k = 0; k < Combo1->count(); ++k) {
-        if (ListEntryCode(Combo1->itemText(k)) == person->Combo1) {
-            Combo1->setCurrentIndex(k);
-            break;
-        }
-    }
+    Combo1->setCurrentIndex(register_.DeptEntryOf(person->Combo1));
 }
 
 void FormPersonal::showFields(const PersonFields& f) {
@@ -477,7 +472,9 @@ void FormPersonal::Command11_Click() {
 }
 
 void FormPersonal::Command10_Click() {
-    CardButtonClicked(CardPeopleFromGrid(GridRows(), [this](int r, int c) { return GridText(r, c); }), {.parent = this});
+    CardButtonDeps deps = CardDeps;
+    deps.parent = this;
+    CardButtonClicked(CardPeopleFromGrid(GridRows(), [this](int r, int c) { return GridText(r, c); }), deps);
 }
 
 void FormPersonal::Command7_Click() {

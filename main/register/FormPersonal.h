@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "main/register/CardButton.h"
 #include "main/register/PeopleRegister.h"
 
 class QCheckBox;
@@ -90,6 +91,9 @@ public:
     // ID cards
     QPushButton* Command10;
     QToolButton* Command11;
+    // What the card button builds with (the parent is this screen); tests put stand-ins for the
+    // barcode maker and the desktop here.
+    CardButtonDeps CardDeps;
 
 private:
     QLineEdit* line(const char* name, int limit = 0);

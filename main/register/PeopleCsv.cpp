@@ -4,21 +4,18 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <optional>
 
 #include "main/data/TextTables.h"
 #include "main/register/FieldChecks.h"
 #include "platform/csv/csvfile.h"
+#include "platform/text/cp932.h"
 
 namespace kp {
 
 namespace {
 
-// Fields of a record, from 0, in the grid's column order.
-enum Field {
-    fID, fName, fDept, fDeptName, fName2, fMail, fBirthday, fSex, fAddr, fTel, fTel2,
-    fMemo1, fMemo2, fMemo3, fMemo4, fMemo5, fMailSend, fTitle, fBora, fStamp
-};
-
+using enum PeopleRegister::Column;
 
 QString recordPlace(int record, int line) {
     return QStringLiteral("%1件目（%2行目）").arg(record).arg(line);
@@ -39,47 +36,54 @@ bool isWhole(const QString& text) {
     return ok;
 }
 
-// A person already in the table: the department decides whether a replace may touch them.
-struct Known {
-    QString dept;
+// A record of the file after the checks that need no table: its fields in their stored forms,
+// and the refusal of the first of those checks that failed. The refusal counts only when the
+// record is taken (a known person's record is passed over unread without "replace").
+struct Pending {
+    int record = 0;
+    int line = 0;
+    QStringList f;
+    std::optional<ImportRefusal> refusal;
 };
+
+// The checks of one record's own fields, in order; throws the refusal of the first that fails.
+void checkFields(Pending& p) {
+    QStringList& f = p.f;
+    const auto no = [&](int field, const QString& word = {}) { refuse(p.record, p.line, field, word); };
+    for (int field : {ColID, ColName, ColDept})
+        if (f[field].isEmpty()) no(field);
+    if (!f[ColBirthday].isEmpty()) {
+        const std::optional<QString> birthday = NormalizeBirthday(f[ColBirthday]);
+        if (!birthday) no(ColBirthday, QStringLiteral("日付"));
+        f[ColBirthday] = *birthday;
+    }
+    if (!f[ColSex].isEmpty() && f[ColSex] != LabelText(21) && f[ColSex] != LabelText(16))
+        no(ColSex, QStringLiteral("性別"));
+    if (!f[ColMailSend].isEmpty() && f[ColMailSend] != LabelText(182) && f[ColMailSend] != LabelText(183))
+        no(ColMailSend, QStringLiteral("メール通知"));
+    if (!f[ColBora].isEmpty() && f[ColBora] != LabelText(184)) no(ColBora, QStringLiteral("敬称位置"));
+    for (int field : {ColMemo4, ColMemo5})
+        if (!NumCheck(f[field], {}, {}, false, false)) no(field, QStringLiteral("数値"));
+    if (!f[ColStamp].isEmpty() && !isWhole(f[ColStamp])) no(ColStamp, QStringLiteral("整数"));
+    // What the people screen's boxes cannot hold would be cut when the person is opened.
+    for (int field = 0; field < PeopleCsv::kFields; ++field) {
+        const int limit = PeopleRegister::MaxLength(field);
+        const bool number = field == ColMemo4 || field == ColMemo5;
+        const QString shown = number ? PeopleRegister::StoredNumberText(f[field]) : f[field];
+        if (limit > 0 && shown.size() > limit) no(field, QStringLiteral("%1文字まで").arg(limit));
+    }
+}
 
 }  // namespace
 
 Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, const Progress& progress) const {
-    const auto mayUse = [this](const QString& dept) {
-        return visible_.all || visible_.codes.contains(dept);
-    };
-    return StoreImport(db_, path, [&](kv::csv::Reader& reader) {
-        std::vector<Statement> changes;
-        QHash<QString, bool> deptExists;
-        QHash<QString, Known> people;  // registered, by upper-case ID; this file's people join them
-        std::vector<kv::csv::Record> records;
-        {
-            kv::csv::Record rec;
-            while (reader.next(rec)) {
-                if (progress) progress(reader.position(), reader.length());
-                if (!rec.isEmpty()) records.push_back(std::move(rec));  // an empty line is no record
-            }
-        }
-        // The registered people among the file's IDs, looked up together.
-        {
-            std::vector<Statement> lookups;
-            QStringList ids;
-            QSet<QString> seen;
-            for (const kv::csv::Record& rec : records) {
-                const QString id = rec.field(fID).toUpper();
-                if (seen.contains(id)) continue;
-                seen.insert(id);
-                ids << id;
-                lookups.push_back(GetSQL(StmtPersonById, id));
-            }
-            const std::vector<Rows> found = LookUpTogether(db_, lookups);
-            for (qsizetype i = 0; i < ids.size(); ++i)
-                if (!found[size_t(i)].empty()) people.insert(ids[i], Known{found[size_t(i)].text(0, QStringLiteral("Dept"))});
-        }
+    std::vector<Pending> pending;
+    const auto read = [&](kv::csv::Reader& reader) {
+        kv::csv::Record rec;
         int record = 0;
-        for (const kv::csv::Record& rec : records) {
+        while (reader.next(rec)) {
+            if (progress) progress(reader.position(), reader.length());
+            if (rec.isEmpty()) continue;  // an empty line is no record
             ++record;
             if (rec.unterminatedQuote)
                 failure(recordPlace(record, rec.line) + QStringLiteral(" 閉じていない \" があります"));
@@ -87,47 +91,84 @@ Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, con
             if (rec.size() != kFields)
                 failure(recordPlace(record, rec.line) +
                         QStringLiteral(" 項目数が %1 です（%2 項目）").arg(rec.size()).arg(kFields));
-            QStringList f = rec.fields;
-            const QString id = f[fID].toUpper();
-
-            const auto known = people.find(id);
-            const bool exists = known != people.end();
-            if (exists && !replace) continue;
-            if (exists && !mayUse(known->dept)) refuse(record, rec.line, fID, QStringLiteral("他の部門に登録済み"));
-
-            for (int field : {fID, fName, fDept})
-                if (f[field].isEmpty()) refuse(record, rec.line, field);
-            if (!f[fBirthday].isEmpty()) {
-                const std::optional<QString> birthday = NormalizeBirthday(f[fBirthday]);
-                if (!birthday) refuse(record, rec.line, fBirthday, QStringLiteral("日付"));
-                f[fBirthday] = *birthday;
+            Pending p{record, rec.line, rec.fields, std::nullopt};
+            p.f[ColID] = PeopleRegister::StoredId(p.f[ColID]);
+            try {
+                checkFields(p);
+            } catch (const ImportRefusal& r) {
+                p.refusal = r;
             }
-            if (!f[fSex].isEmpty() && f[fSex] != LabelText(21) && f[fSex] != LabelText(16))
-                refuse(record, rec.line, fSex, QStringLiteral("性別"));
-            if (!f[fMailSend].isEmpty() && f[fMailSend] != LabelText(182) && f[fMailSend] != LabelText(183))
-                refuse(record, rec.line, fMailSend, QStringLiteral("メール通知"));
-            if (!f[fBora].isEmpty() && f[fBora] != LabelText(184))
-                refuse(record, rec.line, fBora, QStringLiteral("敬称位置"));
-            for (int field : {fMemo4, fMemo5})
-                if (!NumCheck(f[field], {}, {}, false, false)) refuse(record, rec.line, field, QStringLiteral("数値"));
-            if (!f[fStamp].isEmpty() && !isWhole(f[fStamp]))
-                refuse(record, rec.line, fStamp, QStringLiteral("整数"));
-            auto dept = deptExists.find(f[fDept]);
-            if (dept == deptExists.end())
-                dept = deptExists.insert(f[fDept], !db_.query(GetSQL(StmtDeptByCode, f[fDept])).empty());
-            if (!*dept || !mayUse(f[fDept])) refuse(record, rec.line, fDept, QStringLiteral("グループ"));
+            pending.push_back(std::move(p));
+        }
+    };
+    // Inside the writing transaction: who is registered and which departments exist.
+    const auto decide = [&] {
+        const auto mayUse = [this](const QString& dept) { return visible_.all || HasCode(visible_.codes, dept); };
+        QHash<QString, QString> known;  // department of each registered ID; this file's people join them
+        {
+            std::vector<Statement> lookups;
+            QStringList ids;
+            QSet<QString> seen;
+            for (const Pending& p : pending) {
+                const QString& id = p.f[ColID];
+                if (id.isEmpty() || seen.contains(id)) continue;
+                seen.insert(id);
+                ids << id;
+                lookups.push_back(GetSQL(StmtPersonById, id));
+            }
+            const std::vector<Rows> found = db_.queryAll(lookups);
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                if (!found[size_t(i)].empty()) known.insert(ids[i], found[size_t(i)].text(0, QStringLiteral("Dept")));
+        }
+        QHash<QString, QString> registered;  // the department code as the department row spells it
+        std::vector<Statement> changes;
+        for (Pending& p : pending) {
+            QStringList& f = p.f;
+            const QString& id = f[ColID];
+            const auto person = known.constFind(id);
+            const bool exists = person != known.constEnd();
+            if (exists && !replace) continue;
+            if (exists && !mayUse(*person)) refuse(p.record, p.line, ColID, QStringLiteral("他の部門に登録済み"));
+            if (p.refusal) throw *p.refusal;
+            auto dept = registered.constFind(f[ColDept]);
+            if (dept == registered.constEnd()) {
+                const Rows row = db_.query(GetSQL(StmtDeptByCode, f[ColDept]));
+                dept = registered.insert(f[ColDept], row.empty() ? QString() : row.text(0, QStringLiteral("value1")));
+            }
+            if (dept->isEmpty() || !mayUse(*dept)) refuse(p.record, p.line, ColDept, QStringLiteral("グループ"));
+            f[ColDept] = *dept;
 
             if (exists) changes.push_back(GetSQL(StmtDeletePerson, id));
             const auto v = [&](int field) { return f[field].isEmpty() ? Value::null() : Value(f[field]); };
             changes.push_back(GetSQL(StmtImportPerson,
-                                     std::vector<Value>{Value(id), v(fName), v(fName2), v(fMail), v(fBirthday),
-                                                        v(fSex), v(fAddr), v(fTel), v(fTel2), v(fMemo1), v(fMemo2),
-                                                        v(fMemo3), v(fMemo4), v(fMemo5), v(fMailSend), v(fDept),
-                                                        v(fTitle), v(fBora), v(fStamp)}));
-            people.insert(id, Known{f[fDept]});
+                                     std::vector<Value>{Value(id), v(ColName), v(ColName2), v(ColMail), v(ColBirthday),
+                                                        v(ColSex), v(ColAddr), v(ColTel), v(ColTel2), v(ColMemo1),
+                                                        v(ColMemo2), v(ColMemo3), v(ColMemo4), v(ColMemo5),
+                                                        v(ColMailSend), v(ColDept), v(ColTitle), v(ColBora),
+                                                        v(ColStamp)}));
+            known.insert(id, f[ColDept]);
         }
         return changes;
-    });
+    };
+    return StoreImport(db_, path, read, decide);
+}
+
+QString PeopleCsv::Utf8Question(const QString& header, const std::vector<QStringList>& rows) {
+    constexpr int kNamed = 10;  // a box the screen can hold; the rest are counted
+    QStringList named;
+    int more = 0;
+    if (const QString ch = kv::text::firstWithoutCp932Form(header); !ch.isEmpty())
+        named << QStringLiteral("1行目（見出し）「%1」").arg(ch);
+    for (const QStringList& row : rows) {
+        const QString ch = kv::text::firstWithoutCp932Form(row.join(QLatin1Char(',')));
+        if (ch.isEmpty()) continue;
+        if (named.size() < kNamed) named << QStringLiteral("%1 %2「%3」").arg(row.value(ColID), row.value(ColName), ch);
+        else ++more;
+    }
+    if (named.isEmpty()) return {};
+    if (more > 0) named << QStringLiteral("ほか %1 人").arg(more);
+    return QStringLiteral("次の人の項目に Shift_JIS（CP932）で書けない文字があります。\r\n") + named.join(QStringLiteral("\r\n")) +
+           QStringLiteral("\r\nUTF-8（BOM付き）で書き出しますか？（「いいえ」で出力を取りやめます）");
 }
 
 Outcome PeopleCsv::Export(const QString& path, const QStringList& titles, const std::vector<QStringList>& rows,
@@ -140,17 +181,26 @@ Outcome PeopleCsv::Export(const QString& path, const QStringList& titles, const 
         o.messages << MsgText(18);
         return o;
     }
-    kv::csv::Writer writer(path);
+    std::vector<QStringList> lines = rows;
+    // The second name is written without its "/".
+    for (QStringList& cells : lines)
+        if (cells.size() > ColName2) cells[ColName2].remove(QLatin1Char('/'));
+    // A character CP932 cannot hold would make the whole file fail: the user may take UTF-8,
+    // which the import reads, for this file.
+    auto encoding = kv::csv::Writer::Encoding::Cp932;
+    if (const QString question = Utf8Question(titles.join(QLatin1Char(',')), lines); !question.isEmpty()) {
+        if (!confirm(question)) return o;
+        encoding = kv::csv::Writer::Encoding::Utf8WithBom;
+    }
+    kv::csv::Writer writer(path, encoding);
     bool ok = writer.open() && writer.writeHeader(titles);
-    for (const QStringList& row : rows) {
+    for (const QStringList& cells : lines) {
         if (!ok) break;
-        QStringList cells = row;
-        // The second name is written without its "/".
-        if (cells.size() > fName2) cells[fName2].remove(QLatin1Char('/'));
         ok = writer.writeRecord(cells);
     }
     if (!(ok && writer.commit())) {
-        o.messages << ErrorText(writer.errorString());
+        o.messages << ErrorText(UserFailure(QStringLiteral("ファイルに書き込めません：") + QDir::toNativeSeparators(path),
+                                            QStringLiteral("people export: ") + writer.errorString()));
         return o;
     }
     o.messages << MsgText(17);

@@ -1,6 +1,7 @@
 #include "main/register/PeopleRegister.h"
 
 #include <array>
+#include <tuple>
 
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
@@ -16,6 +17,23 @@ QStringList PeopleRegister::Titles() {
     return titles;
 }
 
+int PeopleRegister::MaxLength(int column) {
+    switch (column) {
+    case ColID: return 20;
+    case ColName: case ColName2: case ColMemo3: return 50;
+    case ColMail: return 255;
+    case ColBirthday: case ColMemo4: case ColMemo5: return 10;
+    case ColTel2: return 13;
+    case ColMemo1: return 15;
+    case ColMemo2: return 25;
+    default: return 0;
+    }
+}
+
+QString PeopleRegister::StoredId(const QString& typed) { return typed.trimmed().toUpper(); }
+
+QString PeopleRegister::StoredNumberText(const QString& number) { return Value(number.toDouble()).toText(); }
+
 void PeopleRegister::LoadDepartments(const QString& loginCode) { visible_ = VisibleDepartments(db_, loginCode); }
 
 QStringList PeopleRegister::DeptEntries() const {
@@ -29,9 +47,16 @@ Depts PeopleRegister::SearchScope(const QStringList& selectedCodes) const {
     if (selectedCodes.isEmpty()) return visible_;
     // Only listed departments can be selected, so a selection never widens what is visible.
     Depts scope;
-    for (const QString& code : selectedCodes)
-        if (visible_.codes.contains(code)) scope.codes << code;
+    for (const QString& code : visible_.codes)
+        if (HasCode(selectedCodes, code)) scope.codes << code;
     return scope;
+}
+
+int PeopleRegister::DeptEntryOf(const QString& storedCode) const {
+    if (storedCode.isEmpty()) return -1;
+    for (qsizetype i = 0; i < visible_.codes.size(); ++i)
+        if (SameCode(visible_.codes[i], storedCode)) return int(i);
+    return -1;
 }
 
 std::vector<QStringList> PeopleRegister::Search(const QString& idKey, const QString& nameKey,
@@ -111,9 +136,11 @@ Outcome PeopleRegister::Save(PersonFields& in, bool newRecord, QString& loaded) 
     PersonFields f = in;
     Outcome o;
     if (f.T17.isEmpty()) f.T17 = QStringLiteral("0");
-    Transaction tx(db_);
+    if (newRecord) f.T1 = StoredId(f.T1);
+    // As a writer from the start: nobody can register the ID between the count and the insert.
+    Transaction tx(db_, Transaction::Write);
     if (newRecord) {
-        const Rows n = db_.query(GetSQL(StmtCountPersonId, f.T1.toUpper()));
+        const Rows n = db_.query(GetSQL(StmtCountPersonId, f.T1));
         if (!n.empty() && n.text(0, 0) != QLatin1String("0")) return refuse(o, MsgText(11));
     } else if (f.T1 != loaded) {
         return refuse(o, MsgText(29));
@@ -130,10 +157,13 @@ Outcome PeopleRegister::Save(PersonFields& in, bool newRecord, QString& loaded) 
         if (!birthday) return refuse(o, MsgText(22));
         f.T5 = *birthday;
     }
-    if (!memoNumber(f.T14)) return refuse(o, LabelText(30) + QLatin1Char(' ') + MsgText(21));
-    if (!memoNumber(f.T15)) return refuse(o, LabelText(31) + QLatin1Char(' ') + MsgText(21));
+    for (auto [box, column, caption] : {std::tuple{&f.T14, ColMemo4, 30}, std::tuple{&f.T15, ColMemo5, 31}}) {
+        if (!memoNumber(*box)) return refuse(o, LabelText(caption) + QLatin1Char(' ') + MsgText(21));
+        // Read back longer than its box, the number would be cut when the person is opened.
+        if (const int limit = MaxLength(column); StoredNumberText(*box).size() > limit)
+            return refuse(o, LabelText(caption) + QStringLiteral("には%1文字までの数値を入力してください。").arg(limit));
+    }
     if (newRecord) {
-        f.T1 = f.T1.toUpper();
         db_.execute(GetSQL(StmtInsertPerson, f));
     } else {
         db_.execute(GetSQL(StmtUpdatePerson, f));

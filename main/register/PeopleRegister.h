@@ -20,6 +20,19 @@ namespace kp {
 class PeopleRegister {
 public:
     static constexpr int kColumns = 20;
+    // The grid's columns, in the order the CSV files share.
+    enum Column {
+        ColID, ColName, ColDept, ColDeptName, ColName2, ColMail, ColBirthday, ColSex, ColAddr, ColTel, ColTel2,
+        ColMemo1, ColMemo2, ColMemo3, ColMemo4, ColMemo5, ColMailSend, ColTitle, ColBora, ColStamp
+    };
+    // The most characters the edit box of a column holds, 0 for no limit. The import refuses a
+    // longer value: a box would cut it, and the next save would store the cut text.
+    static int MaxLength(int column);
+    // An ID as the register and the import store it: without blanks around it, upper-cased.
+    static QString StoredId(const QString& typed);
+    // The text a memo number (its normal form) reads back as once stored ("0.123456789" for
+    // ".123456789"), which its box must hold.
+    static QString StoredNumberText(const QString& number);
 
     explicit PeopleRegister(Database& db) : db_(db) {}
 
@@ -40,6 +53,11 @@ public:
                                     const QStringList& selectedCodes) const;
     // The text a grid cell shows for a stored value of that column.
     static QString CellText(int column, const Value& stored);
+
+    // The place in DeptEntries() of a person's stored department code, compared as the database
+    // compares codes; -1 when no listed department has it (the box then shows none, and a save
+    // asks for one rather than moving the person).
+    int DeptEntryOf(const QString& storedCode) const;
 
     // The stored person of that ID in the edit fields' form (Combo1 holds the department code
     // only); nullopt when nobody has the ID.

@@ -24,39 +24,6 @@ QString trimmedBlanks(QStringView s) {
 // Lines to encode in one go; failures are then looked for line by line.
 constexpr qsizetype kFlushChars = 1 << 16;
 
-// Well-formed UTF-8; stops at the first fault, which a CP932 file with any Japanese text
-// shows within its first line.
-bool isUtf8(const QByteArray& bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const auto* end = p + bytes.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int n;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) n = 1;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            n = 2;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 3;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (end - p <= n || p[1] < lo || p[1] > hi) return false;
-        for (int i = 2; i <= n; ++i)
-            if (p[i] < 0x80 || p[i] > 0xBF) return false;
-        p += n + 1;
-    }
-    return true;
-}
-
 // CP932 straight into UTF-16 in small steps: several times quicker on large files than going
 // through UTF-8 in one buffer. A byte that starts no valid character becomes U+FFFD.
 QString fromCp932Fast(const QByteArray& bytes) {
@@ -102,13 +69,16 @@ bool Reader::open(const QString& path) {
 }
 
 void Reader::setData(const QByteArray& bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
+    switch (kv::text::detectEncoding(bytes)) {
+    case kv::text::TextEncoding::Utf8WithBom: {
         // Only the file's own mark goes: a second one right after it begins the first field.
         QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
         text_ = utf8(QByteArrayView(bytes).sliced(3));
+        break;
     }
-    else if (isUtf8(bytes)) text_ = QString::fromUtf8(bytes);
-    else text_ = fromCp932Fast(bytes);
+    case kv::text::TextEncoding::Utf8: text_ = QString::fromUtf8(bytes); break;
+    case kv::text::TextEncoding::Cp932: text_ = fromCp932Fast(bytes); break;
+    }
     contentEnd_ = text_.size();
     while (contentEnd_ > 0 && (isBlank(text_[contentEnd_ - 1]) || isLineBreak(text_[contentEnd_ - 1])))
         --contentEnd_;
@@ -193,11 +163,18 @@ std::vector<Record> Reader::readAll() {
 
 // ---- Writer ----
 
-Writer::Writer(const QString& path) : file_(path) { file_.setDirectWriteFallback(true); }
+Writer::Writer(const QString& path, Encoding encoding) : file_(path), encoding_(encoding) {
+    file_.setDirectWriteFallback(true);
+}
 
 bool Writer::open() {
     if (!file_.open(QIODevice::WriteOnly)) {
         error_ = file_.errorString();
+        return false;
+    }
+    if (encoding_ == Encoding::Utf8WithBom && file_.write("\xEF\xBB\xBF") != 3) {
+        error_ = file_.errorString();
+        file_.cancelWriting();
         return false;
     }
     return true;
@@ -239,23 +216,18 @@ bool Writer::writeRecord(const QStringList& fields) {
 bool Writer::flush() {
     if (!error_.isEmpty()) return false;
     QByteArray bytes;
-    if (!kv::text::toCp932(pending_.join(QString()), bytes)) {
-        // Name the record and the character, so that the user can mend the entry.
+    if (encoding_ == Encoding::Utf8WithBom) {
+        bytes = pending_.join(QString()).toUtf8();
+    } else if (!kv::text::toCp932(pending_.join(QString()), bytes)) {
+        // Name the record (the header counts as one) and the character, so that the entry can
+        // be mended.
         for (qsizetype r = 0; r < pending_.size() && error_.isEmpty(); ++r) {
-            const QString& line = pending_[r];
-            for (qsizetype i = 0; i < line.size();) {
-                const qsizetype n = line[i].isHighSurrogate() && i + 1 < line.size() ? 2 : 1;
-                const QString ch = line.mid(i, n);
-                QByteArray probe;
-                if (!kv::text::toCp932(ch, probe)) {
-                    error_ = QStringLiteral("record %1: the character \"%2\" (U+%3) cannot be written in CP932")
-                                 .arg(written_ + r + 1)
-                                 .arg(ch)
-                                 .arg(ch.toUcs4().value(0), 4, 16, QLatin1Char('0'));
-                    break;
-                }
-                i += n;
-            }
+            const QString ch = kv::text::firstWithoutCp932Form(pending_[r]);
+            if (!ch.isEmpty())
+                error_ = QStringLiteral("record %1: the character \"%2\" (U+%3) cannot be written in CP932")
+                             .arg(written_ + r + 1)
+                             .arg(ch)
+                             .arg(ch.toUcs4().value(0), 4, 16, QLatin1Char('0'));
         }
         if (error_.isEmpty()) error_ = QStringLiteral("the text cannot be written in CP932");
         file_.cancelWriting();

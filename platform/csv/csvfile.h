@@ -1,12 +1,13 @@
 #pragma once
 // Comma-separated files as the register's import and export and the stay report use them.
 //
-// Written: CP932, every line ended by CRLF, fields joined by "," and written bare, except that a
+// Written: CP932 (or, when asked, UTF-8 after a byte-order mark), every line ended by CRLF, fields joined by "," and written bare, except that a
 // field holding a comma, a double quote or a line break, or beginning or ending with a blank, is
 // put in double quotes with its quotes doubled. A file of plain fields is what older versions
 // wrote, so their readers still read ours.
 //
-// Read: CP932, or UTF-8 when the file starts with a byte-order mark or is valid UTF-8. One record
+// Read: UTF-8 when the file starts with a byte-order mark, else as kv::text::decodeAnsiOrUtf8
+// tells CP932 from UTF-8. One record
 // per line; blanks before a field and after an unquoted one are dropped; a field in double quotes
 // may hold commas, doubled quotes and line breaks. Empty lines and line ends at the end of the file
 // are no records; an empty line elsewhere is a record without fields, so line numbers stay true.
@@ -60,9 +61,10 @@ private:
 
 class Writer {
 public:
+    enum class Encoding { Cp932, Utf8WithBom };
     // The file is written beside the target and takes its place at commit(); an existing file
     // stays as it was until then, and is untouched when writing fails.
-    explicit Writer(const QString& path);
+    explicit Writer(const QString& path, Encoding encoding = Encoding::Cp932);
 
     bool open();
     // A header line: each title between "[" and "]".
@@ -80,6 +82,7 @@ private:
     bool flush();
 
     QSaveFile file_;
+    Encoding encoding_;
     QStringList pending_;          // records not yet encoded, each with its line end
     qsizetype pendingChars_ = 0;
     qsizetype written_ = 0;        // records already in the file

@@ -10,6 +10,10 @@ namespace kv::text {
 // CP932 form; a silent '?' would corrupt names and codes.
 bool toCp932(const QString& text, QByteArray& out);
 
+// The first character of the text that CP932 cannot hold (a surrogate pair is one character),
+// or the empty text when it can hold them all.
+QString firstWithoutCp932Form(const QString& text);
+
 // Encodes as CP932; characters without a CP932 form become '?'. Only for log lines and
 // other texts where losing a character is better than losing the line.
 QByteArray toCp932Lossy(const QString& text);
@@ -17,7 +21,15 @@ QByteArray toCp932Lossy(const QString& text);
 // Decodes CP932. Invalid sequences become U+FFFD.
 QString fromCp932(const QByteArray& bytes);
 
-// Decodes a file's contents: UTF-8 when it has a UTF-8 BOM or is valid UTF-8, else CP932.
+// What a file's bytes are written in. Without a byte-order mark, bytes that are no valid UTF-8
+// are CP932. Valid UTF-8 is UTF-8 when it holds a character of three or four bytes (kana, kanji,
+// most symbols), which a CP932 file forms only by chance; when every character beyond ASCII is
+// one of two bytes (U+0080-U+07FF) and the bytes also read cleanly as CP932 they are CP932: that
+// is what half-width katakana in pairs make (ﾐｷ is also the UTF-8 of "з").
+enum class TextEncoding { Cp932, Utf8, Utf8WithBom };
+TextEncoding detectEncoding(const QByteArray& bytes);
+
+// Decodes a file's contents in the encoding detectEncoding gives (without the byte-order mark).
 QString decodeAnsiOrUtf8(const QByteArray& bytes);
 
 // Line ends of text (LF or CRLF) turned into CRLF.

@@ -104,21 +104,34 @@ TEST_F(People, ScreenValuesThatCannotBeStoredFailBeforeAnythingRuns) {
     struct Case {
         const char* what;
         std::function<void(kp::PersonFields&)> spoil;
+        bool told;  // a failure the user is told in words (the field and the value)
     };
     const std::vector<Case> cases = {
-        {"birth date", [](kp::PersonFields& f) { f.T5 = "2001/02/30"; }},
-        {"birth date text", [](kp::PersonFields& f) { f.T5 = "yesterday"; }},
-        {"Memo4", [](kp::PersonFields& f) { f.T14 = "12a"; }},
-        {"Memo5", [](kp::PersonFields& f) { f.T15 = "x"; }},
-        {"stamp", [](kp::PersonFields& f) { f.T17 = ""; }},
-        {"department without bar", [](kp::PersonFields& f) { f.Combo1 = "D01 Sales"; }},
+        {"birth date", [](kp::PersonFields& f) { f.T5 = "2001/02/30"; }, true},
+        {"birth date text", [](kp::PersonFields& f) { f.T5 = "yesterday"; }, true},
+        {"Memo4", [](kp::PersonFields& f) { f.T14 = "12a"; }, false},
+        {"Memo5", [](kp::PersonFields& f) { f.T15 = "x"; }, false},
+        {"stamp", [](kp::PersonFields& f) { f.T17 = ""; }, false},
+        {"department without bar", [](kp::PersonFields& f) { f.Combo1 = "D01 Sales"; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         kp::PersonFields f = screen();
         c.spoil(f);
-        EXPECT_THROW(GetSQL(5, f), kp::DbError);
-        EXPECT_THROW(GetSQL(7, f), kp::DbError);
+        for (int number : {5, 7}) {
+            if (c.told) {
+                try {
+                    GetSQL(number, f);
+                    ADD_FAILURE() << number << " took " << f.T5.toStdString();
+                } catch (const kp::UserFailure& e) {
+                    EXPECT_EQ(e.reason, kp::LabelText(19) + QString::fromUtf8("「%1」は日付ではありません。").arg(f.T5));
+                    EXPECT_EQ(std::string(e.what()), "statement " + std::to_string(number) + ": birth date \"" +
+                                                         f.T5.toStdString() + "\" is not a date");
+                }
+            } else {
+                EXPECT_THROW(GetSQL(number, f), kp::DbError);
+            }
+        }
     }
     EXPECT_THROW(GetSQL(5), kp::DbError);  // the screen's statements need its fields
     EXPECT_THROW(GetSQL(4, screen()), kp::DbError);
@@ -162,7 +175,7 @@ TEST_F(People, ImportRowByPosition) {
     EXPECT_EQ(x(GetSQL(20, row)), 1);
     EXPECT_EQ(q(GetSQL(39, "IMP2")).text(0, 4), "2000/01/02");
     row[4] = "2000/01/02 10:00:00";
-    EXPECT_THROW(GetSQL(20, row), kp::DbError);
+    EXPECT_THROW(GetSQL(20, row), kp::UserFailure);
     row[4] = "";
     row[18] = "many";
     EXPECT_THROW(GetSQL(20, row), kp::DbError);

@@ -180,6 +180,37 @@ TEST_F(StartUpTest, DatabaseOfAnExistingInstallationBecomesTheOwnersAlone) {
     }
 }
 
+// A database from before the IDs were kept unique: an ID stored more than once (in any letter
+// case) keeps its first row; the later ones move, whole, beside the table and are logged.
+TEST_F(StartUpTest, IdsStoredTwiceKeepTheirFirstRowAndBecomeUnique) {
+    {
+        kp::Database db;
+        db.open(folder + "/data/kelvara.db");
+        for (auto [id, name] : {std::pair{"A1", "first"}, {"B1", "only"}, {"a1", "second"}, {"A1", "third"},
+                                {nullptr, "no id"}, {nullptr, "no id either"}})
+            db.execute("INSERT INTO personal (ID, Name) VALUES (?, ?)", {id ? QVariant(id) : QVariant(), name});
+    }
+    ASSERT_EQ(restart({"KelvaraPlus"}), 0);
+    const auto names = [](const char* table) {
+        QStringList out;
+        const kp::Rows r = kp::Db().query(QStringLiteral("SELECT ID, Name FROM %1 ORDER BY rowid").arg(table));
+        for (size_t i = 0; i < r.size(); ++i) out << r.text(i, 0) + "=" + r.text(i, 1);
+        return out;
+    };
+    EXPECT_EQ(names("personal"), (QStringList{"A1=first", "B1=only", "=no id", "=no id either"}));
+    EXPECT_EQ(names("personal_duplicate"), (QStringList{"a1=second", "A1=third"}));
+    EXPECT_TRUE(logLines().contains(QString::fromUtf8("26/04/01 08:00:00 IDが重複していた 2 行を personal_duplicate に移しました: a1, A1")))
+        << logLines().join('\n').toStdString();
+    EXPECT_THROW(kp::Db().execute("INSERT INTO personal (ID, Name) VALUES ('b1', 'again')"), kp::DbError);
+
+    // The next start finds the IDs unique and moves nothing.
+    const int logged = int(logLines().size());
+    ASSERT_EQ(restart({"KelvaraPlus"}), 0);
+    EXPECT_EQ(logLines().filter("personal_duplicate").size(), 1);
+    EXPECT_GT(logLines().size(), logged);
+    EXPECT_EQ(names("personal_duplicate").size(), 2);
+}
+
 TEST_F(StartUpTest, MissingDatabaseEndsWithTheErrorAlone) {
     QFile::remove(folder + "/data/kelvara.db");
     EXPECT_NE(restart({"KelvaraPlus"}), 0);

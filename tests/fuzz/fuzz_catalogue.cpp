@@ -1,11 +1,13 @@
 // The statement catalogue over any statement number and values, in every form of GetSQL: a
 // statement binds exactly one value per placeholder and compiles on the installed database;
-// one that cannot be built throws DbError; building never changes the database.
+// one that cannot be built throws DbError (UserFailure for a value the user typed or imported);
+// building never changes the database.
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <memory>
 
 #include "main/data/Catalogue.h"
+#include "main/data/TextTables.h"
 #include "tests/fuzz/program.h"
 
 using kp::Value;
@@ -101,6 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         st = build(in, number);
     } catch (const kp::DbError&) {
+        FUZZ_CHECK(totalChanges() == changes);
+        return 0;
+    } catch (const kp::UserFailure&) {
         FUZZ_CHECK(totalChanges() == changes);
         return 0;
     }

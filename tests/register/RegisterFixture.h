@@ -1,6 +1,7 @@
 #pragma once
 // A program folder with departments D01..D03, templates for D01, people in D01 and D02, and an
 // operator CLERK who may see D02 only and NODEPT who may see no department.
+#include "platform/text/cp932.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/TableDump.h"
 
@@ -33,6 +34,11 @@ protected:
     // Every row and column of both tables, in stored order.
     static QString dump() { return kptest::DumpTables({"personal", "inout"}); }
     int people() const { return kp::Db().query("SELECT ID FROM personal").size(); }
+    // Today's daily log.
+    QString log() const {
+        QFile f(dir.filePath("kelvara" + now.toString("yyyyMMdd") + ".log"));
+        return f.open(QIODevice::ReadOnly) ? kv::text::fromCp932(f.readAll()) : QString();
+    }
 };
 
 }  // namespace regtest

@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
-#include <QPainter>
 #include <QProgressDialog>
 #include <QWidget>
 #include <cmath>
@@ -17,6 +15,7 @@
 #include "main/register/CardButton.h"
 #include "main/register/CardSheet.h"
 #include "platform/text/cp932.h"
+#include "tests/register/CardFakes.h"
 #include "tests/register/WorkbookParts.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/Fixture.h"
@@ -28,59 +27,8 @@ using kptest::SheetParts;
 
 constexpr int kEmuPerPixel = 9525;
 
-// A picture as the barcode maker leaves it: drawn four times finer than the screen, with
-// 384 dots per inch recorded, as wide as the code is long.
-QByteArray BarcodePng(const QString& code) {
-    QImage image(4 * (40 + 16 * int(code.size())), 4 * 50, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    for (int i = 0; i < code.size(); ++i)
-        p.fillRect(4 * (20 + 16 * i), 0, 4 * (1 + code.at(i).unicode() % 7), 4 * 35, Qt::black);
-    p.end();
-    image.setDotsPerMeterX(qRound(384 / 0.0254));
-    image.setDotsPerMeterY(qRound(384 / 0.0254));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
-
-class FakeBarcodes : public kp::BarcodeSource {
-public:
-    bool begin() override {
-        ++begun;
-        if (!refuseBegin.isEmpty()) error = refuseBegin;
-        return refuseBegin.isEmpty();
-    }
-    QByteArray barcodePng(const QString& code) override {
-        codes << code;
-        if (onDraw) onDraw();
-        if (code == failOn) {
-            error = QStringLiteral("コードを描けません");
-            return junkFor.isEmpty() ? QByteArray() : junkFor;
-        }
-        return BarcodePng(code);
-    }
-    void end() override { ++ended; }
-    QString lastError() const override { return error; }
-
-    QString refuseBegin, failOn, error;
-    QByteArray junkFor;  // returned instead of nothing for failOn
-    QStringList codes;
-    std::function<void()> onDraw;
-    int begun = 0, ended = 0;
-};
-
-class FakeOpener : public kp::FileOpener {
-public:
-    bool open(const QString& path) override {
-        opened << path;
-        return answer;
-    }
-    QStringList opened;
-    bool answer = true;
-};
+using kptest::FakeBarcodes;
+using kptest::FakeOpener;
 
 std::vector<kp::CardPerson> People(int n) {
     std::vector<kp::CardPerson> people;
@@ -246,12 +194,13 @@ TEST_F(CardSheetTest, ABarcodeThatCannotBeMadeLeavesNoFile) {
         const char* name;
         QString refuseBegin, failOn;
         QByteArray junk;
-        QString expected;  // part of the message
+        QString expected;  // the message
+        QString detail;    // the technical reason, for the log
     };
     const std::vector<Case> cases = {
-        {"barcode maker missing", "not registered", "", {}, "バーコード作成プログラムを使えません: not registered"},
-        {"no picture", "", "ID003", {}, "ID「ID003」のバーコードを作成できません: コードを描けません"},
-        {"not a picture", "", "ID002", "GIF89a....", "ID「ID002」のバーコードを作成できません"},
+        {"barcode maker missing", "not registered", "", {}, "バーコード作成プログラムを使えません。", "not registered"},
+        {"no picture", "", "ID003", {}, "ID「ID003」のバーコードを作成できません。", "コードを描けません"},
+        {"not a picture", "", "ID002", "GIF89a....", "ID「ID002」のバーコードを作成できません。", "コードを描けません"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,12 +212,59 @@ TEST_F(CardSheetTest, ABarcodeThatCannotBeMadeLeavesNoFile) {
         const kp::CardSheetResult r = build(People(5), out.path());
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.path.isEmpty());
-        EXPECT_TRUE(r.error.contains(c.expected)) << r.error.toStdString();
+        EXPECT_EQ(r.error, c.expected);
+        EXPECT_EQ(r.detail, c.detail);
         EXPECT_EQ(FilesIn(out.path()), QStringList{});
         EXPECT_EQ(barcodes.ended, 1);
     }
     // After a stop, nothing past the failing card was asked for.
     EXPECT_EQ(barcodes.codes, (QStringList{"ID001", "ID002"}));
+}
+
+TEST(Code39Refusal, NamesTheFirstCharacterThatCannotBeDrawn) {
+    const struct {
+        const char* id;
+        const char* reason;  // empty: drawable
+    } cases[] = {
+        {"AZ09-. $/+%", ""},
+        {" A1", ""},  // a blank is a CODE39 character
+        {"", "IDが空白です"},
+        {"   ", "IDが空白です"},
+        {"A1b2", "小文字「b」は CODE39 で表せません"},
+        {"ID_3", "「_」は CODE39 で表せない文字です"},
+        {"ＩＤ４", "「Ｉ」は CODE39 で表せない文字です"},
+        {"A\u3000B", "「\u3000」は CODE39 で表せない文字です"},
+        {"A𠮷", "「𠮷」は CODE39 で表せない文字です"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kp::Code39Refusal(QString::fromUtf8(c.id)), QString::fromUtf8(c.reason)) << c.id;
+}
+
+TEST_F(CardSheetTest, IdsThatCannotBeDrawnAreLeftOutAndTheOthersFollowOn) {
+    std::vector<kp::CardPerson> people = People(7);
+    people[1].id = "id002";   // lower case, written by another program
+    people[2].id = "ID_3";
+    people[3].id = "ＩＤ４";
+    people[4].id = " ";
+    barcodes.refuse = {"ID007"};  // the barcode maker's own refusal
+    const kp::CardSheetResult r = build(people);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    // Only the drawable IDs were asked for; the source was not given up after a refusal.
+    EXPECT_EQ(barcodes.codes, (QStringList{"ID001", "ID006", "ID007"}));
+    EXPECT_EQ(progress.back(), std::make_pair(7, 7));
+    QStringList left;
+    for (const kp::CardLeftOut& p : r.leftOut) left << p.id + "/" + p.name + "/" + p.reason + "/" + p.detail;
+    EXPECT_EQ(left, (QStringList{"id002/氏名 2/小文字「i」は CODE39 で表せません/",
+                                 "ID_3/氏名 3/「_」は CODE39 で表せない文字です/",
+                                 "ＩＤ４/氏名 4/「Ｉ」は CODE39 で表せない文字です/", " /氏名 5/IDが空白です/",
+                                 "ID007/氏名 7/バーコード作成プログラムが描けないコードです/The code cannot be drawn"}));
+    // The two cards stand side by side in the first card row.
+    const SheetParts s = ReadSheet(r.path);
+    ASSERT_EQ(s.pictures.size(), 2u);
+    EXPECT_EQ(s.pictures[0].description, "ID001");
+    EXPECT_EQ(s.pictures[1].description, "ID006");
+    EXPECT_EQ(s.cells.value("B2"), "氏名 1");
+    EXPECT_EQ(s.cells.value("E2"), "氏名 6");
+    EXPECT_EQ(s.rowHeights.size(), 5 * 2);  // laid out for the two cards drawn
 }
 
 TEST_F(CardSheetTest, AFolderThatCannotBeMadeLeavesNothing) {
@@ -288,7 +284,7 @@ TEST_F(CardSheetTest, AFolderThatCannotBeWrittenLeavesNothing) {
     if (QFileInfo(dir.filePath("ro")).isWritable()) GTEST_SKIP() << "this user writes into read-only folders";
     const kp::CardSheetResult r = build(People(1), dir.filePath("ro"));
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.error.startsWith("ファイルを書き込めません")) << r.error.toStdString();
+    EXPECT_TRUE(r.error.startsWith("カードのファイルを書き込めません")) << r.error.toStdString();
     EXPECT_EQ(FilesIn(dir.filePath("ro")), QStringList{});
 }
 
@@ -370,7 +366,8 @@ TEST_F(CardButtonTest, FailuresAreShownWithTheErrorMessage) {
     kp::CardSheetResult r = kp::CardButtonClicked(People(4), deps());
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], kp::MsgText(30) + "\r\n" + "ID「ID002」のバーコードを作成できません: コードを描けません");
+    EXPECT_EQ(messages[0], kp::MsgText(30) + "\r\n" + "ID「ID002」のバーコードを作成できません。");
+    EXPECT_TRUE(log().contains("ID「ID002」のバーコードを作成できません。 (コードを描けません)")) << log().toStdString();
     EXPECT_TRUE(opener.opened.isEmpty());
     EXPECT_EQ(FilesIn(out.path()), QStringList{});
 
@@ -381,9 +378,41 @@ TEST_F(CardButtonTest, FailuresAreShownWithTheErrorMessage) {
     r = kp::CardButtonClicked(People(1), deps());
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\nファイルを開けません: ")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\nファイルを開けません：")) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].endsWith(r.path));
     EXPECT_TRUE(QFile::exists(r.path));
+}
+
+TEST_F(CardButtonTest, ThePeopleLeftOutAreListedOnceTheSheetIsOpen) {
+    struct Case {
+        int people;
+        int bad;        // the first `bad` IDs cannot be drawn
+        int lines;      // lines of the message after its first
+        bool counted;   // the last line counts the rest
+    };
+    int logged = 0;
+    for (const Case& c : {Case{3, 0, 0, false}, Case{3, 2, 2, false}, Case{30, 25, 21, true}}) {
+        SCOPED_TRACE(c.bad);
+        messages.clear();
+        std::vector<kp::CardPerson> people = People(c.people);
+        for (int i = 0; i < c.bad; ++i) people[size_t(i)].id = QStringLiteral("BAD_%1").arg(i + 1);
+        const kp::CardSheetResult r = kp::CardButtonClicked(people, deps());
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(opener.opened.last(), r.path);
+        EXPECT_EQ(ReadSheet(r.path).pictures.size(), size_t(c.people - c.bad));
+        if (c.bad == 0) {
+            EXPECT_TRUE(messages.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1);
+        const QStringList lines = messages[0].split("\r\n");
+        EXPECT_EQ(lines.size() - 1, c.lines);
+        EXPECT_EQ(lines[1], "BAD_1 氏名 1：「_」は CODE39 で表せない文字です");
+        if (c.counted) EXPECT_EQ(lines.last(), QStringLiteral("ほか %1 人").arg(c.bad - 20));
+        // The log holds every one of them.
+        logged += c.bad;
+        EXPECT_EQ(log().count("ｶｰﾄﾞ作成 対象外 BAD_"), logged);
+    }
 }
 
 TEST_F(CardButtonTest, WithoutAProgressHookAWindowCountsTheCards) {

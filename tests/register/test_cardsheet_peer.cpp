@@ -161,6 +161,27 @@ TEST_F(CardSheetPeerTest, ElevenCardsPrintOnTwoPagesWithEveryBarcodeReadable) {
     }
 }
 
+// IDs written by another program: lower case is refused before the barcode maker is asked; a
+// code the barcode maker itself refuses (far too long) leaves that card out, not the others.
+TEST_F(CardSheetPeerTest, IdsThatCannotBeDrawnAreLeftOutAndTheRestPrinted) {
+    std::vector<kp::CardPerson> list = people(5);
+    list[1].id = "kv0002";
+    list[2].id = QString(100000, 'K');
+    list[3].id = " KV4";
+    kp::KodrixBarcodeSource barcodes;
+    const kp::CardSheetResult r = kp::MakeCardSheet({list, "", ""}, barcodes, out.path());
+    ASSERT_TRUE(r.ok) << r.error.toStdString() << " " << r.detail.toStdString();
+    QStringList drawn;
+    for (const kptest::Anchor& a : kptest::ReadSheet(r.path).pictures) drawn << a.description;
+    EXPECT_EQ(drawn, (QStringList{"KV0001", " KV4", "KV0005"}));
+    ASSERT_EQ(r.leftOut.size(), 2u);
+    EXPECT_EQ(r.leftOut[0].id, "kv0002");
+    EXPECT_EQ(r.leftOut[0].reason, "小文字「k」は CODE39 で表せません");
+    EXPECT_EQ(r.leftOut[1].id.size(), 100000);
+    EXPECT_EQ(r.leftOut[1].reason, "バーコード作成プログラムが描けないコードです");
+    EXPECT_FALSE(r.leftOut[1].detail.isEmpty());
+}
+
 TEST_F(CardSheetPeerTest, BuildsOneAfterAnotherEachGetTheirBarcodes) {
     // The barcode maker started for a build ends when the build releases it; the next build,
     // straight after, must not reach the one that is ending.

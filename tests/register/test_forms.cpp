@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -20,7 +21,9 @@
 #include "main/register/FormDept.h"
 #include "main/register/FormPersonal.h"
 #include "main/register/PeopleGrid.h"
+#include "tests/register/CardFakes.h"
 #include "tests/register/PersonalFixture.h"
+#include "tests/register/WorkbookParts.h"
 #include "tests/support/QtPrint.h"
 
 namespace {
@@ -142,6 +145,113 @@ TEST_F(PersonalScreen, DoubleClickIntoEachModeAndRegisterUpdateDelete) {
     EXPECT_EQ(rowOf("N200"), -1);
 }
 
+// A person stored with their department code in another letter case (as the import stored it),
+// or whose department row is gone: opened after someone else, then saved with a new telephone.
+TEST_F(PersonalScreen, OpeningAndSavingAPersonNeverMovesThemToAnotherDepartment) {
+    kp::Db().execute("UPDATE personal SET Dept = 'd02' WHERE ID = 'B002'");
+    person("G001", "Gina Gone", "D09");
+    open();
+    form->Command2_Click();
+    struct Case {
+        const char* id;
+        const char* box;       // the department box once the person is open
+        QStringList messages;  // of the register button
+        const char* dept;      // stored afterwards
+    };
+    const Case cases[] = {
+        {"B002", "D02|Lab", {"Lab " + kp::MsgText(33), kp::MsgText(24)}, "D02"},
+        {"G001", "", {kp::MsgText(0)}, "D09"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        form->MSFlexGrid1_DblClick(rowOf("A001"));
+        ASSERT_EQ(form->Combo1->currentText(), "D01|Sales");
+        form->MSFlexGrid1_DblClick(rowOf(c.id));
+        EXPECT_EQ(form->Combo1->currentText(), c.box);
+        form->T8->setText("03-9999-0000");
+        messages.clear();
+        QTest::mouseClick(form->Command7, Qt::LeftButton);
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(field(c.id, "Dept"), c.dept);
+        EXPECT_EQ(form->T8->text(), "03-9999-0000");
+    }
+    // Once a department is chosen, the person is saved into it.
+    form->Combo1->setCurrentIndex(2);
+    messages.clear();
+    form->Command7_Click();
+    EXPECT_EQ(messages.last(), kp::MsgText(24));
+    EXPECT_EQ(field("G001", "Dept"), "D03");
+    EXPECT_EQ(field("G001", "Tel"), "03-9999-0000");
+}
+
+TEST_F(PersonalScreen, ANewIdLosesItsBlanksAndAnIdOfBlanksIsRequired) {
+    open();
+    form->Command2_Click();
+    struct Case {
+        QString typed;
+        QStringList messages;
+        const char* stored;  // nullptr: nothing stored
+    };
+    const Case cases[] = {
+        {QString::fromUtf8(" n300\u3000"), {kp::MsgText(24)}, "N300"},
+        {QString::fromUtf8("  \u3000"), {kp::MsgText(0)}, nullptr},
+        {" a001 ", {kp::MsgText(11)}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const int before = people();
+        form->MSFlexGrid1_DblClick(1);
+        form->T1->setText(c.typed);
+        form->T2->setText("Nell");
+        form->Combo1->setCurrentIndex(0);
+        messages.clear();
+        QTest::mouseClick(form->Command7, Qt::LeftButton);
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(people(), before + (c.stored ? 1 : 0));
+        if (c.stored) EXPECT_EQ(form->T1->text(), c.stored);
+        else EXPECT_EQ(form->T1->text(), c.typed);  // a refused value keeps what was typed
+    }
+    EXPECT_EQ(field("N300", "Name"), "Nell");
+}
+
+// IDs written by another program that CODE39 cannot draw: every other person gets a card, and
+// those left out are listed once the sheet is open.
+TEST_F(PersonalScreen, TheCardButtonPrintsEveryCardItCanAndListsTheRest) {
+    person("low1", "Lou", "D01");
+    person("U_1", "Una", "D02");
+    person(QString::fromUtf8("ＦＷ１"), "Fay", "D01");
+    kptest::FakeBarcodes barcodes;
+    kptest::FakeOpener opener;
+    QTemporaryDir out;
+    open();
+    form->CardDeps.barcodes = &barcodes;
+    form->CardDeps.opener = &opener;
+    form->CardDeps.folder = out.path();
+    form->CardDeps.progress = [](int, int) {};
+    form->Command2_Click();
+    QTest::mouseClick(form->Command10, Qt::LeftButton);
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(barcodes.codes, (QStringList{"A001", "B002", "C003"}));
+    QStringList drawn;
+    for (const kptest::Anchor& a : kptest::ReadSheet(opener.opened[0]).pictures) drawn << a.description;
+    EXPECT_EQ(drawn, (QStringList{"A001", "B002", "C003"}));
+    ASSERT_EQ(messages.size(), 1);
+    QStringList listed = messages[0].split("\r\n").mid(1);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"U_1 Una：「_」は CODE39 で表せない文字です",
+                                   "low1 Lou：小文字「l」は CODE39 で表せません",
+                                   QString::fromUtf8("ＦＷ１ Fay：「Ｆ」は CODE39 で表せない文字です")}));
+
+    // A folder the workbook cannot be written into: told in Japanese, the library's words logged.
+    messages.clear();
+    form->CardDeps.folder = "/proc/self";
+    QTest::mouseClick(form->Command10, Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], kp::MsgText(30) + "\r\n" +
+                               QString::fromUtf8("カードのファイルを書き込めません。フォルダ /proc/self に書き込めるか確かめてください。"));
+    EXPECT_TRUE(log().contains("Error creating output xlsx file")) << log().toStdString();
+}
+
 TEST_F(PersonalScreen, EmptyPlaceAndHeaderDoubleClicks) {
     open();
     form->Command2_Click();
@@ -225,6 +335,20 @@ TEST(PeopleGrid, TheCurrentCellDrawsNoFocusRectangle) {
 }
 
 class DeptScreen : public regtest::RegisterFixture {};
+
+TEST_F(DeptScreen, ACodeWithABarIsRefusedAndKeptInItsBox) {
+    kp::FormDept form;
+    form.MSFlexGrid1_DblClick(1);
+    form.Text1->clear();
+    QTest::keyClicks(form.Text1, "X|Y");
+    QTest::keyClicks(form.Text2, "Mixed");
+    QTest::mouseClick(form.Command2, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{kp::MsgText(31) + "\r\n" + kp::LabelText(1) + "（「|」は使えません）"});
+    EXPECT_EQ(form.GridRows(), 5);
+    EXPECT_EQ(form.Text1->text(), "X|Y");
+    EXPECT_EQ(form.Text2->text(), "Mixed");
+    EXPECT_TRUE(kp::Db().query("SELECT 1 FROM Ini WHERE KEY2 = 'DEPT' AND value1 LIKE 'X%'").empty());
+}
 
 TEST_F(DeptScreen, AddRenameAndRefuseDeletingADepartmentWithPeople) {
     kp::FormDept form;

@@ -92,6 +92,9 @@ TEST_F(People, SaveChecksInOrder) {
         {"memo 4 abc", true, "", [](auto& f) { f.T14 = "abc"; f.T15 = "x"; },
          {kp::LabelText(30) + " " + kp::MsgText(21)}, false},
         {"memo 5 abc", true, "", [](auto& f) { f.T15 = "abc"; }, {kp::LabelText(31) + " " + kp::MsgText(21)}, false},
+        {"memo 4 that reads back longer than its box", true, "", [](auto& f) { f.T14 = ".123456789"; },
+         {kp::LabelText(30) + "には10文字までの数値を入力してください。"}, false},
+        {"memo 5 of ten characters", true, "", [](auto& f) { f.T15 = "-0.1234567"; }, {kp::MsgText(24)}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,6 +194,10 @@ TEST_F(Depts, UpdateButton) {
         {"add without name", marker, "D09", "", true, {kp::MsgText(0)}, start},
         {"add a known code", marker, "d01", "X", true, {kp::MsgText(11)}, start},
         {"add the marker as code", marker, marker, "X", true, {kp::MsgText(31)}, start},
+        {"add a code with a bar", marker, "X|Y", "N", true,
+         {kp::MsgText(31) + "\r\n" + kp::LabelText(1) + "（「|」は使えません）"}, start},
+        {"rename, code typed in other case", "D02", "d02", "Labs", true, {kp::MsgText(12)},
+         {"D01|Sales", "D02|Labs", "D03|Office"}},
         {"rename", "D02", "D02", "Labs", true, {kp::MsgText(12)}, {"D01|Sales", "D02|Labs", "D03|Office"}},
         {"rename with changed code", "D02", "D03", "Labs", true, {kp::MsgText(29)}, start},
         {"delete with changed code", "D03", "D01", "", true, {kp::MsgText(29)}, start},

@@ -1,5 +1,9 @@
 // The people CSV import and export without a screen.
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <latch>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "main/data/Session.h"
@@ -120,14 +124,54 @@ TEST_F(PeopleCsvTest, ExportRefusals) {
     for (const QString& path : {QString("nofolder.csv"), dir.filePath("missing/x.csv")})
         EXPECT_EQ(kp::PeopleCsv::Export(path, kp::PeopleRegister::Titles(), {}, yes).messages,
                   QStringList{kp::MsgText(18)}) << path.toStdString();
-    // A character CP932 cannot hold: the failure is told and the old file stays.
-    std::vector<QStringList> rows{QStringList(kp::PeopleCsv::kFields, "😀")};
-    const kp::Outcome o = kp::PeopleCsv::Export(existing, kp::PeopleRegister::Titles(), rows, yes);
+    // A file that cannot be written: told in words, the technical reason logged, nothing lost.
+    const QString folder = dir.filePath("taken");
+    QDir().mkpath(folder);
+    const kp::Outcome o = kp::PeopleCsv::Export(folder, kp::PeopleRegister::Titles(), {}, yes);
     EXPECT_FALSE(o.done);
-    ASSERT_EQ(o.messages.size(), 1);
-    EXPECT_TRUE(o.messages[0].startsWith(kp::MsgText(30) + "\r\n"));
+    EXPECT_EQ(o.messages, QStringList{kp::MsgText(30) + "\r\n" + QString::fromUtf8("ファイルに書き込めません：") + folder});
+    EXPECT_TRUE(log().contains("people export: ")) << log().toStdString();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
     f.seek(0);
     EXPECT_EQ(f.readAll(), "old");
+}
+
+// Characters CP932 cannot hold: the question names the people, no writes nothing, yes writes
+// UTF-8 after a byte-order mark.
+TEST_F(PeopleCsvTest, ExportAsksBeforeWritingUtf8) {
+    std::vector<QStringList> rows;
+    for (const char* name : {"𠮷田 一", "山田 二", "笑 😀"}) {
+        QStringList r(kp::PeopleCsv::kFields);
+        r[0] = QString("X%1").arg(rows.size() + 1);
+        r[1] = QString::fromUtf8(name);
+        rows.push_back(r);
+    }
+    for (int i = 0; i < 12; ++i) rows.push_back(rows[0]);
+    const QString question = kp::PeopleCsv::Utf8Question(kp::PeopleRegister::Titles().join(','), rows);
+    const QStringList lines = question.split("\r\n");
+    ASSERT_EQ(lines.size(), 1 + 10 + 1 + 1);
+    EXPECT_EQ(lines[1], QString::fromUtf8("X1 𠮷田 一「𠮷」"));
+    EXPECT_EQ(lines[2], QString::fromUtf8("X3 笑 😀「😀」"));
+    EXPECT_EQ(lines[11], QString::fromUtf8("ほか 4 人"));
+    EXPECT_TRUE(kp::PeopleCsv::Utf8Question(kp::PeopleRegister::Titles().join(','), {rows[1]}).isEmpty());
+
+    const QString out = dir.filePath("u.csv");
+    QStringList asked;
+    bool yes = false;
+    const auto confirm = [&](const QString& q) {
+        asked << q;
+        return yes;
+    };
+    EXPECT_TRUE(kp::PeopleCsv::Export(out, kp::PeopleRegister::Titles(), rows, confirm).messages.isEmpty());
+    EXPECT_EQ(asked, QStringList{question});
+    EXPECT_FALSE(QFile::exists(out));
+    yes = true;
+    EXPECT_EQ(kp::PeopleCsv::Export(out, kp::PeopleRegister::Titles(), rows, confirm).messages, QStringList{kp::MsgText(17)});
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF[" + kp::LabelText(0).toUtf8() + "]"));
+    EXPECT_TRUE(bytes.contains(QString::fromUtf8("\r\nX3,笑 😀,").toUtf8()));
 }
 
 TEST_F(PeopleCsvTest, SkipOrReplaceARegisteredPerson) {
@@ -173,6 +217,7 @@ struct BadRecord {
     int field;          // the field the message names, from 0
     const char* word;   // the item word the message adds, if any
     bool general;       // told as a failure (entry 30) rather than a refused record
+    bool utf8 = false;  // the file is UTF-8 (its text has characters CP932 cannot hold)
 };
 
 TEST_F(PeopleCsvTest, ABadTenthRecordLeavesTheTablesAsTheyWere) {
@@ -192,6 +237,15 @@ TEST_F(PeopleCsvTest, ABadTenthRecordLeavesTheTablesAsTheyWere) {
         {"points not whole", rec(",,,,,,,,,,,,,,,,1.5"), 19, "整数", false},
         {"points as SQL", rec(",,,,,,,,,,,,,,,,0); DROP TABLE inout; --"), 19, "整数", false},
         {"unknown department", line("Z10", "Zed", "D99"), 2, "グループ", false},
+        {"ID of blanks only", line("\"  \u3000 \"", "Zed", "D01"), 0, "", false},
+        {"ID longer than its box", line(QString(21, 'Z'), "Zed", "D01"), 0, "20文字まで", false},
+        {"name longer than its box", line("Z10", QString(51, QChar(0x3042)), "D01"), 1, "50文字まで", false},
+        {"memo 1 longer than its box", rec(",,,,,,,,ABCDEFGHIJKLMNOP"), 11, "15文字まで", false},
+        {"memo 1 of eight characters beyond the BMP", rec(",,,,,,,," + QString::fromUtf8("𠮷").repeated(8)), 11,
+         "15文字まで", false, true},
+        {"telephone 2 longer than its box", rec(",,,,,,,03-1234-5678-9"), 10, "13文字まで", false},
+        {"memo 4 number longer than its box", rec(",,,,,,,,,,,12345678901"), 14, "10文字まで", false},
+        {"memo 5 number that reads back longer", rec(",,,,,,,,,,,,.123456789"), 15, "10文字まで", false},
         {"short record", "Z10,Zed,D01\r\n", -1, "", true},
         {"long record", line("Z10", "Zed", "D01").trimmed() + ",x\r\n", -1, "", true},
         {"quote left open", "Z10,\"Zed,D01\r\n", -1, "", true},
@@ -201,7 +255,7 @@ TEST_F(PeopleCsvTest, ABadTenthRecordLeavesTheTablesAsTheyWere) {
         QString text;
         for (int i = 1; i <= 9; ++i) text += line(QString("G%1").arg(i), "Good", "D02");
         text += c.record + line("G11", "Good", "D02");
-        const kp::Outcome o = import(writeCp932("bad.csv", text), false, true);
+        const kp::Outcome o = import(c.utf8 ? write("bad.csv", text.toUtf8()) : writeCp932("bad.csv", text), false, true);
         EXPECT_FALSE(o.done) << c.what;
         ASSERT_EQ(o.messages.size(), 1) << c.what;
         const QString m = o.messages[0];
@@ -211,6 +265,57 @@ TEST_F(PeopleCsvTest, ABadTenthRecordLeavesTheTablesAsTheyWere) {
             EXPECT_TRUE(m.contains(kp::PeopleRegister::Titles()[c.field] + (*c.word ? QString::fromUtf8("（%1）").arg(QString::fromUtf8(c.word)) : QString())))
                 << c.what << ": " << m.toStdString();
         EXPECT_EQ(dump(), before) << c.what;
+    }
+}
+
+TEST_F(PeopleCsvTest, IdsLoseTheirBlanksAndDepartmentsTakeTheirRegisteredSpelling) {
+    const QString text = line("\" p7\u3000\"", "Pat", "d01") + line("p8", "Sam", "D02");
+    ASSERT_TRUE(import(writeCp932("t.csv", text), false, false).done);
+    EXPECT_EQ(kp::Db().query("SELECT ID, Dept FROM personal WHERE Name IN ('Pat', 'Sam') ORDER BY ID").rows,
+              (std::vector<kp::Row>{{kp::Value("P7"), kp::Value("D01")}, {kp::Value("P8"), kp::Value("D02")}}));
+    // The operator who sees D02 imports into "d02" as into D02, and may replace a person stored
+    // with "d02" by an older import.
+    ASSERT_TRUE(import(writeCp932("c.csv", line("K9", "Kay", "d02")), false, false, "CLERK").done);
+    EXPECT_EQ(field("K9", "Dept"), "D02");
+    kp::Db().execute("UPDATE personal SET Dept = 'd02' WHERE ID = 'B002'");
+    const kp::Outcome o = import(writeCp932("b.csv", line("B002", "Bob Again", "D02")), false, true, "CLERK");
+    EXPECT_TRUE(o.done) << o.messages.join('/').toStdString();
+    EXPECT_EQ(field("B002", "Name"), "Bob Again");
+}
+
+// Two instances importing one file at the same moment: both look up who is registered and both
+// write. Each ID must end up stored once, and neither import may fail.
+TEST_F(PeopleCsvTest, TwoImportsOfOneFileAtOnceStoreEachIdOnce) {
+    constexpr int kPeople = 3000;
+    QString text;
+    for (int i = 1; i <= kPeople; ++i) text += line(QString("W%1").arg(i, 5, 10, QChar('0')), "表", "D01");
+    const QString path = writeCp932("same.csv", text);
+    const kp::Depts all = kp::VisibleDepartments(kp::Db(), "ADMIN");
+    const QString file = kp::Db().file();
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replace" : "skip");
+        kp::Db().execute("DELETE FROM personal WHERE ID LIKE 'W%'");
+        // Both have read the whole file before either looks anybody up.
+        std::latch read(2);
+        kp::Outcome outcome[2];
+        auto run = [&](int k) {
+            kp::Database db;
+            db.open(file);
+            bool waited = false;
+            outcome[k] = kp::PeopleCsv(db, all).Import(path, false, replace, [&](qint64 done, qint64 total) {
+                if (done == total && !waited) {
+                    waited = true;
+                    read.arrive_and_wait();
+                }
+            });
+        };
+        std::thread a(run, 0), b(run, 1);
+        a.join();
+        b.join();
+        for (const kp::Outcome& o : outcome) EXPECT_EQ(o.messages, QStringList{kp::MsgText(24)});
+        const kp::Rows n = kp::Db().query("SELECT count(*), count(DISTINCT ID) FROM personal WHERE ID LIKE 'W%'");
+        EXPECT_EQ(n.text(0, 0).toInt(), kPeople);
+        EXPECT_EQ(n.text(0, 1).toInt(), kPeople);
     }
 }
 
