@@ -1,6 +1,7 @@
 // The import of people from a CSV file over any file and choice of options and operator: a
 // refused file changes nothing and says why; an accepted one says so, keeps the people of
-// departments the operator may not see, and leaves every person in a registered department.
+// departments the operator may not see, and leaves every person in a registered department
+// with every value as the people screen's boxes hold it.
 #include <QSet>
 
 #include "main/register/PeopleCsv.h"
@@ -43,6 +44,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(unregistered.empty());
     const kp::Rows twice = kp::Db().query("SELECT upper(ID) FROM personal GROUP BY upper(ID) HAVING count(*) > 1");
     FUZZ_CHECK(twice.empty());
+    // Every person opens on the people screen as stored: no value longer than its box, no ID
+    // with blanks around it.
+    using R = kp::PeopleRegister;
+    const std::pair<const char*, int> boxes[] = {
+        {"ID", R::ColID},       {"Name", R::ColName},   {"Name2", R::ColName2}, {"Mail", R::ColMail},
+        {"Birthday", R::ColBirthday}, {"Tel2", R::ColTel2}, {"Memo1", R::ColMemo1}, {"Memo2", R::ColMemo2},
+        {"Memo3", R::ColMemo3}, {"Memo4", R::ColMemo4}, {"Memo5", R::ColMemo5}};
+    QStringList columns;
+    for (const auto& b : boxes) columns << QString::fromLatin1(b.first);
+    const kp::Rows all = kp::Db().query("SELECT " + columns.join(", ") + " FROM personal");
+    for (size_t r = 0; r < all.size(); ++r) {
+        FUZZ_CHECK_MSG(all.text(r, 0) == all.text(r, 0).trimmed(), all.text(r, 0));
+        for (int c = 0; c < int(std::size(boxes)); ++c)
+            FUZZ_CHECK_MSG(all.text(r, c).size() <= R::MaxLength(boxes[c].second), all.text(r, c));
+    }
     kfuzz::Restore();
     return 0;
 }
