@@ -15,6 +15,11 @@ import time
 
 import pyatspi
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import a11y  # noqa: E402
+from a11y import (application, checked, children, click, enabled, fail, find, showing, text_of,  # noqa: E402
+                  wait, walk, xdo)
+
 ADMIN = sys.argv[1]
 HERE = os.getcwd()
 TIMEOUT = 30
@@ -36,26 +41,6 @@ SEX = "性別"
 FIELDS = ["ID", "氏名", "グループコード", "グループ", "氏名(2)", "メールアドレス", "生年月日", "性別", "住所",
           "電話番号", "電話番号(2)", "備考(1)", "備考(2)", "備考(3)", "備考(4)", "備考(5)", "メール通知",
           "敬称", "敬称位置", "累計スタンプ"]
-
-
-ROOT = None  # the program's accessible, printed when a step fails
-
-
-def fail(text):
-    print("FAILED:", text)
-    if ROOT is not None:
-        print_tree(ROOT)
-    sys.exit(1)
-
-
-def print_tree(acc, depth=0):
-    try:
-        print("  " * depth, acc.getRoleName(), repr(acc.name), "" if showing(acc) else "(hidden)")
-        if acc.getRole() != pyatspi.ROLE_TABLE:
-            for c in children(acc):
-                print_tree(c, depth + 1)
-    except Exception:
-        pass
 
 
 def people_file(path, count, bad_record=None):
@@ -106,81 +91,6 @@ def dump():
         return [tuple(r) for r in db.execute("SELECT * FROM personal ORDER BY rowid")]
     finally:
         db.close()
-
-
-def xdo(*args):
-    subprocess.run(["xdotool", *args], check=True)
-
-
-def wait(what, test, seconds=TIMEOUT):
-    end = time.time() + seconds
-    while time.time() < end:
-        try:
-            found = test()
-        except Exception:  # the tree changes while it is read
-            found = None
-        if found:
-            return found
-        time.sleep(0.2)
-    fail("timed out waiting for " + what)
-
-
-def children(acc):
-    try:
-        return [acc.getChildAtIndex(i) for i in range(acc.childCount)]
-    except Exception:
-        return []
-
-
-def walk(acc):
-    """Every accessible below acc, without the cells of tables."""
-    todo = [acc]
-    while todo:
-        a = todo.pop()
-        if a is None:
-            continue
-        yield a
-        if a.getRole() not in (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE):
-            todo.extend(reversed(children(a)))
-
-
-def showing(acc):
-    return acc.getState().contains(pyatspi.STATE_SHOWING)
-
-
-def find(root, role, name=None):
-    for a in walk(root):
-        if a.getRole() == role and (name is None or a.name == name) and showing(a):
-            return a
-    return None
-
-
-def application(pid):
-    for app in children(pyatspi.Registry.getDesktop(0)):
-        try:
-            if app.get_process_id() == pid:
-                return app
-        except Exception:
-            pass
-    return None
-
-
-def click(acc):
-    x, y, w, h = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    xdo("mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
-
-
-def enabled(acc):
-    return acc.getState().contains(pyatspi.STATE_ENABLED)
-
-
-def checked(acc):
-    return acc.getState().contains(pyatspi.STATE_CHECKED)
-
-
-def text_of(acc):
-    t = acc.queryText()
-    return t.getText(0, t.characterCount)
 
 
 class Screen:
@@ -266,8 +176,7 @@ def main():
 
 
 def run(proc):
-    global ROOT
-    root = ROOT = wait("the program on the accessibility bus", lambda: application(proc.pid), 40)
+    root = a11y.ROOT = wait("the program on the accessibility bus", lambda: application(proc.pid), 40)
     screen = Screen(root)
     # The toolbar's buttons stay down while their screen is open: check boxes to the bus.
     click(wait("the members button", lambda: find(root, pyatspi.ROLE_CHECK_BOX, MEMBERS)))

@@ -74,6 +74,10 @@ def enabled(acc):
     return acc.getState().contains(pyatspi.STATE_ENABLED)
 
 
+def checked(acc):
+    return acc.getState().contains(pyatspi.STATE_CHECKED)
+
+
 def find(root, role, name=None):
     for a in walk(root):
         if a.getRole() == role and (name is None or a.name == name) and showing(a):
