@@ -6,6 +6,18 @@ namespace kp {
 
 Outcome StoreImport(Database& db, const QString& path,
                     const std::function<std::vector<Statement>(kv::csv::Reader&)>& check) {
+    return StoreImportWith(path, [&](kv::csv::Reader& reader) -> std::function<void()> {
+        return [&db, changes = check(reader)] {
+            // Only now the tables change: briefly, and with nothing else running in between.
+            Transaction tx(db);
+            db.executeAll(changes);
+            tx.commit();
+        };
+    });
+}
+
+Outcome StoreImportWith(const QString& path,
+                        const std::function<std::function<void()>(kv::csv::Reader&)>& check) {
     Outcome o;
     if (path.isEmpty()) return o;
     kv::csv::Reader reader;
@@ -14,11 +26,7 @@ Outcome StoreImport(Database& db, const QString& path,
         return o;
     }
     try {
-        const std::vector<Statement> changes = check(reader);
-        // Only now the tables change: briefly, and with nothing else running in between.
-        Transaction tx(db);
-        db.executeAll(changes);
-        tx.commit();
+        check(reader)();
     } catch (const ImportRefusal& r) {
         o.messages << r.text;
         return o;
