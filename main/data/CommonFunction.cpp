@@ -53,14 +53,20 @@ QString SqlStr(const Value& v) {
 
 QString ReplaceAll(const QString& text, const QString& find, const QString& replacement) {
     if (find.isEmpty()) return text;
-    QString s = text;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype p = s.indexOf(find, start);
-        if (p < 0) return s;
-        s = s.left(p) + replacement + s.mid(p + find.size());
-        start = p + replacement.size();
+    qsizetype p = text.indexOf(find);
+    if (p < 0) return text;
+    // Built once, left to right: the text after an occurrence is the original's, so searching the
+    // original from there never meets inserted text.
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (; p >= 0; p = text.indexOf(find, from)) {
+        out += QStringView(text).mid(from, p - from);
+        out += replacement;
+        from = p + find.size();
     }
+    out += QStringView(text).mid(from);
+    return out;
 }
 
 QString LogTimePrefix() { return Now().toString(QStringLiteral("yy/MM/dd HH:mm:ss ")); }

@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -51,6 +52,16 @@ TEST(CommonFunction, ReplaceAllScansLeftToRightWithoutRescanning) {
     for (const auto& c : cases)
         EXPECT_EQ(kp::ReplaceAll(c.text, c.find, c.repl), QString(c.expect)) << c.text;
     EXPECT_EQ(kp::ReplaceAll("{POINT} pt", "{POINT}", Value(3).toText()), "3 pt");
+}
+
+// Many occurrences in a long text: one pass, not a new text for each occurrence.
+TEST(CommonFunction, ReplaceAllOfManyOccurrencesTakesOnePass) {
+    const QString text = QString("{NAME}.").repeated(80000);
+    QElapsedTimer t;
+    t.start();
+    const QString filled = kp::ReplaceAll(text, "{NAME}", "Ab");
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_EQ(filled, QString("Ab.").repeated(80000));
 }
 
 TEST(WriteLog, DailyFileCp932CrlfAndRollOver) {
