@@ -13,8 +13,12 @@ bool WriteLog(const QString& text) { return WriteLogEncoded(kv::text::toCp932Los
 bool WriteLogEncoded(const QByteArray& lines) {
     const QString path = QDir(ProgramFolder()).filePath(
         QStringLiteral("kelvara") + Now().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"));
+    // The log names people (the IDs of a report): its owner alone reads it, also a log begun by
+    // an older version.
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append, ownerOnly)) return false;
+    if (f.permissions() & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) f.setPermissions(ownerOnly);
     QByteArray line = lines;
     line += "\r\n";
     const bool ok = f.write(line) == line.size();

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ctime>
+#include <sys/stat.h>
 
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
@@ -86,6 +87,41 @@ TEST(WriteLog, DailyFileCp932CrlfAndRollOver) {
     // An unwritable folder is reported, never thrown.
     kp::SetProgramFolder(dir.filePath("missing/folder"));
     EXPECT_FALSE(kp::WriteLog("lost"));
+    kp::SetClock({});
+    kp::SetProgramFolder({});
+}
+
+// The log names people: it is its owner's alone whatever the umask, also a log of the day
+// begun by an older version with the umask's mode.
+TEST(WriteLog, TheLogIsItsOwnersAlone) {
+    QTemporaryDir dir;
+    kp::SetProgramFolder(dir.path());
+    kp::SetClock([] { return QDateTime(QDate(2026, 1, 5), QTime(9, 0)); });
+    const mode_t umaskBefore = umask(022);
+    const QString older = dir.filePath("kelvara20260105.log");
+    struct Case {
+        const char* what;
+        bool existed;
+    } cases[] = {{"a new log", false}, {"a log from before", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(older);
+        if (c.existed) {
+            QFile f(older);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("earlier\r\n");
+            f.close();
+            ASSERT_EQ(f.permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
+        }
+        EXPECT_TRUE(kp::WriteLog("ID A001"));
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(older).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        QFile f(older);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray(c.existed ? "earlier\r\nID A001\r\n" : "ID A001\r\n"));
+    }
+    umask(umaskBefore);
     kp::SetClock({});
     kp::SetProgramFolder({});
 }
