@@ -93,7 +93,8 @@ TEST_F(StationBesideImport, APassTypedDuringALongImportIsRecorded) {
     EXPECT_EQ(count("SELECT count(*) FROM inout"), kStays + 1);
     EXPECT_EQ(count("SELECT sum(stamp) FROM personal WHERE ID LIKE 'I%'"), 3 * kStays);
     ASSERT_TRUE(importStillRunning) << "the import ended before the pass: make the file longer";
-    std::printf("pass %lld ms during an import of %lld ms\n", passMs, importMs);
+    RecordProperty("pass_ms", static_cast<int>(passMs));
+    RecordProperty("import_ms", static_cast<int>(importMs));
 }
 
 }  // namespace
