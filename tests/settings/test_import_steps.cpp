@@ -7,21 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "main/data/ImportJournal.h"
-#include "main/settings/InOutImport.h"
-#include "platform/text/cp932.h"
-#include "tests/register/RegisterFixture.h"
+#include "tests/settings/InOutImportFixture.h"
 #include "tests/support/QtPrint.h"
 
 namespace {
 
-class ImportStepsTest : public regtest::RegisterFixture {
+class ImportStepsTest : public ioitest::InOutImportTest {
 protected:
     void SetUp() override {
-        RegisterFixture::SetUp();
-        setSetting("STAMP", "TIME", "60");
-        setSetting("STAMP", "INTERVAL", "10");  // 50 minutes 0 points, 51 one, 111 two
-        setSetting("SYSTEM", "NAME2", "Hall");
-        setSetting("TARGET", "00001", "Study");
+        InOutImportTest::SetUp();
         reset();
     }
     // Stored stays the file meets again (one of them the table's last row) and totals.
@@ -36,13 +30,6 @@ protected:
     void stored(const char* id, const char* in, int stamp) {
         kp::Db().execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, '2024/12/31 23:00:00', 'Old', ?, 'x')",
                          {QString(id), QString(in), stamp});
-    }
-    QString write(const QString& text) {
-        const QString path = dir.filePath("stays.csv");
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(kv::text::toCp932Lossy(text));
-        return path;
     }
     // Ten days of stays for A001 and B002, some met twice in the file, some stored already.
     static QString file() {
