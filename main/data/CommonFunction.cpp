@@ -13,8 +13,12 @@ bool WriteLog(const QString& text) { return WriteLogEncoded(kv::text::toCp932Los
 bool WriteLogEncoded(const QByteArray& lines) {
     const QString path = QDir(ProgramFolder()).filePath(
         QStringLiteral("kelvara") + Now().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"));
+    // The log names people (the IDs of a report): its owner alone reads it, also a log begun by
+    // an older version.
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append, ownerOnly)) return false;
+    if (f.permissions() & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) f.setPermissions(ownerOnly);
     QByteArray line = lines;
     line += "\r\n";
     const bool ok = f.write(line) == line.size();
@@ -53,14 +57,20 @@ QString SqlStr(const Value& v) {
 
 QString ReplaceAll(const QString& text, const QString& find, const QString& replacement) {
     if (find.isEmpty()) return text;
-    QString s = text;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype p = s.indexOf(find, start);
-        if (p < 0) return s;
-        s = s.left(p) + replacement + s.mid(p + find.size());
-        start = p + replacement.size();
+    qsizetype p = text.indexOf(find);
+    if (p < 0) return text;
+    // Built once, left to right: the text after an occurrence is the original's, so searching the
+    // original from there never meets inserted text.
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (; p >= 0; p = text.indexOf(find, from)) {
+        out += QStringView(text).mid(from, p - from);
+        out += replacement;
+        from = p + find.size();
     }
+    out += QStringView(text).mid(from);
+    return out;
 }
 
 QString LogTimePrefix() { return Now().toString(QStringLiteral("yy/MM/dd HH:mm:ss ")); }

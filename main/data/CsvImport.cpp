@@ -13,6 +13,19 @@ Outcome StoreImport(Database& db, const QString& path,
 
 Outcome StoreImport(Database& db, const QString& path, const std::function<void(kv::csv::Reader&)>& read,
                     const std::function<std::vector<Statement>()>& decide) {
+    return StoreImportWith(path, [&](kv::csv::Reader& reader) -> std::function<void()> {
+        read(reader);
+        return [&] {
+            // Only now the tables change: briefly, and with nothing else running in between.
+            Transaction tx(db, Transaction::Write);
+            db.executeAll(decide());
+            tx.commit();
+        };
+    });
+}
+
+Outcome StoreImportWith(const QString& path,
+                        const std::function<std::function<void()>(kv::csv::Reader&)>& check) {
     Outcome o;
     if (path.isEmpty()) return o;
     kv::csv::Reader reader;
@@ -21,11 +34,7 @@ Outcome StoreImport(Database& db, const QString& path, const std::function<void(
         return o;
     }
     try {
-        read(reader);
-        // Only now the tables change: briefly, and with nothing else running in between.
-        Transaction tx(db, Transaction::Write);
-        db.executeAll(decide());
-        tx.commit();
+        check(reader)();
     } catch (const ImportRefusal& r) {
         o.messages << r.text;
         return o;

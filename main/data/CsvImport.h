@@ -1,8 +1,8 @@
 #pragma once
 // The run of a CSV import (people, stays): the whole file is read and checked before the
-// database is touched, then every change is made in one short transaction, so a file with one
-// bad record changes nothing. Nothing here runs window events, so the caller may show progress
-// only while the file is read and checked.
+// database is touched, so a file with one bad record changes nothing. Then every change is made
+// in one short transaction, or by the import itself in journalled steps (main/data/ImportJournal.h)
+// when a long file would hold the write lock too long for the station.
 #include <QString>
 #include <functional>
 #include <vector>
@@ -32,6 +32,9 @@ Outcome StoreImport(Database& db, const QString& path,
 // that makes them, so no other instance can write between its look-ups and its changes.
 Outcome StoreImport(Database& db, const QString& path, const std::function<void(kv::csv::Reader&)>& read,
                     const std::function<std::vector<Statement>()>& decide);
+// The same run, where `check` gives the work that makes the changes (in steps of its own).
+Outcome StoreImportWith(const QString& path,
+                        const std::function<std::function<void()>(kv::csv::Reader&)>& check);
 
 // Runs many look-ups of an import's check under one read lock (a snapshot that never blocks
 // the station's writes), rather than taking the lock for each.

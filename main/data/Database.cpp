@@ -31,7 +31,7 @@ struct Database::Prepared {
 
 namespace {
 // SQLite's own wait looks again only every 100 ms after the first quarter second: a writer that
-// pauses for a few milliseconds between its steps would never let it in.
+// pauses for a few milliseconds between its steps would seldom let it in.
 int WaitForWriter(void* wait, int calls) {
     auto* w = static_cast<Database::BusyWait*>(wait);
     const auto now = std::chrono::steady_clock::now();

@@ -23,11 +23,29 @@ QString FirstBlock(const QString& body, const QString& marker, QString* inner) {
     return text + kClose;
 }
 
+[[noreturn]] void TooLarge(qsizetype size) {
+    throw NoticeTooLarge(QStringLiteral("通知の文面が %1 文字になり、上限の %2 文字を超えます")
+                             .arg(size).arg(kNoticeLimit).toStdString());
+}
+
+// Every occurrence of a placeholder filled in one pass, after its length is known to stay
+// within the limit.
+QString Fill(const QString& text, const QString& placeholder, const QString& value) {
+    if (text.size() > kNoticeLimit) TooLarge(text.size());
+    if (value.size() > placeholder.size()) {
+        qsizetype n = 0;
+        for (qsizetype p = text.indexOf(placeholder); p >= 0; p = text.indexOf(placeholder, p + placeholder.size())) ++n;
+        const qsizetype size = text.size() + n * (value.size() - placeholder.size());
+        if (size > kNoticeLimit) TooLarge(size);
+    }
+    return ReplaceAll(text, placeholder, value);
+}
+
 QString FillCommon(QString text, const NoticeValues& v) {
-    text = ReplaceAll(text, QStringLiteral("{NAME}"), v.name);
-    text = ReplaceAll(text, QStringLiteral("{NAME2}"), v.name2);
-    text = ReplaceAll(text, QStringLiteral("{DATE}"), v.date);
-    text = ReplaceAll(text, QStringLiteral("{TIME}"), v.time);
+    text = Fill(text, QStringLiteral("{NAME}"), v.name);
+    text = Fill(text, QStringLiteral("{NAME2}"), v.name2);
+    text = Fill(text, QStringLiteral("{DATE}"), v.date);
+    text = Fill(text, QStringLiteral("{TIME}"), v.time);
     return text;
 }
 
@@ -38,19 +56,20 @@ QString NoticeDisplayName(const QString& name, const QString& title, bool titleF
 }
 
 QString FillNoticeSubject(const QString& subject, const NoticeValues& v) {
-    return ReplaceAll(FillCommon(subject, v), QStringLiteral("{IO}"), v.word);
+    return Fill(FillCommon(subject, v), QStringLiteral("{IO}"), v.word);
 }
 
 QString FillNoticeBody(const QString& body, const NoticeValues& v) {
     const QString own = v.in ? QStringLiteral("{I:") : QStringLiteral("{O:");
     const QString other = v.in ? QStringLiteral("{O:") : QStringLiteral("{I:");
-    QString text = ReplaceAll(body, QStringLiteral("{IO}"), v.word);
+    QString text = Fill(body, QStringLiteral("{IO}"), v.word);
     QString inner;
     const QString block = FirstBlock(text, own, &inner);
     if (!block.isEmpty()) {
+        // A block's inner text is shorter than the block: unwrapping never grows the text.
         text = ReplaceAll(text, block, inner);
-        text = ReplaceAll(text, QStringLiteral("{STAY}"), v.stay);
-        text = ReplaceAll(text, QStringLiteral("{POINT}"), v.point);
+        text = Fill(text, QStringLiteral("{STAY}"), v.stay);
+        text = Fill(text, QStringLiteral("{POINT}"), v.point);
     }
     const QString gone = FirstBlock(text, other, nullptr);
     if (!gone.isEmpty()) text = ReplaceAll(text, gone, QString());

@@ -7,6 +7,7 @@
 // unwrapped, the first block of the other direction and its identical copies are removed) and
 // {STAY} {POINT}, which are filled only when the body holds a block of the mail's own direction.
 #include <QString>
+#include <stdexcept>
 
 namespace kp {
 
@@ -24,6 +25,15 @@ struct NoticeValues {
 // title and name joined with nothing between; the title first when titleFirst.
 QString NoticeDisplayName(const QString& name, const QString& title, bool titleFirst);
 
+// A notice's subject or body is at most this many characters, at every point of its fill: a
+// template that repeats a long name would otherwise build megabytes while the door waits.
+constexpr qsizetype kNoticeLimit = 100000;
+// What the fills throw beyond it; what() tells the length the text would have.
+struct NoticeTooLarge : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Throw NoticeTooLarge when the text would exceed kNoticeLimit.
 QString FillNoticeSubject(const QString& subject, const NoticeValues& v);
 QString FillNoticeBody(const QString& body, const NoticeValues& v);
 

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "main/data/Catalogue.h"
+#include "main/data/DateText.h"
 #include "main/data/Points.h"
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"
@@ -46,28 +47,32 @@ long long InOutImport::StayMinutes(const QDateTime& start, const QDateTime& end)
     return minute(end) - minute(start);
 }
 
+// A stay of the file, checked; one per person and IN time.
+struct InOutImport::Stay {
+    QString id, upperId;
+    QDateTime start;
+    Value end;
+    long long points;
+    QString target;
+};
+
 Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, const Progress& progress) const {
-    return StoreImport(db_, path, [&](kv::csv::Reader& reader) {
+    return StoreImportWith(path, [&](kv::csv::Reader& reader) -> std::function<void()> {
         const QString place = Settings::Load(db_).text(setting::Name2);
         QHash<QString, bool> personExists;                 // by upper-case ID
         QHash<QString, std::optional<QString>> targets;    // purpose name by five-digit code
         QHash<long long, long long> pointsOf;              // by stay minutes
-        std::map<QString, long long> totals;               // change of each person's total
-        std::vector<Statement> changes;
-        // Times go to the catalogue as date-times: they are checked already, and a text would
-        // be parsed again for every statement.
-        struct Stay {
-            QString id, upperId;
-            QDateTime start;
-            Value end;
-            long long minutes;
-            QString target;
-        };
-        std::vector<Stay> accepted;
+        // Reading is the first half of the progress, storing the second.
+        const qint64 half = reader.length();
+        // A person and IN time met again in the file finds the stay of its first record, as a
+        // later record of one transaction would: passed over, or (replacing) its stay is
+        // replaced, the total changing by the difference. Only the record that decides is kept.
+        std::vector<Stay> stays;
+        QHash<QString, size_t> byKey;
         kv::csv::Record rec;
         bool first = true;
         while (reader.next(rec)) {
-            if (progress) progress(reader.position(), reader.length());
+            if (progress) progress(reader.position(), 2 * half);
             if (rec.isEmpty()) continue;  // an empty line is no record
             const int line = rec.line;
             if (rec.unterminatedQuote)
@@ -97,42 +102,74 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
                 target = targets.insert(padded, r.empty() ? std::nullopt : std::optional<QString>(r.text(0, 0)));
             }
             if (!*target) refuse("Target not found", line);
-            accepted.push_back(Stay{id, upperId, *start, end ? Value(*end) : Value::null(),
-                                    end ? StayMinutes(*start, *end) : 0, **target});
-        }
-
-        // The stays already stored, looked up together.
-        std::vector<Statement> lookups;
-        lookups.reserve(accepted.size());
-        for (const Stay& st : accepted) lookups.push_back(GetSQL(StmtStayByKey, st.id, st.start));
-        const std::vector<Rows> stored = LookUpTogether(db_, lookups);
-
-        QHash<QString, long long> fileStays;  // stays of this file: points by ID and start
-        for (size_t i = 0; i < accepted.size(); ++i) {
-            const Stay& st = accepted[i];
-            const QString key = st.upperId + QLatin1Char('\t') + QString::number(st.start.toSecsSinceEpoch());
-            long long oldPoints = 0;
-            bool exists = false;
-            if (auto earlier = fileStays.find(key); earlier != fileStays.end()) {
-                exists = true;
-                oldPoints = *earlier;
-            } else if (!stored[i].empty()) {
-                exists = true;
-                oldPoints = static_cast<long long>(stored[i][0][4].toNumber());
+            const long long minutes = end ? StayMinutes(*start, *end) : 0;
+            auto points = pointsOf.find(minutes);
+            if (points == pointsOf.end()) points = pointsOf.insert(minutes, CalcStamp(db_, double(minutes)));
+            Stay st{id, upperId, *start, end ? Value(*end) : Value::null(), *points, **target};
+            const QString key = upperId + QLatin1Char('\t') + CanonicalDateTime(*start);
+            if (auto earlier = byKey.find(key); earlier != byKey.end()) {
+                if (replace) stays[*earlier] = std::move(st);
+                continue;
             }
-            if (exists && !replace) continue;
-            auto points = pointsOf.find(st.minutes);
-            if (points == pointsOf.end()) points = pointsOf.insert(st.minutes, CalcStamp(db_, double(st.minutes)));
-            if (exists) changes.push_back(GetSQL(StmtDeleteStayByKey, st.id, st.start));
-            changes.push_back(GetSQL(StmtImportStay, st.upperId, st.start, st.end, Value(*points), Value(st.target),
-                                     Value(place)));
-            totals[st.upperId] += *points - oldPoints;
-            fileStays.insert(key, *points);
+            byKey.insert(key, stays.size());
+            stays.push_back(std::move(st));
         }
-        for (const auto& [person, change] : totals)
-            if (change != 0) changes.push_back(GetSQL(StmtAddPersonStamp, person, Value(change)));
-        return changes;
+        return [this, stays = std::move(stays), replace, place, progress, half] {
+            store(stays, replace, place, [&](size_t done) {
+                if (progress) progress(half + (stays.empty() ? half : qint64(double(half) * done / stays.size())), 2 * half);
+            });
+        };
     });
+}
+
+void InOutImport::store(const std::vector<Stay>& stays, bool replace, const QString& place,
+                        const std::function<void(size_t)>& stored) const {
+    ImportJournal journal(db_, steps_);
+    try {
+        for (size_t next = 0; next < stays.size();) {
+            // One step: each stay looked up and written in the same transaction, so a stay
+            // stored meanwhile (by another instance) is seen.
+            ImportStep step(steps_);
+            std::map<QString, long long> totals;  // change of each person's total
+            Transaction tx(db_);
+            while (next < stays.size()) {
+                const Stay& st = stays[next++];
+                const QString start = CanonicalDateTime(st.start);
+                const Rows stored = db_.query(GetSQL(StmtStayByKey, st.id, st.start));
+                long long old = 0;
+                if (!stored.empty()) {
+                    if (!replace) {
+                        if (step.due()) break;
+                        continue;
+                    }
+                    old = static_cast<long long>(stored[0][4].toNumber());
+                    journal.staysDeleting(st.id, start);
+                    db_.execute(GetSQL(StmtDeleteStayByKey, st.id, st.start));
+                }
+                db_.execute(GetSQL(StmtImportStay, st.upperId, st.start, st.end, Value(st.points), Value(st.target),
+                                   Value(place)));
+                journal.stayInserted(st.upperId, start);
+                totals[st.upperId] += st.points - old;
+                if (step.due()) break;
+            }
+            for (const auto& [person, change] : totals) {
+                if (change == 0) continue;
+                db_.execute(GetSQL(StmtAddPersonStamp, person, Value(change)));
+                journal.pointsAdded(person, change);
+            }
+            tx.commit();
+            stored(next);
+            if (next < stays.size()) LetOtherWritersIn();
+        }
+        journal.finish();
+    } catch (...) {
+        try {
+            journal.undo();
+        } catch (...) {
+            // What is left is undone at the next start (or the next import).
+        }
+        throw;
+    }
 }
 
 }  // namespace kp

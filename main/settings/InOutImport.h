@@ -3,20 +3,22 @@
 //
 // One record per line: person ID, start, end (empty for a stay still open), visit-purpose code.
 // A short line leaves the missing fields empty, a longer one is refused. The whole file is read
-// and checked first; then every stay is stored and every person's total adjusted in one short
-// transaction. One bad record changes nothing, and its message names its line.
+// and checked first; one bad record changes nothing, and its message names its line. Then the
+// stays are stored and the totals adjusted in journalled steps (main/data/ImportJournal.h): a
+// pass at the door waits for one step at most, and a failure on the way undoes every step.
 #include <QDateTime>
 #include <QString>
 #include <optional>
 
 #include "main/data/CsvImport.h"
 #include "main/data/Database.h"
+#include "main/data/ImportJournal.h"
 
 namespace kp {
 
 class InOutImport {
 public:
-    explicit InOutImport(Database& db) : db_(db) {}
+    explicit InOutImport(Database& db, StepLimits steps = {}) : db_(db), steps_(steps) {}
 
     // `skipFirst` passes the first line over (a header); `replace` replaces a stay of the same
     // person and start, otherwise such a record is passed over. The stay's points are those of
@@ -30,7 +32,12 @@ public:
     static long long StayMinutes(const QDateTime& start, const QDateTime& end);
 
 private:
+    struct Stay;
+    void store(const std::vector<Stay>& stays, bool replace, const QString& place,
+               const std::function<void(size_t)>& stored) const;
+
     Database& db_;
+    StepLimits steps_;
 };
 
 }  // namespace kp

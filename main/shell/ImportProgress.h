@@ -1,6 +1,6 @@
 #pragma once
-// The progress window of a long file import. It moves only while the file is read and checked:
-// the database changes afterwards, with no window events in between.
+// The progress window of a long file import. It moves while the file is read and checked, and
+// between the steps of an import stored in steps; never while a transaction is open.
 #include <QProgressDialog>
 #include <QString>
 #include <memory>

@@ -6,6 +6,7 @@
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
+#include "main/data/ImportJournal.h"
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
 #include "main/shell/FormParent.h"
@@ -75,6 +76,8 @@ int Main(const QStringList& arguments) {
             WriteLog(QString::fromUtf8("テーブル追加完了"));
         }
         EnsureIndexes(Db());
+        // An import whose program ended half-way changes nothing.
+        UndoInterruptedImports(Db());
         RunStartTasks();
         WriteLog(QString::fromUtf8("初期画面表示"));
         if (!mainWindow()) mainWindow() = new FormParent();

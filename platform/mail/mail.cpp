@@ -274,10 +274,12 @@ QString transmit(const Outgoing& mail) {
         mail.password);
 }
 
+// A result names the recipients and the server's answer: its owner alone reads it.
 void writeResultFile(const QString& path, const QString& text) {
     if (path.isEmpty()) return;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(kv::text::toCp932Lossy(text));
     file.commit();
 }

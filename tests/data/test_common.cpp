@@ -1,9 +1,11 @@
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ctime>
 #include <functional>
+#include <sys/stat.h>
 
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
@@ -54,6 +56,16 @@ TEST(CommonFunction, ReplaceAllScansLeftToRightWithoutRescanning) {
     EXPECT_EQ(kp::ReplaceAll("{POINT} pt", "{POINT}", Value(3).toText()), "3 pt");
 }
 
+// Many occurrences in a long text: one pass, not a new text for each occurrence.
+TEST(CommonFunction, ReplaceAllOfManyOccurrencesTakesOnePass) {
+    const QString text = QString("{NAME}.").repeated(80000);
+    QElapsedTimer t;
+    t.start();
+    const QString filled = kp::ReplaceAll(text, "{NAME}", "Ab");
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_EQ(filled, QString("Ab.").repeated(80000));
+}
+
 TEST(WriteLog, DailyFileCp932CrlfAndRollOver) {
     QTemporaryDir dir;
     kp::SetProgramFolder(dir.path());
@@ -76,6 +88,41 @@ TEST(WriteLog, DailyFileCp932CrlfAndRollOver) {
     // An unwritable folder is reported, never thrown.
     kp::SetProgramFolder(dir.filePath("missing/folder"));
     EXPECT_FALSE(kp::WriteLog("lost"));
+    kp::SetClock({});
+    kp::SetProgramFolder({});
+}
+
+// The log names people: it is its owner's alone whatever the umask, also a log of the day
+// begun by an older version with the umask's mode.
+TEST(WriteLog, TheLogIsItsOwnersAlone) {
+    QTemporaryDir dir;
+    kp::SetProgramFolder(dir.path());
+    kp::SetClock([] { return QDateTime(QDate(2026, 1, 5), QTime(9, 0)); });
+    const mode_t umaskBefore = umask(022);
+    const QString older = dir.filePath("kelvara20260105.log");
+    struct Case {
+        const char* what;
+        bool existed;
+    } cases[] = {{"a new log", false}, {"a log from before", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(older);
+        if (c.existed) {
+            QFile f(older);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("earlier\r\n");
+            f.close();
+            ASSERT_EQ(f.permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
+        }
+        EXPECT_TRUE(kp::WriteLog("ID A001"));
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(older).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        QFile f(older);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray(c.existed ? "earlier\r\nID A001\r\n" : "ID A001\r\n"));
+    }
+    umask(umaskBefore);
     kp::SetClock({});
     kp::SetProgramFolder({});
 }

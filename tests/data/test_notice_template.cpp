@@ -1,4 +1,5 @@
 // The notice template language as pure functions: every case is filled in both directions.
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include "main/data/NoticeTemplate.h"
@@ -74,6 +75,45 @@ TEST(NoticeTemplate, NameHoldingMarkersIsNotABlock) {
     NoticeValues v = Values(false, "5", "1");
     v.name = QStringLiteral("{I:x:}{STAY}");
     EXPECT_EQ(FillNoticeBody(QStringLiteral("{NAME}{O:.:}"), v), QStringLiteral("{I:x:}{STAY}."));
+}
+
+// A notice may not grow past its limit at any point of the fill; it is refused before it is
+// built, so a long name repeated many times costs no time.
+TEST(NoticeTemplate, ANoticeBeyondItsLimitIsRefusedBeforeItIsBuilt) {
+    const QString longName(10000, QChar(0x5C71));
+    struct Case {
+        const char* what;
+        QString text;
+        QString name;
+        qsizetype filled;  // the filled length; 0 when refused
+    } cases[] = {
+        {"a long name a thousand times", QString("{NAME}").repeated(1000), longName, 0},
+        {"a long name ten times, exactly the limit", QString("{NAME}").repeated(10), longName, kNoticeLimit},
+        {"one character more", QString("{NAME}").repeated(10) + "x", longName, 0},
+        {"a template beyond the limit", QString(kNoticeLimit + 1, 'x'), "N", 0},
+        {"a short name many times", QString("{NAME}").repeated(15000), "N", 15000},
+    };
+    QElapsedTimer t;
+    t.start();
+    for (const Case& c : cases) {
+        NoticeValues v = Values(false);
+        v.name = c.name;
+        for (const bool body : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (body ? " (body)" : " (subject)"));
+            const auto fill = [&] { return body ? FillNoticeBody(c.text, v) : FillNoticeSubject(c.text, v); };
+            if (c.filled) {
+                EXPECT_EQ(fill().size(), c.filled);
+            } else {
+                try {
+                    fill();
+                    ADD_FAILURE() << "filled";
+                } catch (const NoticeTooLarge& e) {
+                    EXPECT_NE(std::string(e.what()).find("100000"), std::string::npos) << e.what();
+                }
+            }
+        }
+    }
+    EXPECT_LT(t.elapsed(), 2000);
 }
 
 TEST(NoticeTemplate, DisplayNameOrder) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "main/data/Catalogue.h"
+#include "main/data/ImportJournal.h"
 #include "main/data/Clock.h"
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
@@ -109,6 +110,27 @@ TEST_F(StartUpTest, FirstStartCreatesTablesOnceAndLogsTheSteps) {
     EXPECT_EQ(lines.count(QString::fromUtf8("テーブル追加完了")), 1);
     EXPECT_EQ(lines.count(QString::fromUtf8("テーブル追加チェック")), 2);
     EXPECT_EQ(kp::Db().query("SELECT Msg FROM MsgTable").text(0, 0), "kept");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(StartUpTest, AnImportCutShortIsUndoneAtTheNextStart) {
+    {
+        kp::Database db;
+        db.open(folder + "/data/kelvara.db");
+        db.execute("INSERT INTO personal (ID, Name, stamp) VALUES ('A001', 'Abe', 10)");
+        kp::ImportJournal run(db);
+        kp::Transaction step(db);
+        db.execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) "
+                   "VALUES ('A001', '2024/04/01 09:00:00', '2024/04/01 10:00:00', 'Hall', 1, 'Study')");
+        run.stayInserted("A001", "2024/04/01 09:00:00");
+        db.execute("UPDATE personal SET stamp = stamp + 1 WHERE ID = 'A001'");
+        run.pointsAdded("A001", 1);
+        step.commit();
+    }  // the importing program ends here, its run neither finished nor undone
+    ASSERT_EQ(restart({"KelvaraPlus"}), 0);
+    EXPECT_TRUE(kp::Db().query("SELECT * FROM inout").empty());
+    EXPECT_EQ(kp::Db().query("SELECT stamp FROM personal WHERE ID = 'A001'").text(0, 0), "10");
+    EXPECT_EQ(logLines().filter(QString::fromUtf8("中断された取り込みを取り消しました")).size(), 1);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 

@@ -9,6 +9,7 @@
 #include <QProgressDialog>
 #include <QWidget>
 #include <cmath>
+#include <sys/stat.h>
 
 #include "main/data/CommonFunction.h"
 #include "main/data/TextTables.h"
@@ -297,6 +298,21 @@ TEST_F(CardSheetTest, EachBuildGetsAFreshFileAndAMissingFolderIsMade) {
     EXPECT_EQ(FilesIn(folder), (QStringList{"cards-20260401-093015-2.xlsx", "cards-20260401-093015.xlsx"}));
     EXPECT_EQ(ReadSheet(a.path).pictures.size(), 1u);
     EXPECT_EQ(ReadSheet(b.path).pictures.size(), 2u);
+}
+
+// A card sheet goes to a folder the user chose to share from (the documents folder): it gets
+// the mode the user's umask gives, as the user's other documents do.
+TEST_F(CardSheetTest, TheWorkbookFollowsTheUsersUmask) {
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(027)}) {
+        SCOPED_TRACE(mask);
+        const mode_t before = umask(mask);
+        const kp::CardSheetResult r = build(People(1));
+        umask(before);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(r.path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+    }
 }
 
 TEST(CardPeopleFromGrid, TakesIdNameAndDepartmentOfThePersonRows) {

@@ -5,6 +5,7 @@
 #include <latch>
 #include <thread>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "main/data/Session.h"
 #include "main/register/PeopleCsv.h"
@@ -109,6 +110,23 @@ TEST_F(PeopleCsvTest, ExportWritesHeaderQuotesAndCp932Lines) {
     f.close();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(kv::text::fromCp932(f.readAll()).split("\r\n"), (QStringList{lines[0], ""}));
+}
+
+// An export goes where the user chose, to be handed on: it gets the mode the user's umask
+// gives, a new file and one written over alike.
+TEST_F(PeopleCsvTest, TheExportFollowsTheUsersUmask) {
+    const QString out = dir.filePath("people.csv");
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(027)}) {
+        SCOPED_TRACE(mask);
+        QFile::remove(out);
+        const mode_t before = umask(mask);
+        const bool done = kp::PeopleCsv::Export(out, kp::PeopleRegister::Titles(), {}, [](const QString&) { return true; }).done;
+        umask(before);
+        ASSERT_TRUE(done);
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(out).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+    }
 }
 
 TEST_F(PeopleCsvTest, ExportRefusals) {

@@ -9,46 +9,13 @@
 #include "main/settings/InOutImport.h"
 #include "main/settings/InOutImportFrame.h"
 #include "platform/text/cp932.h"
-#include "tests/register/RegisterFixture.h"
+#include "tests/settings/InOutImportFixture.h"
 #include "tests/support/QtPrint.h"
 
 namespace {
 
-class InOutImportTest : public regtest::RegisterFixture {
-protected:
-    void SetUp() override {
-        RegisterFixture::SetUp();
-        setSetting("STAMP", "TIME", "60");
-        setSetting("STAMP", "INTERVAL", "10");  // 50 minutes 0 points, 51 one, 111 two
-        setSetting("SYSTEM", "NAME2", "Hall");
-        setSetting("TARGET", "00001", "Study");
-        setSetting("TARGET", "23456", "Club");
-        kp::Db().execute("UPDATE personal SET stamp = 10 WHERE ID = 'A001'");
-    }
-    kp::Outcome import(const QString& text, bool skipFirst = false, bool replace = false) {
-        const QString path = dir.filePath("stays.csv");
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(kv::text::toCp932Lossy(text));
-        f.close();
-        return kp::InOutImport(kp::Db()).Import(path, skipFirst, replace);
-    }
-    // id|in|out|place|stamp|target of every stay, in start order.
-    static QStringList stays() {
-        QStringList out;
-        const kp::Rows r = kp::Db().query("SELECT id, in_date, coalesce(out_date, '<null>'), prace, stamp, target "
-                                          "FROM inout ORDER BY in_date, id");
-        for (const kp::Row& row : r.rows) {
-            QStringList f;
-            for (const kp::Value& v : row) f << v.toText();
-            out << f.join('|');
-        }
-        return out;
-    }
-    static QString refused(const char* reason, int line) {
-        return kp::MsgText(31) + ' ' + reason + QString("(Line:%1)").arg(line);
-    }
-};
+using ioitest::InOutImportTest;
+
 
 TEST(InOutImportTimes, AcceptedFormsAndMinuteBoundaries) {
     const std::vector<std::pair<const char*, const char*>> times = {

@@ -1,4 +1,5 @@
 // SendInOutMail with the mail layer replaced by a recorder: what it hands over, and its results.
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -246,4 +247,22 @@ TEST_F(SendInOutMailTest, DatabaseFailureIsMinusNine) {
     EXPECT_FALSE(InOutMailSucceeded(r));
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(readLog().contains("入退室メール送信失敗")) << readLog().toStdString();
+}
+
+// A template repeating a long name would make a notice of megabytes while the door waits: the
+// notice is refused at once, nothing is sent, and the log says why.
+TEST_F(SendInOutMailTest, ANoticeBeyondItsLimitIsNotSentAndIsLogged) {
+    addPerson("P2", QString(10000, QChar(0x5C71)), "parent@example.test", true, "D2");
+    addTemplate("D2", "TITLE", "{NAME}");
+    addTemplate("D2", "HONBUN", QString("{NAME}").repeated(1000));
+    QElapsedTimer t;
+    t.start();
+    const Value r = send("P2", "O", Value(30), Value(1));
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_TRUE(r.isNumber() && r.toNumber() == -9);
+    EXPECT_TRUE(calls.empty());
+    const QStringList lines = readLog().split("\r\n").filter("P2");
+    ASSERT_EQ(lines.size(), 1) << readLog().toStdString();
+    EXPECT_TRUE(lines[0].contains(QString::fromUtf8("入退室メール送信失敗"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QString::fromUtf8("上限の 100000 文字を超えます"))) << lines[0].toStdString();
 }

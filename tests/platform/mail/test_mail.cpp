@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QTcpServer>
+#include <QTemporaryDir>
+#include <functional>
+#include <sys/stat.h>
 
 #include "platform/mail/mail.h"
 #include "platform/text/cp932.h"
@@ -264,6 +267,46 @@ TEST(MailLayer, PortAndControlCharacterChecks) {
     EXPECT_FALSE(HasControlCharacter(QStringLiteral("山田 taro@example.test")));
     for (const char16_t c : {u'\0', u'\t', u'\r', u'\n', u'\x1f', u'\x7f', u'\x85'})
         EXPECT_TRUE(HasControlCharacter(QStringLiteral("a") + QChar(c))) << int(c);
+}
+
+// The background result and the POP work file name recipients and servers' answers: they are
+// their owner's alone whatever the umask, also when an older file was readable by others.
+TEST(MailLayer, ResultFilesAreTheOwnersAlone) {
+    QTemporaryDir dir;
+    const mode_t umaskBefore = umask(022);
+    const QString ok = QStringLiteral("bcc\ta@example.test");
+    struct Case {
+        const char* file;
+        std::function<QString(const QString&)> write;  // refused without connecting
+    } cases[] = {
+        {"maillog.txt",
+         [&](const QString& path) {
+             return SendMailEx(path, QStringLiteral("\t25"), ok, kFrom, QStringLiteral("s"), QStringLiteral("b"), {});
+         }},
+        {"temp.txt",
+         [&](const QString& path) {
+             return RcvMail(QStringLiteral("\t110"), QStringLiteral("kelvara"), kPassword, QStringLiteral("STAT"), path);
+         }},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(c.file);
+        for (const bool existed : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + (existed ? ", readable by others before" : ", new"));
+            QFile::remove(path);
+            if (existed) {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                ASSERT_TRUE(f.setPermissions(f.permissions() | QFileDevice::ReadOther));
+            }
+            const QString r = c.write(path);
+            EXPECT_FALSE(r.isEmpty());
+            EXPECT_EQ(readCp932(path), r);
+            struct stat st {};
+            ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
+    }
+    umask(umaskBefore);
 }
 
 // A server that accepts the connection and never says a word: the send gives up after the

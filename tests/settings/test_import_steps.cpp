@@ -1,0 +1,139 @@
+// The stay import's journalled steps: the outcome does not depend on where the steps end, a
+// failure in a later step undoes the earlier ones, and an import whose program was killed is
+// undone by the next start, never while its program still runs.
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "main/data/ImportJournal.h"
+#include "tests/settings/InOutImportFixture.h"
+#include "tests/support/QtPrint.h"
+
+namespace {
+
+class ImportStepsTest : public ioitest::InOutImportTest {
+protected:
+    void SetUp() override {
+        InOutImportTest::SetUp();
+        reset();
+    }
+    // Stored stays the file meets again (one of them the table's last row) and totals.
+    void reset() {
+        kp::Db().execute("DELETE FROM inout");
+        kp::Db().execute("UPDATE personal SET stamp = 10");
+        stored("A001", "2024/04/01 09:00:00", 3);
+        stored("B002", "2024/04/09 09:00:00", 5);
+        stored("C003", "2024/03/01 09:00:00", 7);
+        stored("A001", "2024/04/03 09:00:00", 4);
+    }
+    void stored(const char* id, const char* in, int stamp) {
+        kp::Db().execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, '2024/12/31 23:00:00', 'Old', ?, 'x')",
+                         {QString(id), QString(in), stamp});
+    }
+    // Ten days of stays for A001 and B002, some met twice in the file, some stored already.
+    static QString file() {
+        QString text;
+        for (int day = 1; day <= 10; ++day) {
+            text += QString("A001,2024/4/%1 9:00,2024/4/%1 10:51,1\r\n").arg(day);
+            text += QString("b002,2024/4/%1 9:00,2024/4/%1 9:51,1\r\n").arg(day);
+            if (day % 4 == 0) text += QString("a001,2024/4/%1 9:00,2024/4/%1 9:00,1\r\n").arg(day - 1);
+        }
+        return text;
+    }
+    // The tables in stored order, and the journal's rows.
+    static QString tables() { return dump() + kptest::DumpTables({"Ini"}); }
+    static long long journalRows() {
+        return static_cast<long long>(kp::Db().query("SELECT count(*) FROM import_journal")[0][0].toNumber());
+    }
+};
+
+TEST_F(ImportStepsTest, TheOutcomeDoesNotDependOnWhereTheStepsEnd) {
+    for (const bool replace : {false, true}) {
+        reset();
+        const kp::Outcome whole = kp::InOutImport(kp::Db(), {100000, 1000000}).Import(write(file()), false, replace);
+        ASSERT_EQ(whole.messages, QStringList{kp::MsgText(24)});
+        const QString expected = tables();
+        for (const int changes : {1, 2, 3, 7}) {
+            SCOPED_TRACE(QString("replace %1, steps of %2").arg(replace).arg(changes).toStdString());
+            reset();
+            const kp::Outcome o = kp::InOutImport(kp::Db(), {100000, changes}).Import(write(file()), false, replace);
+            EXPECT_EQ(o.messages, QStringList{kp::MsgText(24)});
+            EXPECT_EQ(tables(), expected);
+            EXPECT_EQ(journalRows(), 0);
+        }
+    }
+    // The replacing run's totals, worked out: A001 10 - 3 - 4 + 10 x 2, with the days met again
+    // (3 and 7) at 0 points; B002 10 - 5 + 10 x 1.
+    EXPECT_EQ(field("A001", "stamp"), "19");
+    EXPECT_EQ(field("B002", "stamp"), "15");
+}
+
+TEST_F(ImportStepsTest, AFailureInALaterStepUndoesTheStepsBefore) {
+    struct Case {
+        const char* what;
+        const char* trigger;
+    } cases[] = {
+        {"a stay refused", "CREATE TRIGGER fail_late AFTER INSERT ON inout WHEN (SELECT count(*) FROM inout) >= 15 "
+                           "BEGIN SELECT RAISE(ABORT, 'disk full'); END"},
+        {"a total refused", "CREATE TRIGGER fail_late BEFORE UPDATE OF stamp ON personal WHEN NEW.stamp > 14 "
+                            "BEGIN SELECT RAISE(ABORT, 'disk full'); END"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        const QString before = tables();
+        kp::Db().execute(c.trigger);
+        const kp::Outcome o = kp::InOutImport(kp::Db(), {100000, 3}).Import(write(file()), false, true);
+        kp::Db().execute("DROP TRIGGER fail_late");
+        ASSERT_EQ(o.messages.size(), 1);
+        EXPECT_TRUE(o.messages[0].startsWith(kp::MsgText(30) + "\r\n")) << o.messages[0].toStdString();
+        EXPECT_TRUE(o.messages[0].contains("disk full")) << o.messages[0].toStdString();
+        EXPECT_FALSE(o.done);
+        EXPECT_EQ(tables(), before);
+        EXPECT_EQ(journalRows(), 0);
+    }
+}
+
+TEST_F(ImportStepsTest, AKilledImportIsUndoneOnlyOnceItsProgramHasEnded) {
+    QString text;
+    for (int s = 0; s < 20000; ++s)
+        text += QString("%1,%2,%3,1\r\n")
+                    .arg(s % 2 ? "A001" : "B002")
+                    .arg(QDateTime(QDate(2024, 4, 1), QTime(9, 0)).addSecs(qint64(s) * 600).toString("yyyy/MM/dd HH:mm"),
+                         QDateTime(QDate(2024, 4, 1), QTime(9, 51)).addSecs(qint64(s) * 600).toString("yyyy/MM/dd HH:mm"));
+    const QString path = write(text);
+    const QString before = tables();
+    const auto imported = [] {
+        return static_cast<long long>(kp::Db().query("SELECT count(*) FROM inout WHERE prace = 'Hall'")[0][0].toNumber());
+    };
+
+    QProcess import;
+    import.start(QStringLiteral(IMPORT_STAYS), {dir.path(), path, "1", "50"});
+    ASSERT_TRUE(import.waitForStarted());
+    for (int waited = 0; imported() < 500 && import.state() == QProcess::Running && waited < 120000; waited += 5)
+        QTest::qWait(5);
+    ASSERT_EQ(import.state(), QProcess::Running) << "the import ended before it could be killed";
+
+    // Still running: the next start of another instance leaves it alone.
+    kp::UndoInterruptedImports(kp::Db());
+    const long long during = imported();
+    EXPECT_GE(during, 500);
+    ASSERT_EQ(import.state(), QProcess::Running);
+
+    import.kill();
+    ASSERT_TRUE(import.waitForFinished());
+    const long long left = imported();
+    EXPECT_GE(left, during);
+    EXPECT_LT(left, 20000);
+
+    kp::UndoInterruptedImports(kp::Db());
+    EXPECT_EQ(tables(), before);
+    EXPECT_EQ(journalRows(), 0);
+    QFile log(dir.filePath("kelvara" + now.toString("yyyyMMdd") + ".log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kv::text::fromCp932(log.readAll()).contains(QString::fromUtf8("中断された取り込みを取り消しました")));
+    EXPECT_TRUE(QDir(dir.filePath("data")).entryList({"*-import-*"}, QDir::Files).isEmpty());
+}
+
+}  // namespace
