@@ -88,7 +88,9 @@ TEST_F(ImportStepsTest, AFailureInALaterStepUndoesTheStepsBefore) {
         kp::Db().execute("DROP TRIGGER fail_late");
         ASSERT_EQ(o.messages.size(), 1);
         EXPECT_TRUE(o.messages[0].startsWith(kp::MsgText(30) + "\r\n")) << o.messages[0].toStdString();
-        EXPECT_TRUE(o.messages[0].contains("disk full")) << o.messages[0].toStdString();
+        // The user reads a reason in Japanese; the database's own words go to the daily log.
+        EXPECT_FALSE(o.messages[0].contains("disk full")) << o.messages[0].toStdString();
+        EXPECT_TRUE(kptest::TodaysLog().contains("disk full"));
         EXPECT_FALSE(o.done);
         EXPECT_EQ(tables(), before);
         EXPECT_EQ(journalRows(), 0);
