@@ -96,7 +96,10 @@ FormParent::FormParent(QWidget* parent)
 
 FormParent::~FormParent() {
     toolbar_.setHost(nullptr);
+    // Child windows still in the area die with it, after this object is gone: none may call back.
+    // One may no longer be listed by button (being closed) while it is still in the area.
     for (const auto& [b, sub] : open_) disconnect(sub, nullptr, this, nullptr);
+    for (QMdiSubWindow* sub : findChildren<QMdiSubWindow*>()) disconnect(sub, nullptr, this, nullptr);
     if (instance() == this) instance() = nullptr;
 }
 
