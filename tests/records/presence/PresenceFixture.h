@@ -2,6 +2,7 @@
 // A program folder with departments, people and stays for the presence list, a recording view
 // and a notice mail that fails where a test says.
 #include <deque>
+#include <memory>
 #include <set>
 
 #include "main/data/Catalogue.h"
@@ -98,6 +99,20 @@ protected:
         return QStringList{r.text(0, 0), r.text(0, 1), r.text(0, 2), r.text(0, 3)}.join('|');
     }
     int stayCount() { return static_cast<int>(kp::Db().query("SELECT count(*) FROM inout")[0][0].toNumber()); }
+};
+
+// The presence rules over the fixture's folder, their notices going to a fake mailer.
+class PresenceRulesFixture : public PresenceFixture {
+protected:
+    void SetUp() override {
+        PresenceFixture::SetUp();
+        if (HasFatalFailure()) return;
+        presence_ = std::make_unique<kp::Presence>(kp::Db(), mail);
+    }
+    kp::Presence& presence() { return *presence_; }
+
+    FakeMail mail;
+    std::unique_ptr<kp::Presence> presence_;
 };
 
 }  // namespace kptest

@@ -13,12 +13,11 @@ namespace {
 using kp::RegisterEnd;
 using kp::StayForm;
 
-class PresenceBesideWriter : public kptest::PresenceFixture {
+class PresenceBesideWriter : public kptest::PresenceRulesFixture {
 protected:
     void SetUp() override {
-        PresenceFixture::SetUp();
+        PresenceRulesFixture::SetUp();
         if (HasFatalFailure()) return;
-        presence_ = std::make_unique<kp::Presence>(kp::Db(), mail);
         setSetting("STAMP", "TIME", "60");
         // 120 people inside since 08:00: more than two batches of the mass exit.
         for (int k = 1; k <= kInside; ++k) {
@@ -31,9 +30,7 @@ protected:
     int open() { return static_cast<int>(kp::Db().query("SELECT count(*) FROM inout WHERE out_date IS NULL")[0][0].toNumber()); }
 
     static constexpr int kInside = 120;
-    kptest::FakeMail mail;
     kptest::RecordingView view;
-    std::unique_ptr<kp::Presence> presence_;
 };
 
 TEST_F(PresenceBesideWriter, MassExitAndMaintenanceWaitForTheOtherWrite) {

@@ -71,12 +71,11 @@ TEST(PresenceBoxes, StayTimeForms) {
     EXPECT_TRUE(kp::StayTimeFormOk("2024/02/30 10:00"));
 }
 
-class PresenceSearch : public kptest::PresenceFixture {
+class PresenceSearch : public kptest::PresenceRulesFixture {
 protected:
     void SetUp() override {
-        PresenceFixture::SetUp();
+        PresenceRulesFixture::SetUp();
         if (HasFatalFailure()) return;
-        presence_ = std::make_unique<kp::Presence>(kp::Db(), mail);
         addPerson("A", "Aoki", "D1");
         addPerson("B", "Baba", "D2");
         addPerson("C", "Chiba", "DX");  // a department that is not registered
@@ -97,9 +96,6 @@ protected:
     }
     kp::Depts admin() { return kp::ListedDepartments(kp::VisibleDepartments(), {}); }
 
-    kptest::FakeMail mail;
-    std::unique_ptr<kp::Presence> presence_;
-    kp::Presence& presence() { return *presence_; }
 };
 
 TEST_F(PresenceSearch, DayMinuteAndPresentNow) {
@@ -160,13 +156,12 @@ TEST_F(PresenceSearch, LoadReadsTheScreensSettings) {
 }
 
 // The register of the maintenance frame, one stay loaded from the grid at the start.
-class PresenceRegister : public kptest::PresenceFixture {
+class PresenceRegister : public kptest::PresenceRulesFixture {
 public:
     static constexpr const char* kIn = "2026/03/31 10:00:00";
     void SetUp() override {
-        PresenceFixture::SetUp();
+        PresenceRulesFixture::SetUp();
         if (HasFatalFailure()) return;
-        presence_ = std::make_unique<kp::Presence>(kp::Db(), mail);
         addPerson("P1", "Sato", "D1", 10);
         addPerson("P2", "Kato", "D1", 0);
         setSetting("SYSTEM", "NAME2", "Gate");
@@ -198,10 +193,7 @@ public:
     }
 
 protected:
-    kptest::FakeMail mail;
     kptest::RecordingView view;
-    std::unique_ptr<kp::Presence> presence_;
-    kp::Presence& presence() { return *presence_; }
 };
 
 TEST_F(PresenceRegister, Table) {
@@ -444,12 +436,11 @@ TEST_F(PresenceRegister, PointsFromTheTimes) {
 }
 
 // Mass exit of five present people.
-class PresenceMassExit : public kptest::PresenceFixture {
+class PresenceMassExit : public kptest::PresenceRulesFixture {
 protected:
     void SetUp() override {
-        PresenceFixture::SetUp();
+        PresenceRulesFixture::SetUp();
         if (HasFatalFailure()) return;
-        presence_ = std::make_unique<kp::Presence>(kp::Db(), mail);
         setSetting("STAMP", "TIME", "60");
         setSetting("STAMP", "INTERVAL", "10");
         // 09:00 now: stays of 50, 51, 110, 111 and 5 minutes.
@@ -467,10 +458,7 @@ protected:
         return r.text(0, 0) + '|' + r.text(0, 1);
     }
 
-    kptest::FakeMail mail;
     kptest::RecordingView view;
-    std::unique_ptr<kp::Presence> presence_;
-    kp::Presence& presence() { return *presence_; }
     std::vector<kp::StayRow> rows;
 };
 
