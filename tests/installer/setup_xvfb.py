@@ -10,83 +10,19 @@ its accessibility action and every question is read from the accessibility bus.
 Run inside dbus-run-session and xvfb-run, in a folder holding package/ (the installer, its
 SETUP.INI and FILES files to copy), kelvara-newdb, and root/ (the sandbox with the home)."""
 import os
-import re
 import subprocess
 import sys
-import time
 
 import pyatspi
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import a11y  # noqa: E402
+from a11y import TIMEOUT, application, children, enabled, fail, showing, wait, walk  # noqa: E402
 
 HERE = os.getcwd()
 ROOT = os.path.join(HERE, "root")
 FILES = int(sys.argv[1])
 APP_FOLDER = ROOT + "/home/.local/opt/Slow"
-TIMEOUT = 30
-APP = None  # the program's accessible, printed when a step fails
-
-
-def fail(text):
-    print("FAILED:", text)
-    if APP is not None:
-        print_tree(APP)
-    sys.exit(1)
-
-
-def children(acc):
-    try:
-        return [acc.getChildAtIndex(i) for i in range(acc.childCount)]
-    except Exception:
-        return []
-
-
-def print_tree(acc, depth=0):
-    try:
-        print("  " * depth, acc.getRoleName(), repr(acc.name), "" if showing(acc) else "(hidden)")
-        for c in children(acc):
-            print_tree(c, depth + 1)
-    except Exception:
-        pass
-
-
-def walk(acc):
-    todo = [acc]
-    while todo:
-        a = todo.pop()
-        if a is None:
-            continue
-        yield a
-        todo.extend(reversed(children(a)))
-
-
-def showing(acc):
-    return acc.getState().contains(pyatspi.STATE_SHOWING)
-
-
-def enabled(acc):
-    return acc.getState().contains(pyatspi.STATE_ENABLED)
-
-
-def wait(what, test, seconds=TIMEOUT):
-    end = time.time() + seconds
-    while time.time() < end:
-        try:
-            found = test()
-        except Exception:  # the tree changes while it is read
-            found = None
-        if found:
-            return found
-        time.sleep(0.1)
-    fail("timed out waiting for " + what)
-
-
-def application(pid):
-    for app in children(pyatspi.Registry.getDesktop(0)):
-        try:
-            if app.get_process_id() == pid:
-                return app
-        except Exception:
-            pass
-    return None
 
 
 def button(root, name):
@@ -124,14 +60,13 @@ def copied(folder):
 
 
 def abort_installation():
-    global APP
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", KELVARA_SETUP_ROOT=ROOT,
                HOME=ROOT + "/home", XDG_DATA_HOME=ROOT + "/home/.local/share", XDG_CONFIG_HOME=ROOT + "/home/.config",
                XDG_CACHE_HOME=ROOT + "/home/.cache")
     log = open("setup.log", "w")
     proc = subprocess.Popen([HERE + "/package/setup"], env=env, stdout=log, stderr=subprocess.STDOUT)
     try:
-        app = APP = wait("the installer on the accessibility bus", lambda: application(proc.pid), 40)
+        app = a11y.ROOT = wait("the installer on the accessibility bus", lambda: application(proc.pid), 40)
         press(app, "インストール続行(C)")
         press(app, "インストール開始(S)")
         answer(app, "フォルダ作成", "はい")
@@ -153,7 +88,7 @@ def abort_installation():
     finally:
         if proc.poll() is None:
             proc.kill()
-    APP = None
+    a11y.ROOT = None
     done = copied(APP_FOLDER)
     print("files copied before the abort:", done)
     if not 2 <= done < FILES:
@@ -170,12 +105,11 @@ def abort_installation():
 
 
 def newdb_speaks_japanese():
-    global APP
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     env.pop("KELVARA_ADMIN_CODE", None)
     proc = subprocess.Popen([HERE + "/kelvara-newdb", "/bin/true", HERE + "/new.db"], env=env)
     try:
-        app = APP = wait("kelvara-newdb on the accessibility bus", lambda: application(proc.pid), 40)
+        app = a11y.ROOT = wait("kelvara-newdb on the accessibility bus", lambda: application(proc.pid), 40)
         wait("the question for the code", lambda: any(
             a.getRole() == pyatspi.ROLE_LABEL and a.name.startswith("管理者コードを入力してください") for a in walk(app)))
         names = sorted(a.name for a in walk(app) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON and showing(a))
@@ -189,7 +123,7 @@ def newdb_speaks_japanese():
     finally:
         if proc.poll() is None:
             proc.kill()
-    APP = None
+    a11y.ROOT = None
 
 
 abort_installation()

@@ -67,6 +67,19 @@ FormZaiseki::FormZaiseki(QWidget* parent, InOutMailer* mail)
     }
     presence_ = std::make_unique<Presence>(Db(), *mail);
 
+    buildSearch();
+    buildGrid();
+    buildMaintenance();
+    layOut();
+    connectHandlers();
+
+    resize(style::Twips(18000, this), style::Twips(9000, this));
+    Form_Load();
+}
+
+// The date, place and department search and the screen's buttons. The labels and the time
+// buttons of the maintenance frame are made here too, and move into the frame once it exists.
+void FormZaiseki::buildSearch() {
     Text1[0] = box(this, QStringLiteral("Text1(0)"), 4);
     Text2 = box(this, QStringLiteral("Text2"), 2);
     Text3 = box(this, QStringLiteral("Text3"), 2);
@@ -90,6 +103,9 @@ FormZaiseki::FormZaiseki(QWidget* parent, InOutMailer* mail)
     List1->setObjectName(QStringLiteral("List1"));
     List1->setSelectionMode(QAbstractItemView::MultiSelection);
     List1->setMinimumWidth(style::Twips(3000, this));
+}
+
+void FormZaiseki::buildGrid() {
     MSFlexGrid1 = new QTableView(this);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
     MSFlexGrid1->setModel(model_);
@@ -99,8 +115,10 @@ FormZaiseki::FormZaiseki(QWidget* parent, InOutMailer* mail)
     MSFlexGrid1->verticalHeader()->hide();
     MSFlexGrid1->verticalHeader()->setDefaultSectionSize(style::Twips(270, this));
     MSFlexGrid1->setMinimumHeight(style::Twips(3000, this));
+}
 
-    // The maintenance frame.
+// The maintenance frame, where a stay is made or corrected by hand.
+void FormZaiseki::buildMaintenance() {
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Label8 = label(Frame1, QStringLiteral("Label8"));
@@ -122,23 +140,6 @@ FormZaiseki::FormZaiseki(QWidget* parent, InOutMailer* mail)
     for (int i : {1, 2, 3, 5, 6, 7}) Label1[static_cast<size_t>(i)]->setParent(Frame1);
     Command3[1]->setParent(Frame1);
     Command3[2]->setParent(Frame1);
-
-    auto* date = new QHBoxLayout;
-    date->addWidget(Label1[0]);
-    for (QWidget* w : std::initializer_list<QWidget*>{Text1[0], Label4, Text2, Label5, Text3, Text4, Label6, Text5})
-        date->addWidget(w);
-    date->addWidget(Command3[0]);
-    date->addWidget(Label3, 1);
-    auto* place = new QHBoxLayout;
-    place->addWidget(Label1[4]);
-    place->addWidget(Combo2);
-    place->addStretch(1);
-    auto* depts = new QVBoxLayout;
-    auto* deptTitle = new QHBoxLayout;
-    deptTitle->addWidget(Label9);
-    deptTitle->addWidget(Label7, 1);
-    depts->addLayout(deptTitle);
-    depts->addWidget(List1, 1);
     auto* frame = new QGridLayout(Frame1);
     frame->addWidget(Label8, 0, 0, 1, 2);
     frame->addWidget(Command1, 0, 3);
@@ -158,6 +159,25 @@ FormZaiseki::FormZaiseki(QWidget* parent, InOutMailer* mail)
     frame->addWidget(Label1[7], 6, 0);
     frame->addWidget(Combo3, 6, 1, 1, 3);
     frame->addWidget(Command5, 7, 3);
+}
+
+void FormZaiseki::layOut() {
+    auto* date = new QHBoxLayout;
+    date->addWidget(Label1[0]);
+    for (QWidget* w : std::initializer_list<QWidget*>{Text1[0], Label4, Text2, Label5, Text3, Text4, Label6, Text5})
+        date->addWidget(w);
+    date->addWidget(Command3[0]);
+    date->addWidget(Label3, 1);
+    auto* place = new QHBoxLayout;
+    place->addWidget(Label1[4]);
+    place->addWidget(Combo2);
+    place->addStretch(1);
+    auto* depts = new QVBoxLayout;
+    auto* deptTitle = new QHBoxLayout;
+    deptTitle->addWidget(Label9);
+    deptTitle->addWidget(Label7, 1);
+    depts->addLayout(deptTitle);
+    depts->addWidget(List1, 1);
     auto* buttons = new QVBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(Command2);
@@ -174,7 +194,9 @@ FormZaiseki::FormZaiseki(QWidget* parent, InOutMailer* mail)
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
     layout->addLayout(depts);
+}
 
+void FormZaiseki::connectHandlers() {
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     for (int i = 0; i < 3; ++i)
         connect(Command3[static_cast<size_t>(i)], &QPushButton::clicked, this, [this, i] { Command3_Click(i); });
@@ -184,9 +206,6 @@ FormZaiseki::FormZaiseki(QWidget* parent, InOutMailer* mail)
     connect(MSFlexGrid1, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { MSFlexGrid1_DblClick(index.row() + 1); });
     Text1[3]->installEventFilter(this);
-
-    resize(style::Twips(18000, this), style::Twips(9000, this));
-    Form_Load();
 }
 
 FormZaiseki::~FormZaiseki() = default;

@@ -79,6 +79,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildSearch();
+    void buildGrid();
+    void buildMaintenance();
+    void layOut();
+    void connectHandlers();
+
     bool Ask(const QString& text) override;
     void Show(const QString& text) override;
     void Progress(int done, int total) override;
