@@ -47,11 +47,4 @@ Outcome StoreImportWith(const QString& path,
     return o;
 }
 
-std::vector<Rows> LookUpTogether(Database& db, const std::vector<Statement>& lookups) {
-    ReadTransaction snapshot(db);
-    std::vector<Rows> rows = db.queryAll(lookups);
-    snapshot.commit();
-    return rows;
-}
-
 }  // namespace kp

@@ -36,8 +36,4 @@ Outcome StoreImport(Database& db, const QString& path, const std::function<void(
 Outcome StoreImportWith(const QString& path,
                         const std::function<std::function<void()>(kv::csv::Reader&)>& check);
 
-// Runs many look-ups of an import's check under one read lock (a snapshot that never blocks
-// the station's writes), rather than taking the lock for each.
-std::vector<Rows> LookUpTogether(Database& db, const std::vector<Statement>& lookups);
-
 }  // namespace kp
