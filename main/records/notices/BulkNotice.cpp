@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QStringList>
 #include <algorithm>
-#include <stdexcept>
 
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
@@ -27,10 +26,15 @@ QString OneLine(QString text) {
 // as typed.
 QString FillPersonPlaceholders(const QString& text, const NoticeValues& v) { return FillNoticeSubject(text, v); }
 
-long long WholeSetting(const Settings& s, const SettingDef& d) {
+// `field` names the setting as the mail settings show it.
+long long WholeSetting(const Settings& s, const SettingDef& d, const QString& field) {
     if (!s.has(d)) return s.wholeOr(d);
     const auto n = s.whole(d);
-    if (!n) throw std::runtime_error(std::string(d.key1) + "/" + d.key2 + " is not a whole number");
+    if (!n)
+        throw UserFailure(QString::fromUtf8("メール設定の%1の値「%2」が数値ではありません。メール設定を保存し直してください。")
+                              .arg(field, s.text(d)),
+                          QStringLiteral("%1/%2 is not a whole number: \"%3\"")
+                              .arg(QLatin1String(d.key1), QLatin1String(d.key2), s.text(d)));
     return *n;
 }
 
@@ -126,8 +130,8 @@ BulkMailConfig BulkMailConfig::Load(Database& db) {
     const Settings s = Settings::Load(db);
     BulkMailConfig c;
     c.server = NoticeServer(s.text(SmtpServer), s.text(SmtpPort));
-    const bool auth = WholeSetting(s, MailAuth) == 1;
-    const bool cram = auth && WholeSetting(s, MailAuthMd5) == 1;
+    const bool auth = WholeSetting(s, MailAuth, QStringLiteral("SMTP認証")) == 1;
+    const bool cram = auth && WholeSetting(s, MailAuthMd5, QStringLiteral("SMTP認証のCRAM-MD5")) == 1;
     c.sender = NoticeSender(s.text(MailAddress), auth, s.text(MailAuthUser), s.text(MailAuthPassword), cram);
     c.pop = s.text(MailCertification) == QLatin1String("POP");
     c.popServer = NoticeServer(s.text(PopServer), s.text(PopPort));
