@@ -1,5 +1,6 @@
 #include "main/records/notices/BulkNotice.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
 #include <algorithm>
@@ -143,8 +144,9 @@ BulkMailConfig BulkMailConfig::Load(Database& db) {
     return c;
 }
 
-BulkNoticeSender::BulkNoticeSender(BulkMailConfig config, std::vector<NoticeBatch> batches, QObject* parent)
-    : QObject(parent), config_(std::move(config)), batches_(std::move(batches)) {}
+BulkNoticeSender::BulkNoticeSender(BulkMailConfig config, std::vector<NoticeBatch> batches,
+                                   std::vector<NoticeRecipient> chosen, QObject* parent)
+    : QObject(parent), config_(std::move(config)), batches_(std::move(batches)), chosen_(std::move(chosen)) {}
 
 BulkNoticeSender::~BulkNoticeSender() {
     stop_ = true;
@@ -161,6 +163,22 @@ void BulkNoticeSender::start() {
     thread_ = std::thread([this] { run(); });
 }
 
+std::function<void(const QString&)> BulkNoticeSender::lateFailure(const NoticeBatch& b) const {
+    // The mail outlives this run (and the screen): it keeps its own people, numbered afresh.
+    std::vector<NoticeRecipient> people;
+    NoticeBatch own;
+    for (int i : b.people) {
+        own.people.push_back(static_cast<int>(people.size()));
+        people.push_back(chosen_[static_cast<size_t>(i)]);
+    }
+    return [people = std::move(people), own = std::move(own)](const QString& reason) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        const QString line = NoticeFailureLogLine(people, own, reason);
+        QMetaObject::invokeMethod(app, [line] { WriteLog(line); }, Qt::QueuedConnection);
+    };
+}
+
 void BulkNoticeSender::run() {
     if (config_.pop) {
         // The send goes ahead whatever the POP login answered.
@@ -173,7 +191,7 @@ void BulkNoticeSender::run() {
         try {
             result = config_.background
                          ? kv::mail::SendMailEx(config_.resultFile, config_.server, b.recipients, config_.sender,
-                                                b.subject, b.body, QString())
+                                                b.subject, b.body, QString(), lateFailure(b))
                          : kv::mail::SendMail(config_.server, b.recipients, config_.sender, b.subject, b.body,
                                               QString());
         } catch (const std::exception& e) {

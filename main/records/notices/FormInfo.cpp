@@ -304,7 +304,7 @@ void FormInfo::Command2_Click() {
         runEnded();
         return;
     }
-    sender_ = std::make_unique<BulkNoticeSender>(config, batches_);
+    sender_ = std::make_unique<BulkNoticeSender>(config, batches_, chosen_);
     connect(sender_.get(), &BulkNoticeSender::batchDone, this, &FormInfo::batchDone);
     connect(sender_.get(), &BulkNoticeSender::finished, this, &FormInfo::runEnded);
     sender_->start();

@@ -185,6 +185,27 @@ TEST_F(BulkLoopback, RefusedMailsAreLoggedWithTheirPeople) {
     EXPECT_FALSE(peer.events(QStringLiteral("refused-data")).isEmpty());
 }
 
+// In the background mode the layer takes the mail at once and the refusal comes after the run:
+// it is logged then, with the people the mail was for.
+TEST_F(BulkLoopback, BackgroundRefusalIsLoggedWhenItComes) {
+    MailPeer peer;
+    ASSERT_TRUE(peer.ready());
+    point(peer);
+    setSetting("MAIL", "HIDOUKI", "1");
+    setSetting("MAIL", "AUTH", "1");
+    addPerson("B1", "後送", "bounce@example.test", true, "D1");
+    open();
+    ASSERT_TRUE(sendToAll(QStringLiteral("件名"), QStringLiteral("本文")));
+    form.reset();  // the screen may be gone by the time the server answers
+    ASSERT_TRUE(kv::mail::WaitForBackgroundMail(30000));
+    QTest::qWait(50);
+    const QString log = kptest::TodaysLog();
+    const QStringList mine = log.split(QStringLiteral("\r\n")).filter(QString::fromUtf8("一斉通知メール送信失敗 B1 後送様: "));
+    ASSERT_EQ(mine.size(), 1) << log.toStdString();
+    EXPECT_TRUE(mine[0].contains(QStringLiteral("550"))) << mine[0].toStdString();
+    EXPECT_FALSE(log.contains(QString::fromLatin1(MailPeer::kPassword)));
+}
+
 // Closing the screen during a run asks; No keeps the run, Yes ends it after the mail under way
 // without holding the window, then names who was not mailed and closes.
 TEST_F(BulkLoopback, ClosingDuringARunAsksAndNamesWhoWasNotMailed) {
