@@ -54,10 +54,11 @@ QString AppNameText(int n) { return entry(LoadedTexts().AppNameText, n); }
 QString MenuText(int n) { return entry(LoadedTexts().MenuText, n); }
 QString LabelText(int n) { return entry(LoadedTexts().LabelText, n); }
 QString ErrorText(const QString& reason) { return MsgText(30) + QStringLiteral("\r\n") + reason; }
-QString ErrorText(const std::exception& e) {
+QString ErrorText(const std::exception& e) { return ErrorText(FailureReason(e)); }
+QString FailureReason(const std::exception& e) {
     if (const auto* f = dynamic_cast<const UserFailure*>(&e)) {
         WriteLog(LogTimePrefix() + f->reason + QStringLiteral(" (") + QString::fromUtf8(e.what()) + QLatin1Char(')'));
-        return ErrorText(f->reason);
+        return f->reason;
     }
     // Nobody can act on a statement's or a file's own text: the screen says what kind of thing
     // failed and where to look, the daily log keeps the text.
@@ -65,7 +66,7 @@ QString ErrorText(const std::exception& e) {
     const QString reason = database ? QString::fromUtf8("データベースを読み書きできませんでした。")
                                     : QString::fromUtf8("処理を続けられませんでした。");
     WriteLog(LogTimePrefix() + reason + QStringLiteral(" (") + QString::fromUtf8(e.what()) + QLatin1Char(')'));
-    return ErrorText(reason + QString::fromUtf8("詳しくは日次ログをご覧ください。"));
+    return reason + QString::fromUtf8("詳しくは日次ログをご覧ください。");
 }
 
 QString GetIniValue(const QString& key, const QString& section, const QString& fileName) {

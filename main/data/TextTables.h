@@ -36,6 +36,8 @@ public:
 // else) pointing to the daily log. Either way the technical text goes to the daily log.
 QString ErrorText(const QString& reason);
 QString ErrorText(const std::exception& e);
+// The reason alone (what ErrorText puts below entry 30), the technical text logged the same way.
+QString FailureReason(const std::exception& e);
 
 // The value of a key, "ERROR" when the key, the section or the file is missing; at most
 // 2047 bytes of its CP932 form, as the profile function's buffer holds.

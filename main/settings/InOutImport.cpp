@@ -76,7 +76,7 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
             if (rec.isEmpty()) continue;  // an empty line is no record
             const int line = rec.line;
             if (rec.unterminatedQuote)
-                throw ImportRefusal{MsgText(30) + QStringLiteral("\r\n\" not closed (Line:%1)").arg(line)};
+                throw ImportRefusal{ErrorText(QString::fromUtf8("%1行目の引用符（\"）が閉じられていません。").arg(line))};
             if (std::exchange(first, false) && skipFirst) continue;
             if (rec.size() > kFields) refuse("Too many items", line);
             const QString id = rec.field(0), startText = rec.field(1), endText = rec.field(2), code = rec.field(3);

@@ -17,13 +17,7 @@ SettingWrite WriteOf(const SettingDef& d, const QString& value, const QString& f
 
 QString BoxState(bool ticked) { return ticked ? QStringLiteral("1") : QStringLiteral("0"); }
 
-SaveOutcome SaveOutcome::Failed(const std::exception& e) {
-    if (const auto* f = dynamic_cast<const UserFailure*>(&e)) {
-        ErrorText(e);  // writes the technical text to the daily log
-        return {30, f->reason};
-    }
-    return {30, QString::fromUtf8(e.what())};
-}
+SaveOutcome SaveOutcome::Failed(const std::exception& e) { return {30, FailureReason(e)}; }
 
 SaveOutcome CommitSettings(Database& db, const std::function<void()>& write) {
     try {

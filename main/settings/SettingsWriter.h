@@ -26,7 +26,7 @@ struct SaveOutcome {
     int msg = 12;
     QString text;
     bool saved() const { return msg == 12; }
-    // A UserFailure shows its reason and leaves its technical text in the daily log.
+    // Shows the failure's Japanese reason and leaves its technical text in the daily log.
     static SaveOutcome Failed(const std::exception& e);
     static SaveOutcome Refused(const QString& reason) { return {31, reason}; }
 };

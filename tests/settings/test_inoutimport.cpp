@@ -130,6 +130,10 @@ TEST_F(InOutImportTest, ABadLineUndoesEverythingAndIsNamed) {
     EXPECT_EQ(import(file + "B002,2024/6/9 9:00,2024/6/9 8:00,1\r\nB002,2024/6/10 9:00,,1\r\n", true).messages,
               QStringList{refused("Relation at date", 10)});
     EXPECT_EQ(dump(), before);
+    // A quote left open runs to the end of the file; the line it opened on is named.
+    EXPECT_EQ(import(file + "B002,\"2024/6/9 9:00,,1\r\nB002,2024/6/10 9:00,,1\r\n", true).messages,
+              QStringList{kp::MsgText(30) + "\r\n" + QString::fromUtf8("10行目の引用符（\"）が閉じられていません。")});
+    EXPECT_EQ(dump(), before);
     // The header, empty lines and the final line end are no records.
     EXPECT_EQ(import(file + "\r\n\r\n", true).messages, QStringList{kp::MsgText(24)});
     EXPECT_EQ(stays().size(), 8);

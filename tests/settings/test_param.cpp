@@ -423,8 +423,10 @@ TEST_F(FormParamTest, AFailureInTheMiddleOfASectionLeavesItAsItWas) {
     click("Command1");
     EXPECT_EQ(values("SYSTEM", "NAME1"), QStringList{"Old one"});
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\n")) << messages[0].toStdString();
-    EXPECT_TRUE(messages[0].contains("name two refused"));
+    // The database's own text goes to the daily log, the box gives a Japanese reason.
+    EXPECT_EQ(messages[0], kp::MsgText(30) + "\r\n" +
+                               QString::fromUtf8("データベースを読み書きできませんでした。詳しくは日次ログをご覧ください。"));
+    EXPECT_TRUE(kptest::TodaysLog().contains("name two refused")) << kptest::TodaysLog().toStdString();
     EXPECT_TRUE(control<QPushButton>("Command1")->isEnabled());
     EXPECT_EQ(box("Text9")->text(), "New one");
 }

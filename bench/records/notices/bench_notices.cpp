@@ -46,7 +46,7 @@ void BM_BulkNotice500(benchmark::State& state) {
         auto batches = kp::PlanNoticeBatches(people, QStringLiteral("【お知らせ】明日の予定"),
                                              QStringLiteral("保護者各位\r\n明日は休校です。"), kp::Now());
         mails = static_cast<int>(batches.size());
-        kp::BulkNoticeSender sender(kp::BulkMailConfig::Load(kp::Db()), std::move(batches));
+        kp::BulkNoticeSender sender(kp::BulkMailConfig::Load(kp::Db()), std::move(batches), people);
         QEventLoop loop;
         QObject::connect(&sender, &kp::BulkNoticeSender::finished, &loop, &QEventLoop::quit);
         sender.start();

@@ -1,9 +1,9 @@
 #include "main/records/notices/BulkNotice.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
 #include <algorithm>
-#include <stdexcept>
 
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
@@ -27,10 +27,15 @@ QString OneLine(QString text) {
 // as typed.
 QString FillPersonPlaceholders(const QString& text, const NoticeValues& v) { return FillNoticeSubject(text, v); }
 
-long long WholeSetting(const Settings& s, const SettingDef& d) {
+// `field` names the setting as the mail settings show it.
+long long WholeSetting(const Settings& s, const SettingDef& d, const QString& field) {
     if (!s.has(d)) return s.wholeOr(d);
     const auto n = s.whole(d);
-    if (!n) throw std::runtime_error(std::string(d.key1) + "/" + d.key2 + " is not a whole number");
+    if (!n)
+        throw UserFailure(QString::fromUtf8("メール設定の%1の値「%2」が数値ではありません。メール設定を保存し直してください。")
+                              .arg(field, s.text(d)),
+                          QStringLiteral("%1/%2 is not a whole number: \"%3\"")
+                              .arg(QLatin1String(d.key1), QLatin1String(d.key2), s.text(d)));
     return *n;
 }
 
@@ -126,8 +131,8 @@ BulkMailConfig BulkMailConfig::Load(Database& db) {
     const Settings s = Settings::Load(db);
     BulkMailConfig c;
     c.server = NoticeServer(s.text(SmtpServer), s.text(SmtpPort));
-    const bool auth = WholeSetting(s, MailAuth) == 1;
-    const bool cram = auth && WholeSetting(s, MailAuthMd5) == 1;
+    const bool auth = WholeSetting(s, MailAuth, QStringLiteral("SMTP認証")) == 1;
+    const bool cram = auth && WholeSetting(s, MailAuthMd5, QStringLiteral("SMTP認証のCRAM-MD5")) == 1;
     c.sender = NoticeSender(s.text(MailAddress), auth, s.text(MailAuthUser), s.text(MailAuthPassword), cram);
     c.pop = s.text(MailCertification) == QLatin1String("POP");
     c.popServer = NoticeServer(s.text(PopServer), s.text(PopPort));
@@ -139,8 +144,9 @@ BulkMailConfig BulkMailConfig::Load(Database& db) {
     return c;
 }
 
-BulkNoticeSender::BulkNoticeSender(BulkMailConfig config, std::vector<NoticeBatch> batches, QObject* parent)
-    : QObject(parent), config_(std::move(config)), batches_(std::move(batches)) {}
+BulkNoticeSender::BulkNoticeSender(BulkMailConfig config, std::vector<NoticeBatch> batches,
+                                   std::vector<NoticeRecipient> chosen, QObject* parent)
+    : QObject(parent), config_(std::move(config)), batches_(std::move(batches)), chosen_(std::move(chosen)) {}
 
 BulkNoticeSender::~BulkNoticeSender() {
     stop_ = true;
@@ -157,6 +163,22 @@ void BulkNoticeSender::start() {
     thread_ = std::thread([this] { run(); });
 }
 
+std::function<void(const QString&)> BulkNoticeSender::lateFailure(const NoticeBatch& b) const {
+    // The mail outlives this run (and the screen): it keeps its own people, numbered afresh.
+    std::vector<NoticeRecipient> people;
+    NoticeBatch own;
+    for (int i : b.people) {
+        own.people.push_back(static_cast<int>(people.size()));
+        people.push_back(chosen_[static_cast<size_t>(i)]);
+    }
+    return [people = std::move(people), own = std::move(own)](const QString& reason) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        const QString line = NoticeFailureLogLine(people, own, reason);
+        QMetaObject::invokeMethod(app, [line] { WriteLog(line); }, Qt::QueuedConnection);
+    };
+}
+
 void BulkNoticeSender::run() {
     if (config_.pop) {
         // The send goes ahead whatever the POP login answered.
@@ -169,7 +191,7 @@ void BulkNoticeSender::run() {
         try {
             result = config_.background
                          ? kv::mail::SendMailEx(config_.resultFile, config_.server, b.recipients, config_.sender,
-                                                b.subject, b.body, QString())
+                                                b.subject, b.body, QString(), lateFailure(b))
                          : kv::mail::SendMail(config_.server, b.recipients, config_.sender, b.subject, b.body,
                                               QString());
         } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -63,10 +64,12 @@ struct BulkMailConfig {
 };
 
 // Sends the mails of a run one after another off the window's thread and reports each outcome.
+// In the background mode the outcome comes after the run; a refusal then is logged by itself.
 class BulkNoticeSender : public QObject {
     Q_OBJECT
 public:
-    BulkNoticeSender(BulkMailConfig config, std::vector<NoticeBatch> batches, QObject* parent = nullptr);
+    BulkNoticeSender(BulkMailConfig config, std::vector<NoticeBatch> batches, std::vector<NoticeRecipient> chosen,
+                     QObject* parent = nullptr);
     // Stops after the mail under way and waits for it.
     ~BulkNoticeSender() override;
     void start();
@@ -81,8 +84,10 @@ signals:
 
 private:
     void run();
+    std::function<void(const QString&)> lateFailure(const NoticeBatch& b) const;
     BulkMailConfig config_;
     std::vector<NoticeBatch> batches_;
+    std::vector<NoticeRecipient> chosen_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> running_{false};
     std::thread thread_;

@@ -200,7 +200,7 @@ void FormInfo::Combo1_Click() {
     try {
         showTemplate();
     } catch (const std::exception& e) {
-        fail(e, QStringLiteral("\r\n"));
+        MsgError(e, this);
     }
     Command1->setEnabled(true);
 }
@@ -213,7 +213,7 @@ void FormInfo::Command1_Click() {
     try {
         NoticeTemplates(Db()).Save(ListEntryCode(Combo1->currentText()), {Text1->text(), Text2->toPlainText()});
     } catch (const std::exception& e) {
-        fail(e, QStringLiteral("\r\n"));
+        MsgError(e, this);
         return;
     }
     MsgBox(MsgText(12), MsgButtons::Ok, this);
@@ -224,7 +224,7 @@ void FormInfo::Command3_Click() {
     try {
         NoticeTemplates(Db()).SaveNoticeText(Text5->toPlainText());
     } catch (const std::exception& e) {
-        fail(e, QString());
+        MsgError(e, this);
         return;
     }
     MsgBox(MsgText(12), MsgButtons::Ok, this);
@@ -250,7 +250,7 @@ void FormInfo::Command6_Click() {
     try {
         fillPeople();
     } catch (const std::exception& e) {
-        fail(e, QStringLiteral("\r\n"));
+        MsgError(e, this);
     }
 }
 
@@ -297,14 +297,14 @@ void FormInfo::Command2_Click() {
         for (int r = 0; r < static_cast<int>(rows.size()); ++r) status_->MarkRow(r, false);
         status_->Finish();
         Command2->setEnabled(true);
-        fail(e, QStringLiteral("\r"));
+        MsgError(e, this);
         return;
     }
     if (batches_.empty()) {
         runEnded();
         return;
     }
-    sender_ = std::make_unique<BulkNoticeSender>(config, batches_);
+    sender_ = std::make_unique<BulkNoticeSender>(config, batches_, chosen_);
     connect(sender_.get(), &BulkNoticeSender::batchDone, this, &FormInfo::batchDone);
     connect(sender_.get(), &BulkNoticeSender::finished, this, &FormInfo::runEnded);
     sender_->start();
@@ -372,10 +372,6 @@ void FormInfo::closeEvent(QCloseEvent* e) {
     }
     closeAfterRun_ = true;
     sender_->stop();
-}
-
-void FormInfo::fail(const std::exception& e, const QString& separator) {
-    MsgBox(MsgText(30) + separator + QString::fromUtf8(e.what()), MsgButtons::Ok, this);
 }
 
 }  // namespace kp

@@ -69,7 +69,6 @@ private:
     void showTemplate();
     void batchDone(int batch, const QString& result);
     void runEnded();
-    void fail(const std::exception& e, const QString& separator);
 
     Depts visible_;
     std::vector<NoticeRecipient> people_;

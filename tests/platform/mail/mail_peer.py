@@ -10,6 +10,7 @@ standard input closes.
 Test rules of the SMTP server:
   - recipients whose local part starts with "reject" get 550;
   - a mail to a recipient starting with "slow" is answered after 1.5 s;
+  - a mail to a recipient starting with "bounce" is refused with 550 after its DATA;
   - login user "kelvara" with password PASSWORD (PLAIN, LOGIN or CRAM-MD5).
 """
 import argparse
@@ -60,6 +61,9 @@ class Handler:
     async def handle_DATA(self, server, session, envelope):
         if any(r.startswith("slow") for r in envelope.rcpt_tos):
             await asyncio.sleep(1.5)
+        if any(r.startswith("bounce") for r in envelope.rcpt_tos):
+            self.log({"ev": "refused-data", "rcpt_tos": envelope.rcpt_tos})
+            return "550 5.7.1 Message refused by content policy"
         self.log({
             "ev": "message",
             "mail_from": envelope.mail_from,

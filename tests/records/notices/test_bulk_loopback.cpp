@@ -5,10 +5,12 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "platform/mail/mail.h"
 #include "tests/records/notices/NoticesFixture.h"
 #include "tests/support/MailText.h"
 
@@ -130,39 +132,78 @@ TEST_F(BulkLoopback, WindowStaysResponsiveWhileSending) {
 }
 
 // Each refused mail leaves one line in the daily log naming the people it was for and the
-// reason, never the password: a refused recipient (after a login with the password), an
-// address carrying a line break and a server nobody answers at.
+// server's (or the mail layer's) reason, never the password, which every case logs in with: a
+// refused recipient, a mail refused at its end, an address carrying a line break, a server
+// nobody answers at and one that takes the connection and never says a word.
 TEST_F(BulkLoopback, RefusedMailsAreLoggedWithTheirPeople) {
     MailPeer peer;
     ASSERT_TRUE(peer.ready());
+    QTcpServer silent;  // the system takes the connection; nobody ever answers on it
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    // Short time-outs for this test alone, whatever way it ends.
+    struct ShortTimeouts {
+        ShortTimeouts() { kv::mail::SetTimeouts(std::chrono::milliseconds(600), std::chrono::milliseconds(1500)); }
+        ~ShortTimeouts() { kv::mail::SetTimeouts(std::chrono::seconds(10), std::chrono::seconds(60)); }
+    } shortTimeouts;
     const struct {
         const char* id;
         const char* name;
         const char* mail;
-        const char* auth;
-        bool deadServer;
+        QString port;     // empty: the peer's
+        QString reason;   // what the line must say after the people
     } cases[] = {
-        {"F1", "拒否", "reject@example.test", "1", false},
-        {"F2", "改行", "a@example.test\r\nRCPT TO:<x@example.test>", "0", false},
-        {"F4", "不在", "dead@example.test", "0", true},
+        {"F1", "拒否", "reject@example.test", {}, QStringLiteral("550")},
+        {"F3", "本文拒否", "bounce@example.test", {}, QStringLiteral("550")},
+        {"F2", "改行", "a@example.test\r\nRCPT TO:<x@example.test>", {}, QString::fromUtf8("改行")},
+        {"F4", "不在", "dead@example.test", QStringLiteral("1"), QStringLiteral("connect")},
+        {"F5", "無言", "mute@example.test", QString::number(silent.serverPort()), QStringLiteral("timed out")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         point(peer);
-        if (c.deadServer) setSetting("MAIL", "SMTPPORT", "1");
-        setSetting("MAIL", "AUTH", c.auth);
+        if (!c.port.isEmpty()) setSetting("MAIL", "SMTPPORT", c.port);
+        setSetting("MAIL", "AUTH", "1");
         kp::Db().execute("DELETE FROM personal");
         addPerson(QString::fromUtf8(c.id), QString::fromUtf8(c.name), QString::fromUtf8(c.mail), true, "D1");
         open();
+        QElapsedTimer clock;
+        clock.start();
         ASSERT_TRUE(sendToAll(QStringLiteral("件名"), QStringLiteral("本文")));
+        // A silent server is given up after the time-outs, not after the server's patience.
+        EXPECT_LT(clock.elapsed(), 5000);
         EXPECT_EQ(rowColour(0), QStringLiteral("FF"));
-        const QStringList lines = readLog().split(QStringLiteral("\r\n")).filter(QString::fromUtf8("一斉通知メール送信失敗"));
+        const QString log = kptest::TodaysLog();
+        const QStringList lines = log.split(QStringLiteral("\r\n")).filter(QString::fromUtf8("一斉通知メール送信失敗"));
         const QStringList mine = lines.filter(QString::fromUtf8(c.id) + QLatin1Char(' ') + QString::fromUtf8(c.name));
-        ASSERT_EQ(mine.size(), 1) << readLog().toStdString();
-        // The line goes on after the people with the layer's reason.
-        EXPECT_GT(mine[0].section(QStringLiteral(": "), 1).trimmed().size(), 0) << mine[0].toStdString();
-        EXPECT_FALSE(readLog().contains(QStringLiteral("s3cr:et-Pw")));
+        ASSERT_EQ(mine.size(), 1) << log.toStdString();
+        const QString reason = mine[0].section(QString::fromUtf8(c.name) + QStringLiteral("様: "), 1);
+        EXPECT_TRUE(reason.contains(c.reason, Qt::CaseInsensitive)) << mine[0].toStdString();
+        EXPECT_FALSE(log.contains(QString::fromLatin1(MailPeer::kPassword)));
     }
+    // The refused mails never reached the peer; the login did, with the password.
+    EXPECT_TRUE(peer.messages().isEmpty());
+    EXPECT_FALSE(peer.events(QStringLiteral("refused-data")).isEmpty());
+}
+
+// In the background mode the layer takes the mail at once and the refusal comes after the run:
+// it is logged then, with the people the mail was for.
+TEST_F(BulkLoopback, BackgroundRefusalIsLoggedWhenItComes) {
+    MailPeer peer;
+    ASSERT_TRUE(peer.ready());
+    point(peer);
+    setSetting("MAIL", "HIDOUKI", "1");
+    setSetting("MAIL", "AUTH", "1");
+    addPerson("B1", "後送", "bounce@example.test", true, "D1");
+    open();
+    ASSERT_TRUE(sendToAll(QStringLiteral("件名"), QStringLiteral("本文")));
+    form.reset();  // the screen may be gone by the time the server answers
+    ASSERT_TRUE(kv::mail::WaitForBackgroundMail(30000));
+    QTest::qWait(50);
+    const QString log = kptest::TodaysLog();
+    const QStringList mine = log.split(QStringLiteral("\r\n")).filter(QString::fromUtf8("一斉通知メール送信失敗 B1 後送様: "));
+    ASSERT_EQ(mine.size(), 1) << log.toStdString();
+    EXPECT_TRUE(mine[0].contains(QStringLiteral("550"))) << mine[0].toStdString();
+    EXPECT_FALSE(log.contains(QString::fromLatin1(MailPeer::kPassword)));
 }
 
 // Closing the screen during a run asks; No keeps the run, Yes ends it after the mail under way

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "main/data/Settings.h"
@@ -145,6 +146,56 @@ TEST_F(FormInfoScreen, RunTimeErrorLeavesTheScreenUsable) {
     for (int r = 0; r < 3; ++r) EXPECT_EQ(rowColour(r), QStringLiteral("FF")) << r;
     EXPECT_TRUE(form->Command2->isEnabled());
     EXPECT_TRUE(form->StatusWindow()->Command1->isEnabled());
+}
+
+// A failure shows entry 30 over a Japanese reason, never the technical text, which goes to the
+// daily log: a mail setting that is no number (the reason names it and its value) and a store
+// the database refuses (the reason points to the log).
+TEST_F(FormInfoScreen, FailuresShowAJapaneseReasonAndLogTheTechnicalText) {
+    addPeople(1);
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<void(FormInfo&)> act;
+        QString reason;  // of the box, after entry 30 and CR LF
+        QString logged;  // the technical text in the daily log
+    } cases[] = {
+        {"MAIL/AUTHMD5 no number",
+         [this] {
+             setSetting("MAIL", "AUTH", "1");
+             setSetting("MAIL", "AUTHMD5", "abc");
+         },
+         [](FormInfo& f) {
+             f.Text3->setText(QStringLiteral("件名"));
+             f.Text4->setPlainText(QStringLiteral("本文"));
+             f.Command4->click();
+             f.Command2->click();
+         },
+         QString::fromUtf8("メール設定のSMTP認証のCRAM-MD5の値「abc」が数値ではありません。メール設定を保存し直してください。"),
+         QStringLiteral("MAIL/AUTHMD5 is not a whole number: \"abc\"")},
+        {"notice text refused",
+         [] {
+             kp::Db().execute("CREATE TRIGGER refuse BEFORE UPDATE ON Ini WHEN NEW.KEY1 = 'INFORMATION' "
+                              "BEGIN SELECT RAISE(ABORT, 'notice text refused here'); END");
+         },
+         [](FormInfo& f) {
+             f.Text5->setPlainText(QStringLiteral("お知らせ"));
+             f.Command3->click();
+         },
+         QString::fromUtf8("データベースを読み書きできませんでした。詳しくは日次ログをご覧ください。"),
+         QStringLiteral("notice text refused here")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        open();
+        messages.clear();
+        c.act(*form);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0], MsgText(30) + QStringLiteral("\r\n") + c.reason);
+        EXPECT_FALSE(messages[0].contains(c.logged));
+        EXPECT_TRUE(kptest::TodaysLog().contains(c.logged)) << kptest::TodaysLog().toStdString();
+    }
 }
 
 // Nobody chosen: the window opens empty, nothing is sent and no completion is announced.
