@@ -22,7 +22,7 @@ HERE = os.getcwd()
 # Texts of the shipped Label.ini that the screen shows.
 SETTINGS = "基本設定"        # toolbar button of the settings screen
 SOUNDS = "入退室時音声"      # the sounds section
-OUT = "退室"                 # the caption of the exit sound's box
+OUT = SOUNDS + " 退室"       # the exit sound's box: its caption after its section's title
 UPDATE = "更新"
 SAVED = "更新しました。"
 REFUSED = "入力内容が正しくありません。"
