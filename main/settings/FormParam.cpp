@@ -415,6 +415,11 @@ int FormParam::buildColours(QWidget* f, QGridLayout* g) {
 
 void FormParam::captions() {
     for (const auto& show : loadTexts_) show();
+    // Inputs that share a caption get names of their own, which the captions above just reset:
+    // the sounds and the messages sections each have an entry and an exit box, and the new
+    // password is typed twice, the second time to confirm it.
+    for (QLineEdit* box : {Text5, Text6, TextInMsg, TextOutMsg}) style::NameInFrame(box, box->accessibleName());
+    Text7->setAccessibleName(Text7->accessibleName() + QString::fromUtf8(" (確認)"));
 }
 
 void FormParam::Form_Load() {

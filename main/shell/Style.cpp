@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
@@ -71,6 +72,16 @@ void SetCaption(QLabel* label, QWidget* input, const QString& text) {
     label->setText(text);
     label->setBuddy(input);
     input->setAccessibleName(QString(text).remove(QLatin1Char('&')));
+}
+
+void NameInFrame(QWidget* input, const QString& caption) {
+    QString name = QString(caption).remove(QLatin1Char('&'));
+    for (QWidget* w = input->parentWidget(); w; w = w->parentWidget())
+        if (const auto* frame = qobject_cast<QGroupBox*>(w)) {
+            name = frame->title().remove(QLatin1Char('&')) + QLatin1Char(' ') + name;
+            break;
+        }
+    input->setAccessibleName(name);
 }
 
 }  // namespace kp::style

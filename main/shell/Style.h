@@ -37,5 +37,8 @@ void SetBackground(QWidget* w, const QColor& colour);
 // The label is the input's caption: it moves the focus there (its mnemonic) and its text is the
 // input's accessible name, so a screen reader announces the field by its caption.
 void SetCaption(QLabel* label, QWidget* input, const QString& text);
+// The input's accessible name is its caption after the title of the frame it sits in, for two
+// inputs of one screen that show the same caption in different frames.
+void NameInFrame(QWidget* input, const QString& caption);
 
 }  // namespace kp::style

@@ -327,6 +327,8 @@ void FormInOut::Form_Load() {
     Command2->setText(ButtonText(13));
     Frame2->setTitle(LabelText(146));
     Check2->setText(LabelText(150));
+    // The code field has no caption: it is named after the history's first column, the code typed.
+    Text1->setAccessibleName(LabelText(0));
     setFullLook(false);
     fitLayout();  // once the captions are in
 

@@ -110,6 +110,8 @@ StationDialog::CodeEntry StationDialog::buildCodeEntry(qreal questionPointSize) 
     QFont tf = c.text->font();
     tf.setPointSizeF(28);
     c.text->setFont(tf);
+    // The question above is the box's caption: a screen reader reads it as the box's name.
+    c.label->setBuddy(c.text);
     c.button = new QPushButton(this);
     c.button->setObjectName(QStringLiteral("Command1"));
     c.button->setGeometry(500, 230, 120, 50);

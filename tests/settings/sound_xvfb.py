@@ -23,6 +23,7 @@ HERE = os.getcwd()
 SETTINGS = "基本設定"        # toolbar button of the settings screen
 SOUNDS = "入退室時音声"      # the sounds section
 OUT = "退室"                 # the caption of the exit sound's box
+OUT_BOX = SOUNDS + " 退室"   # that box's name: its caption after its section's title
 UPDATE = "更新"
 SAVED = "更新しました。"
 REFUSED = "入力内容が正しくありません。"
@@ -70,7 +71,7 @@ def run(proc):
     click(wait("the settings button", lambda: find(root, pyatspi.ROLE_CHECK_BOX, SETTINGS)))
     frame = wait("the sounds section", lambda: find(root, pyatspi.ROLE_PANEL, SOUNDS)
                  or find(root, pyatspi.ROLE_GROUPING, SOUNDS))
-    box = wait("the exit sound's box", lambda: find(frame, pyatspi.ROLE_TEXT, OUT))
+    box = wait("the exit sound's box", lambda: find(frame, pyatspi.ROLE_TEXT, OUT_BOX))
     _, box_y, _, box_h = extents(box)
 
     def browse_button():

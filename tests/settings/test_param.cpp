@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <map>
 
 #include "main/data/Session.h"
 #include "main/settings/FormParam.h"
@@ -179,11 +180,18 @@ TEST_F(FormParamTest, EveryCaptionIsBoundToItsInputAndNamesIt) {
         {"Label19", "Text10", 52},        {"Label23", "TextInMsg", 80},      {"Label22", "TextOutMsg", 78},
         {"Label20", "T_Font", 76},
     };
+    // Inputs that share their caption with another are named apart: by their section's title, or
+    // as the confirmation of the new password.
+    const std::map<std::string, QString> apart = {
+        {"Text7", kp::LabelText(56) + " (確認)"},        {"Text5", kp::LabelText(81) + " " + kp::LabelText(80)},
+        {"Text6", kp::LabelText(81) + " " + kp::LabelText(78)}, {"TextInMsg", kp::LabelText(77) + " " + kp::LabelText(80)},
+        {"TextOutMsg", kp::LabelText(77) + " " + kp::LabelText(78)}};
     open();
     for (const auto& [label, input, entry] : captions) {
         EXPECT_EQ(control<QLabel>(label)->buddy(), control(input)) << label;
         EXPECT_EQ(control<QLabel>(label)->text(), kp::LabelText(entry)) << label;
-        EXPECT_EQ(control(input)->accessibleName(), kp::LabelText(entry)) << input;
+        const auto own = apart.find(input);
+        EXPECT_EQ(control(input)->accessibleName(), own == apart.end() ? kp::LabelText(entry) : own->second) << input;
     }
     // The unit after a box is no caption when one stands before it.
     EXPECT_EQ(control<QLabel>("Label18")->buddy(), nullptr);

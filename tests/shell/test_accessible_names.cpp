@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -19,6 +20,8 @@
 #include "main/settings/Register.h"
 #include "main/shell/FormLogin.h"
 #include "main/shell/Toolbar.h"
+#include "main/station/Leave.h"
+#include "main/station/Purpose.h"
 #include "main/station/Station.h"
 #include "tests/support/Fixture.h"
 
@@ -36,11 +39,19 @@ bool IsInput(QWidget* w) {
 
 QString SpokenName(QWidget* w) {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-    return a ? a->text(QAccessible::Name).trimmed() : QString();
+    if (!a) return {};
+    // Here a combo box's name is its current text: a screen reader takes its caption from the
+    // labels tied to it (its buddy label, the frame around it).
+    if (qobject_cast<QComboBox*>(w)) {
+        QStringList labels;
+        for (const auto& [label, relation] : a->relations(QAccessible::Label))
+            labels << label->text(QAccessible::Name).trimmed();
+        return labels.join(QLatin1Char(' ')).trimmed();
+    }
+    return a->text(QAccessible::Name).trimmed();
 }
 
-// Off until every screen passes: it still finds unnamed and shared names on several screens.
-TEST_F(AccessibleNames, DISABLED_EveryInputOfEveryScreenHasItsOwnName) {
+TEST_F(AccessibleNames, EveryInputOfEveryScreenHasItsOwnName) {
     kp::RegisterLogin();
     kp::RegisterStation();
     kp::RegisterOperators();
@@ -64,22 +75,37 @@ TEST_F(AccessibleNames, DISABLED_EveryInputOfEveryScreenHasItsOwnName) {
             continue;
         }
         ++screens;
-        QMap<QString, QString> owner;  // spoken name -> object name of its input
+        // Per window (the screen's own, a status window it owns): spoken name -> object name of its input.
+        QMap<const QWidget*, QMap<QString, QString>> owners;
         for (QWidget* w : screen->findChildren<QWidget*>()) {
-            if (!IsInput(w)) continue;
-            // Inputs of other windows the screen owns (the status window) are checked as theirs.
-            if (w->window() != screen.get()) continue;
+            // A box kept hidden only holds a value; a screen reader never reaches it.
+            if (!IsInput(w) || !w->isVisibleTo(w->window())) continue;
             const QString name = SpokenName(w);
-            EXPECT_FALSE(name.isEmpty()) << w->objectName().toStdString() << " has no name";
+            const std::string input = (w->window()->objectName() + QLatin1Char('.') + w->objectName()).toStdString();
+            EXPECT_FALSE(name.isEmpty()) << input << " has no name";
             if (name.isEmpty()) continue;
-            EXPECT_FALSE(owner.contains(name)) << w->objectName().toStdString() << " and "
-                                               << owner.value(name).toStdString() << " are both called "
-                                               << name.toStdString();
+            QMap<QString, QString>& owner = owners[w->window()];
+            EXPECT_FALSE(owner.contains(name)) << input << " and " << owner.value(name).toStdString()
+                                               << " are both called " << name.toStdString();
             owner.insert(name, w->objectName());
         }
     }
     EXPECT_GE(screens, 8);
     for (int button = 1; button <= kp::Toolbar::kButtons; ++button) kp::UnregisterScreen(button);
+}
+
+// The station's code dialogs ask their question above the one box; the box is named by it.
+TEST_F(AccessibleNames, StationCodeBoxesAreNamedByTheirQuestion) {
+    kp::FormMokuteki purpose;
+    purpose.Form_Load();
+    kp::FormCMethod leave;
+    leave.Form_Load();
+    const std::pair<QLabel*, QLineEdit*> dialogs[] = {{purpose.Label1, purpose.Text1}, {leave.Label1, leave.Text1}};
+    for (const auto& [question, box] : dialogs) {
+        SCOPED_TRACE(box->window()->objectName().toStdString());
+        EXPECT_FALSE(question->text().trimmed().isEmpty());
+        EXPECT_EQ(SpokenName(box), question->text().trimmed());
+    }
 }
 
 }  // namespace

@@ -161,11 +161,15 @@ void FormInfo::Form_Load() {
         {Label9, 162}, {Label5, 168}, {Label11, 169}, {Label3, 159}, {Label4, 164}, {Label6, 10}, {Label7, 33},
         {Label15, 161}, {Label19, 165}, {Label12, 163}, {Label13, 160}, {Label10, 13}};
     for (const auto& [label, entry] : captions) label->setText(LabelText(entry));
-    Text1->setAccessibleName(LabelText(10));
-    Text2->setAccessibleName(LabelText(33));
-    Text3->setAccessibleName(LabelText(10));
-    Text4->setAccessibleName(LabelText(33));
+    // Both frames have a subject and a body: each is named after its frame.
+    style::NameInFrame(Text1, LabelText(10));
+    style::NameInFrame(Text2, LabelText(33));
+    style::NameInFrame(Text3, LabelText(10));
+    style::NameInFrame(Text4, LabelText(33));
     Text5->setAccessibleName(LabelText(146));
+    // The lists have no caption of their own: they take the names their buttons have on the toolbar.
+    List2->setAccessibleName(MenuText(8));
+    List1->setAccessibleName(MenuText(7));
 
     visible_ = VisibleDepartments();
     List2->clear();

@@ -253,6 +253,13 @@ void FormZaiseki::Form_Load() {
     style::SetCaption(Label9, List1, LabelText(2));
     Label7->setText(LabelText(13));
     Frame1->setTitle(LabelText(134));
+    // The date and time are five boxes behind one caption, each named by its part; the place of
+    // the maintenance frame is told from the place filter by the frame's title.
+    const std::pair<QLineEdit*, const char*> parts[] = {
+        {Text1[0], "年"}, {Text2, "月"}, {Text3, "日"}, {Text4, "時"}, {Text5, "分"}};
+    for (const auto& [box, part] : parts)
+        box->setAccessibleName(Label1[0]->text() + QLatin1Char(' ') + QString::fromUtf8(part));
+    style::NameInFrame(Text6, Label1[5]->text());
 
     Text6->setEnabled(false);
     newRecord_ = false;

@@ -140,7 +140,8 @@ void FormReport::Form_Load() {
     style::SetCaption(Label3, Text1, LabelText(123));
     Command2->setText(ButtonText(6));
     Command3->setText(ButtonText(1));
-    Combo2->setAccessibleName(Label1->text());
+    // The last day's caption is the mark between the two days.
+    style::SetCaption(Label1, Combo2, Label1->text());
     Command1->setAccessibleName(LabelText(123));
     ReportIdList.clear();
 
