@@ -217,6 +217,20 @@ size_t collect(char* data, size_t size, size_t count, void* userp) {
     return size * count;
 }
 
+// The server's last refusal (a reply of class 4 or 5), kept to name its reason beside curl's
+// summary, which gives only the code. Only what the server sent is looked at, never what we send.
+int keepRefusal(CURL*, curl_infotype type, char* data, size_t size, void* userp) {
+    if (type != CURLINFO_HEADER_IN) return 0;
+    const QByteArray line = QByteArray(data, qsizetype(size)).trimmed();
+    if (line.size() >= 3 && (line[0] == '4' || line[0] == '5')) {
+        QString text = QString::fromLatin1(line.left(200));
+        for (QChar& c : text)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = u' ';
+        *static_cast<QString*>(userp) = text;
+    }
+    return 0;
+}
+
 void commonOptions(CURL* h, char* errbuf) {
     curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -231,11 +245,13 @@ void commonOptions(CURL* h, char* errbuf) {
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
 }
 
-QString failureText(const QString& prefix, CURLcode rc, const char* errbuf, long response) {
+QString failureText(const QString& prefix, CURLcode rc, const char* errbuf, long response,
+                    const QString& refusal = {}) {
     QString text = prefix + QStringLiteral(": ") +
                    QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
     if (response > 0 && !text.contains(QString::number(response)))
         text += QStringLiteral(" (") + QString::number(response) + u')';
+    if (!refusal.isEmpty()) text += QStringLiteral(" サーバーの応答: ") + refusal;
     return text;
 }
 
@@ -262,6 +278,10 @@ QString transmit(const Outgoing& mail) {
     curl_easy_setopt(h, CURLOPT_READFUNCTION, readUpload);
     curl_easy_setopt(h, CURLOPT_READDATA, &upload);
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    QString refusal;
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, keepRefusal);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &refusal);
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);  // the debug function is called only when verbose
 
     const CURLcode rc = curl_easy_perform(h);
     long response = 0;
@@ -270,7 +290,7 @@ QString transmit(const Outgoing& mail) {
     curl_easy_cleanup(h);
     if (rc == CURLE_OK) return {};
     return hidePassword(
-        failureText(QStringLiteral("メールを送信できませんでした"), rc, errbuf, response),
+        failureText(QStringLiteral("メールを送信できませんでした"), rc, errbuf, response, refusal),
         mail.password);
 }
 

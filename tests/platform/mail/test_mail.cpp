@@ -153,7 +153,7 @@ TEST(MailLayer, ServerRefusalsAreReturned) {
     struct Case { const char* name; QString recipients; QString sender; QString mustContain; };
     const Case cases[] = {
         {"rejected recipient", QStringLiteral("bcc\tok@example.test\treject@example.test"),
-         kCramSender, QStringLiteral("550")},
+         kCramSender, QStringLiteral("550 5.1.1 No such user here")},
         {"wrong CRAM-MD5 password", QStringLiteral("bcc\tok@example.test"),
          kFrom + QStringLiteral("\tkelvara:wrong-password\tCRAM-MD5"), QStringLiteral("535")},
         {"wrong plain password", QStringLiteral("bcc\tok@example.test"),

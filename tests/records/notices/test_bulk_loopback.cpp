@@ -152,8 +152,8 @@ TEST_F(BulkLoopback, RefusedMailsAreLoggedWithTheirPeople) {
         QString port;     // empty: the peer's
         QString reason;   // what the line must say after the people
     } cases[] = {
-        {"F1", "拒否", "reject@example.test", {}, QStringLiteral("550")},
-        {"F3", "本文拒否", "bounce@example.test", {}, QStringLiteral("550")},
+        {"F1", "拒否", "reject@example.test", {}, QStringLiteral("550 5.1.1 No such user here")},
+        {"F3", "本文拒否", "bounce@example.test", {}, QStringLiteral("550 5.7.1 Message refused by content policy")},
         {"F2", "改行", "a@example.test\r\nRCPT TO:<x@example.test>", {}, QString::fromUtf8("改行")},
         {"F4", "不在", "dead@example.test", QStringLiteral("1"), QStringLiteral("connect")},
         {"F5", "無言", "mute@example.test", QString::number(silent.serverPort()), QStringLiteral("timed out")},
