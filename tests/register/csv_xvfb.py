@@ -98,20 +98,10 @@ class Screen:
         self.app = app
 
     def message_box(self):
-        for win in children(self.app):
-            if win.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG) and showing(win):
-                labels = [a.name for a in walk(win) if a.getRole() == pyatspi.ROLE_LABEL and a.name]
-                if labels:
-                    return win, "\n".join(labels)
-        return None
+        return a11y.message_box(self.app)
 
     def answer_message(self):
-        """Waits for a message box, reads it and presses its OK button."""
-        win, text = wait("a message box", self.message_box, 120)
-        button = find(win, pyatspi.ROLE_PUSH_BUTTON)
-        click(button)
-        wait("the message box to close", lambda: self.message_box() is None)
-        return text
+        return a11y.answer_message(self.app)
 
     def frame(self, title):
         return wait("the frame " + title, lambda: find(self.app, pyatspi.ROLE_PANEL, title)

@@ -319,6 +319,9 @@ TEST_F(PeopleCsvTest, TwoImportsOfOneFileAtOnceStoreEachIdOnce) {
         auto run = [&](int k) {
             kp::Database db;
             db.open(file);
+            // What is stored is the point here, not how long one import waits for the other: an
+            // instrumented build on a loaded machine may write for longer than the usual wait.
+            db.setBusyTimeout(120000);
             bool waited = false;
             outcome[k] = kp::PeopleCsv(db, all).Import(path, false, replace, [&](qint64 done, qint64 total) {
                 if (done == total && !waited) {

@@ -121,10 +121,12 @@ def attach(pid):
 
 
 def message_box(app):
+    """The open message box and its text; on a loaded machine its labels can reach the bus before
+    its button, so a box counts once its button is there too."""
     for win in children(app):
         if win.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG) and showing(win):
             labels = [a.name for a in walk(win) if a.getRole() == pyatspi.ROLE_LABEL and a.name]
-            if labels:
+            if labels and find(win, pyatspi.ROLE_PUSH_BUTTON):
                 return win, "\n".join(labels)
     return None
 
