@@ -9,16 +9,14 @@ import csv
 import os
 import random
 import sqlite3
-import subprocess
 import sys
-import time
 
 import pyatspi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import a11y  # noqa: E402
-from a11y import (application, checked, children, click, enabled, fail, find, showing, text_of,  # noqa: E402
-                  wait, walk, xdo)
+from a11y import (application, checked, click, enabled, fail, find, showing, text_of,  # noqa: E402
+                  wait, walk)
 
 ADMIN = sys.argv[1]
 HERE = os.getcwd()
@@ -114,11 +112,7 @@ class Screen:
         """The browse button of the frame, then the file dialog: the name typed, Enter."""
         box = self.in_frame(frame, pyatspi.ROLE_TEXT)
         click(self.in_frame(frame, pyatspi.ROLE_PUSH_BUTTON, "…"))
-        wait("the file dialog", lambda: any(w.getRole() == pyatspi.ROLE_DIALOG and showing(w) for w in children(self.app)))
-        time.sleep(0.5)
-        xdo("key", "ctrl+a")
-        xdo("type", "--delay", "5", path)
-        xdo("key", "Return")
+        a11y.file_dialog_answer(self.app, path)
         wait("the chosen name in the file box", lambda: text_of(box) == path, 20)
 
     def tick(self, frame, name, on):
@@ -151,18 +145,7 @@ class Screen:
 
 
 def main():
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-               XDG_CONFIG_HOME=HERE + "/config", XDG_DATA_HOME=HERE + "/share")
-    log = open("app.log", "w")
-    app = subprocess.Popen(["./KelvaraPlus", "P:" + ADMIN], env=env, stdout=log, stderr=subprocess.STDOUT)
-    try:
-        run(app)
-    finally:
-        app.terminate()
-        try:
-            app.wait(10)
-        except subprocess.TimeoutExpired:
-            app.kill()
+    a11y.launch(ADMIN, run)
 
 
 def run(proc):
