@@ -211,7 +211,9 @@ void FormInfo::Combo1_Click() {
 
 void FormInfo::Command1_Click() {
     if (Combo1->currentText().isEmpty()) {
-        MsgBox(MsgText(0), MsgButtons::Ok, this);
+        // Name what is missing: with no department to choose the user could not tell what to fill in.
+        MsgBox(MsgText(0) + QStringLiteral("\r\n") + QString::fromUtf8("保存先の%1がありません。").arg(LabelText(2)),
+               MsgButtons::Ok, this);
         return;
     }
     try {

@@ -67,7 +67,7 @@ TEST_F(FormInfoScreen, OperatorWithoutDepartments) {
     EXPECT_EQ(form->Text1->text(), QStringLiteral("{IO}: {NAME}"));
     form->Text1->setText(QStringLiteral("changed"));
     form->Command1->click();
-    EXPECT_EQ(messages.value(0), MsgText(0));
+    EXPECT_EQ(messages.value(0), MsgText(0) + "\r\n" + QString::fromUtf8("保存先のグループがありません。"));
     EXPECT_EQ(NoticeTemplates(Db()).Load(QString()).title, QStringLiteral("{IO}: {NAME}"));
 }
 
