@@ -1,7 +1,6 @@
 #include "main/settings/InOutImportFrame.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +8,7 @@
 
 #include "main/data/TextTables.h"
 #include "main/settings/InOutImport.h"
+#include "main/settings/Pickers.h"
 #include "main/shell/ImportProgress.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Style.h"
@@ -62,7 +62,7 @@ void InOutImportFrame::LoadCaptions() {
 
 void InOutImportFrame::Command6_Click() {
     // Cancelling empties the box.
-    Text3->setText(QFileDialog::getOpenFileName(this, {}, Text3->text(), CsvFileFilter()));
+    Text3->setText(PickFile(CsvFileFilter(), Text3->text(), this));
 }
 
 void InOutImportFrame::Command2_Click() {

@@ -1,16 +1,16 @@
 #pragma once
 // Comma-separated files as the register's import and export and the stay report use them.
 //
-// Written: CP932 (or, when asked, UTF-8 after a byte-order mark), every line ended by CRLF, fields joined by "," and written bare, except that a
-// field holding a comma, a double quote or a line break, or beginning or ending with a blank, is
-// put in double quotes with its quotes doubled. A file of plain fields is what older versions
-// wrote, so their readers still read ours.
+// Written: CP932 (or, when asked, UTF-8 after a byte-order mark), every line ended by CRLF,
+// fields joined by "," and written bare, except that a field holding a comma, a double quote or a
+// line break, or beginning or ending with a blank, is put in double quotes with its quotes
+// doubled. A file of plain fields is what older versions wrote, so their readers still read ours.
 //
-// Read: UTF-8 when the file starts with a byte-order mark, else as kv::text::decodeAnsiOrUtf8
-// tells CP932 from UTF-8. One record
-// per line; blanks before a field and after an unquoted one are dropped; a field in double quotes
-// may hold commas, doubled quotes and line breaks. Empty lines and line ends at the end of the file
-// are no records; an empty line elsewhere is a record without fields, so line numbers stay true.
+// Read: in the encoding kv::text::detectEncoding finds (UTF-8 after a byte-order mark, UTF-8, or
+// CP932). One record per line; blanks before a field and after an unquoted one are dropped; a
+// field in double quotes may hold commas, doubled quotes and line breaks. Empty lines and line
+// ends at the end of the file are no records; an empty line elsewhere is a record without fields,
+// so line numbers stay true.
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>

@@ -7,9 +7,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include "main/settings/FormEnhance.h"
+#include "main/settings/Pickers.h"
+#include "main/shell/ImportProgress.h"
 #include "platform/text/cp932.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/QtPrint.h"
@@ -37,6 +41,7 @@ protected:
         ASSERT_TRUE(file && skip && replace && import);
     }
     void TearDown() override {
+        kp::SetFilePicker({});
         form.reset();
         ProgramFixture::TearDown();
     }
@@ -131,6 +136,41 @@ TEST_F(EnhanceImportTest, ImportsAFileAndTellsWhatHappened) {
     messages.clear();
     importFile(dir.filePath("missing.csv"));
     EXPECT_EQ(messages, QStringList{kp::MsgText(5)});
+}
+
+TEST_F(EnhanceImportTest, BrowseButtonPutsTheChosenFileInTheBox) {
+    struct Asked {
+        QString filter, folder;
+    };
+    QList<Asked> asked;
+    QString answer = dir.filePath("stays.csv");
+    kp::SetFilePicker([&](const QString& filter, const QString& folder, QWidget*) {
+        asked << Asked{filter, folder};
+        return answer;
+    });
+    // A real dialog would wait for a person: close it, so that the test fails instead of hanging.
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    });
+    guard.start(200);
+    auto* browse = frame->findChild<QPushButton*>("Command6");
+    ASSERT_TRUE(browse);
+
+    file->setText(dir.filePath("old.csv"));
+    import->setEnabled(false);
+    QTest::mouseClick(browse, Qt::LeftButton);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].filter, kp::CsvFileFilter());
+    EXPECT_EQ(asked[0].folder, dir.filePath("old.csv"));  // the dialog opens where the box points
+    EXPECT_EQ(file->text(), answer);
+    EXPECT_TRUE(import->isEnabled());
+
+    // Cancelled, the box is emptied.
+    answer.clear();
+    QTest::mouseClick(browse, Qt::LeftButton);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(file->text(), QString());
 }
 
 }  // namespace
