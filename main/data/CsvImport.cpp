@@ -17,7 +17,7 @@ Outcome StoreImport(Database& db, const QString& path, const std::function<void(
         read(reader);
         return [&] {
             // Only now the tables change: briefly, and with nothing else running in between.
-            Transaction tx(db, Transaction::Write);
+            Transaction tx(db);
             db.executeAll(decide());
             tx.commit();
         };

@@ -219,7 +219,6 @@ void Database::beginReading() {
     QSqlQuery q(db_);
     if (!q.exec(QStringLiteral("BEGIN"))) throw DbError("begin: " + q.lastError().text().toStdString());
 }
-void Database::beginWrite() { begin(); }
 void Database::commit() {
     if (!db_.commit()) throw DbError("commit: " + db_.lastError().text().toStdString());
 }

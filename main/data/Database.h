@@ -99,8 +99,6 @@ public:
     void begin();
     // A snapshot for reading only: it never holds back a writer.
     void beginReading();
-    // Begins as a writer (BEGIN IMMEDIATE): waits out another writer within the busy time-out.
-    void beginWrite();
     void commit();
     void rollback();
     // How long a statement or begin() waits for another connection's write to end (5 s). The
@@ -124,15 +122,11 @@ private:
 
 // One change of several statements: begun when made, committed by commit(), rolled back when
 // left without it (an exception, an early return). Every screen's change runs in one.
-// A Write transaction holds the write lock from its start, so what it reads cannot be changed by
-// another instance before it writes (a look-up that decides an insert).
+// It holds the write lock from its start, so what it reads cannot be changed by another instance
+// before it writes (a look-up that decides an insert).
 class Transaction {
 public:
-    enum Kind { Deferred, Write };
-    explicit Transaction(Database& db, Kind kind = Deferred) : db_(db) {
-        if (kind == Write) db_.beginWrite();
-        else db_.begin();
-    }
+    explicit Transaction(Database& db) : db_(db) { db_.begin(); }
     ~Transaction() {
         if (!done_) {
             try { db_.rollback(); } catch (...) {}

@@ -65,7 +65,7 @@ QStringList EnsureUniquePersonIds(Database& db) {
     };
     if (exists()) return {};
     // As a writer: another instance starting at once, or an import, waits until it is done.
-    Transaction tx(db, Transaction::Write);
+    Transaction tx(db);
     if (exists()) return {};
     const Rows later = db.query(QStringLiteral(
         "SELECT p.rowid, p.ID FROM personal p WHERE EXISTS "

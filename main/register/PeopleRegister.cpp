@@ -138,7 +138,7 @@ Outcome PeopleRegister::Save(PersonFields& in, bool newRecord, QString& loaded) 
     if (f.T17.isEmpty()) f.T17 = QStringLiteral("0");
     if (newRecord) f.T1 = StoredId(f.T1);
     // As a writer from the start: nobody can register the ID between the count and the insert.
-    Transaction tx(db_, Transaction::Write);
+    Transaction tx(db_);
     if (newRecord) {
         const Rows n = db_.query(GetSQL(StmtCountPersonId, f.T1));
         if (!n.empty() && n.text(0, 0) != QLatin1String("0")) return refuse(o, MsgText(11));
