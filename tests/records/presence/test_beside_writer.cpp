@@ -29,6 +29,16 @@ protected:
         }
         addPerson("Q1", "Kato", "D2", 0);
     }
+    // Kato's new stay from 07:00 to 08:00, typed by hand.
+    static StayForm handEntry() {
+        StayForm f;
+        f.person = "Q1|Kato";
+        f.newRecord = true;
+        f.in = "2026/04/01 07:00";
+        f.out = "2026/04/01 08:00";
+        f.points = "1";
+        return f;
+    }
     int open() { return static_cast<int>(kp::Db().query("SELECT count(*) FROM inout WHERE out_date IS NULL")[0][0].toNumber()); }
 
     static constexpr int kInside = 120;
@@ -55,12 +65,7 @@ TEST_F(PresenceBesideWriter, MassExitAndMaintenanceWaitForTheOtherWrite) {
          }},
         {"stay registered by hand",
          [this] {
-             StayForm f;
-             f.person = "Q1|Kato";
-             f.newRecord = true;
-             f.in = "2026/04/01 07:00";
-             f.out = "2026/04/01 08:00";
-             f.points = "1";
+             StayForm f = handEntry();
              f.place = "Gate";
              return presence_->Register(f, false, view) == RegisterEnd::Done;
          },
@@ -99,12 +104,7 @@ TEST_F(PresenceBesideWriter, AnOverlapWrittenMeanwhileIsRefused) {
         db.execute(QStringLiteral("COMMIT"));
     });
     ready.get();
-    StayForm f;
-    f.person = "Q1|Kato";
-    f.newRecord = true;
-    f.in = "2026/04/01 07:00";
-    f.out = "2026/04/01 08:00";
-    f.points = "1";
+    StayForm f = handEntry();
     const RegisterEnd end = presence_->Register(f, false, view);
     other.join();
     EXPECT_EQ(end, RegisterEnd::Failed);
