@@ -10,7 +10,7 @@ namespace kp {
 QString OperatorRules::NewMarker() { return LabelText(38); }
 
 std::vector<OperatorRules::Operator> OperatorRules::Load() {
-    const Settings s = Settings::FromRows(db_.query(GetSQL(StmtAllSettings)));
+    const Settings s = Settings::Load(db_);
     std::vector<Operator> list;
     for (const auto& [code, rights] : s.users()) list.push_back({code, Rights(rights)});
     if (s.has(setting::AdminCode)) {
@@ -22,7 +22,7 @@ std::vector<OperatorRules::Operator> OperatorRules::Load() {
 }
 
 std::vector<OperatorRules::Department> OperatorRules::Departments() {
-    const Settings s = Settings::FromRows(db_.query(GetSQL(StmtAllSettings)));
+    const Settings s = Settings::Load(db_);
     std::vector<Department> list;
     for (const auto& [code, name] : s.depts()) list.push_back({code, name});
     return list;
@@ -31,7 +31,7 @@ std::vector<OperatorRules::Department> OperatorRules::Departments() {
 QStringList OperatorRules::DepartmentsOf(const QString& code) {
     const QString upper = code.toUpper();
     QStringList codes;
-    for (const Settings::Row& row : Settings::FromRows(db_.query(GetSQL(StmtAllSettings))).group(QStringLiteral("DEPT")))
+    for (const Settings::Row& row : Settings::Load(db_).group(QStringLiteral("DEPT")))
         if (row.key2 == upper) codes << row.value1;
     return codes;
 }

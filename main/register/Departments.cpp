@@ -2,17 +2,14 @@
 
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
+#include "main/data/Settings.h"
 #include "main/data/TextTables.h"
 
 namespace kp {
 
 std::vector<std::pair<QString, QString>> Departments::List() const {
-    std::vector<std::pair<QString, QString>> list;
-    const Rows r = db_.query(GetSQL(StmtAllSettings));
-    for (size_t i = 0; i < r.size(); ++i)
-        if (r.text(i, 0) == QLatin1String("SYSTEM") && r.text(i, 1) == QLatin1String("DEPT"))
-            list.emplace_back(r.text(i, 2), r.text(i, 3));
-    return list;
+    const Settings settings = Settings::Load(db_);
+    return settings.depts();
 }
 
 qlonglong Departments::peopleIn(const QString& code) const {

@@ -126,6 +126,21 @@ std::vector<int> PeopleNotMailed(const std::vector<NoticeBatch>& batches, int fi
     return out;
 }
 
+StoppedRunTexts StoppedRunNotice(const std::vector<NoticeRecipient>& chosen, const std::vector<int>& left) {
+    if (left.empty()) return {};
+    QStringList names, all;
+    for (int i : left) {
+        const NoticeRecipient& p = chosen[static_cast<size_t>(i)];
+        all << p.id + QLatin1Char(' ') + p.displayName;
+        if (names.size() < kStoppedRunNamesShown) names << p.displayName;
+    }
+    QString text = QString::fromUtf8("送信を中止しました。次の人にはメールを送信していません。\r\n") +
+                   names.join(QStringLiteral("\r\n"));
+    if (left.size() > static_cast<size_t>(kStoppedRunNamesShown))
+        text += QString::fromUtf8("\r\nほか%1人").arg(static_cast<int>(left.size()) - kStoppedRunNamesShown);
+    return {text, LogTimePrefix() + QString::fromUtf8("一斉通知メール送信中止 未送信: ") + all.join(QStringLiteral(", "))};
+}
+
 BulkMailConfig BulkMailConfig::Load(Database& db) {
     using namespace setting;
     const Settings s = Settings::Load(db);

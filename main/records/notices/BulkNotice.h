@@ -50,6 +50,15 @@ QString NoticeFailureLogLine(const std::vector<NoticeRecipient>& chosen, const N
                              const QString& reason);
 // The people of the mails from `firstUnsent` on (indexes into the chosen people, in order).
 std::vector<int> PeopleNotMailed(const std::vector<NoticeBatch>& batches, int firstUnsent);
+// What a stopped run tells about the people it did not mail: a box naming a screenful of them
+// (and how many more), and the daily log line naming them all by ID and name. Both empty when
+// nobody is left.
+struct StoppedRunTexts {
+    QString message;
+    QString logLine;
+};
+inline constexpr int kStoppedRunNamesShown = 20;
+StoppedRunTexts StoppedRunNotice(const std::vector<NoticeRecipient>& chosen, const std::vector<int>& left);
 
 // The MAIL settings of one run, read when it starts. Throws on a MAIL/AUTH (or, with
 // authentication on, MAIL/AUTHMD5) value that is no whole number.

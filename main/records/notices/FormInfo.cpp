@@ -334,23 +334,10 @@ void FormInfo::runEnded() {
     Command2->setEnabled(true);
     if (closeAfterRun_) {
         closeAfterRun_ = false;
-        const std::vector<int> left = PeopleNotMailed(batches_, batchesDone_);
-        if (!left.empty()) {
-            // A screenful of names at most; the log keeps them all.
-            constexpr int kShown = 20;
-            QStringList names, all;
-            for (int i : left) {
-                const NoticeRecipient& p = chosen_[static_cast<size_t>(i)];
-                all << p.id + QLatin1Char(' ') + p.displayName;
-                if (names.size() < kShown) names << p.displayName;
-            }
-            QString text = QString::fromUtf8("送信を中止しました。次の人にはメールを送信していません。\r\n") +
-                           names.join(QStringLiteral("\r\n"));
-            if (left.size() > kShown)
-                text += QString::fromUtf8("\r\nほか%1人").arg(static_cast<int>(left.size()) - kShown);
-            WriteLog(LogTimePrefix() + QString::fromUtf8("一斉通知メール送信中止 未送信: ") +
-                     all.join(QStringLiteral(", ")));
-            MsgBox(text, MsgButtons::Ok, this);
+        const StoppedRunTexts told = StoppedRunNotice(chosen_, PeopleNotMailed(batches_, batchesDone_));
+        if (!told.message.isEmpty()) {
+            WriteLog(told.logLine);
+            MsgBox(told.message, MsgButtons::Ok, this);
         }
         emit sendFinished();
         QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;

@@ -218,9 +218,11 @@ RegisterEnd Presence::Register(StayForm& f, bool mailMode, PresenceView& view) {
             if (!out->isEmpty() && *out < *in)
                 throw UserFailure(QString::fromUtf8("%1が%2より前です。").arg(LabelText(20), LabelText(26)),
                                   QStringLiteral("out time %1 is before in time %2").arg(*out, *in));
-            refuseOverlap(id, *in, *out, f.newRecord ? QString() : *in);
         }
-        Transaction tx(db_);
+        // A writer from the start: no other station can record a stay between the overlap check
+        // and the write.
+        Transaction tx(db_, Transaction::Write);
+        if (!remove) refuseOverlap(id, *in, *out, f.newRecord ? QString() : *in);
         const auto gone = [&] {
             return UserFailure(QString::fromUtf8("この入退室記録は既にありません。検索し直してください。"),
                                QStringLiteral("the stay of %1 entering at %2 no longer exists").arg(id, f.loadedIn.isEmpty() ? *in : f.loadedIn));

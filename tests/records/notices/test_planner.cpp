@@ -100,6 +100,47 @@ TEST(Planner, SubjectsLoseLineBreaks) {
     EXPECT_EQ(batches[0].subject, QStringLiteral("一二三"));
 }
 
+// A stopped run names the people of the mails it did not send: a screenful on the screen with
+// the count of the rest, every one of them (ID and name) in the log.
+TEST(Planner, StoppedRunNamesWhoWasNotMailed) {
+    const auto people = People(120);
+    const auto batches = PlanNoticeBatches(people, "件名", "本文", kNow);  // 51, 51, 18 people
+    const struct {
+        int firstUnsent;
+        int left;        // people not mailed
+        int shown;       // names in the box
+        const char* more;  // the box's last line, or "" when it ends with a name
+    } cases[] = {
+        {3, 0, 0, ""},
+        {2, 18, 18, ""},
+        {1, 69, 20, "ほか49人"},
+        {0, 120, 20, "ほか100人"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<int> left = PeopleNotMailed(batches, c.firstUnsent);
+        ASSERT_EQ(static_cast<int>(left.size()), c.left) << c.firstUnsent;
+        const StoppedRunTexts told = StoppedRunNotice(people, left);
+        if (c.left == 0) {
+            EXPECT_TRUE(told.message.isEmpty());
+            EXPECT_TRUE(told.logLine.isEmpty());
+            continue;
+        }
+        QStringList lines = told.message.split(QStringLiteral("\r\n"));
+        EXPECT_EQ(lines.takeFirst(), QString::fromUtf8("送信を中止しました。次の人にはメールを送信していません。"));
+        const QString more = QString::fromUtf8(c.more);
+        if (!more.isEmpty()) {
+            EXPECT_EQ(lines.takeLast(), more) << c.firstUnsent;
+        }
+        ASSERT_EQ(static_cast<int>(lines.size()), c.shown) << c.firstUnsent;
+        EXPECT_EQ(lines.front(), people[static_cast<size_t>(left.front())].displayName);
+        EXPECT_EQ(lines.back(), people[static_cast<size_t>(left[static_cast<size_t>(c.shown - 1)])].displayName);
+        const QString logged = told.logLine.section(QString::fromUtf8("未送信: "), 1);
+        const QStringList all = logged.split(QStringLiteral(", "));
+        ASSERT_EQ(static_cast<int>(all.size()), c.left) << c.firstUnsent;
+        EXPECT_EQ(all.back(), QStringLiteral("P119 生徒119様"));
+    }
+}
+
 class PeopleList : public kptest::NoticesFixture {};
 
 // Who can be mailed: people with an address in the departments the operator may see; an

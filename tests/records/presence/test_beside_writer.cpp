@@ -1,6 +1,8 @@
 // The presence list's changes while another instance holds the database's write lock for 2 s:
 // each waits for it and is made whole, as it is when nothing else writes.
 #include <QElapsedTimer>
+#include <future>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "tests/records/presence/PresenceFixture.h"
@@ -26,6 +28,16 @@ protected:
             addStay(id, "2026/04/01 08:00:00");
         }
         addPerson("Q1", "Kato", "D2", 0);
+    }
+    // Kato's new stay from 07:00 to 08:00, typed by hand.
+    static StayForm handEntry() {
+        StayForm f;
+        f.person = "Q1|Kato";
+        f.newRecord = true;
+        f.in = "2026/04/01 07:00";
+        f.out = "2026/04/01 08:00";
+        f.points = "1";
+        return f;
     }
     int open() { return static_cast<int>(kp::Db().query("SELECT count(*) FROM inout WHERE out_date IS NULL")[0][0].toNumber()); }
 
@@ -53,12 +65,7 @@ TEST_F(PresenceBesideWriter, MassExitAndMaintenanceWaitForTheOtherWrite) {
          }},
         {"stay registered by hand",
          [this] {
-             StayForm f;
-             f.person = "Q1|Kato";
-             f.newRecord = true;
-             f.in = "2026/04/01 07:00";
-             f.out = "2026/04/01 08:00";
-             f.points = "1";
+             StayForm f = handEntry();
              f.place = "Gate";
              return presence_->Register(f, false, view) == RegisterEnd::Done;
          },
@@ -79,6 +86,32 @@ TEST_F(PresenceBesideWriter, MassExitAndMaintenanceWaitForTheOtherWrite) {
         if (!view.shown.isEmpty()) EXPECT_EQ(view.shown.last(), kp::MsgText(12));
         c.check();
     }
+}
+
+// Another instance records an overlapping stay of the same person while this one is about to
+// save: the overlap is found once the other write is in, and nothing is saved twice.
+TEST_F(PresenceBesideWriter, AnOverlapWrittenMeanwhileIsRefused) {
+    std::promise<void> held;
+    std::future<void> ready = held.get_future();
+    std::thread other([this, &held] {
+        kp::Database db;
+        db.open(dir.filePath("data/kelvara.db"), {}, kp::Database::OpenMode::MustExist);
+        db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        db.execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, ?, ?, ?)",
+                   {"Q1", "2026/04/01 07:30:00", "2026/04/01 08:30:00", "Hall", 0, ""});
+        held.set_value();
+        std::this_thread::sleep_for(1500ms);
+        db.execute(QStringLiteral("COMMIT"));
+    });
+    ready.get();
+    StayForm f = handEntry();
+    const RegisterEnd end = presence_->Register(f, false, view);
+    other.join();
+    EXPECT_EQ(end, RegisterEnd::Failed);
+    ASSERT_EQ(view.shown.size(), 1);
+    EXPECT_TRUE(view.shown[0].contains(QString::fromUtf8("重なります"))) << view.shown[0].toStdString();
+    EXPECT_EQ(stay("Q1", "2026/04/01 07:00:00"), "absent");
+    EXPECT_EQ(total("Q1"), 0);
 }
 
 }  // namespace
