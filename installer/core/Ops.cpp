@@ -199,14 +199,18 @@ int DeleteOneFile(const OpsContext& c, const QString& path) {
         if (!HasWildcard(fi.path())) collectMatches(fi.path(), re, matches);
         int result = kOk;
         for (const QString& m : matches) {
-            if (IsComFile(m) && QFileInfo(m).isFile()) RegisterComFile(c, m, false);
+            const QFileInfo mi(m);
+            if (IsComFile(m) && mi.isFile() && !mi.isSymLink() && c.guard.allows(m, Guard::Op::Delete))
+                RegisterComFile(c, m, false);
             const int r = removeGuarded(c, m);
             if (r != kOk && result == kOk) result = r;
         }
         return result;
     }
     if (!fi.exists() && !fi.isSymLink()) return kFileNotFound;
-    if (IsComFile(clean) && fi.isFile() && !fi.isSymLink()) RegisterComFile(c, clean, false);
+    // Loading a component runs its code: only one the guard would let go is unregistered.
+    if (IsComFile(clean) && fi.isFile() && !fi.isSymLink() && c.guard.allows(clean, Guard::Op::Delete))
+        RegisterComFile(c, clean, false);
     return removeGuarded(c, clean);
 }
 

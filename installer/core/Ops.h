@@ -53,8 +53,8 @@ bool HasWildcard(const QString& path);
 // source's modification time and permissions. 32 when the target is in use.
 int CopyOneFile(const OpsContext& c, const QString& source, const QString& target);
 // 2 for a missing plain path; a pattern deletes its matches in the folder and every subfolder
-// (a matching folder with its contents). Components are unregistered first. Symbolic links are
-// removed as links, never followed.
+// (a matching folder with its contents). Components the guard lets go are unregistered first.
+// Symbolic links are removed as links, never followed.
 int DeleteOneFile(const OpsContext& c, const QString& path);
 // Deletes folder + each pattern of "p1|p2|", then removes the folder itself if it is empty.
 int ClearFolder(const OpsContext& c, const QString& folder, const QString& patterns);

@@ -116,10 +116,12 @@ void Runs::deleteFile(const QString& raw, bool reported) {
     show();
 }
 
-// A registered program unregisters itself before it goes (the barcode maker's bus service).
+// A registered program unregisters itself before it goes (the barcode maker's bus service); a
+// link in its place is removed as a link, never started.
 int Runs::deleteOne(const QString& file, const QString& options) {
     const QFileInfo fi(file);
-    if (HasOption(options, 'R') && !IsComFile(file) && fi.isFile() && fi.isExecutable()) RegisterComFile(c_, file, false);
+    if (HasOption(options, 'R') && !IsComFile(file) && fi.isFile() && !fi.isSymLink() && fi.isExecutable())
+        RegisterComFile(c_, file, false);
     return DeleteOneFile(c_, file);
 }
 

@@ -326,3 +326,34 @@ File1=(App)home\*
     EXPECT_FALSE(QFileInfo::exists(hostileApp()));
     expectDecoyUnchanged("uninstallation");
 }
+
+// A program marked to unregister itself that was swapped for a link is removed as a link: what
+// the link leads to is never started.
+TEST_F(HostileTest, AProgramSwappedForALinkIsNotStartedToUnregister) {
+    struct Recorder : ProgramRunner {
+        QStringList started;
+        int run(const QString& program, const QStringList& args, bool) override {
+            started << program + ' ' + args.join(' ');
+            return kOk;
+        }
+        int open(const QString& path, const QStringList&) override { return run(path, {}, false); }
+    } runner;
+    ASSERT_EQ(installHostile(hostile("[CopyFile]\nFile1=(App)prog,/R\nFile2=(App)prog|tool,/R\n")), RunOutcome::Finished);
+    const QString outside = path("srv/tool");
+    writeFile(outside, "#!/bin/sh\nexit 0\n");
+    QFile(outside).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    decoyBefore = decoy({hostileApp()});
+    ASSERT_TRUE(QFile::remove(hostileApp() + "tool"));
+    ASSERT_TRUE(QFile::link(outside, hostileApp() + "tool"));
+
+    auto u = session({hostileApp() + "UNSETUP.INI"});
+    u->ctx->runner = &runner;
+    FakeView view;
+    FakeRestarter restarter;
+    Runs runs(*u, view, restarter);
+    EXPECT_EQ(runs.uninstall(), RunOutcome::Finished) << qPrintable(runs.errorLog);
+    EXPECT_EQ(runner.started, QStringList({hostileApp() + "prog /UNREGSERVER"}));
+    EXPECT_FALSE(QFileInfo(hostileApp() + "tool").isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(hostileApp()));
+    expectDecoyUnchanged("uninstallation", {hostileApp()});
+}

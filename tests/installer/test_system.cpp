@@ -106,9 +106,22 @@ TEST_F(SystemTest, ComponentsRegisterThroughTheirEntryPoints) {
     EXPECT_EQ(ui.shown.size(), 2);
 
     EXPECT_EQ(DeleteOneFile(*ctx, so), kOk);  // unregistered before it goes
-    qunsetenv("KV_FIXTURE_COMPONENT_LOG");
     EXPECT_EQ(readFile(log), "register\nunregister\n");
     EXPECT_FALSE(QFileInfo::exists(so));
+
+    // A component outside the installer's places is never loaded (loading runs its code), by
+    // name, by pattern or through a link that a pattern matches; it stays, the link goes.
+    const QString outside = path("elsewhere/component.so");
+    QDir().mkpath(path("elsewhere"));
+    ASSERT_TRUE(QFile::copy(COMPONENT_SO, outside));
+    EXPECT_EQ(DeleteOneFile(*ctx, outside), kOutsidePlaces);
+    EXPECT_EQ(DeleteOneFile(*ctx, path("elsewhere/*.so")), kOutsidePlaces);
+    ASSERT_TRUE(QFile::link(outside, folders.sys + "linked.so"));
+    EXPECT_EQ(DeleteOneFile(*ctx, folders.sys + "linked*.so"), kOk);
+    EXPECT_FALSE(QFileInfo(folders.sys + "linked.so").isSymLink());
+    qunsetenv("KV_FIXTURE_COMPONENT_LOG");
+    EXPECT_EQ(readFile(log), "register\nunregister\n");
+    EXPECT_TRUE(QFileInfo::exists(outside));
 }
 
 TEST_F(SystemTest, PendingMovesAndDeletesWaitForApply) {
