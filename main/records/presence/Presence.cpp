@@ -221,7 +221,7 @@ RegisterEnd Presence::Register(StayForm& f, bool mailMode, PresenceView& view) {
         }
         // A writer from the start: no other station can record a stay between the overlap check
         // and the write.
-        Transaction tx(db_, Transaction::Write);
+        Transaction tx(db_);
         if (!remove) refuseOverlap(id, *in, *out, f.newRecord ? QString() : *in);
         const auto gone = [&] {
             return UserFailure(QString::fromUtf8("この入退室記録は既にありません。検索し直してください。"),
