@@ -53,6 +53,13 @@ QString ButtonText(int n) { return entry(LoadedTexts().ButtonText, n); }
 QString AppNameText(int n) { return entry(LoadedTexts().AppNameText, n); }
 QString MenuText(int n) { return entry(LoadedTexts().MenuText, n); }
 QString LabelText(int n) { return entry(LoadedTexts().LabelText, n); }
+QStringList ShownAtMost(const QStringList& lines, qsizetype shown) {
+    if (lines.size() <= shown) return lines;
+    QStringList out = lines.mid(0, shown);
+    out << QString::fromUtf8("ほか %1 人").arg(lines.size() - shown);
+    return out;
+}
+
 QString ErrorText(const QString& reason) { return MsgText(30) + QStringLiteral("\r\n") + reason; }
 QString ErrorText(const std::exception& e) { return ErrorText(FailureReason(e)); }
 QString FailureReason(const std::exception& e) {

@@ -25,17 +25,14 @@ CardSheetResult Fail(CardSheetResult result, QWidget* parent) {
 // The people who got no card: each in the daily log, and at most a box's worth on screen.
 void TellLeftOut(const std::vector<CardLeftOut>& leftOut, QWidget* parent) {
     if (leftOut.empty()) return;
-    constexpr size_t kShown = 20;
     QStringList lines;
-    for (size_t i = 0; i < leftOut.size(); ++i) {
-        const CardLeftOut& p = leftOut[i];
+    for (const CardLeftOut& p : leftOut) {
         const QString line = QStringLiteral("%1 %2：%3").arg(p.id, p.name, p.reason);
         Log(QStringLiteral("ｶｰﾄﾞ作成 対象外 ") + line + (p.detail.isEmpty() ? QString() : QStringLiteral(" (") + p.detail + QLatin1Char(')')));
-        if (i < kShown) lines << line;
+        lines << line;
     }
-    if (leftOut.size() > kShown) lines << QStringLiteral("ほか %1 人").arg(leftOut.size() - kShown);
     MsgBox(QStringLiteral("次の人は ID をバーコードにできないため、カードを作成しませんでした。\r\n") +
-               lines.join(QStringLiteral("\r\n")),
+               ShownAtMost(lines, 20).join(QStringLiteral("\r\n")),
            MsgButtons::Ok, parent);
 }
 

@@ -154,19 +154,15 @@ Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, con
 }
 
 QString PeopleCsv::Utf8Question(const QString& header, const std::vector<QStringList>& rows) {
-    constexpr int kNamed = 10;  // a box the screen can hold; the rest are counted
     QStringList named;
-    int more = 0;
     if (const QString ch = kv::text::firstWithoutCp932Form(header); !ch.isEmpty())
         named << QStringLiteral("1行目（見出し）「%1」").arg(ch);
     for (const QStringList& row : rows) {
         const QString ch = kv::text::firstWithoutCp932Form(row.join(QLatin1Char(',')));
-        if (ch.isEmpty()) continue;
-        if (named.size() < kNamed) named << QStringLiteral("%1 %2「%3」").arg(row.value(ColID), row.value(ColName), ch);
-        else ++more;
+        if (!ch.isEmpty()) named << QStringLiteral("%1 %2「%3」").arg(row.value(ColID), row.value(ColName), ch);
     }
     if (named.isEmpty()) return {};
-    if (more > 0) named << QStringLiteral("ほか %1 人").arg(more);
+    named = ShownAtMost(named, 10);  // a box the screen can hold; the rest are counted
     return QStringLiteral("次の人の項目に Shift_JIS（CP932）で書けない文字があります。\r\n") + named.join(QStringLiteral("\r\n")) +
            QStringLiteral("\r\nUTF-8（BOM付き）で書き出しますか？（「いいえ」で出力を取りやめます）");
 }

@@ -132,12 +132,10 @@ StoppedRunTexts StoppedRunNotice(const std::vector<NoticeRecipient>& chosen, con
     for (int i : left) {
         const NoticeRecipient& p = chosen[static_cast<size_t>(i)];
         all << p.id + QLatin1Char(' ') + p.displayName;
-        if (names.size() < kStoppedRunNamesShown) names << p.displayName;
+        names << p.displayName;
     }
-    QString text = QString::fromUtf8("送信を中止しました。次の人にはメールを送信していません。\r\n") +
-                   names.join(QStringLiteral("\r\n"));
-    if (left.size() > static_cast<size_t>(kStoppedRunNamesShown))
-        text += QString::fromUtf8("\r\nほか%1人").arg(static_cast<int>(left.size()) - kStoppedRunNamesShown);
+    const QString text = QString::fromUtf8("送信を中止しました。次の人にはメールを送信していません。\r\n") +
+                         ShownAtMost(names, kStoppedRunNamesShown).join(QStringLiteral("\r\n"));
     return {text, LogTimePrefix() + QString::fromUtf8("一斉通知メール送信中止 未送信: ") + all.join(QStringLiteral(", "))};
 }
 

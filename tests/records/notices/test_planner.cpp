@@ -113,8 +113,8 @@ TEST(Planner, StoppedRunNamesWhoWasNotMailed) {
     } cases[] = {
         {3, 0, 0, ""},
         {2, 18, 18, ""},
-        {1, 69, 20, "ほか49人"},
-        {0, 120, 20, "ほか100人"},
+        {1, 69, 20, "ほか 49 人"},
+        {0, 120, 20, "ほか 100 人"},
     };
     for (const auto& c : cases) {
         const std::vector<int> left = PeopleNotMailed(batches, c.firstUnsent);
