@@ -132,6 +132,13 @@ protected:
         return false;
     }
 
+    // Ends the running window as a user does: File, Close from the keyboard (the menu is given
+    // time to open before its item's key).
+    void closeWithTheMenu() const {
+        tool("xdotool", {"search", "--onlyvisible", "--name", "^Kodrixcode$", "windowfocus", "--sync", "key",
+                         "--delay", "400", "alt+f", "x"}, env(true));
+    }
+
     // Starts an X client of the tests' own on the private display; true once it says "ready"
     // (what it printed goes to `seen`).
     bool startHelper(QProcess& p, const QString& path, QByteArray& seen) const {
@@ -231,7 +238,7 @@ TEST_F(ProgramTest, SecondStartHandsOverAndLeavesThePictureOnTheClipboard) {
     f.close();
     EXPECT_EQ(zbar(pngPath), "HANDED");
     // Ended by the user (File, Close), it keeps what the scripts left.
-    tool("xdotool", {"search", "--onlyvisible", "--name", "^Kodrixcode$", "windowfocus", "--sync", "key", "alt+f", "x"}, x);
+    closeWithTheMenu();
     ASSERT_TRUE(instance.waitForFinished(10000));
     EXPECT_EQ(instance.exitCode(), 0);
     EXPECT_EQ(ini("Options", "AutoCopy"), "1");
@@ -285,7 +292,7 @@ TEST_F(ProgramTest, AnInstanceOutlivesASenderKilledWhileItsBoxIsOpen) {
     EXPECT_TRUE(waitForWindows(1));
     EXPECT_FALSE(instance.waitForFinished(1000)) << "the instance ended: " << instance.exitStatus();
 
-    tool("xdotool", {"search", "--onlyvisible", "--name", "^Kodrixcode$", "windowfocus", "--sync", "key", "alt+f", "x"}, x);
+    closeWithTheMenu();
     ASSERT_TRUE(instance.waitForFinished(10000));
     EXPECT_EQ(instance.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(ini("Desktop", "LastStr"), "AFTER");
