@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QGuiApplication>
 #include <QThread>
 #include <cstdio>
@@ -33,7 +34,9 @@ QStringList ArgumentsOf(int argc, char** argv) {
 }  // namespace
 
 int RunKodrixcd(int& argc, char** argv, const StartHooks& hooks) {
-    const QStringList arguments = ArgumentsOf(argc, argv);
+    // A /SAVE: name means what it means where the program was started, whichever instance
+    // ends up saving it.
+    const QStringList arguments = WithAbsoluteSaveNames(ArgumentsOf(argc, argv), QDir::currentPath());
     bool exitAsked = false;
     for (const QString& a : arguments)
         if (ParseOptionLine(a).kind == OptionAction::Exit) exitAsked = true;
@@ -108,7 +111,6 @@ int RunKodrixcd(int& argc, char** argv, const StartHooks& hooks) {
         window.RunWhenIdle([&window, lines, reply] {
             const int status = window.HandOver(lines);
             reply(status, status == 0 ? QString() : window.LastOptionResult.reason);
-            if (window.ExitRequested) window.EndIfExitRequested();
         });
     });
     if (hooks.afterWindow) hooks.afterWindow(window, mode);

@@ -1,5 +1,6 @@
 #include "barcode/app/KodOptions.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 namespace kd::app {
@@ -103,6 +104,31 @@ OptionAction ParseOptionLine(const QString& line) {
     if (is("/VON")) return set(K::TrayOn);
     if (is("/EXIT")) return set(K::Exit);
     return set(K::CodeText, 0, line);
+}
+
+QString OptionListRefusal(const QStringList& lines) {
+    for (const QString& line : lines) {
+        const OptionAction a = ParseOptionLine(line);
+        const bool comment = a.kind == OptionAction::Comment;
+        if ((comment || a.kind == OptionAction::CodeText) && a.text.size() > kFieldMaxLength)
+            return QStringLiteral("%1が長すぎます: %2文字あります（最大 %3 文字）")
+                .arg(comment ? QStringLiteral("コメント") : QStringLiteral("コード"))
+                .arg(a.text.size())
+                .arg(kFieldMaxLength);
+    }
+    return {};
+}
+
+QStringList WithAbsoluteSaveNames(const QStringList& lines, const QString& folder) {
+    QStringList out = lines;
+    for (QString& line : out) {
+        if (ParseOptionLine(line).kind != OptionAction::Save) continue;
+        const QString name = line.mid(6);
+        // Joined as text: a trailing "/" stays, so a folder given as the name is still refused.
+        if (!name.isEmpty() && !QDir::isAbsolutePath(name))
+            line = line.left(6) + QDir(folder).absolutePath() + QLatin1Char('/') + name;
+    }
+    return out;
 }
 
 QString HandOverText(const QStringList& arguments) {

@@ -7,6 +7,9 @@
 
 namespace kd::app {
 
+// The longest text a text field of the window holds.
+constexpr int kFieldMaxLength = 32767;
+
 struct OptionAction {
     enum Kind {
         Skip,             // empty line, or a number option whose number is not readable
@@ -50,6 +53,15 @@ bool NumberFrom(const QString& line, int position, int& value);
 
 // The action of one option line.
 OptionAction ParseOptionLine(const QString& line);
+
+// Why an option list is refused whole ("" when it is not): a code or comment longer than its
+// text field holds would be drawn, stored and reported cut.
+QString OptionListRefusal(const QStringList& lines);
+
+// The lines with each /SAVE: name that is not absolute made so against `folder` (the
+// caller's working folder): a second start hands the running instance names that mean what
+// they meant where it was started.
+QStringList WithAbsoluteSaveNames(const QStringList& lines, const QString& folder);
 
 // How the program was started, by its start switches ("/" or "-" and the word, any case,
 // anywhere on the command line): the first match of AUTOMATION or EMBEDDING, REGSERVER,

@@ -34,13 +34,22 @@ QString FieldText(const QString& text, int maxLength) { return text.left(maxLeng
 
 KodState ReadKodState(TIniGT& ini, const QFont& font) {
     KodState s;
+    // A stored value outside what its control can hold (edited by hand, or left by another
+    // version) is its default, never a value that every later drawing fails on.
+    const auto number = [&ini](const char* key, int lowest, int highest, int def) {
+        const int v = ini.ReadInteger(kOptions, QLatin1String(key), def);
+        return v >= lowest && v <= highest ? v : def;
+    };
+    const auto text = [&ini](const QString& section, const char* key) {
+        const QString v = ini.ReadString(section, QLatin1String(key), QString());
+        return v.size() <= kFieldMaxLength ? v : QString();
+    };
     ini.BeginUpdate();
-    s.codeType = ListIndex(ini.ReadInteger(kOptions, QStringLiteral("CodeType"), 1), kCodeTypes);
-    s.thin = ListIndex(ini.ReadInteger(kOptions, QStringLiteral("ThinWidth"), 0), kThinWidths);
+    s.codeType = number("CodeType", 0, kCodeTypes - 1, s.codeType);
+    s.thin = number("ThinWidth", 0, kThinWidths - 1, s.thin);
     s.checkDigit = ini.ReadBool(kOptions, QStringLiteral("CheckDigit"), false);
     s.addCodeChar = ini.ReadBool(kOptions, QStringLiteral("AddCodeChar"), false);
-    s.formType = ini.ReadInteger(kOptions, QStringLiteral("FormType"), 1);
-    if (s.formType < 1 || s.formType > 3) s.formType = 1;
+    s.formType = number("FormType", 1, 3, s.formType);
     s.formStyle = ini.ReadBool(kOptions, QStringLiteral("FormStyle"), false);
     s.autoCopy = ini.ReadBool(kOptions, QStringLiteral("AutoCopy"), false);
     // Radio marks: the last one that is on stays marked; none when all are off.
@@ -49,21 +58,20 @@ KodState ReadKodState(TIniGT& ini, const QFont& font) {
     if (ini.ReadBool(kOptions, QStringLiteral("CopyToEMf"), true)) s.copyKind = TBarImage::pbarEMF;
     if (ini.ReadBool(kOptions, QStringLiteral("CopyToBm"), false)) s.copyKind = TBarImage::pbarBMP;
     s.cbWatch = ini.ReadBool(kOptions, QStringLiteral("CBWatch"), false);
-    // Numbers stay in their fields' ranges whichever way they come in.
-    s.barHeight = Clamp(ini.ReadInteger(kOptions, QStringLiteral("BarHeight"), 50), kBarHeightRange);
-    s.leftMargin = Clamp(ini.ReadInteger(kOptions, QStringLiteral("LeftMargin"), 20), kLeftMarginRange);
-    s.topMargin = Clamp(ini.ReadInteger(kOptions, QStringLiteral("TopMargin"), 5), kTopMarginRange);
+    s.barHeight = number("BarHeight", kBarHeightRange[0], kBarHeightRange[1], s.barHeight);
+    s.leftMargin = number("LeftMargin", kLeftMarginRange[0], kLeftMarginRange[1], s.leftMargin);
+    s.topMargin = number("TopMargin", kTopMarginRange[0], kTopMarginRange[1], s.topMargin);
     s.trayResident = ini.ReadBool(kOptions, QStringLiteral("TaskTary"), false);
     s.boxDraw = ini.ReadBool(kOptions, QStringLiteral("BoxDraw"), false);
     s.comment = ini.ReadBool(kOptions, QStringLiteral("Comment"), false);
-    s.comntPos = ListIndex(ini.ReadInteger(kOptions, QStringLiteral("ComntPos"), 1), kCommentPositions);
-    s.comntAl = ListIndex(ini.ReadInteger(kOptions, QStringLiteral("ComntAl"), 1), kCommentAlignments);
-    s.comntStr = FieldText(ini.ReadString(kOptions, QStringLiteral("ComntStr"), QString()));
-    s.qrVersion = ini.ReadInteger(kOptions, QStringLiteral("QRVersion"), 4);
-    s.qrLevel = ListIndex(ini.ReadInteger(kOptions, QStringLiteral("QRErrLebel"), 2), kQrLevels);
+    s.comntPos = number("ComntPos", 0, kCommentPositions - 1, s.comntPos);
+    s.comntAl = number("ComntAl", 0, kCommentAlignments - 1, s.comntAl);
+    s.comntStr = text(kOptions, "ComntStr");
+    s.qrVersion = number("QRVersion", kQrVersionRange[0], kQrVersionRange[1], s.qrVersion);
+    s.qrLevel = number("QRErrLebel", 0, kQrLevels - 1, s.qrLevel);
     s.barColor = ColorFromWin(ini.ReadInteger(kOptions, QStringLiteral("BarColor"), 0));
     s.backColor = ColorFromWin(ini.ReadInteger(kOptions, QStringLiteral("BackColor"), 16777215));
-    s.code = FieldText(ini.ReadString(kDesktop, QStringLiteral("LastStr"), QString()));
+    s.code = text(kDesktop, "LastStr");
 
     KodPlacement& p = s.placement;
     p.x = ini.ReadInteger(kDesktop, kWindows + ".X", kUnset);
@@ -110,7 +118,8 @@ void WriteKodState(TIniGT& ini, const KodState& s) {
     ini.WriteInteger(kOptions, QStringLiteral("ComntAl"), s.comntAl);
     ini.WriteString(kOptions, QStringLiteral("ComntStr"), s.comntStr);
     ini.WriteInteger(kOptions, QStringLiteral("QRVersion"), s.qrVersion);
-    ini.WriteInteger(kOptions, QStringLiteral("QRErrLebel"), s.qrLevel);
+    // A refused level selects none: the stored one stays for the next start.
+    if (s.qrLevel >= 0) ini.WriteInteger(kOptions, QStringLiteral("QRErrLebel"), s.qrLevel);
     ini.EndUpdate();
 }
 
@@ -223,6 +232,18 @@ bool SaveSymbol(const KodState& s, TBarImage& image, kd::qr::QrPictureView& view
     const QString ext = bitmap ? QStringLiteral(".bmp") : QStringLiteral(".emf");
     QString path = name;
     const QString suffix = QFileInfo(name).fileName();
+    // A name without a file part would write a hidden ".bmp" or ".emf"; a relative one would
+    // land in whatever folder this program runs in, which its caller cannot know.
+    QString refusal;
+    if (suffix.isEmpty() || suffix == QLatin1String(".") || suffix == QLatin1String("..") ||
+        suffix.compare(ext, Qt::CaseInsensitive) == 0)
+        refusal = QStringLiteral("保存するファイルの名前がありません: %1");
+    else if (!QDir::isAbsolutePath(name))
+        refusal = QStringLiteral("保存するファイルの名前は / で始まるフルパスで指定してください: %1");
+    if (!refusal.isEmpty()) {
+        if (error) *error = refusal.arg(name);
+        return false;
+    }
     const qsizetype dot = suffix.lastIndexOf('.');
     if (dot < 0 || suffix.mid(dot).toLower() != ext) path += ext;
     if (writtenPath) *writtenPath = path;

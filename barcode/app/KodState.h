@@ -26,8 +26,7 @@ constexpr int kBarHeightRange[2] = {20, 110};
 constexpr int kLeftMarginRange[2] = {0, 100};
 constexpr int kTopMarginRange[2] = {0, 50};
 constexpr int kQrVersionRange[2] = {1, 40};
-// The longest text a text field holds, and the start and stop fields' length.
-constexpr int kFieldMaxLength = 32767;
+// The start and stop fields' length (the other text fields': kFieldMaxLength).
 constexpr int kStartStopMaxLength = 1;
 
 // A window placement as the settings file keeps it.

@@ -28,6 +28,12 @@ std::optional<TKodCode::OptionResult> RunScriptedWithoutWindow(const QStringList
         actions.push_back(a);
     }
     if (!exitAsked) return std::nullopt;
+    if (const QString refusal = OptionListRefusal(arguments); !refusal.isEmpty()) {
+        // Refused whole: nothing drawn, saved or stored.
+        TKodCode::OptionResult refused;
+        refused.reason = refusal;
+        return refused;
+    }
 
     TIniGT ini;
     ini.setFileName(TKodCode::SettingsPath());
@@ -55,12 +61,15 @@ std::optional<TKodCode::OptionResult> RunScriptedWithoutWindow(const QStringList
     st.autoCopy = true;
     st.comment = false;
     QString saveName;
+    bool levelGiven = false;
     for (const OptionAction& a : actions) {
+        levelGiven = levelGiven || a.kind == K::QRLevel;
         if (ApplyOptionToState(st, a)) continue;
         if (a.kind == K::Save) saveName = a.text;
         else if (a.kind == K::CopyKind) image.setBarPicture(a.value);
     }
-    if (st.codeType == kQrCodeType && st.qrLevel < 0) st.qrLevel = 1;
+    // A level named in the list that is none stays unselected, as in the window.
+    if (st.codeType == kQrCodeType && st.qrLevel < 0 && !levelGiven) st.qrLevel = 1;
 
     TKodCode::OptionResult result;
     KodDrawing drawing;

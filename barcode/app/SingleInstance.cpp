@@ -27,13 +27,20 @@ QByteArray frame(const QByteArray& body) {
     return out + body;
 }
 
-// One connection of a second start: collects its frame, then hands it on once.
+// One connection of a second start: collects its frame, then hands it on once. The handler
+// runs from the event loop, not inside the socket's own signal, and may open a modal box whose
+// loop runs on while the sender is killed: the connection lives until the handler has
+// returned, and an answer to a sender that went away is dropped.
 class Conversation : public QObject {
 public:
-    Conversation(QLocalSocket* socket, const InstanceServer::Handler& handler)
-        : QObject(socket), socket_(socket), handler_(handler) {
-        connect(socket, &QLocalSocket::readyRead, this, [this] { read(); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    Conversation(QLocalSocket* socket, const InstanceServer::Handler& handler, QObject* parent)
+        : QObject(parent), socket_(socket), handler_(handler) {
+        socket->setParent(this);
+        connect(socket, &QLocalSocket::readyRead, this, &Conversation::read);
+        connect(socket, &QLocalSocket::disconnected, this, [this] {
+            senderGone_ = true;
+            endWhenDone();
+        });
         read();
     }
 
@@ -46,25 +53,47 @@ private:
         if (quint32(buffer_.size() - 4) < size) return;
         started_ = true;
         const QString text = QString::fromUtf8(buffer_.mid(4, size));
-        QPointer<QLocalSocket> socket = socket_;
-        auto reply = [socket](int status, const QString& reason) {
-            if (!socket) return;
-            socket->write(frame(QByteArray(1, char(status & 0xFF)) + reason.toUtf8()));
-            // The instance may end right after answering (/EXIT): the answer goes out first.
-            socket->waitForBytesWritten(2000);
+        QMetaObject::invokeMethod(this, [this, text] { handOver(text); }, Qt::QueuedConnection);
+    }
+
+    void handOver(const QString& text) {
+        QPointer<Conversation> self = this;
+        auto reply = [self](int status, const QString& reason) {
+            if (!self || self->answered_) return;
+            self->answered_ = true;
+            if (self->socket_->state() == QLocalSocket::ConnectedState) {
+                self->socket_->write(frame(QByteArray(1, char(status & 0xFF)) + reason.toUtf8()));
+                // The instance may end right after answering (/EXIT): the answer goes out first.
+                self->socket_->waitForBytesWritten(2000);
+            }
+            self->endWhenDone();
         };
         if (text.isEmpty()) {
             // A start without arguments asks for nothing.
             reply(0, QString());
             return;
         }
+        inHandler_ = true;
         handler_(HandOverLines(text), reply);
+        inHandler_ = false;
+        endWhenDone();
+    }
+
+    void endWhenDone() {
+        if (ending_ || inHandler_ || !(answered_ || senderGone_)) return;
+        ending_ = true;
+        socket_->disconnectFromServer();
+        deleteLater();
     }
 
     QLocalSocket* socket_;
     InstanceServer::Handler handler_;
     QByteArray buffer_;
     bool started_ = false;
+    bool inHandler_ = false;
+    bool answered_ = false;
+    bool senderGone_ = false;
+    bool ending_ = false;
 };
 
 }  // namespace
@@ -151,7 +180,7 @@ void InstanceServer::accept() {
             s->deleteLater();
             continue;
         }
-        new Conversation(s, handler_);
+        new Conversation(s, handler_, this);
     }
 }
 

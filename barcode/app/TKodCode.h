@@ -78,8 +78,8 @@ public:
     // event loop). Use this rather than writing Busy.
     void SetBusy(bool on);
     // The hand-over receiver: applies the lines as an option list, turns automatic copy on
-    // and draws; returns the exit status of that list. With /EXIT in the lines the program
-    // ends afterwards (after the caller has been answered: see EndIfExitRequested).
+    // and draws; returns the exit status of that list. /EXIT in the lines ends only the
+    // sender: this instance keeps running (and shows no box for a failed save).
     int HandOver(const QStringList& lines);
     // Ends the program when an option list asked for it with /EXIT (writes the settings).
     bool EndIfExitRequested();

@@ -73,14 +73,29 @@ TKodCode::OptionResult TKodCode::runOptions(const std::function<void()>& beforeD
 }
 
 TKodCode::OptionResult TKodCode::applyOptionList(const QStringList& lines, bool atStart) {
+    using K = kd::app::OptionAction::Kind;
+    bool levelGiven = false;
+    for (const QString& line : lines) {
+        const K kind = kd::app::ParseOptionLine(line).kind;
+        if (kind == K::Exit) ExitRequested = true;
+        levelGiven = levelGiven || kind == K::QRLevel;
+    }
+    if (const QString refusal = kd::app::OptionListRefusal(lines); !refusal.isEmpty()) {
+        // Refused whole: nothing changes, nothing is drawn.
+        OptionResult refused;
+        refused.reason = refusal;
+        StatusBar1->showMessage(refusal);
+        return refused;
+    }
     OptionList = lines;
     // Turned on before the list's drawing, so that this one drawing is what reaches the
     // clipboard (rather than drawing a second time once it is on).
     AutoCopy->setChecked(true);
-    return runOptions([this, atStart] {
+    return runOptions([this, atStart, levelGiven] {
         // The symbology options only select the list entry; the window follows them (at
-        // the start as the code-type change does, giving the QR level list its default).
-        if (atStart && CdType->currentIndex() == kd::app::kQrCodeType && QRErr->currentIndex() < 0)
+        // the start as the code-type change does, giving the QR level list its default
+        // unless the list named a level, which selects none when it is not one).
+        if (atStart && !levelGiven && CdType->currentIndex() == kd::app::kQrCodeType && QRErr->currentIndex() < 0)
             QRErr->setCurrentIndex(1);
         ApplyCodeTypeLayout();
     });
@@ -97,6 +112,8 @@ int TKodCode::HandOver(const QStringList& lines) {
         }
     }
     LastOptionResult = applyOptionList(lines, false);
+    // /EXIT ends the script's own run (the sender); this instance is someone's window.
+    ExitRequested = false;
     return LastOptionResult.exitStatus();
 }
 

@@ -132,6 +132,26 @@ protected:
         return false;
     }
 
+    // Ends the running window as a user does: File, Close from the keyboard (the menu is given
+    // time to open before its item's key).
+    void closeWithTheMenu() const {
+        tool("xdotool", {"search", "--onlyvisible", "--name", "^Kodrixcode$", "windowfocus", "--sync", "key",
+                         "--delay", "400", "alt+f", "x"}, env(true));
+    }
+
+    // Starts an X client of the tests' own on the private display; true once it says "ready"
+    // (what it printed goes to `seen`).
+    bool startHelper(QProcess& p, const QString& path, QByteArray& seen) const {
+        p.setProcessEnvironment(env(true));
+        p.start(path, QStringList{});
+        if (!p.waitForStarted(5000)) return false;
+        for (int i = 0; i < 100 && !seen.contains("ready"); ++i) {
+            p.waitForReadyRead(100);
+            seen += p.readAllStandardOutput();
+        }
+        return seen.contains("ready");
+    }
+
     QString ini(const QString& section, const QString& key) const {
         return kv::ini::IniFile(QDir(folder).filePath("Kodrixcd.ini")).readString(section, key, "<none>");
     }
@@ -160,6 +180,15 @@ TEST_F(ProgramTest, ScriptedSaveWritesADecodableBitmapAndExits) {
     // A folder that does not exist: a failing status and a message, no box.
     EXPECT_EQ(run({"/C39", "OK1", "/SAVE:" + out + "/missing/dir/x", "/EXIT"}), 1);
     EXPECT_FALSE(lastErr.isEmpty());
+    // A relative name is saved in the caller's working folder (not the program's).
+    EXPECT_EQ(run({"/C39", "/CBM", "/SAVE:out/rel", "REL", "/EXIT"}), 0) << lastErr.toStdString();
+    EXPECT_EQ(zbar(out + "/rel.bmp"), "REL");
+    // A name without a file part would be a hidden ".bmp": refused, nothing written.
+    for (const QString& name : {out + "/", QStringLiteral("out/"), out + "/.", out + "/.bmp"}) {
+        EXPECT_EQ(run({"/C39", "/CBM", "/SAVE:" + name, "NONAME", "/EXIT"}), 1) << name.toStdString();
+        EXPECT_TRUE(lastErr.contains(QStringLiteral("名前がありません"))) << lastErr.toStdString();
+    }
+    EXPECT_TRUE(QDir(out).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(ProgramTest, SecondStartHandsOverAndLeavesThePictureOnTheClipboard) {
@@ -197,14 +226,108 @@ TEST_F(ProgramTest, SecondStartHandsOverAndLeavesThePictureOnTheClipboard) {
 
     // The automation start switch is never a code; the running instance keeps its code.
     EXPECT_EQ(run({"-Embedding"}, true), 0);
-    // A scripted second start: its status, and the running instance ends as asked.
-    const QString out = root.filePath("x2");
-    EXPECT_EQ(run({"/C39", "/CBM", "/SAVE:" + out, "HANDED", "/EXIT"}, true), 0);
-    EXPECT_EQ(zbar(out + ".bmp"), "HANDED");
+    // A scripted second start ends its own run only: the instance (the user's window) saves,
+    // in the sender's working folder, and stays with the picture on the clipboard.
+    EXPECT_EQ(run({"/C39", "/CBM", "/SAVE:x2", "HANDED", "/EXIT"}, true), 0) << lastErr.toStdString();
+    EXPECT_EQ(zbar(root.filePath("x2.bmp")), "HANDED");
+    EXPECT_FALSE(instance.waitForFinished(1000));
+    png.clear();
+    tool("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"}, x, &png);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(png);
+    f.close();
+    EXPECT_EQ(zbar(pngPath), "HANDED");
+    // Ended by the user (File, Close), it keeps what the scripts left.
+    closeWithTheMenu();
     ASSERT_TRUE(instance.waitForFinished(10000));
     EXPECT_EQ(instance.exitCode(), 0);
     EXPECT_EQ(ini("Options", "AutoCopy"), "1");
     EXPECT_EQ(ini("Desktop", "LastStr"), "HANDED");
+}
+
+// The running instance shows a failed save in a box while the sender waits; the sender is
+// killed meanwhile, and another start is served. Once the box is closed the instance goes on,
+// and ends as the user asks, keeping what the last start left.
+TEST_F(ProgramTest, AnInstanceOutlivesASenderKilledWhileItsBoxIsOpen) {
+    if (!startXvfb()) GTEST_SKIP() << "no Xvfb";
+    const QProcessEnvironment x = env(true);
+    const auto windows = [&] {
+        return tool("xdotool", {"search", "--onlyvisible", "--name", "^Kodrixcode$"}, x).split('\n', Qt::SkipEmptyParts);
+    };
+    const auto waitForWindows = [&](int n) {
+        for (int i = 0; i < 200; ++i) {
+            if (windows().size() == n) return true;
+            QThread::msleep(50);
+        }
+        return false;
+    };
+    instance.setProcessEnvironment(x);
+    instance.start(program, {"/CBM", "/C39", "FIRST"});
+    ASSERT_TRUE(instance.waitForStarted(5000));
+    ASSERT_TRUE(waitForListening());
+    ASSERT_TRUE(waitForWindows(1));
+
+    QProcess sender;
+    sender.setProcessEnvironment(x);
+    sender.setWorkingDirectory(root.path());
+    sender.start(program, {"/CBM", "/JAN", "123", "/SAVE:d.bmp"});
+    ASSERT_TRUE(sender.waitForStarted(5000));
+    ASSERT_TRUE(waitForWindows(2)) << "no box for the failed save";
+    EXPECT_FALSE(sender.waitForFinished(200));  // waiting for its answer
+    sender.kill();
+    ASSERT_TRUE(sender.waitForFinished(5000));
+    // A scripted start meanwhile is served while the box is open.
+    QProcess later;
+    later.setProcessEnvironment(x);
+    later.setWorkingDirectory(root.path());
+    later.start(program, {"/C39", "/CBM", "/SAVE:after", "AFTER", "/EXIT"});
+    ASSERT_TRUE(later.waitForFinished(20000));
+    EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
+    EXPECT_EQ(zbar(root.filePath("after.bmp")), "AFTER");
+
+    const QStringList open = windows();
+    ASSERT_EQ(open.size(), 2);
+    tool("xdotool", {"windowfocus", "--sync", open.last(), "key", "Return"}, x);
+    EXPECT_FALSE(QFile::exists(root.filePath("d.bmp")));
+    EXPECT_TRUE(waitForWindows(1));
+    EXPECT_FALSE(instance.waitForFinished(1000)) << "the instance ended: " << instance.exitStatus();
+
+    closeWithTheMenu();
+    ASSERT_TRUE(instance.waitForFinished(10000));
+    EXPECT_EQ(instance.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ini("Desktop", "LastStr"), "AFTER");
+}
+
+// A scripted run that is the running instance itself owns the clipboard until it ends: where a
+// clipboard manager runs, it takes the picture over (in every copy kind); where none runs, the
+// clipboard is empty afterwards.
+TEST_F(ProgramTest, AScriptedRunLeavesItsPictureWithTheClipboardManager) {
+    if (!startXvfb()) GTEST_SKIP() << "no Xvfb";
+    const QProcessEnvironment x = env(true);
+    const auto clipboardCode = [&] {
+        QByteArray png;
+        tool("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"}, x, &png);
+        if (png.isEmpty()) return QString();
+        const QString path = root.filePath("clip.png");
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QStringLiteral("<unwritable>");
+        f.write(png);
+        f.close();
+        return zbar(path);
+    };
+    QProcess manager;
+    QByteArray said;
+    ASSERT_TRUE(startHelper(manager, QStringLiteral(KD_CLIP_MANAGER), said));
+    // The first run builds the window (no placement stored yet), the others do without it.
+    for (const char* kind : {"/CBM", "/CEM", "/CWM", "/CBM"}) {
+        const QString code = QStringLiteral("KEPT%1").arg(QLatin1String(kind).mid(2, 1));
+        EXPECT_EQ(run({"/C39", kind, code, "/EXIT"}, true), 0) << lastErr.toStdString();
+        EXPECT_EQ(clipboardCode(), code) << kind;
+    }
+    manager.closeWriteChannel();
+    ASSERT_TRUE(manager.waitForFinished(5000));
+    EXPECT_EQ(run({"/C39", "/CBM", "ALONE", "/EXIT"}, true), 0);
+    EXPECT_EQ(clipboardCode(), QString());
 }
 
 TEST_F(ProgramTest, SecondStartsOneAfterAnother) {
@@ -271,7 +394,11 @@ TEST_F(ProgramTest, ScriptedRefusalsNameTheirReasonOnStderr) {
     struct R { QStringList args; QString says; };
     const QList<R> cases = {
         {{"/JAN", "12345", "/EXIT"}, QStringLiteral("5桁")},
-        {{"/C39", QString(100000, 'K'), "/EXIT"}, QStringLiteral("大きすぎます")},
+        {{"/C39", QString(100000, 'K'), "/EXIT"}, QStringLiteral("コードが長すぎます: 100000文字")},
+        {{"/JAN", QString(100000, '1'), "/EXIT"}, QStringLiteral("コードが長すぎます: 100000文字")},
+        {{"/C39", "/C:" + QString(100000, 'N'), "X", "/EXIT"}, QStringLiteral("コメントが長すぎます: 100000文字")},
+        {{"/QR2", "/QRE7", "LEVEL", "/EXIT"}, QStringLiteral("誤り訂正レベル指定エラー")},
+        {{"/QR2", "/QRE-1", "LEVEL", "/EXIT"}, QStringLiteral("誤り訂正レベル指定エラー")},
         {{"/CST", QStringLiteral("２６３ａ"), "/EXIT"}, QStringLiteral("「ａ」")},
         {{"/QR2", "/QRV1", "/QRE3", QString(200, 'A'), "/EXIT"}, QStringLiteral("文字数オーバー")},
         {{"/C39", "abc", "/SAVE:" + root.filePath("x"), "/EXIT"}, QStringLiteral("「a」")},
@@ -279,6 +406,9 @@ TEST_F(ProgramTest, ScriptedRefusalsNameTheirReasonOnStderr) {
     for (const R& r : cases) {
         EXPECT_EQ(run(r.args), 1) << r.args.first().toStdString();
         EXPECT_TRUE(lastErr.contains(r.says)) << lastErr.left(300).toStdString();
+        // Refused values are not stored: no comment, no level other than the default one.
+        EXPECT_NE(ini("Options", "ComntStr").size(), 32767);
+        EXPECT_NE(ini("Options", "QRErrLebel"), "1");
     }
     // Full-width digits, as an input method types them, are a valid postal code.
     const QString saved = root.filePath("postal");
@@ -313,15 +443,8 @@ TEST_F(ProgramTest, AHandOverWithANulIsRefused) {
 TEST_F(ProgramTest, OneCommandLineDrawingChangesTheClipboardOwnerOnce) {
     if (!startXvfb()) GTEST_SKIP() << "no Xvfb";
     QProcess counter;
-    counter.setProcessEnvironment(env(true));
-    counter.start(QStringLiteral(KD_CLIP_COUNTER), QStringList{});
-    ASSERT_TRUE(counter.waitForStarted(5000));
     QByteArray seen;
-    for (int i = 0; i < 100 && !seen.contains("ready"); ++i) {
-        counter.waitForReadyRead(100);
-        seen += counter.readAllStandardOutput();
-    }
-    ASSERT_TRUE(seen.contains("ready"));
+    ASSERT_TRUE(startHelper(counter, QStringLiteral(KD_CLIP_COUNTER), seen));
     const auto owners = [&](int settleMs) {
         // Waits until no change has come for settleMs, then counts them.
         for (;;) {

@@ -32,44 +32,11 @@
 #include "barcode/picture/TBarImage.h"
 #include "barcode/qr/qrdraw.h"
 #include "platform/ini/inifile.h"
+#include "tests/barcode/app/WindowFixture.h"
 
 namespace {
 
-class WindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        kd::SetProgramFolder(dir.path());
-        kd::SetProgramFileName(QStringLiteral("Kodrixcd"));
-        QGuiApplication::clipboard()->clear();
-    }
-    void TearDown() override {
-        w.reset();
-        kd::SetProgramFolder({});
-        kd::SetProgramFileName({});
-    }
-    TKodCode& open(const QStringList& args = {}) {
-        w = std::make_unique<TKodCode>(args);
-        w->ExecDialog = [this](QDialog& d) { return dialogs ? dialogs(d) : int(QDialog::Rejected); };
-        return *w;
-    }
-    void closeForGood() {
-        w->ReallyClose = true;
-        ASSERT_TRUE(w->FormCloseQuery());
-        w.reset();
-    }
-    QString ini(const QString& section, const QString& key) {
-        return kv::ini::IniFile(dir.filePath("Kodrixcd.ini")).readString(section, key, "<none>");
-    }
-    static bool clipboardHasPicture() {
-        const QMimeData* m = QGuiApplication::clipboard()->mimeData();
-        return m && (m->hasImage() || m->hasFormat("image/x-emf") || m->hasFormat("image/bmp"));
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<TKodCode> w;
-    std::function<int(QDialog&)> dialogs;
-};
+using kdtest::WindowTest;
 
 TEST_F(WindowTest, DefaultsWithoutASettingsFile) {
     TKodCode& k = open();
@@ -454,18 +421,6 @@ TEST_F(WindowTest, EndCanBeRefusedAfterTheSettingsAreWritten) {
     EXPECT_EQ(ended.count(), 1);
 }
 
-TEST_F(WindowTest, ExitEndsATrayResidentInstanceAndKeepsItsSetting) {
-    TKodCode& k = open();
-    QSignalSpy ended(&k, &TKodCode::Ended);
-    k.N7Click();
-    EXPECT_FALSE(k.EndIfExitRequested());  // not asked
-    EXPECT_EQ(k.HandOver({"/C39", "TRAY", "/EXIT"}), 0);
-    EXPECT_TRUE(k.EndIfExitRequested());
-    EXPECT_EQ(ended.count(), 1);
-    EXPECT_EQ(ini("Options", "TaskTary"), "1");
-    EXPECT_EQ(ini("Desktop", "LastStr"), "TRAY");
-}
-
 TEST_F(WindowTest, SettingsGoToTheConfigurationFolderWhenTheProgramFolderIsNotWritable) {
     EXPECT_EQ(TKodCode::SettingsPath(), dir.filePath("Kodrixcd.ini"));
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
@@ -666,7 +621,7 @@ TEST_F(WindowTest, SettingsValuesNeverBreakTheirLine) {
     EXPECT_EQ(ini.readString("HistoryEx1", "0", "?"), "ABC[Injected]Key=1CodeType=7X");
 }
 
-// Numbers read from the settings file are kept in their fields' ranges as well.
+// Numbers read from the settings file outside their fields' ranges are their defaults.
 TEST_F(WindowTest, SettingsNumbersStayInTheirRanges) {
     {
         kv::ini::IniFile ini(dir.filePath("Kodrixcd.ini"));
@@ -676,9 +631,9 @@ TEST_F(WindowTest, SettingsNumbersStayInTheirRanges) {
         ASSERT_TRUE(ini.save());
     }
     TKodCode& k = open();
-    EXPECT_EQ(k.BarHeight->Value(), 110);
-    EXPECT_EQ(k.LeftMargin->Value(), 0);
-    EXPECT_EQ(k.TopMargin->Value(), 50);
+    EXPECT_EQ(k.BarHeight->Value(), 50);
+    EXPECT_EQ(k.LeftMargin->Value(), 20);
+    EXPECT_EQ(k.TopMargin->Value(), 5);
 }
 
 // A scripted run without the window leaves the same settings file, input history, saved
@@ -710,6 +665,8 @@ TEST_F(WindowTest, AScriptedRunWithoutTheWindowLeavesWhatTheWindowLeaves) {
         {"/NW7", "/STA", "/SPBC", "/CD1", "/CC1", "/TN2", "/BC1", "/CWM", "/SAVE:%1/n.emf", "123", "/EXIT"},
         {"/C39", "/HT400000", "/LM-7", "/TM99", "/C:note", "/CAU", "/CAR", "/SAVE:%1/c", "abc", "/EXIT"},
         {"/JAN", "12345", "/EXIT"},
+        {"/QR2", "/QRE7", "/SAVE:%1/e", "LEVEL", "/EXIT"},
+        {"/C39", "/C:" + QString(32768, 'N'), "/SAVE:%1/l", "LONG", "/EXIT"},
     };
     for (const QStringList& c : cases) {
         SCOPED_TRACE(c.join(' ').toStdString());

@@ -364,6 +364,20 @@ TEST_F(BusTest, ClosingWhileAClientHoldsTheObjectAsksFirst) {
     EXPECT_EQ(g->Instances().size(), 1);
 }
 
+// A script's /EXIT handed to the instance an automation client holds ends the script's run
+// only: saved, no question on the screen, and the client's instance goes on serving.
+TEST_F(BusTest, AScriptsExitLeavesTheClientsInstanceServing) {
+    ASSERT_EQ(set("Height", 57).type(), QDBusMessage::ReplyMessage);  // activated; now a client
+    ASSERT_EQ(g->Instances().size(), 1);
+    const QString out = g->root.filePath("scripted");
+    EXPECT_EQ(run({"/C39", "/CBM", "/SAVE:" + out, "SCRIPTED", "/EXIT"}), 0);
+    EXPECT_TRUE(QFile::exists(out + ".bmp"));
+    EXPECT_FALSE(instanceEnds(1500));
+    EXPECT_EQ(tool("xdotool", {"search", "--onlyvisible", "--name", "オートメーションサーバーから警告"}), "");
+    EXPECT_EQ(get("Code").toString(), "SCRIPTED");
+    EXPECT_EQ(get("Height").toInt(), 57);
+}
+
 TEST_F(BusTest, GdbusDrivesAFreshlyRegisteredBarcodeMakerToTheClipboard) {
     ASSERT_EQ(run({"/UNREGSERVER"}), 0);
     ASSERT_EQ(run({"/REGSERVER"}), 0);

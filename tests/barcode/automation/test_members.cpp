@@ -266,6 +266,29 @@ TEST_F(AutoTest, SaveFileReportsWhetherTheFileWasWritten) {
     EXPECT_EQ(AutoSaveFile(*w, dir.filePath("stale")), 0);
 }
 
+// A name that says no file, or not where, is refused: nothing lands hidden in a folder or in
+// whatever folder the service runs in.
+TEST_F(AutoTest, SaveFileRefusesNamesWithoutAFileOrAFolder) {
+    SetAutoProperty(*w, "CodeType", 2);
+    SetAutoProperty(*w, "CopyType", 1);
+    SetAutoProperty(*w, "Code", QStringLiteral("NAME1"));
+    ASSERT_TRUE(AutoExecute(*w));
+    QTemporaryDir here;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(here.path()));
+    for (const QString& name : {QString(), QStringLiteral("5"), QStringLiteral("sub/x"), dir.path() + "/",
+                                dir.filePath("."), dir.filePath(".emf"), dir.filePath("x/..")}) {
+        EXPECT_EQ(AutoSaveFile(*w, name), 0) << name.toStdString();
+    }
+    QDir::setCurrent(before);
+    const auto files = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    EXPECT_TRUE(files(here.path()).isEmpty()) << files(here.path()).join(' ').toStdString();
+    EXPECT_TRUE(files(dir.path()).filter(".emf").isEmpty()) << files(dir.path()).join(' ').toStdString();
+    EXPECT_EQ(AutoSaveFile(*w, dir.filePath("named")), 1);
+}
+
 TEST_F(AutoTest, ShowHidesAndShows) {
     w->show();
     AutoShow(*w, 0);

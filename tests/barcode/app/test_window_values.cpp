@@ -1,0 +1,104 @@
+// The barcode maker's window and its values from outside: the settings file's values held to
+// their controls' ranges, option values that are none, and /EXIT handed to a running window.
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "tests/barcode/app/WindowFixture.h"
+
+namespace {
+
+using kdtest::WindowTest;
+
+// A stored value outside what its control holds (edited by hand) is read as its default, and
+// written back so, never as a value every later drawing fails on.
+TEST_F(WindowTest, StoredValuesOutsideTheirRangesAreTheirDefaults) {
+    struct V { const char* key; QString stored; QString read; };
+    const QList<V> values = {
+        {"CodeType", "13", "1"},   {"CodeType", "-1", "1"},   {"ThinWidth", "-4", "0"},
+        {"ThinWidth", "3", "0"},   {"FormType", "0", "1"},    {"BarHeight", "19", "50"},
+        {"ComntPos", "2", "1"},    {"ComntAl", "-2", "1"},    {"QRVersion", "0", "4"},
+        {"QRVersion", "41", "4"},  {"QRErrLebel", "4", "2"},  {"QRErrLebel", "-1", "2"},
+        {"ComntStr", QString(40000, 'C'), ""},
+        // In range: kept.
+        {"ThinWidth", "2", "2"},   {"BarHeight", "110", "110"}, {"QRErrLebel", "0", "0"},
+    };
+    for (const V& v : values) {
+        SCOPED_TRACE(std::string(v.key) + "=" + v.stored.left(10).toStdString());
+        QFile::remove(dir.filePath("Kodrixcd.ini"));
+        {
+            kv::ini::IniFile f(dir.filePath("Kodrixcd.ini"));
+            f.writeString("Options", v.key, v.stored);
+            ASSERT_TRUE(f.save(dir.filePath("Kodrixcd.ini")));
+        }
+        open();
+        closeForGood();
+        EXPECT_EQ(ini("Options", v.key).toStdString(), v.read.toStdString());
+    }
+    // A stored thin width of -4 no longer makes every drawing one without bars.
+    {
+        kv::ini::IniFile f(dir.filePath("Kodrixcd.ini"));
+        f.writeString("Options", "ThinWidth", "-4");
+        ASSERT_TRUE(f.save(dir.filePath("Kodrixcd.ini")));
+    }
+    TKodCode& k = open({"/C39", "THIN"});
+    EXPECT_EQ(k.LastOptionResult.exitStatus(), 0) << k.LastOptionResult.reason.toStdString();
+    closeForGood();
+    TKodCode& again = open();
+    EXPECT_EQ(again.EditCode->text(), "THIN");
+}
+
+// A QR level named by an option that is none (/QRE7, /QRE-1) selects none, at the start and
+// handed over: the drawing says so and the stored level stays.
+TEST_F(WindowTest, AnOptionLevelThatIsNoneSelectsNone) {
+    {
+        TKodCode& k = open();
+        k.QRErr->setCurrentIndex(3);
+        closeForGood();
+    }
+    for (const char* level : {"/QRE7", "/QRE-1", "/QRE4"}) {
+        SCOPED_TRACE(level);
+        TKodCode& k = open({"/QR2", level, "LEVEL"});
+        EXPECT_EQ(k.QRErr->currentIndex(), -1);
+        EXPECT_EQ(k.LastOptionResult.exitStatus(), 1);
+        EXPECT_EQ(k.LastOptionResult.reason, QStringLiteral("誤り訂正レベル指定エラー"));
+        EXPECT_EQ(k.HandOver({"/QRE1", "AGAIN"}), 0);
+        EXPECT_EQ(k.HandOver({level, "AGAIN"}), 1);
+        EXPECT_EQ(k.QRErr->currentIndex(), -1);
+        EXPECT_EQ(k.lastDrawError(), QStringLiteral("誤り訂正レベル指定エラー"));
+        closeForGood();
+        EXPECT_EQ(ini("Options", "QRErrLebel"), "3");
+    }
+}
+
+// /EXIT ends only the script's own run: handed over, it saves (a failure goes back to the
+// sender, with no box on the user's screen) and the instance stays; a start of its own with
+// /EXIT ends even a notification-area instance, which keeps that setting.
+TEST_F(WindowTest, ExitEndsOnlyTheScriptsOwnRun) {
+    {
+        TKodCode& k = open();
+        QSignalSpy ended(&k, &TKodCode::Ended);
+        k.N7Click();
+        int boxes = 0;
+        dialogs = [&boxes](QDialog&) { ++boxes; return int(QDialog::Accepted); };
+        EXPECT_EQ(k.HandOver({"/C39", "/CBM", "/SAVE:" + dir.filePath("h"), "HANDED", "/EXIT"}), 0);
+        EXPECT_TRUE(QFile::exists(dir.filePath("h.bmp")));
+        EXPECT_EQ(k.HandOver({"/C39", "/SAVE:" + dir.filePath("no/such/x"), "LOST", "/EXIT"}), 1);
+        EXPECT_FALSE(k.LastOptionResult.reason.isEmpty());
+        EXPECT_EQ(boxes, 0);
+        EXPECT_FALSE(k.EndIfExitRequested());
+        EXPECT_EQ(ended.count(), 0);
+        EXPECT_EQ(k.EditCode->text(), "LOST");
+        closeForGood();
+    }
+    TKodCode& k = open({"/C39", "TRAY", "/EXIT"});
+    QSignalSpy ended(&k, &TKodCode::Ended);
+    EXPECT_TRUE(k.EndIfExitRequested());
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(ini("Options", "TaskTary"), "1");
+    EXPECT_EQ(ini("Desktop", "LastStr"), "TRAY");
+}
+
+}  // namespace
