@@ -12,13 +12,6 @@
 namespace kp {
 namespace {
 
-std::optional<double> number(const Value& v) {
-    bool ok = false;
-    const double d = v.toText().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(d)) return std::nullopt;
-    return d;
-}
-
 // Rounds a count of ten-thousandths away from zero to whole units.
 long long roundUp(long long tenThousandths) {
     if (tenThousandths >= 0) return (tenThousandths + 9999) / 10000;
@@ -39,9 +32,9 @@ StampSettings& LastStampSettings() {
 }
 
 long long StampPoints(double stayMinutes, const Value& stampTime, const Value& stampInterval) {
-    const auto time = number(stampTime);
+    const auto time = SettingNumber(setting::StampTime, stampTime.toText());
     if (!time || *time == 0 || !std::isfinite(stayMinutes)) return 0;
-    const double interval = number(stampInterval).value_or(0);
+    const double interval = SettingNumber(setting::StampInterval, stampInterval.toText()).value_or(0);
     const double quotient = (stayMinutes - (*time - interval)) / *time;
     // Four decimal places first, halves to the even digit, so that 1/30000 counts as nothing.
     double scaled = std::nearbyint(quotient * 10000.0);

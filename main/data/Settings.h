@@ -61,7 +61,7 @@ inline constexpr SettingDef DigitChk{"SYSTEM", "DIGITCHK", SettingKind::Whole, "
 inline constexpr SettingDef Refused{"SYSTEM", "REFUSED", SettingKind::Flag, "0"};
 inline constexpr SettingDef Leaving{"SYSTEM", "LEAVING", SettingKind::Flag, "0"};
 inline constexpr SettingDef AnotherWindows{"SYSTEM", "ANOTHERWINDOWS", SettingKind::Flag, "0"};
-inline constexpr SettingDef WaitSec{"SYSTEM", "WAITSEC", SettingKind::Whole, "0"};
+inline constexpr SettingDef WaitSec{"SYSTEM", "WAITSEC", SettingKind::Whole, "0", SettingRange{0, kNoLimit, false}};
 inline constexpr SettingDef CMethod{"SYSTEM", "CMETHOD", SettingKind::Flag, "0"};
 inline constexpr SettingDef IoStart{"SYSTEM", "IOSTART", SettingKind::Flag, "0"};
 inline constexpr SettingDef AutoRead{"SYSTEM", "AUTO", SettingKind::Whole, "0"};
@@ -71,9 +71,9 @@ inline constexpr SettingDef OutSound{"SYSTEM", "OUTSOUND", SettingKind::Text, ""
 inline constexpr SettingDef Log{"SYSTEM", "LOG", SettingKind::Text, ""};
 inline constexpr SettingDef Logo{"SYSTEM", "LOGO", SettingKind::Text, ""};
 inline constexpr SettingDef DataRange{"SYSTEM", "DATARANGE", SettingKind::Text, ""};
-// Points
-inline constexpr SettingDef StampTime{"STAMP", "TIME", SettingKind::Number, ""};
-inline constexpr SettingDef StampInterval{"STAMP", "INTERVAL", SettingKind::Number, "0"};
+// Points: minutes a point stands for (none: no points) and the minutes of leeway.
+inline constexpr SettingDef StampTime{"STAMP", "TIME", SettingKind::Number, "", SettingRange{0, kNoLimit, false}};
+inline constexpr SettingDef StampInterval{"STAMP", "INTERVAL", SettingKind::Number, "0", SettingRange{0, kNoLimit, false}};
 // Greetings
 inline constexpr SettingDef MsgIn{"MESSAGE", "IN", SettingKind::Text, ""};
 inline constexpr SettingDef MsgOut{"MESSAGE", "OUT", SettingKind::Text, ""};

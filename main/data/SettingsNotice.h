@@ -1,18 +1,19 @@
 #pragma once
-// Tells the screens that keep copies of settings (the station's colours, greetings, font size and
-// check-digit switch) that the settings rows were written, or read again by the settings screen.
+// Tells whatever keeps copies of settings (the station's screen) that settings rows were written,
+// and which: each key names a pair as "KEY1/KEY2" (SettingKey).
 #include <QObject>
+#include <QStringList>
 
 namespace kp {
 
 class SettingsNotice : public QObject {
     Q_OBJECT
 signals:
-    void changed();
+    void changed(const QStringList& keys);
 };
 
-// The program's one notice. The settings writer (CommitSettings) emits it after every save; no
-// screen emits it for a save of its own.
+// The program's one notice. Only the settings writer (CommitSettings, SaveSettings) emits it, once
+// after every save that changed rows.
 SettingsNotice& SettingsEvents();
 
 }  // namespace kp

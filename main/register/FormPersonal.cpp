@@ -444,6 +444,23 @@ void FormPersonal::MSFlexGrid1_DblClick(int row) {
     }
     SetEditEnabled(true);
     if (newRecord_) Command8->setEnabled(false);
+    shown_ = editState();
+}
+
+QStringList FormPersonal::editState() const {
+    QStringList state;
+    for (const QLineEdit* e : {T1, T2, T3, T4, T5, T7, T8, T9, T11, T12, T13, T14, T15, T16, T17}) state << e->text();
+    for (const QAbstractButton* b : std::initializer_list<const QAbstractButton*>{Option1, Check1, bora})
+        state << (b->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    state << QString::number(Combo1->currentIndex());
+    return state;
+}
+
+bool FormPersonal::hasUnsavedChanges() const { return shown_ && T2->isEnabled() && editState() != *shown_; }
+
+bool FormPersonal::saveChanges() {
+    Command7_Click();
+    return !hasUnsavedChanges();
 }
 
 void FormPersonal::SetEditEnabled(bool flag) {
@@ -491,6 +508,7 @@ void FormPersonal::Command7_Click() {
         if (!o.done) return;
         Command2_Click();
         T1->setEnabled(false);
+        shown_ = editState();
     } catch (const std::exception& e) {
         failed(e);
     }
@@ -507,6 +525,7 @@ void FormPersonal::Command8_Click() {
         Option1->setChecked(true);
         Check1->setChecked(true);
         Command2_Click();
+        shown_.reset();
     } catch (const std::exception& e) {
         failed(e);
     }

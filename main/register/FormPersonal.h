@@ -4,9 +4,11 @@
 // this widget shows and forwards, the CSV frames to PeopleCsv.
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 #include "main/register/CardButton.h"
 #include "main/register/PeopleRegister.h"
+#include "main/shell/UnsavedChanges.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,7 +27,7 @@ class FrozenGrid;
 class PeopleGridModel;
 class FormBarCodeInfo;
 
-class FormPersonal : public QWidget {
+class FormPersonal : public QWidget, public UnsavedChanges {
     Q_OBJECT
 public:
     // Builds the screen and runs Form_Load; a failure of the load is thrown to the opener.
@@ -56,6 +58,9 @@ public:
     int GridRows() const;
     QString GridText(int row, int col) const;
     bool PersonalNewRecord() const { return newRecord_; }
+    // The person's fields hold changes since the person was picked or saved; saving is 登録.
+    bool hasUnsavedChanges() const override;
+    bool saveChanges() override;
 
     // Search frame
     QGroupBox* Frame1;
@@ -110,11 +115,13 @@ private:
     void tell(const Outcome& o);
     void failed(const std::exception& e);
     QStringList headers() const;
+    QStringList editState() const;
 
     PeopleRegister register_;
     PeopleGridModel* model_;
     FormBarCodeInfo* info_ = nullptr;
     bool newRecord_ = true;
+    std::optional<QStringList> shown_;  // the fields as picked or last saved
 };
 
 }  // namespace kp

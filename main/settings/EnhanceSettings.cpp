@@ -26,8 +26,8 @@ EnhanceState EnhanceSettings::FromSettings(const Settings& s) {
 std::vector<SettingWrite> EnhanceSettings::Rows(EnhanceFrame frame, const EnhanceState& e) {
     switch (frame) {
     case EnhanceFrame::Capacity:
-        return {WriteOf(MaxNum, e.Text1), WriteOf(MaxMsg, e.Text2), WriteOf(Refused, BoxState(e.Check1)),
-                WriteOf(AnotherWindows, BoxState(e.Check6)), WriteOf(WaitSec, e.Text6)};
+        return {WriteOf(MaxNum, e.Text1, LabelText(236)), WriteOf(MaxMsg, e.Text2), WriteOf(Refused, BoxState(e.Check1)),
+                WriteOf(AnotherWindows, BoxState(e.Check6)), WriteOf(WaitSec, e.Text6, LabelText(251))};
     case EnhanceFrame::Leaving:
         return {WriteOf(Leaving, BoxState(e.Check5)), WriteOf(MsgCIn, e.Text4), WriteOf(MsgCOut, e.Text5),
                 WriteOf(CMethod, BoxState(e.Check7))};
@@ -37,15 +37,7 @@ std::vector<SettingWrite> EnhanceSettings::Rows(EnhanceFrame frame, const Enhanc
     return {};
 }
 
-QString EnhanceSettings::Refusal(EnhanceFrame frame, const EnhanceState& e) {
-    if (frame != EnhanceFrame::Capacity) return {};
-    for (const auto& [text, caption] : {std::pair{&e.Text1, 236}, std::pair{&e.Text6, 251}})
-        if (!IsWholeCount(*text)) return NumberRefusal(LabelText(caption), QStringLiteral("0以上の整数"), *text);
-    return {};
-}
-
 SaveOutcome EnhanceSettings::Save(Database& db, EnhanceFrame frame, const EnhanceState& e) {
-    if (const QString reason = Refusal(frame, e); !reason.isEmpty()) return SaveOutcome::Refused(reason);
     return SaveSettings(db, Rows(frame, e));
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "main/settings/SettingsWriter.h"
+#include "main/data/SettingsWriter.h"
 
 namespace kp {
 
@@ -25,10 +25,8 @@ class EnhanceSettings {
 public:
     // What the screen shows when it opens: texts as stored, a box ticked for the number 1 only.
     static EnhanceState FromSettings(const Settings& settings);
+    // The rows of a frame; the writer checks the capacity and the wait by their declarations.
     static std::vector<SettingWrite> Rows(EnhanceFrame frame, const EnhanceState& state);
-    // Why the frame is refused (shown below MsgText 31): the capacity or the wait is not a whole
-    // count. Empty when it may be written.
-    static QString Refusal(EnhanceFrame frame, const EnhanceState& state);
     static SaveOutcome Save(Database& db, EnhanceFrame frame, const EnhanceState& state);
 };
 

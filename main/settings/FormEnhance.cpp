@@ -155,4 +155,12 @@ void FormEnhance::Command1_Click() { save(EnhanceFrame::Capacity, Command1); }
 void FormEnhance::Command3_Click() { save(EnhanceFrame::Leaving, Command3); }
 void FormEnhance::Command4_Click() { save(EnhanceFrame::Log, Command4); }
 
+bool FormEnhance::hasUnsavedChanges() const { return Command1->isEnabled() || Command3->isEnabled(); }
+
+bool FormEnhance::saveChanges() {
+    if (Command1->isEnabled()) Command1_Click();
+    if (Command3->isEnabled()) Command3_Click();
+    return !hasUnsavedChanges();
+}
+
 }  // namespace kp

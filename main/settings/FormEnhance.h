@@ -5,6 +5,7 @@
 
 #include "main/settings/EnhanceSettings.h"
 #include "main/settings/InOutImportFrame.h"
+#include "main/shell/UnsavedChanges.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -14,13 +15,16 @@ class QPushButton;
 
 namespace kp {
 
-class FormEnhance : public QWidget {
+class FormEnhance : public QWidget, public UnsavedChanges {
     Q_OBJECT
 public:
     // Builds the screen and runs Form_Load; a failure of the load is thrown to the opener.
     explicit FormEnhance(QWidget* parent = nullptr);
 
     void Form_Load();
+    // The capacity and step-out frames hold changes while their update buttons are enabled.
+    bool hasUnsavedChanges() const override;
+    bool saveChanges() override;
     void Command1_Click();
     void Command3_Click();
     void Command4_Click();

@@ -18,7 +18,6 @@
 #include "main/data/Clock.h"
 #include "main/data/Database.h"
 #include "main/data/Settings.h"
-#include "main/data/SettingsNotice.h"
 #include "main/data/TextTables.h"
 #include "main/settings/Pickers.h"
 #include "main/shell/MsgBox.h"
@@ -424,14 +423,25 @@ void FormParam::captions() {
 
 void FormParam::Form_Load() {
     captions();
-    show(ParamSettings::FromSettings(Settings::Load()));
+    const Settings stored = Settings::Load();
+    loaded_.fill(stored);
+    show(ParamSettings::FromSettings(stored));
     // Filling the inputs raised their notices; every section starts unchanged.
     for (QPushButton* b : update_) b->setEnabled(false);
     authRule();
-    paintColour(0);
-    paintColour(1);
-    // The load passes the stored values on: screens that keep copies of them take them again.
-    emit SettingsEvents().changed();
+}
+
+// Shows the section as stored now; the other sections keep what they hold, changed or not.
+void FormParam::loadSection(ParamSection section) {
+    std::array<bool, kParamSections> changed{};
+    for (size_t i = 0; i < update_.size(); ++i) changed[i] = update_[i]->isEnabled();
+    loaded_[at(section)] = Settings::Load();
+    ParamState p = state();
+    ParamSettings::TakeSection(section, p, ParamSettings::FromSettings(loaded_[at(section)]));
+    show(p);
+    changed[at(section)] = false;
+    for (size_t i = 0; i < update_.size(); ++i) update_[i]->setEnabled(changed[i]);
+    authRule();
 }
 
 void FormParam::show(const ParamState& p) {
@@ -455,6 +465,8 @@ void FormParam::show(const ParamState& p) {
     select(RS, p.ReportSpan);
     colour_ = {p.Colour1, p.Colour2};
     hidoukiFound_ = p.Hidouki_Found;
+    paintColour(0);
+    paintColour(1);
 }
 
 ParamState FormParam::state() const {
@@ -513,13 +525,18 @@ void FormParam::Update_Click(ParamSection section) {
         outcome = ParamSettings::ChangeAdminCode(Db(), Text1->text(), Text2->text(), Text7->text());
     } else {
         ParamState p = state();
-        outcome = ParamSettings::Save(Db(), section, p);
-        hidoukiFound_ = p.Hidouki_Found;
-        // What was stored in place of what was typed: a copied sound's name, a point default.
-        const std::pair<QLineEdit*, const QString*> stored[] = {
-            {Text5, &p.InSound}, {Text6, &p.OutSound}, {TextStampTime, &p.StampTime}, {TextStampInterval, &p.StampInterval}};
-        for (const auto& [box, text] : stored)
-            if (box->text() != *text) box->setText(*text);
+        outcome = ParamSettings::Save(Db(), section, p, loaded_[at(section)]);
+        // A saved section shows what it stored (a copied sound's name, a point default), and one
+        // refused for another program's change shows what that program stored.
+        if (outcome.saved() || outcome.changedElsewhere) {
+            try {
+                loadSection(section);
+            } catch (const std::exception& e) {
+                MsgError(e, this);
+            }
+        }
+        if (outcome.changedElsewhere)
+            outcome.text += QStringLiteral("\r\n保存されている内容を表示しました。確かめてから入力し直してください。");
     }
     if (!outcome.saved()) {
         MsgBox(OutcomeText(outcome), MsgButtons::Ok, this);
@@ -527,6 +544,16 @@ void FormParam::Update_Click(ParamSection section) {
     }
     MsgBox(MsgText(12), MsgButtons::Ok, this);
     update_[at(section)]->setEnabled(false);
+}
+
+bool FormParam::hasUnsavedChanges() const {
+    return std::any_of(update_.begin(), update_.end(), [](const QPushButton* b) { return b->isEnabled(); });
+}
+
+bool FormParam::saveChanges() {
+    for (const SectionInfo& s : Sections())
+        if (update_[at(s.section)]->isEnabled()) Update_Click(s.section);
+    return !hasUnsavedChanges();
 }
 
 void FormParam::paintColour(int index) {

@@ -10,7 +10,9 @@
 #include <span>
 #include <vector>
 
+#include "main/data/Settings.h"
 #include "main/settings/ParamSettings.h"
+#include "main/shell/UnsavedChanges.h"
 
 class QCheckBox;
 class QGridLayout;
@@ -24,7 +26,7 @@ namespace kp {
 
 struct SettingDef;
 
-class FormParam : public QWidget {
+class FormParam : public QWidget, public UnsavedChanges {
     Q_OBJECT
 public:
     // Builds the screen and runs Form_Load; a failure of the load is thrown to the opener.
@@ -40,6 +42,9 @@ public:
     void Command13_Click();
     void Ml10_Click();
     bool Hidouki_Found() const { return hidoukiFound_; }
+    // A section with its update button enabled holds changes; saving presses each such button.
+    bool hasUnsavedChanges() const override;
+    bool saveChanges() override;
     // The colour a colour button stands for (unset while none is known).
     std::optional<long long> ButtonColour(int index) const { return colour_[static_cast<size_t>(index)]; }
 
@@ -97,6 +102,7 @@ private:
 
     void captions();
     void show(const ParamState& p);
+    void loadSection(ParamSection section);
     ParamState state() const;
     void paintColour(int index);
     void authRule();
@@ -105,6 +111,8 @@ private:
     std::array<QPushButton*, kParamSections> update_{};
     std::array<QGroupBox*, kParamSections> frame_{};
     std::array<std::optional<long long>, 2> colour_{};
+    // What each section was last loaded from: its save writes only what differs from it.
+    std::array<Settings, kParamSections> loaded_;
     bool hidoukiFound_ = false;
     // What each load sets from the text tables: titles, captions (which also name their inputs).
     std::vector<std::function<void()>> loadTexts_;

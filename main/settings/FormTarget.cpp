@@ -92,4 +92,11 @@ void FormTarget::Command1_Click() {
     if (outcome.saved()) Command1->setEnabled(false);
 }
 
+bool FormTarget::hasUnsavedChanges() const { return Command1->isEnabled(); }
+
+bool FormTarget::saveChanges() {
+    Command1_Click();
+    return !hasUnsavedChanges();
+}
+
 }  // namespace kp

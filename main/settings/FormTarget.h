@@ -5,6 +5,7 @@
 #include <array>
 
 #include "main/settings/TargetSettings.h"
+#include "main/shell/UnsavedChanges.h"
 
 class QGroupBox;
 class QLabel;
@@ -14,13 +15,16 @@ class QRadioButton;
 
 namespace kp {
 
-class FormTarget : public QWidget {
+class FormTarget : public QWidget, public UnsavedChanges {
     Q_OBJECT
 public:
     // Builds the screen and runs Form_Load; a failure of the load is thrown to the opener.
     explicit FormTarget(QWidget* parent = nullptr);
 
     void Form_Load();
+    // The names hold changes while the update button is enabled.
+    bool hasUnsavedChanges() const override;
+    bool saveChanges() override;
     void Command1_Click();
 
     std::array<QLabel*, kPurposes> TargetCode{};

@@ -38,7 +38,9 @@ LabelTexts LabelSettings::FromSettings(const Settings& s) {
 }
 
 SaveOutcome LabelSettings::Save(Database& db, const LabelTexts& texts) {
-    return CommitSettings(db, [&] {
+    QStringList keys;
+    for (const LabelRowInfo& r : LabelRows()) keys << SettingKey(QLatin1String(r.key1), QLatin1String(r.key2));
+    return CommitSettings(db, keys, [&] {
         for (size_t i = 0; i < LabelRows().size(); ++i) {
             const LabelRowInfo& r = LabelRows()[i];
             const Value k1(QLatin1String(r.key1)), k2(QLatin1String(r.key2)), text(texts[i]);

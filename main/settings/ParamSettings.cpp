@@ -141,7 +141,7 @@ std::vector<SettingWrite> ParamSettings::Rows(ParamSection section, const ParamS
     case ParamSection::StartUp:
         return {WriteOf(setting::AutoRead, BoxState(p.AutoRead)), WriteOf(setting::IoStart, BoxState(p.IoStart))};
     case ParamSection::CardNames:
-        return {WriteOf(setting::Name1, p.Name1), WriteOf(setting::Name2, p.Name2)};
+        return {WriteOf(setting::Name1, p.Name1, LabelText(51)), WriteOf(setting::Name2, p.Name2, LabelText(52))};
     case ParamSection::Colours: {
         // A colour that is not known (no row was read and none was chosen) is not invented.
         std::vector<SettingWrite> rows;
@@ -153,9 +153,11 @@ std::vector<SettingWrite> ParamSettings::Rows(ParamSection section, const ParamS
     case ParamSection::DigitChk:
         return {WriteOf(setting::DigitChk, BoxState(p.DigitChk))};
     case ParamSection::Messages:
-        return {WriteOf(setting::MsgIn, p.MsgIn), WriteOf(setting::MsgOut, p.MsgOut)};
+        return {WriteOf(setting::MsgIn, p.MsgIn, QStringLiteral("%1（%2）").arg(LabelText(77), LabelText(80))),
+                WriteOf(setting::MsgOut, p.MsgOut, QStringLiteral("%1（%2）").arg(LabelText(77), LabelText(78)))};
     case ParamSection::Points:
-        return {WriteOf(setting::StampTime, p.StampTime), WriteOf(setting::StampInterval, p.StampInterval)};
+        return {WriteOf(setting::StampTime, p.StampTime, LabelText(62)),
+                WriteOf(setting::StampInterval, p.StampInterval, LabelText(64))};
     case ParamSection::History:
         return {WriteOf(setting::History, p.History, LabelText(89))};
     }
@@ -164,11 +166,6 @@ std::vector<SettingWrite> ParamSettings::Rows(ParamSection section, const ParamS
 
 QString ParamSettings::Refusal(ParamSection section, const ParamState& p) {
     switch (section) {
-    case ParamSection::Points:
-        for (const auto& [text, caption] : {std::pair{&p.StampTime, 62}, std::pair{&p.StampInterval, 64}})
-            if (!text->isEmpty() && !IsWholeCount(*text))
-                return NumberRefusal(LabelText(caption), QStringLiteral("0以上の整数"), *text);
-        return {};
     case ParamSection::Mail: {
         const QString port = QStringLiteral("のポート番号"), smtpAuth = QStringLiteral("SMTP認証の");
         // The authentication boxes are greyed out and never sent while authentication is off.
@@ -211,7 +208,33 @@ QString ParamSettings::SoundRefusal(SoundBox box, const QString& text) {
     return QStringLiteral("「%1」のファイル %2 %3。").arg(field, QDir::toNativeSeparators(file), problem);
 }
 
-SaveOutcome ParamSettings::Save(Database& db, ParamSection section, ParamState& p) {
+void ParamSettings::TakeSection(ParamSection section, ParamState& into, const ParamState& from) {
+    auto take = [&into, &from](auto... members) { ((into.*members = from.*members), ...); };
+    using P = ParamState;
+    switch (section) {
+    case ParamSection::Password: return;
+    case ParamSection::Mail:
+        take(&P::ML1, &P::ML2, &P::ML3, &P::ML4, &P::ML5, &P::ML6, &P::ML7, &P::ML8, &P::AuthUser, &P::AuthPassword);
+        take(&P::ML9, &P::Auth, &P::AuthMd5, &P::Hidouki, &P::Hidouki_Found);
+        return;
+    case ParamSection::DataRange: return take(&P::DataRange);
+    case ParamSection::InputMode: return take(&P::InputMode);
+    case ParamSection::TimeUnit: return take(&P::TimeUnit);
+    case ParamSection::Notice: return take(&P::MailNotices);
+    case ParamSection::ReportSpan: return take(&P::ReportSpan);
+    case ParamSection::Sounds: return take(&P::Logo, &P::InSound, &P::OutSound);
+    case ParamSection::Interval: return take(&P::Interval);
+    case ParamSection::StartUp: return take(&P::AutoRead, &P::IoStart);
+    case ParamSection::CardNames: return take(&P::Name1, &P::Name2);
+    case ParamSection::Colours: return take(&P::Colour1, &P::Colour2, &P::Font);
+    case ParamSection::DigitChk: return take(&P::DigitChk);
+    case ParamSection::Messages: return take(&P::MsgIn, &P::MsgOut);
+    case ParamSection::Points: return take(&P::StampTime, &P::StampInterval);
+    case ParamSection::History: return take(&P::History);
+    }
+}
+
+SaveOutcome ParamSettings::Save(Database& db, ParamSection section, ParamState& p, const Settings& loaded) {
     if (const QString reason = Refusal(section, p); !reason.isEmpty()) return SaveOutcome::Refused(reason);
     ParamState stored = p;
     if (section == ParamSection::Points) {
@@ -240,7 +263,8 @@ SaveOutcome ParamSettings::Save(Database& db, ParamSection section, ParamState& 
             return SaveOutcome::Failed(e);
         }
     }
-    const SaveOutcome outcome = SaveSettings(db, Rows(section, stored));
+    const SaveOutcome outcome =
+        SaveSettings(db, ChangedRows(Rows(section, stored), loaded));
     if (!outcome.saved()) {
         removeMade();
         return outcome;
@@ -260,7 +284,8 @@ SaveOutcome ParamSettings::ChangeAdminCode(Database& db, const QString& current,
         return SaveOutcome::Failed(e);
     }
     const QString oldCode = current.toUpper(), newCode = next.toUpper();
-    const SaveOutcome outcome = CommitSettings(db, [&] {
+    const QStringList keys{SettingKey(AdminCode), SettingKey(QStringLiteral("SYSTEM"), QStringLiteral("USER"))};
+    const SaveOutcome outcome = CommitSettings(db, keys, [&] {
         db.execute(GetSQL(StmtSetAdminPassword, Value(newCode)));
         db.execute(GetSQL(StmtRenameUserCode, Value(oldCode), Value(newCode)));
     });

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "main/settings/SettingsWriter.h"
+#include "main/data/SettingsWriter.h"
 
 namespace kp {
 
@@ -67,7 +67,7 @@ public:
     // ChangeAdminCode.
     static std::vector<SettingWrite> Rows(ParamSection section, const ParamState& state);
     // The check before the write, as the reason shown below MsgText 31 (which box, what it
-    // takes); empty when the section may be written. Points: whole counts or empty. Mail: ports
+    // takes); empty when the section may be written. Mail: ports
     // that the mail layer takes, no control character in a value sent to a server. Sounds: each
     // box names a WAV sound the station can play, or is empty.
     static QString Refusal(ParamSection section, const ParamState& state);
@@ -77,7 +77,12 @@ public:
     // from elsewhere is copied into sound/ (PlaceInFolder: under a name no other sound has) and
     // stored as "sound\" and that name. A failed write removes the copies it made. On success
     // the mail section has its background-sending row.
-    static SaveOutcome Save(Database& db, ParamSection section, ParamState& state);
+    // Only the rows whose value differs from what `loaded` (the rows the screen loaded the
+    // section from) holds are written, and each only while the table still holds what was
+    // loaded: another program's change since refuses the save, naming the box and what it holds.
+    static SaveOutcome Save(Database& db, ParamSection section, ParamState& state, const Settings& loaded);
+    // Copies the inputs of one section from `from` into `into`.
+    static void TakeSection(ParamSection section, ParamState& into, const ParamState& from);
 
     // The two sound boxes; why the text of one cannot be saved (empty: it can). A path of an
     // existing file is the file itself, anything else names the file of its base name in sound/,

@@ -4,7 +4,7 @@
 #include <QString>
 #include <array>
 
-#include "main/settings/SettingsWriter.h"
+#include "main/data/SettingsWriter.h"
 
 namespace kp {
 

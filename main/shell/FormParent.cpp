@@ -20,6 +20,7 @@
 #include "main/shell/MsgBox.h"
 #include "main/shell/Screens.h"
 #include "main/shell/ToolbarIcons.h"
+#include "main/shell/UnsavedChanges.h"
 #include "main/data/Settings.h"
 
 namespace kp {
@@ -196,6 +197,7 @@ QMdiSubWindow* FormParent::addScreen(int button, QWidget* screen) {
                                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
     }
     sub->setWindowTitle(screen->windowTitle());
+    sub->installEventFilter(this);
     mdi_->addSubWindow(sub);
     open_[button] = sub;
     // A child window closed by its own frame or by its screen releases the screen's button.
@@ -243,16 +245,28 @@ void FormParent::forget(QMdiSubWindow* sub) {
     }
 }
 
-void FormParent::closeSub(QMdiSubWindow* sub) {
-    if (!sub) return;
+bool FormParent::closeSub(QMdiSubWindow* sub) {
+    if (!sub) return true;
     const int button = buttonOf(sub);
     forget(sub);
     if (!sub->close()) {
         // The screen refused to unload; it stays open.
         if (button) open_[button] = sub;
-        return;
+        return false;
     }
     mdi_->removeSubWindow(sub);
+    return true;
+}
+
+bool FormParent::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && !ending_) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(watched);
+        if (sub && !MayClose(sub->widget())) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void FormParent::UnloadScreen(QWidget* screen) {
@@ -282,14 +296,16 @@ void FormParent::CloseScreen(int button) {
     closeSub(it->second);
 }
 
-void FormParent::CloseActiveScreen() {
+bool FormParent::CloseActiveScreen() {
     QMdiSubWindow* sub = mdi_->activeSubWindow();
     if (!sub) sub = mdi_->currentSubWindow();
-    if (sub && !sub->isHidden()) closeSub(sub);
+    return !sub || sub->isHidden() || closeSub(sub);
 }
 
-void FormParent::CloseAllScreens() {
-    for (QMdiSubWindow* sub : childWindows()) closeSub(sub);
+bool FormParent::CloseAllScreens() {
+    for (QMdiSubWindow* sub : childWindows())
+        if (!closeSub(sub)) return false;
+    return true;
 }
 
 void FormParent::EndProgram() {

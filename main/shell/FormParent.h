@@ -56,8 +56,8 @@ public:
     // ToolbarHost
     void OpenScreen(int button) override;
     void CloseScreen(int button) override;
-    void CloseActiveScreen() override;
-    void CloseAllScreens() override;
+    bool CloseActiveScreen() override;
+    bool CloseAllScreens() override;
     void SetPresentCount(const QString& text) override { SetStatusText(2, text); }
     void EndProgram() override;
     void ShowMessage(const QString& text) override;
@@ -67,6 +67,8 @@ protected:
     // A close request of the window manager (Alt+F4, the taskbar) follows the End button's rules:
     // refused without the end right or while the station reads cards.
     void closeEvent(QCloseEvent* event) override;
+    // A child window about to close asks its screen's unsaved changes first (MayClose).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // Status-bar panel 2 was written.
@@ -76,7 +78,7 @@ private:
     QMdiSubWindow* addScreen(int button, QWidget* screen);
     QSize roomFor(const QWidget* screen, QSize wanted, QSize frame) const;
     void forget(QMdiSubWindow* sub);
-    void closeSub(QMdiSubWindow* sub);
+    bool closeSub(QMdiSubWindow* sub);
     int buttonOf(QMdiSubWindow* sub) const;
 
     QMdiArea* mdi_;

@@ -17,10 +17,12 @@ int MsgBox(const QString& text, MsgButtons buttons, QWidget* parent, const QStri
     QMessageBox::StandardButtons b = QMessageBox::Ok;
     if (buttons == MsgButtons::OkCancel) b = QMessageBox::Ok | QMessageBox::Cancel;
     if (buttons == MsgButtons::YesNo) b = QMessageBox::Yes | QMessageBox::No;
+    if (buttons == MsgButtons::YesNoCancel) b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    const bool question = buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel;
     QString caption = title;
     if (caption.isEmpty() && !LoadedTexts().AppNameText.isEmpty()) caption = AppNameText(0);
-    QMessageBox box(buttons == MsgButtons::YesNo ? QMessageBox::Question : QMessageBox::Information,
-                    caption, text, b, parent);
+    QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, caption, text, b, parent);
+    box.setTextFormat(Qt::PlainText);  // names and values typed by people are shown as they are
     return box.exec();
 }
 

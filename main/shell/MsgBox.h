@@ -10,9 +10,10 @@ class QWidget;
 
 namespace kp {
 
-enum class MsgButtons { Ok, OkCancel, YesNo };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 
-// Shows the text and returns the button pressed (QMessageBox::Ok, Cancel, Yes, No).
+// Shows the text (plain text, never markup) and returns the button pressed (QMessageBox::Ok,
+// Cancel, Yes, No).
 int MsgBox(const QString& text, MsgButtons buttons = MsgButtons::Ok, QWidget* parent = nullptr,
            const QString& title = {});
 // Shows entry 30 with the failure's text below it.

@@ -114,7 +114,10 @@ void Toolbar::commonEnd() {
 void Toolbar::ButtonClick(int p) {
     if (!enabled(p)) return;
     setPressed(p, !pressed(p));
-    if (!ScreensBusy() && host_) host_->CloseActiveScreen();
+    if (!ScreensBusy() && host_ && !host_->CloseActiveScreen()) {
+        setPressed(p, !pressed(p));  // the user stayed on the screen: the click is dropped
+        return;
+    }
     Click(p);
 }
 
@@ -131,6 +134,10 @@ void Toolbar::Click(int p) {
 
     switch (p) {
     case 2:
+        if (host_ && !host_->CloseAllScreens()) {
+            setPressed(2, false);
+            return;
+        }
         try {
             if (CmdExecObject()) {
                 CmdExecObject()->SetClosing(true);
@@ -145,11 +152,14 @@ void Toolbar::Click(int p) {
         if (host_) host_->EndProgram();
         return;
     case 3:
+        // Screens opened under the last operator's rights do not outlive the logout.
+        if (host_ && !host_->CloseAllScreens()) {
+            setPressed(3, false);
+            return;
+        }
         EndSession();
         if (host_) host_->SetPresentCount(QString());
         for (int q = 5; q <= kButtons; ++q) setEnabled(q, false);
-        // Screens opened under the last operator's rights do not outlive the logout.
-        if (host_) host_->CloseAllScreens();
         return;
     case 4:
         EndSession();

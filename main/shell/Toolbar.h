@@ -18,10 +18,11 @@ public:
     virtual void OpenScreen(int button) = 0;
     // Unloads the button's screen; nothing when it is not open.
     virtual void CloseScreen(int button) = 0;
-    // Unloads the active child window; nothing when there is none.
-    virtual void CloseActiveScreen() = 0;
-    // Unloads every child window.
-    virtual void CloseAllScreens() = 0;
+    // Unloads the active child window; nothing when there is none. False when it stayed open (its
+    // unsaved changes were kept at the user's word).
+    virtual bool CloseActiveScreen() = 0;
+    // Unloads every child window; false when one stayed open (the rest may still be open).
+    virtual bool CloseAllScreens() = 0;
     // Status-bar panel 2 (the station's present count).
     virtual void SetPresentCount(const QString& text) = 0;
     // Ends the process at once (after the end sequence of the outside component).

@@ -14,13 +14,6 @@
 
 namespace kp {
 
-std::optional<long long> WaitSeconds(const QString& stored) {
-    bool ok = false;
-    const double d = stored.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(d) || d < 0 || d > 86400.0 * 365) return std::nullopt;
-    return static_cast<long long>(std::nearbyint(d));
-}
-
 FormFull::FormFull(QWidget* parent) : StationDialog(parent) {
     setObjectName(QStringLiteral("FormFull"));
     const QString pink = QStringLiteral("background-color: rgb(255, 128, 128);");
@@ -54,10 +47,11 @@ bool FormFull::Form_Load() {
     Command2->setText(ButtonText(15));
     const Settings settings = Settings::Load();
     if (settings.has(setting::WaitSec)) {
-        const QString stored = settings.text(setting::WaitSec);
-        const auto s = WaitSeconds(stored);
-        if (!s) WriteLog(QStringLiteral("満員画面 設定値不正 SYSTEM/WAITSEC \"%1\" → 0").arg(stored));
-        StationRun().WaitSec = Value(static_cast<double>(s.value_or(0)));
+        const auto s = settings.whole(setting::WaitSec);
+        if (!s)
+            WriteLog(QStringLiteral("満員画面 設定値不正 SYSTEM/WAITSEC \"%1\" → %2")
+                         .arg(settings.text(setting::WaitSec), QLatin1String(setting::WaitSec.fallback)));
+        StationRun().WaitSec = Value(static_cast<double>(settings.wholeOr(setting::WaitSec)));
     }
     if (settings.has(setting::MaxMsg))
         Label1->setText(ReplaceAll(settings.text(setting::MaxMsg),

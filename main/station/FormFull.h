@@ -29,8 +29,4 @@ public:
     void cancel() override;
 };
 
-// The seconds of a stored SYSTEM/WAITSEC: a number of 0 or more, rounded to a whole second
-// (halves to the even one); nullopt for anything else.
-std::optional<long long> WaitSeconds(const QString& stored);
-
 }  // namespace kp

@@ -27,6 +27,7 @@
 #include "main/data/FirstRow.h"
 #include "main/data/mail/SendInOutMail.h"
 #include "main/data/SettingsNotice.h"
+#include "main/data/SettingsWriter.h"
 #include "main/data/TextTables.h"
 #include "main/shell/FormParent.h"
 #include "main/shell/MsgBox.h"
@@ -219,7 +220,7 @@ FormInOut::FormInOut(QWidget* parent) : QWidget(parent) {
     connect(Command2, &QPushButton::clicked, this, &FormInOut::Command2_Click);
     connect(Exec_Read, &QPushButton::clicked, this, &FormInOut::Exec_Read_Click);
     connect(Exec_End, &QPushButton::clicked, this, &FormInOut::Exec_End_Click);
-    connect(&SettingsEvents(), &SettingsNotice::changed, this, &FormInOut::TakeDisplaySettings);
+    connect(&SettingsEvents(), &SettingsNotice::changed, this, &FormInOut::TakeSettings);
 
     ownPrompts_ = std::make_unique<DialogPrompts>(Db(), this);
     ownSound_ = std::make_unique<EffectSoundPlayer>();
@@ -302,13 +303,37 @@ void FormInOut::buildGrid() {
     }
 }
 
-void FormInOut::TakeDisplaySettings() {
-    const StationSettings now = StationSettings::Load(Db(), false);
-    settings_.colour0 = now.colour0;
-    settings_.colour1 = now.colour1;
-    settings_.colour2 = now.colour2;
-    settings_.msgIn = now.msgIn;
-    settings_.msgOut = now.msgOut;
+void FormInOut::TakeSettings(const QStringList& keys) {
+    settings_ = StationSettings::Load(Db(), false);
+    showSettings(keys);
+}
+
+// Shows what the station's controls take from its settings. The check-digit box, which the
+// person at the station may have changed, and the history grid and notice box, which cost a
+// query, follow only keys named (every key for an empty list).
+void FormInOut::showSettings(const QStringList& keys) {
+    const auto named = [&keys](std::initializer_list<SettingDef> defs) {
+        return keys.isEmpty() || std::any_of(defs.begin(), defs.end(), [&keys](const SettingDef& d) {
+                   return keys.contains(SettingKey(d));
+               });
+    };
+    using namespace setting;
+    // While cards are read, the read button belongs to the loop.
+    if (settings_.readButton && !Exec_End->isEnabled()) Exec_Read->setEnabled(*settings_.readButton);
+    if (named({DigitChk})) {
+        const QSignalBlocker block(Check2);  // setting the box does not move the focus
+        Check2->setChecked(settings_.digitWhole);
+    }
+    sound_->preload(settings_.inSoundPath);
+    sound_->preload(settings_.outSoundPath);
+    QFont f = Label6->font();
+    f.setPointSizeF(settings_.fontSize);
+    Label6->setFont(f);
+    fitHeight(Label6);
+    Label7->setText(QString::number(settings_.historyDays) + QLatin1Char(' ') + LabelText(147));
+    if (keys.isEmpty()) return;  // the screen's load shows the rest itself
+    if (named({History})) DspHistory();
+    if (named({NoticeText, MaxMsg, MaxNum})) ShowNoticeOrFull();
 }
 
 void FormInOut::Form_Load() {
@@ -337,20 +362,8 @@ void FormInOut::Form_Load() {
 
     WriteLog(QStringLiteral("入退室画面 パラメータ取得開始"));
     settings_ = StationSettings::Load(Db());
-    if (settings_.readButton) Exec_Read->setEnabled(*settings_.readButton);
     Text2->setPlainText(settings_.noticeText);
-    {
-        const QSignalBlocker block(Check2);  // setting the box at load does not move the focus
-        Check2->setChecked(settings_.digitWhole);
-    }
-    sound_->preload(settings_.inSoundPath);
-    sound_->preload(settings_.outSoundPath);
-
-    QFont f = Label6->font();
-    f.setPointSizeF(settings_.fontSize);
-    Label6->setFont(f);
-    fitHeight(Label6);
-    Label7->setText(QString::number(settings_.historyDays) + QLatin1Char(' ') + LabelText(147));
+    showSettings({});
 
     WriteLog(QStringLiteral("入退室画面 履歴表示開始"));
     DspHistory();

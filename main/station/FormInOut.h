@@ -61,9 +61,9 @@ public:
     PassResult CardPass(const QString& readerResult);
     // The buttons of the reading and the stopped state (StopRequested is the loop's to set).
     void SetReadingState(bool reading);
-    // Takes the panel colours and the IN and OUT texts again (a settings screen loaded or saved
-    // them); the rest of the settings are taken when the screen opens.
-    void TakeDisplaySettings();
+    // Takes every setting again after a save named `keys` ("KEY1/KEY2"), and shows again what
+    // the controls take from those keys.
+    void TakeSettings(const QStringList& keys);
     // The idle cycle: texts emptied, panel in COLOR0, the count and the notice box refreshed.
     void IdleScreen();
     // The progress mark: `dots` marks (1 to 10).
@@ -118,6 +118,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void showSettings(const QStringList& keys);
     void Form_Paint();
     void buildGrid();
     void fitLayout();

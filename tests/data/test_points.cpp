@@ -30,7 +30,11 @@ TEST_F(PointsTest, Table) {
         {"60", "10", -5, 0},   {"60", "10", 0, 0},     {"60", "10", 50, 0},   {"60", "10", 51, 1},
         {"60", "10", 110, 1},  {"60", "10", 111, 2},   {"60", "10", 170, 2},  {"60", "10", 171, 3},
         {"60", "10", 50.5, 1}, {"60", "0", 60, 0},     {"60", "0", 61, 1},    {"60", "0", 120, 1},
-        {"60", "0", 121, 2},   {"60", "70", 0, 1},     {"60", "-5", 65, 0},   {"60", "-5", 66, 1},
+        {"60", "0", 121, 2},   {"60", "70", 0, 1},
+        // Read by their declared kind, the leading number, within the declared range (a negative
+        // count is unreadable: no points for TIME, 0 for INTERVAL).
+        {"30分", "0", 61, 2},  {"30 min", "5分", 56, 2}, {"1e1", "0", 21, 2},  {"60", "-5", 61, 1},
+        {"-60", "0", 500, 0},
         // Four decimal places before rounding up: 1/30000 is nothing.
         {"30000", "0", 30001, 0}, {"30000", "0", 60001, 1},
         // Points off, and settings that are not usable: never a division by zero.

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSoundEffect>
@@ -13,6 +14,7 @@
 #include <map>
 
 #include "main/data/Session.h"
+#include "main/data/SettingsWriter.h"
 #include "main/settings/FormParam.h"
 #include "main/settings/Pickers.h"
 #include "main/shell/Style.h"
@@ -278,22 +280,23 @@ TEST_F(FormParamTest, IntervalIsReadAsItsLeadingNumberByTheCheckAndTheStationAli
 
 // The points boxes take whole counts; an empty one takes the default its hint names: the minutes
 // of the time unit chosen on the screen for 1スタンプ, 0 for 判定幅, shown in the box once saved.
-TEST_F(FormParamTest, PointsAreWholeCountsAndAnEmptyBoxTakesTheDefaultItsHintNames) {
+TEST_F(FormParamTest, PointsAreCountsOfTheirDeclaredRangeAndAnEmptyBoxTakesTheDefaultItsHintNames) {
     struct Case {
         QString time, step;
         const char* unit;
         QString storedTime, storedStep;  // both empty: refused
         int refusedCaption = 0;
-        QString allowed = QString::fromUtf8("0以上の整数を入力してください。");
+        QString allowed = QString::fromUtf8("0以上の数値を入力してください。");
     };
-    const QString wide = QString::fromUtf8("0以上の整数を半角の数字で入力してください。");
+    const QString wide = QString::fromUtf8("0以上の数値を半角の数字で入力してください。");
     const Case cases[] = {
         {"60", "10", "TU1", "60", "10"},
         {"0", "0", "TU2", "0", "0"},
         {"", "10", "TU1", "1", "10"},
         {"", "", "TU2", "15", "0"},
         {"", "5", "TU3", "30", "5"},
-        {"2.5", "0", "TU1", {}, {}, 62},
+        {"2.5", "0", "TU1", "2.5", "0"},
+        {QString::fromUtf8("30分"), "0", "TU1", QString::fromUtf8("30分"), "0"},
         {"60", "-5", "TU1", {}, {}, 64},
         {"abc", "", "TU1", {}, {}, 62},
         {"60", "   ", "TU1", {}, {}, 64},
@@ -695,26 +698,43 @@ TEST_F(FormParamTest, AdministratorCodeChangeIsOneTransaction) {
     EXPECT_FALSE(messages[0].contains("BOSS"));
 }
 
-TEST_F(FormParamTest, StationTakesTheSavedIntervalAndColours) {
+// The open station takes every setting it holds when a save names it, and shows again what its
+// controls take from those settings; opening the settings screen (a mere read) changes nothing.
+TEST_F(FormParamTest, StationTakesEverySavedSettingAtOnce) {
     kp::SetColourPicker([](const QColor&, const QString&, QWidget*) { return std::optional<QColor>(QColor(0, 0, 255)); });
     auto station = std::make_unique<kp::FormInOut>();
     station->Form_Load();
     ASSERT_EQ(station->settings().interval, 1);
+    auto* history = station->findChild<QLabel*>("Label7");
+    const QString historyBefore = history->text();
+    const qreal fontBefore = station->findChild<QLabel*>("Label6")->font().pointSizeF();
+    setSetting("SYSTEM", "HISTORY", "5");  // stored behind the station's back: not taken yet
     open();
+    EXPECT_EQ(history->text(), historyBefore);
+    EXPECT_EQ(station->settings().historyDays, 1);
+    auto* digits = station->findChild<QCheckBox*>("Check2");
+    digits->setChecked(!digits->isChecked());  // the person at the station changed it
+    const bool ticked = digits->isChecked();
     box("Text8")->setText("20");
     click("Command14");
+    EXPECT_EQ(station->settings().interval, 20);
+    EXPECT_EQ(station->settings().historyDays, 5);  // every setting is taken, not only those named
+    EXPECT_EQ(history->text(), "5 " + kp::LabelText(147));
+    EXPECT_EQ(digits->isChecked(), ticked) << "the box follows only a save of its own setting";
     click("colorbtn(0)");
+    box("T_Font")->setText("30");
     box("TextInMsg")->setText("Welcome");
     click("Command16");
     click("Command18");
-    // The open station takes the display copies at once ...
     EXPECT_EQ(station->settings().colour1, QColor(0, 0, 255));
     EXPECT_EQ(station->settings().msgIn, "Welcome");
-    // ... and every setting the next time its screen opens.
-    station = std::make_unique<kp::FormInOut>();
-    station->Form_Load();
-    EXPECT_EQ(station->settings().interval, 20);
-    EXPECT_EQ(station->settings().colour1, QColor(0, 0, 255));
+    EXPECT_EQ(station->findChild<QLabel*>("Label6")->font().pointSizeF(), 30);
+    EXPECT_NE(fontBefore, 30);
+    control<QAbstractButton>("digitchk")->click();
+    click("Command17");
+    EXPECT_EQ(digits->isChecked(), kp::Settings::Load().wholeOr(kp::setting::DigitChk) == 1);
+    ASSERT_EQ(kp::SaveSettings(kp::Db(), {kp::WriteOf(kp::setting::NoticeText, "Closed at noon")}).msg, 12);
+    EXPECT_EQ(station->findChild<QPlainTextEdit*>("Text2")->toPlainText(), "Closed at noon");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "main/data/Settings.h"
@@ -11,7 +12,9 @@
 #include "main/settings/FormLabel.h"
 #include "main/settings/FormParam.h"
 #include "main/settings/FormTarget.h"
-#include "main/settings/SettingsWriter.h"
+#include "main/settings/LabelSettings.h"
+#include "main/settings/TargetSettings.h"
+#include "main/data/SettingsWriter.h"
 #include "main/station/StationSettings.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/QtPrint.h"
@@ -106,61 +109,73 @@ TEST_F(SettingsWriterTest, EachDeclaredRangeHoldsInWriterReaderAndBox) {
     }
 }
 
-TEST_F(SettingsWriterTest, EverySaveIsAnnouncedOnceAndARefusalOrFailureNever) {
+// Each save is announced once with the keys it wrote; a refusal, a failure, a save that changed
+// nothing and the settings screen's load are never announced.
+TEST_F(SettingsWriterTest, EverySaveIsAnnouncedOnceWithItsKeysAndARefusalOrFailureNever) {
     struct Case {
         const char* what;
         std::function<void()> save;
-        int announced;
+        QStringList keys;  // empty: not announced
+        int shown = 1;     // message boxes
     };
-    kp::FormParam param;
+    std::unique_ptr<kp::FormParam> param;
     kp::FormEnhance enhance;
     kp::FormTarget target;
     kp::FormLabel labels;
     auto paramSave = [&](const char* box, const QString& text, const char* button) {
         return [&param, box, text, button] {
-            param.findChild<QLineEdit*>(box)->setText(text);
-            param.findChild<QPushButton*>(button)->click();
+            param->findChild<QLineEdit*>(box)->setText(text);
+            param->findChild<QPushButton*>(button)->click();
         };
     };
+    QStringList labelKeys;
+    for (const kp::LabelRowInfo& r : kp::LabelRows()) labelKeys << QString("%1/%2").arg(r.key1, r.key2);
+    QStringList targetKeys;
+    for (int i = 1; i <= kp::kPurposes; ++i) targetKeys << QString("TARGET/%1").arg(i, 5, 10, QChar('0'));
+    targetKeys << "TARGET/STYLE";
     const Case cases[] = {
-        {"card names", paramSave("Text9", "Kelvara", "Command1"), 1},
-        {"interval in range", paramSave("Text8", "15", "Command14"), 1},
-        {"interval out of range", paramSave("Text8", "10000", "Command14"), 0},
-        {"points not whole", paramSave("TextStampTime", "2.5", "Command19"), 0},
+        {"settings screen opened", [&] { param = std::make_unique<kp::FormParam>(); }, {}, 0},
+        {"card names", paramSave("Text9", "Kelvara", "Command1"), {"SYSTEM/NAME1"}},
+        {"card names unchanged", [&] { param->Update_Click(kp::ParamSection::CardNames); }, {}},
+        {"interval in range", paramSave("Text8", "15", "Command14"), {"SYSTEM/INTERVAL"}},
+        {"interval out of range", paramSave("Text8", "10000", "Command14"), {}},
+        {"points negative", paramSave("TextStampTime", "-2", "Command19"), {}},
         {"administrator code",
          [&] {
-             param.Text1->setText(kAdmin);
-             param.Text2->setText("BOSS");
-             param.Text7->setText("BOSS");
-             param.UpdateButton(kp::ParamSection::Password)->click();
+             param->Text1->setText(kAdmin);
+             param->Text2->setText("BOSS");
+             param->Text7->setText("BOSS");
+             param->UpdateButton(kp::ParamSection::Password)->click();
          },
-         1},
+         {"SYSTEM/PASSWORD", "SYSTEM/USER"}},
         {"wrong administrator code",
          [&] {
-             param.Text1->setText("WRONG");
-             param.UpdateButton(kp::ParamSection::Password)->click();
+             param->Text1->setText("WRONG");
+             param->UpdateButton(kp::ParamSection::Password)->click();
          },
-         0},
-        {"capacity", [&] { enhance.Text1->setText("30"); enhance.Text6->setText("5"); enhance.Command1->click(); }, 1},
-        {"capacity not whole", [&] { enhance.Text1->setText("-1"); enhance.Command1->click(); }, 0},
-        {"purposes", [&] { target.TargetName[0]->setText("Club"); target.Command1->click(); }, 1},
-        {"purposes without the first", [&] { target.TargetName[0]->clear(); target.Command1->click(); }, 0},
-        {"label texts", [&] { labels.Command2->click(); }, 1},
+         {}},
+        {"capacity", [&] { enhance.Text1->setText("30"); enhance.Text6->setText("5"); enhance.Command1->click(); },
+         {"SYSTEM/MAXNUM", "SYSTEM/MAXMSG", "SYSTEM/REFUSED", "SYSTEM/ANOTHERWINDOWS", "SYSTEM/WAITSEC"}},
+        {"capacity negative", [&] { enhance.Text1->setText("-1"); enhance.Command1->click(); }, {}},
+        {"purposes", [&] { target.TargetName[0]->setText("Club"); target.Command1->click(); }, targetKeys},
+        {"purposes without the first", [&] { target.TargetName[0]->clear(); target.Command1->click(); }, {}},
+        {"label texts", [&] { labels.Command2->click(); }, labelKeys},
         {"failed write",
          [&] {
              kp::Db().execute("CREATE TRIGGER refuse BEFORE UPDATE ON Ini WHEN NEW.KEY2 = 'NAME2' "
                               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-             param.Text10->setText("Room 2");
-             param.findChild<QPushButton*>("Command1")->click();
+             param->Text10->setText("Room 2");
+             param->findChild<QPushButton*>("Command1")->click();
          },
-         0},
+         {}},
     };
     for (const Case& c : cases) {
         messages.clear();
         QSignalSpy spy(&kp::SettingsEvents(), &kp::SettingsNotice::changed);
         c.save();
-        EXPECT_EQ(spy.count(), c.announced) << c.what << ": " << messages.join(" / ").toStdString();
-        EXPECT_EQ(messages.size(), 1) << c.what;
+        EXPECT_EQ(spy.count(), c.keys.isEmpty() ? 0 : 1) << c.what << ": " << messages.join(" / ").toStdString();
+        if (spy.count() == 1) EXPECT_EQ(spy.at(0).at(0).toStringList(), c.keys) << c.what;
+        EXPECT_EQ(messages.size(), c.shown) << c.what;
     }
 }
 

@@ -16,8 +16,14 @@ class FakeHost : public kp::ToolbarHost {
 public:
     void OpenScreen(int b) override { calls << QStringLiteral("open %1").arg(b); }
     void CloseScreen(int b) override { calls << QStringLiteral("close %1").arg(b); }
-    void CloseActiveScreen() override { calls << QStringLiteral("close active"); }
-    void CloseAllScreens() override { calls << QStringLiteral("close all"); }
+    bool CloseActiveScreen() override {
+        calls << QStringLiteral("close active");
+        return true;
+    }
+    bool CloseAllScreens() override {
+        calls << QStringLiteral("close all");
+        return true;
+    }
     void SetPresentCount(const QString& t) override { panel2 = t; }
     void EndProgram() override { calls << QStringLiteral("end"); }
     void ShowMessage(const QString& t) override { shown << t; }

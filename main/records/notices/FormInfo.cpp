@@ -227,13 +227,7 @@ void FormInfo::Command1_Click() {
 }
 
 void FormInfo::Command3_Click() {
-    try {
-        NoticeTemplates(Db()).SaveNoticeText(Text5->toPlainText());
-    } catch (const std::exception& e) {
-        MsgError(e, this);
-        return;
-    }
-    MsgBox(MsgText(12), MsgButtons::Ok, this);
+    MsgBox(OutcomeText(NoticeTemplates(Db()).SaveNoticeText(Text5->toPlainText())), MsgButtons::Ok, this);
 }
 
 void FormInfo::fillPeople() {

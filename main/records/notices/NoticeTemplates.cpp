@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "main/data/Settings.h"
+#include "main/data/SettingsWriter.h"
 
 namespace kp {
 
@@ -62,13 +63,8 @@ void NoticeTemplates::Save(const QString& deptCode, const NoticeTemplate& t) {
 
 QString NoticeTemplates::LoadNoticeText() { return Settings::Load(db_).text(setting::NoticeText); }
 
-void NoticeTemplates::SaveNoticeText(const QString& text) {
-    const QString key2 = QString::fromLatin1(setting::NoticeText.key2);
-    Transaction tx(db_);
-    const Value stored(ToCrLf(text));
-    if (db_.execute(GetSQL(StmtSetValue1, stored, Value(key2), Value(kInformation))) == 0)
-        db_.execute(GetSQL(StmtInsertSetting, Value(kInformation), Value(key2), stored));
-    tx.commit();
+SaveOutcome NoticeTemplates::SaveNoticeText(const QString& text) {
+    return SaveSettings(db_, {WriteOf(setting::NoticeText, ToCrLf(text))});
 }
 
 }  // namespace kp

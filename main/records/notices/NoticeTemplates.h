@@ -5,6 +5,7 @@
 
 #include "main/data/Catalogue.h"
 #include "main/data/Session.h"
+#include "main/data/SettingsWriter.h"
 
 namespace kp {
 
@@ -28,8 +29,9 @@ public:
 
     // The station's notice text (INFORMATION/MESSAGE).
     QString LoadNoticeText();
-    // Stores it with CR LF line breaks; the row is made when the database lacks it.
-    void SaveNoticeText(const QString& text);
+    // Stores it with CR LF line breaks through the settings writer (checked and announced); the
+    // row is made when the database lacks it.
+    SaveOutcome SaveNoticeText(const QString& text);
 
 private:
     Database& db_;

@@ -1,6 +1,8 @@
 // Notice templates and the station's notice text, without a screen.
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "main/data/SettingsNotice.h"
 #include "main/records/notices/NoticeTemplates.h"
 #include "tests/records/notices/NoticesFixture.h"
 
@@ -72,8 +74,12 @@ TEST_F(Templates, EmptyCodeWritesNothing) {
     EXPECT_EQ(NoticeTemplates(Db()).Load(QString()).title, before.title);
 }
 
+// The notice text goes through the settings writer: stored, and announced by its key.
 TEST_F(Templates, NoticeTextIsStoredAndMadeWhenMissing) {
-    NoticeTemplates(Db()).SaveNoticeText(QStringLiteral("本日は\n休館です"));
+    QSignalSpy spy(&SettingsEvents(), &SettingsNotice::changed);
+    EXPECT_TRUE(NoticeTemplates(Db()).SaveNoticeText(QStringLiteral("本日は\n休館です")).saved());
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toStringList(), QStringList{"INFORMATION/MESSAGE"});
     EXPECT_EQ(NoticeTemplates(Db()).LoadNoticeText(), QStringLiteral("本日は\r\n休館です"));
     dropSetting("INFORMATION", "MESSAGE");
     NoticeTemplates(Db()).SaveNoticeText(QStringLiteral("再開"));

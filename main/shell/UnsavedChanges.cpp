@@ -1,0 +1,22 @@
+#include "main/shell/UnsavedChanges.h"
+
+#include <QWidget>
+
+#include "main/shell/MsgBox.h"
+
+namespace kp {
+
+bool MayClose(QWidget* screen) {
+    auto* work = dynamic_cast<UnsavedChanges*>(screen);
+    if (!work || !work->hasUnsavedChanges()) return true;
+    const QString text = QStringLiteral("「%1」に保存されていない変更があります。\r\n"
+                                        "保存してから閉じますか？（「いいえ」は変更を捨てて閉じ、「キャンセル」は画面に戻ります）")
+                             .arg(screen->windowTitle());
+    switch (MsgBox(text, MsgButtons::YesNoCancel, screen)) {
+    case QMessageBox::Yes: return work->saveChanges();
+    case QMessageBox::No: return true;
+    default: return false;
+    }
+}
+
+}  // namespace kp

@@ -1,0 +1,22 @@
+#pragma once
+// A screen that may hold typed changes not yet saved. Before such a screen closes (its toolbar
+// button, its window's close box, a logout, the end of the program) the main window asks whether
+// to save them, discard them or stay on the screen.
+class QWidget;
+
+namespace kp {
+
+class UnsavedChanges {
+public:
+    virtual ~UnsavedChanges() = default;
+    virtual bool hasUnsavedChanges() const = 0;
+    // Saves them, showing each outcome as a save on the screen does; false when something was not
+    // saved (the screen then stays open).
+    virtual bool saveChanges() = 0;
+};
+
+// Whether the screen may close: true at once without unsaved changes; otherwise the user is asked
+// and it is true after a save that stored everything or a discard, false for "stay".
+bool MayClose(QWidget* screen);
+
+}  // namespace kp
