@@ -34,6 +34,10 @@ public:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+#ifdef KELVARA_SETUP_SANDBOX
+    // The tests' build only: the shipped program has no switch that moves its folders.
+    kv::setup::Folders::UseSandbox(qEnvironmentVariable("KELVARA_SETUP_ROOT"));
+#endif
     app.setApplicationName(QStringLiteral("Tavsetplus"));
     app.setApplicationVersion(QStringLiteral("1.00(Build:0001)"));
     const QStringList args = app.arguments().mid(1);

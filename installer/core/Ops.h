@@ -3,6 +3,7 @@
 // Windows error codes (Errors.h). Messages are shown through the Ui interface.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "installer/core/Folders.h"
@@ -54,8 +55,11 @@ bool HasWildcard(const QString& path);
 int CopyOneFile(const OpsContext& c, const QString& source, const QString& target);
 // 2 for a missing plain path; a pattern deletes its matches in the folder and every subfolder
 // (a matching folder with its contents). Components the guard lets go are unregistered first.
-// Symbolic links are removed as links, never followed.
+// Symbolic links are removed as links, never followed: a folder is walked by open handles, so
+// one swapped for a link while it is emptied is not followed either.
 int DeleteOneFile(const OpsContext& c, const QString& path);
+// Called before each entry inside a folder is removed (the tests swap folders for links there).
+void SetRemovalHook(std::function<void(const QString& entry)> hook);
 // Deletes folder + each pattern of "p1|p2|", then removes the folder itself if it is empty.
 int ClearFolder(const OpsContext& c, const QString& folder, const QString& patterns);
 // Creates one folder (parents are not made): 0, 183 when it exists, else the code.

@@ -108,7 +108,8 @@ bool Runs::checkInstallFolder() {
                            kMbYesNo | kMbIconQuestion) != kIdYes)
         return stop();
     c_.setInstallFolder(app);
-    if (!existed && !MakeFolders(c_, app)) {
+    // Made now, it is checked again: another user may have been quicker.
+    if (!existed && (!MakeFolders(c_, app) || !s_.folderProblem(app).isEmpty())) {
         c_.ask(ss + S("フォルダの作成に失敗しました。") + kCrlf + kCrlf + S("プログラム作者へご報告ください。"), S("致命的エラー"), kMbIconStop);
         step_ = S("作成失敗");
         return stop();

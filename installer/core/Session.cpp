@@ -148,11 +148,16 @@ QString Session::folderProblem(const QString& chosen) const {
     const int why = ctx->guard.checkInstallFolder(chosen);
     if (why == kOk) return {};
     const QString ss = setupString;
-    const QString reason =
-        why == kBadFolderName
-            ? QStringLiteral("フォルダ名に「,」(カンマ)や「\"」(二重引用符)を含むフォルダには、") + ss + QStringLiteral("できません。")
-            : QStringLiteral("ホームフォルダ、システムのフォルダ、デスクトップやメニューなどの特別なフォルダ、それらを含むフォルダ、"
-                             "ほかのユーザーのフォルダには、") + ss + QStringLiteral("できません。");
+    QString reason;
+    if (why == kBadFolderName)
+        reason = QStringLiteral("フォルダ名に「,」(カンマ)や「\"」(二重引用符)、改行などの制御文字を含むフォルダには、") + ss + QStringLiteral("できません。");
+    else if (why == kUnsafeFolder)
+        reason = QStringLiteral("ほかのユーザーが所有するフォルダや、ほかのユーザーも書き込めるフォルダ(その中も)には、") + ss +
+                 QStringLiteral("できません。ほかのユーザーが、") + ss + QStringLiteral("したプログラムを置き換えたり、") + unSetupString +
+                 QStringLiteral("のときにほかのファイルを削除させたりできるためです。");
+    else
+        reason = QStringLiteral("ホームフォルダ、システムのフォルダ、デスクトップやメニューなどの特別なフォルダ、それらを含むフォルダ、"
+                                "ほかのユーザーのフォルダには、") + ss + QStringLiteral("できません。");
     return chosen + kCrlf + kCrlf + reason + kCrlf + QStringLiteral("別のフォルダを指定してください。");
 }
 
@@ -162,7 +167,10 @@ QString Session::recordProblem() const {
     const int why = ctx->guard.checkInstallFolder(folder);
     if (why == kBadFolderName)
         return QStringLiteral("【致命的エラー → ") + us + QStringLiteral("フォルダ ") + folder +
-               QStringLiteral(" の名前に「,」や「\"」が含まれています】");
+               QStringLiteral(" の名前に「,」や「\"」、制御文字が含まれています】");
+    if (why == kUnsafeFolder)
+        return QStringLiteral("【致命的エラー → ") + us + QStringLiteral("フォルダ ") + folder +
+               QStringLiteral(" は、ほかのユーザーが所有するか書き込めるフォルダ、またはその中にあります】");
     if (why != kOk)
         return QStringLiteral("【致命的エラー → ") + us + QStringLiteral("フォルダ ") + folder +
                QStringLiteral(" は、ホームやシステムのフォルダなど保護されたフォルダか、それを含むフォルダです】");

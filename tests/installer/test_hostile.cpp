@@ -128,6 +128,8 @@ TEST_F(HostileTest, TheHomeIsNeverAnInstallationFolder) {
         {"(Prg)Hostile", folders.dsk, "ホームフォルダ"},
         {"(Prg)Hostile", folders.prg + "Kel,vara", "「,」(カンマ)"},
         {"(Prg)Hostile", folders.prg + "Kel\"vara", "「,」(カンマ)"},
+        {"(Prg)Hostile", folders.prg + "Kel\nvara", "制御文字"},
+        {"(Prg)Hostile", folders.prg + "Kel\x7fvara", "制御文字"},
     };
     for (const auto& r : routes) {
         QString d = hostile("[MakeFolder]\nFolder1=(App)\n[AddDeleteFile]\nFile1=(App)*\n");
