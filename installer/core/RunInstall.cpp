@@ -181,7 +181,8 @@ bool Runs::makeFolders() {
         const QString folder = AsFolder(expand(AddPathDelim(raw, 'B')));
         show(S("【作成中】 -> ") + folder);
         if (abortedNow()) return false;
-        const int r = MakeOneFolder(c_, folder);
+        int r = c_.guard.checkForPackage(folder, Guard::Op::Create);
+        if (r == kOk) r = MakeOneFolder(c_, folder);
         const bool ours = r == kOk || (r == kAlreadyExists && insideCreated(folder, in_.created, in_.found));
         if (ours) {
             in_.lists[kFolders] << folder;
@@ -261,7 +262,7 @@ bool Runs::copyOne(const QString& raw, int& diskNo, int& done, qint64& doneBytes
     }
     show(S("【コピー元】") + QFileInfo(compressedSource).fileName() + kCrlf + S("【コピー先】") + e.target + kCrlf);
     if (abortedNow()) return false;
-    if (expanded && (result = c_.guard.check(e.target, Guard::Op::Write)) == kOk && !mayReplace(e.target)) result = kFoundFile;
+    if (expanded && (result = c_.guard.checkForPackage(e.target, Guard::Op::Write)) == kOk && !mayReplace(e.target)) result = kFoundFile;
     if (expanded && result == kOk) {
         bool copy = true;
         const QFileInfo target(e.target);
@@ -319,7 +320,8 @@ bool Runs::makeShortcuts() {
         show(S("【作成元】") + target + kCrlf + S("【作成先】") + RemovePathDelim(link, 'T') + kCrlf);
         if (abortedNow()) return false;
         const QString file = ShortcutFile(link);
-        int error = mayReplace(file) ? kOk : kFoundFile;
+        int error = c_.guard.checkForPackage(file, Guard::Op::Write);
+        if (error == kOk && !mayReplace(file)) error = kFoundFile;
         const QString written = error ? QString() : MakeShortCut(c_, target, link, work, args, &error);
         v_.pause(s_.setupSpeed);
         if (written.isEmpty()) {  // a failed shortcut records nothing
@@ -363,7 +365,7 @@ bool Runs::writeIniFiles() {
         if (abortedNow()) return false;
         const QString data = expand(raw);
         const QString file = CleanPath(GetField(data, ',', 4));
-        int r = c_.guard.check(file, Guard::Op::Write);
+        int r = c_.guard.checkForPackage(file, Guard::Op::Write);
         if (r == kOk && !mayReplace(file)) r = kFoundFile;
         if (r == kOk) r = WriteIniValue(c_, GetField(data, ',', 1), GetField(data, ',', 2), GetField(data, ',', 3), file);
         if (r != kOk) {
@@ -383,7 +385,7 @@ void Runs::addDeletionsOfDescription() {
     in_.lists[kRegistry] += NumberedValues(s_.desc, S("DeleteRegistry"), S("Key"));
     for (const QString& raw : NumberedValues(s_.desc, S("AddDeleteFile"), S("File"))) {
         const QString f = CleanPath(expand(raw));
-        int r = c_.guard.check(f, Guard::Op::Delete);
+        int r = c_.guard.checkForPackage(f, Guard::Op::Delete);
         if (r == kOk && HasWildcard(f) && !insideCreated(QFileInfo(f).path(), in_.created, in_.found)) r = kNotCreated;
         if (r == kOk && !HasWildcard(f) && !mayReplace(f)) r = kFoundFile;
         if (r != kOk) fail(S("<AddDeleteFile> "), f, r);

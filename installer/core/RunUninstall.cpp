@@ -85,7 +85,7 @@ void Runs::deleteFiles() {
 void Runs::deleteFile(const QString& raw, bool reported) {
     const PathItem item = SplitPathItem(raw);
     const QString& path = item.path;
-    int refusal = c_.guard.check(path, Guard::Op::Delete);
+    int refusal = c_.guard.checkForPackage(path, Guard::Op::Delete);
     if (refusal == kOk && HasWildcard(path) && !insideCreated(QFileInfo(path).path(), un_.created, un_.found))
         refusal = kNotCreated;
     if (refusal != kOk) {
@@ -172,7 +172,7 @@ int Runs::deleteRecordedFile(const QString& file, QString options, QString* answ
 void Runs::deleteShortcuts() {
     nextStep(S("ショートカットの") + s_.unSetupString + S("処理．．．"));
     for (const QString& link : NumberedValues(s_.desc, S("DeleteShortCut"), S("File"))) {
-        const int refusal = link.endsWith(S(".desktop")) ? c_.guard.check(link, Guard::Op::Delete) : kNotAnEntry;
+        const int refusal = link.endsWith(S(".desktop")) ? c_.guard.checkForPackage(link, Guard::Op::Delete) : kNotAnEntry;
         if (refusal != kOk) {
             fail(S("<ShortCut> "), link, refusal);
             continue;
@@ -192,7 +192,7 @@ void Runs::deleteFolders() {
         const QString folder = un_.folders[i];
         const QString p = Guard::resolve(folder, true);
         if (un_.found.contains(p)) continue;
-        int r = c_.guard.check(folder, Guard::Op::RemoveEmpty);
+        int r = c_.guard.checkForPackage(folder, Guard::Op::RemoveEmpty);
         const bool clear = r == kOk && un_.created.contains(p);
         if (r == kOk) r = ClearFolder(c_, folder, clear ? (un_.deleteAll ? S("*|") : un_.patterns) : QString());
         if (r == kDirNotEmpty && scheduleFolder(folder, clear && un_.deleteAll)) r = kOk;

@@ -8,6 +8,7 @@
 
 #include "installer/core/Description.h"
 #include "installer/core/Errors.h"
+#include "installer/core/Pending.h"
 #include "RunFixture.h"
 
 using namespace kv::setup;
@@ -358,4 +359,52 @@ TEST_F(HostileTest, AProgramSwappedForALinkIsNotStartedToUnregister) {
     EXPECT_FALSE(QFileInfo(hostileApp() + "tool").isSymLink());
     EXPECT_FALSE(QFileInfo::exists(hostileApp()));
     expectDecoyUnchanged("uninstallation", {hostileApp()});
+}
+
+// A package's description never writes the installer's own records (the pending work, the
+// registry, the package list), and the pending work is read only from the list the installer
+// wrote: owner-only, each line inside its own installation folder.
+TEST_F(HostileTest, NoPackageWritesTheInstallersOwnRecordsOrItsPendingWork) {
+    const QString h = folders.home + '/';
+    const QByteArray plan = ("DELETE\t" + h + "Projects/app/main.c\t" + h + "Projects\n").toUtf8();
+    writeFile(pkg + "pending.txt", plan);
+    const QString d = hostile(R"([MakeFolder]
+Folder1=(App)
+Folder2=(Win)plant
+[CopyFile]
+File1=(App)prog
+File2=(Win)pending.txt|PENDING.TXT
+File3=(Win)pending.txt|registry\HKEY_LOCAL_MACHINE.json
+[IniFile]
+Data1=HOSTILE,Folder,(Prg)evil,(Win)TAVPKGS.INI
+[AddDeleteFile]
+File1=(Win)UNTAVSET.EXE
+)");
+    ASSERT_EQ(installHostile(d), RunOutcome::Finished);
+    for (const QString& e : {refusal("<Folder> ", folders.win + "plant/", kOwnFolder), refusal("<File> ", folders.win + "PENDING.TXT", kOwnFolder),
+                             refusal("<File> ", folders.win + "registry/HKEY_LOCAL_MACHINE.json", kOwnFolder),
+                             refusal("<IniFile> ", folders.win + "TAVPKGS.INI", kOwnFolder),
+                             refusal("<AddDeleteFile> ", folders.win + "UNTAVSET.EXE", kOwnFolder)})
+        EXPECT_TRUE(lastLog.contains(e)) << qPrintable(e) << "\n--- log:\n" << qPrintable(lastLog);
+    EXPECT_FALSE(QFileInfo::exists(folders.win + "PENDING.TXT"));
+    EXPECT_FALSE(QFileInfo::exists(folders.win + "plant"));
+    EXPECT_EQ(kv::ini::IniFile(folders.win + "TAVPKGS.INI").readString("HOSTILE", "Folder", {}), "");
+
+    // Lists that the installer did not write, or lines that reach out of their folder.
+    const QString list = folders.win + "PENDING.TXT";
+    const struct { QByteArray text; QFile::Permissions mode; } plans[] = {
+        {plan, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther},  // a copied file's mode
+        {plan, QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther},
+        {("DELETE\t" + h + "Projects/app/main.c\n").toUtf8(), QFile::ReadOwner | QFile::WriteOwner},  // no folder
+        {("DELETE\t" + h + "Projects/app/main.c\t" + hostileApp() + "\n").toUtf8(), QFile::ReadOwner | QFile::WriteOwner},
+        {("MOVE\t" + pkg + "pending.txt\t" + hostileApp() + "prog\t" + hostileApp() + "\n").toUtf8(), QFile::ReadOwner | QFile::WriteOwner},
+    };
+    for (const auto& p : plans) {
+        writeFile(list, p.text);
+        ASSERT_TRUE(QFile::setPermissions(list, p.mode));
+        Pending(*ctx).apply();
+        expectDecoyUnchanged(p.text.constData(), {hostileApp()});
+        EXPECT_EQ(readFile(hostileApp() + "prog"), readFile(pkg + "prog"));
+        QFile::remove(list);
+    }
 }
