@@ -171,6 +171,19 @@ bool IsComFile(const QString& path) {
            path.contains(QLatin1String(".ocx"), Qt::CaseInsensitive) || so.match(path).hasMatch();
 }
 
+std::optional<QByteArray> ReadPrivateFile(const QString& path) {
+    const int fd = open(enc(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    QFile f;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0 ||
+        !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        close(fd);
+        return std::nullopt;
+    }
+    return f.readAll();
+}
+
 bool FolderExists(const QString& path) {
     const QFileInfo fi(RemovePathDelim(path, 'B'));
     return fi.isDir();

@@ -48,6 +48,9 @@ QStringList RunningPrograms();
 bool IsInUse(const QString& path);
 bool IsComFile(const QString& path);  // ".so", ".dll" or ".ocx" in the name, any case
 bool FolderExists(const QString& path);
+// The bytes of a file of the user's that no one else may read or write, never through a link;
+// nothing for any other file (the installer's own lists are read only this way).
+std::optional<QByteArray> ReadPrivateFile(const QString& path);
 bool HasWildcard(const QString& path);
 
 // Copies source over target (a new file beside it, then renamed into place), keeping the

@@ -1,9 +1,5 @@
 #include "installer/core/Pending.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include <QDir>
@@ -28,16 +24,9 @@ QString Pending::autostartEntry() const { return c_.folders.sup + QStringLiteral
 // write (a file a package copied there would keep its own mode), never a link.
 QList<Pending::Entry> Pending::entries() const {
     QList<Entry> out;
-    const int fd = ::open(QFile::encodeName(file()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return out;
-    struct stat st;
-    QFile f;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0 ||
-        !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return out;
-    }
-    for (const QByteArray& raw : f.readAll().split('\n')) {
+    const auto text = ReadPrivateFile(file());
+    if (!text) return out;
+    for (const QByteArray& raw : text->split('\n')) {
         const QStringList x = QString::fromUtf8(raw).split('\t');
         if (x[0] == QLatin1String("MOVE") && (x.size() == 3 || x.size() == 4))
             out.push_back({Kind::Move, x[1], x[2], x.value(3)});

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "installer/core/Interfaces.h"
+#include "installer/core/MadeNote.h"
 #include "installer/core/Session.h"
 
 namespace kv::setup {
@@ -71,6 +72,7 @@ private:
         QSet<QString> owned;  // files of this installation that were there already (resolved)
         bool lockedReplaced = false;
         bool recordFailed = false;
+        MadeNote note;        // what this run (and aborted ones before it) made, on disk
     };
     struct UninstallRun {
         QString app, patterns;
@@ -91,6 +93,7 @@ private:
     bool checkFreeSpace();
     bool checkInstallFolder();
     void carryEarlierRecord();
+    void takeOverUnfinishedRuns();
     // True when the run may write path: new, the installation's own, or inside its folders.
     bool mayReplace(const QString& path) const;
     bool insideCreated(const QString& path, const QStringList& created, const QStringList& found) const;

@@ -18,6 +18,7 @@ RunOutcome Runs::install(const InstallChoices& choices) {
     readRelations();
     if (!measureSources() || !checkFreeSpace() || !checkInstallFolder()) return outcome_;
     carryEarlierRecord();
+    takeOverUnfinishedRuns();
     if (!makeFolders() || !copyFiles() || !makeShortcuts() || !writeRegistry() || !writeIniFiles()) return outcome_;
     addDeletionsOfDescription();
     if (!makeAssociations()) return outcome_;
@@ -116,6 +117,8 @@ bool Runs::checkInstallFolder() {
     }
     in_.app = app;
     in_.prevRecord = app + S("UNSETUP.INI");
+    in_.note = MadeNote(c_.folders, Guard::resolve(app, true));
+    if (!existed) in_.note.add(MadeNote::Kind::Folder, app);
     // A folder that was there is the user's: only what this installation adds to it is its own.
     if (existed) in_.found << app;
     else in_.created << Guard::resolve(app, true);
@@ -173,6 +176,26 @@ void Runs::carryEarlierRecord() {
     }
 }
 
+// What aborted or killed runs into this folder made is this installation's, not found there.
+void Runs::takeOverUnfinishedRuns() {
+    const MadeNote::Made made = in_.note.read();
+    const QString app = Guard::resolve(in_.app, true);
+    for (const QString& f : made.folders) {
+        const QString r = Guard::resolve(f, true);
+        if (!Guard::isSameOrBelow(r, app)) continue;
+        in_.found.removeIf([&](const QString& x) { return Guard::resolve(x, true) == r; });
+        if (!in_.created.contains(r)) in_.created << r;
+        if (r != app && !in_.lists[kFolders].contains(AsFolder(f))) in_.lists[kFolders] << AsFolder(f);
+    }
+    const QList<QPair<const QStringList*, QStringList*>> files = {
+        {&made.files, &in_.lists[kFiles]}, {&made.links, &in_.lists[kShortCuts]}, {&made.owned, nullptr}};
+    for (const auto& [noted, list] : files)
+        for (const QString& f : *noted) {
+            in_.owned << Guard::resolve(f);
+            if (list && !list->contains(f)) *list << f;
+        }
+}
+
 bool Runs::makeFolders() {
     v_.setAbortEnabled(true);
     status_ += S("フォルダを作成しています．．．");
@@ -185,6 +208,7 @@ bool Runs::makeFolders() {
         if (r == kOk) r = MakeOneFolder(c_, folder);
         const bool ours = r == kOk || (r == kAlreadyExists && insideCreated(folder, in_.created, in_.found));
         if (ours) {
+            if (r == kOk) in_.note.add(MadeNote::Kind::Folder, folder);
             in_.lists[kFolders] << folder;
             in_.created << Guard::resolve(folder, true);
         } else if (r == kAlreadyExists) {
@@ -284,6 +308,7 @@ bool Runs::copyOne(const QString& raw, int& diskNo, int& done, qint64& doneBytes
         ReplaceAtRestart(c_, source, e.target);
     }
     if (result == kOk || result == kSharingViolation) {
+        in_.note.add(MadeNote::Kind::File, e.target + optionText);
         in_.lists[kFiles] << e.target + optionText;
         in_.owned << Guard::resolve(e.target);
         if (HasOption(e.options, 'R') && QFileInfo::exists(e.target)) RegisterComFile(c_, e.target, true);
@@ -328,6 +353,7 @@ bool Runs::makeShortcuts() {
             fail(S("<ShortCut> "), file, error);
             continue;
         }
+        in_.note.add(MadeNote::Kind::Link, written);
         in_.lists[kShortCuts] << written;
         in_.owned << Guard::resolve(written);
         if (step_ == S("なし")) step_ = S("完了");
@@ -367,6 +393,8 @@ bool Runs::writeIniFiles() {
         const QString file = CleanPath(GetField(data, ',', 4));
         int r = c_.guard.checkForPackage(file, Guard::Op::Write);
         if (r == kOk && !mayReplace(file)) r = kFoundFile;
+        const bool made = !QFileInfo::exists(file);
+        if (r == kOk && made) in_.note.add(MadeNote::Kind::Own, file);
         if (r == kOk) r = WriteIniValue(c_, GetField(data, ',', 1), GetField(data, ',', 2), GetField(data, ',', 3), file);
         if (r != kOk) {
             fail(S("<IniFile> "), file, r);
@@ -453,6 +481,7 @@ void Runs::updateRecords() {
             step_ = S("．．．失敗");
         }
     }
+    if (!in_.recordFailed) in_.note.remove();
     closeStep();
 }
 
