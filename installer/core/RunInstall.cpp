@@ -526,7 +526,7 @@ int Runs::writeRecords() {
     const QString uninstaller = c_.folders.win + S("UNTAVSET.EXE");
     const bool entered = c_.registry.createKey(Root::LocalMachine, path) &&
         c_.registry.setValue(Root::LocalMachine, path, S("DisplayName"), RegValue::str(display)) &&
-        c_.registry.setValue(Root::LocalMachine, path, S("UninstallString"), RegValue::str(uninstaller + S(" \"") + prevRecord + '"')) &&
+        c_.registry.setValue(Root::LocalMachine, path, S("UninstallString"), RegValue::str(UninstallCommand(c_.folders, prevRecord))) &&
         c_.registry.setValue(Root::LocalMachine, path, S("DisplayIcon"), RegValue::str(uninstaller));
     return entered ? kOk : kAccessDenied;
 }

@@ -15,6 +15,10 @@ namespace kv::setup {
 
 static const QString kCrlf = QStringLiteral("\r\n");
 
+QString UninstallCommand(const Folders& folders, const QString& record) {
+    return folders.win + QStringLiteral("UNTAVSET.EXE \"") + record + '"';
+}
+
 Session::Session(const QStringList& args, const QString& program) : programFile(program) {
     argPath = args.value(0);
     setupMode = QFileInfo(argPath).fileName() == QLatin1String("UNSETUP.INI") ? QStringLiteral("UNSETUP")
@@ -144,10 +148,28 @@ QString Session::checkTarget(const QString& value, QString* title) const {
     return QFileInfo(file).isFile() ? QStringLiteral("FILE") : QString();
 }
 
+// The folder of an installation of the same program elsewhere that is still there, or empty.
+QString Session::installedElsewhere(const QString& chosen) const {
+    if (programId.isEmpty()) return {};
+    const QString earlier = kv::ini::IniFile(folders().win + QStringLiteral("TAVPKGS.INI")).readString(programId, QStringLiteral("Folder"), {});
+    if (earlier.isEmpty() || !QFileInfo(AsFolder(earlier) + QStringLiteral("UNSETUP.INI")).isFile()) return {};
+    if (Guard::resolve(AsFolder(earlier), true) == Guard::resolve(AsFolder(chosen), true)) return {};
+    return AsFolder(earlier);
+}
+
 QString Session::folderProblem(const QString& chosen) const {
     const int why = ctx->guard.checkInstallFolder(chosen);
-    if (why == kOk) return {};
     const QString ss = setupString;
+    if (why == kOk) {
+        // One installation of a program per user: the package list, the uninstall entry and the
+        // bus service name one folder.
+        const QString first = installedElsewhere(chosen);
+        if (first.isEmpty()) return {};
+        return chosen + kCrlf + kCrlf + QStringLiteral("このプログラムは、すでに次のフォルダに") + ss + QStringLiteral("されています。") + kCrlf +
+               QStringLiteral("　") + first + kCrlf + kCrlf + QStringLiteral("別のフォルダにもう一つ") + ss + QStringLiteral("することはできません。") +
+               QStringLiteral("同じフォルダを指定するか、先に次のコマンドで") + unSetupString + QStringLiteral("してください。") + kCrlf +
+               QStringLiteral("　") + UninstallCommand(folders(), first + QStringLiteral("UNSETUP.INI"));
+    }
     QString reason;
     if (why == kBadFolderName)
         reason = QStringLiteral("フォルダ名に「,」(カンマ)や「\"」(二重引用符)、改行などの制御文字を含むフォルダには、") + ss + QStringLiteral("できません。");

@@ -113,3 +113,33 @@ TEST_F(InterruptedTest, AKilledRunIsTakenOverByTheNextOne) {
     EXPECT_FALSE(QFileInfo::exists(slow()));
     EXPECT_EQ(kvtest::snapshot(folders.prg), before);
 }
+
+// A second installation of the same program into another folder is refused, naming the first
+// and the command that uninstalls it; the package list, the uninstall entry and the first
+// installation stay as they were. The same folder again, or another once the first is gone, is
+// an installation like any other.
+TEST_F(InterruptedTest, ASecondInstallationElsewhereIsRefusedNamingTheFirst) {
+    ASSERT_EQ(installInto(slow()), RunOutcome::Finished);
+    const QString other = folders.prg + "Again/";
+    const auto before = kvtest::snapshot(folders.home);
+    ui.shown.clear();
+    EXPECT_EQ(installInto(other), RunOutcome::Stopped);
+    ASSERT_GE(ui.shown.size(), 1);
+    const QString text = ui.shown[0].text;
+    EXPECT_TRUE(text.contains(QString::fromUtf8("このプログラムは、すでに次のフォルダにインストールされています。\r\n　") + slow())) << qPrintable(text);
+    EXPECT_TRUE(text.contains(folders.win + "UNTAVSET.EXE \"" + slow() + "UNSETUP.INI\"")) << qPrintable(text);
+    EXPECT_EQ(kvtest::snapshot(folders.home), before);
+    auto s = session();
+    EXPECT_EQ(s->folder, slow());  // the page offers the first folder
+    EXPECT_EQ(s->folderProblem(slow()), "");
+    EXPECT_FALSE(s->folderProblem(other).isEmpty());
+    EXPECT_EQ(installInto(slow()), RunOutcome::Finished);
+
+    auto u = session({slow() + "UNSETUP.INI"});
+    FakeView view;
+    FakeRestarter restarter;
+    Runs(*u, view, restarter).uninstall();
+    EXPECT_EQ(s->folderProblem(other), "");
+    EXPECT_EQ(installInto(other), RunOutcome::Finished);
+    EXPECT_EQ(kv::ini::IniFile(folders.win + "TAVPKGS.INI").readString("SLOW", "Folder", {}), other);
+}
