@@ -4,6 +4,7 @@
 // the session's context; tests drive them with fakes.
 #include <QList>
 #include <QPair>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -73,6 +74,7 @@ private:
         bool lockedReplaced = false;
         bool recordFailed = false;
         MadeNote note;        // what this run (and aborted ones before it) made, on disk
+        QHash<QString, QString> sums;  // launcher → checksum of what the installation wrote
     };
     struct UninstallRun {
         QString app, patterns;
@@ -84,6 +86,7 @@ private:
         QStringList created;       // folders the installation made, resolved
         QStringList waiting;       // what waits for the next start, resolved
         QString answer;            // of the shared-file question, kept for "Delete" and "Save"
+        QHash<QString, QString> sums;  // launcher → checksum of what the installation wrote
     };
 
     // Steps of the installation; each returns false when the run ends there (outcome_ says how).
@@ -109,6 +112,9 @@ private:
     void offerInstallDetails();
     void finishInstall();
     int writeRecords();
+    void noteLauncher(const QString& path);
+    // 0 when path is no launcher or the installation's own as it wrote it, else kChangedEntry.
+    int launcherRefusal(const QString& path) const;
 
     // Steps of the uninstallation.
     bool beginUninstall();

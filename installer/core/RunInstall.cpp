@@ -161,6 +161,7 @@ void Runs::carryEarlierRecord() {
         if (!present && in_.restore.size() < 20) in_.restore << v;
     }
     const kv::ini::IniFile old(oldCopy);
+    in_.sums = ReadSums(old);
     for (int l = 0; l < kListCount; ++l) in_.lists[l] = NumberedValues(old, S(kListSections[l]), S(kListBases[l]));
     const QString app = Guard::resolve(in_.app, true);
     in_.found = NumberedValues(old, S("FoundFolder"), S("Folder"));
@@ -311,6 +312,7 @@ bool Runs::copyOne(const QString& raw, int& diskNo, int& done, qint64& doneBytes
         in_.note.add(MadeNote::Kind::File, e.target + optionText);
         in_.lists[kFiles] << e.target + optionText;
         in_.owned << Guard::resolve(e.target);
+        if (result == kOk) noteLauncher(e.target);
         if (HasOption(e.options, 'R') && QFileInfo::exists(e.target)) RegisterComFile(c_, e.target, true);
     } else {
         fail(S("<File> "), e.target, result);
@@ -355,6 +357,7 @@ bool Runs::makeShortcuts() {
         }
         in_.note.add(MadeNote::Kind::Link, written);
         in_.lists[kShortCuts] << written;
+        noteLauncher(written);
         in_.owned << Guard::resolve(written);
         if (step_ == S("なし")) step_ = S("完了");
     }
@@ -401,6 +404,7 @@ bool Runs::writeIniFiles() {
             continue;
         }
         in_.owned << Guard::resolve(file);
+        if (in_.sums.contains(CleanPath(file))) noteLauncher(file);
         if (step_ == S("なし")) step_ = S("完了");
     }
     closeStep();
@@ -507,6 +511,12 @@ int Runs::writeRecords() {
             rec.writeString(section, key, item);
         }
     }
+    int sums = 0;
+    for (const QString& item : in_.lists[kFiles] + in_.lists[kShortCuts]) {
+        const QString p = CleanPath(SplitPathItem(item).path), sum = in_.sums.value(p);
+        if (!sum.isEmpty() && rec.readString(S(kSumSection), S("Sum%1").arg(sums), {}).section(',', 1) != p)
+            rec.writeString(S(kSumSection), S("Sum%1").arg(++sums), sum + ',' + p);
+    }
     for (int i = 0; i < in_.found.size(); ++i) rec.writeString(S("FoundFolder"), S("Folder%1").arg(i + 1), in_.found[i]);
     for (int i = 0; i < in_.restore.size(); ++i) rec.writeString(S("RestoreRelate"), S("Key%1").arg(i + 1), in_.restore[i]);
     const QString option = s_.desc.readString(S("Extend"), S("UnSetupOption"), {});
@@ -529,6 +539,11 @@ int Runs::writeRecords() {
         c_.registry.setValue(Root::LocalMachine, path, S("UninstallString"), RegValue::str(UninstallCommand(c_.folders, prevRecord))) &&
         c_.registry.setValue(Root::LocalMachine, path, S("DisplayIcon"), RegValue::str(uninstaller));
     return entered ? kOk : kAccessDenied;
+}
+
+// What the installation wrote into a launcher, for the uninstallation to recognise it by.
+void Runs::noteLauncher(const QString& path) {
+    if (c_.guard.isEntryPlace(path)) in_.sums.insert(CleanPath(path), FileSum(path));
 }
 
 // Failures and the completion text.

@@ -64,6 +64,7 @@ void Runs::dropPackageListEntry() {
 // folders it created inside it.
 void Runs::readFolders() {
     un_.folders = NumberedValues(s_.desc, S("DeleteFolder"), S("Folder"));
+    un_.sums = ReadSums(s_.desc);
     for (const QString& f : NumberedValues(s_.desc, S("FoundFolder"), S("Folder"))) un_.found << Guard::resolve(f, true);
     const QString app = Guard::resolve(un_.app, true);
     un_.appCreated = !un_.found.contains(app);
@@ -86,6 +87,7 @@ void Runs::deleteFile(const QString& raw, bool reported) {
     const PathItem item = SplitPathItem(raw);
     const QString& path = item.path;
     int refusal = c_.guard.checkForPackage(path, Guard::Op::Delete);
+    if (refusal == kOk) refusal = launcherRefusal(path);
     if (refusal == kOk && HasWildcard(path) && !insideCreated(QFileInfo(path).path(), un_.created, un_.found))
         refusal = kNotCreated;
     if (refusal != kOk) {
@@ -172,7 +174,8 @@ int Runs::deleteRecordedFile(const QString& file, QString options, QString* answ
 void Runs::deleteShortcuts() {
     nextStep(S("ショートカットの") + s_.unSetupString + S("処理．．．"));
     for (const QString& link : NumberedValues(s_.desc, S("DeleteShortCut"), S("File"))) {
-        const int refusal = link.endsWith(S(".desktop")) ? c_.guard.checkForPackage(link, Guard::Op::Delete) : kNotAnEntry;
+        int refusal = link.endsWith(S(".desktop")) ? c_.guard.checkForPackage(link, Guard::Op::Delete) : kNotAnEntry;
+        if (refusal == kOk) refusal = launcherRefusal(link);
         if (refusal != kOk) {
             fail(S("<ShortCut> "), link, refusal);
             continue;

@@ -408,3 +408,38 @@ File1=(Win)UNTAVSET.EXE
         QFile::remove(list);
     }
 }
+
+// A record edited to name the user's own launchers, and a launcher of the installation that the
+// user changed since: each stays, and the uninstallation says why. What it wrote and nobody
+// changed goes.
+TEST_F(HostileTest, OnlyLaunchersTheInstallationWroteAsItWroteThemGo) {
+    const QString d = hostile("[CopyFile]\nFile1=(App)prog\n[ShortCut]\nMake1=(App)prog\nName1=(Sta)Hostile\n"
+                              "Make2=(App)prog\nName2=(Dsk)Hostile\n");
+    ASSERT_EQ(installHostile(d), RunOutcome::Finished);
+    ASSERT_TRUE(QFileInfo::exists(folders.sta + "Hostile.desktop"));
+    writeFile(folders.dsk + "mine.desktop", "[Desktop Entry]\nType=Application\nName=Mine\nExec=mine\n");
+    QFile changed(folders.dsk + "Hostile.desktop");
+    ASSERT_TRUE(changed.open(QIODevice::Append));
+    changed.write("Comment=the user's own words\n");
+    changed.close();
+    const QString record = hostileApp() + "UNSETUP.INI";
+    kv::ini::IniFile rec(record);
+    const QStringList others = {folders.sup + "agent.desktop", folders.smn + "editor.desktop", folders.dsk + "mine.desktop"};
+    for (int i = 0; i < others.size(); ++i) {
+        rec.writeString("DeleteShortCut", QString("File%1").arg(3 + i), others[i]);
+        rec.writeString("DeleteFile", QString("File%1").arg(3 + i), others[i]);
+    }
+    rec.writeString("AddDeleteFile", "File1", folders.smn + "*.desktop");
+    ASSERT_TRUE(rec.save());
+    decoyBefore = decoy({hostileApp(), folders.sta + "Hostile.desktop"});
+    const QString log = uninstallWith(record);
+    for (const QString& o : others) {
+        EXPECT_TRUE(log.contains(refusal("<ShortCut> ", o, kChangedEntry))) << qPrintable(o) << "\n--- log:\n" << qPrintable(log);
+        EXPECT_TRUE(log.contains(refusal("<File> ", o, kChangedEntry))) << qPrintable(o);
+    }
+    EXPECT_TRUE(log.contains(refusal("<ShortCut> ", folders.dsk + "Hostile.desktop", kChangedEntry))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(refusal("<File> ", folders.smn + "*.desktop", kChangedEntry))) << qPrintable(log);
+    EXPECT_FALSE(QFileInfo::exists(folders.sta + "Hostile.desktop"));
+    EXPECT_TRUE(QString::fromUtf8(readFile(folders.dsk + "Hostile.desktop")).contains("the user's own words"));
+    expectDecoyUnchanged("uninstallation", {hostileApp(), folders.sta + "Hostile.desktop"});
+}

@@ -7,6 +7,7 @@
 #include "installer/core/Description.h"
 #include "installer/core/Errors.h"
 #include "installer/core/Pending.h"
+#include "installer/core/RunTexts.h"
 #include <QProcess>
 #include "RunFixture.h"
 
@@ -73,8 +74,15 @@ TEST_F(RunsTest, WholeInstallationThenUninstallation) {
     EXPECT_EQ(kv::ini::GetPrivateProfileString("FIXTURE", "Folder", {}, folders.win + "TAVPKGS.INI"), app());
 
     // The record, byte for byte (CP932, CRLF). KV_WRITE_GOLDEN=1 writes the fixture anew.
+    // The launchers' checksums depend on the sandbox's paths: they are those of the files.
+    QString recordText = kv::text::fromCp932(readFile(app() + "UNSETUP.INI"));
+    for (const QString& launcher : {folders.sta + "Fixture/Fixture.desktop", folders.dsk + "Fixture readme.desktop"}) {
+        const QString line = kv::setup::FileSum(launcher) + ',' + launcher + "\r\n";
+        EXPECT_TRUE(recordText.contains(line)) << qPrintable(line);
+        recordText.replace(line, "<SUM>," + launcher + "\r\n");
+    }
     if (qEnvironmentVariableIsSet("KV_WRITE_GOLDEN")) {
-        QString actual = kv::text::fromCp932(readFile(app() + "UNSETUP.INI"));
+        QString actual = recordText;
         actual.replace(app(), "<APP>").replace(root, "<ROOT>");
         QByteArray bytes;
         ASSERT_TRUE(kv::text::toCp932(actual, bytes));
@@ -86,7 +94,9 @@ TEST_F(RunsTest, WholeInstallationThenUninstallation) {
     expect.replace("<APP>", app()).replace("<ROOT>", root);
     QByteArray expectBytes;
     ASSERT_TRUE(kv::text::toCp932(expect, expectBytes));
-    EXPECT_EQ(readFile(app() + "UNSETUP.INI"), expectBytes) << qPrintable(kv::text::fromCp932(readFile(app() + "UNSETUP.INI")));
+    QByteArray actualBytes;
+    ASSERT_TRUE(kv::text::toCp932(recordText, actualBytes));
+    EXPECT_EQ(actualBytes, expectBytes) << qPrintable(recordText);
 
     // Files made by the program later, which the package names for deletion.
     writeFile(app() + "data/day.log", "log");
