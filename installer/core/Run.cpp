@@ -76,8 +76,8 @@ bool Runs::abortedNow() {
 }
 
 void Runs::restart() {
-    if (!restarter_.reboot())
-        c_.ask(S("コンピュータの再起動を要求できませんでした。") + kCrlf + S("作業中のプログラムを保存して閉じてから、手動で再起動してください。"),
+    if (!restarter_.logout())
+        c_.ask(S("ログアウトを要求できませんでした。") + kCrlf + S("作業中のプログラムを保存して閉じてから、手動でログアウトしてください。"),
                S("警告"), kMbIconExclamation);
 }
 

@@ -556,7 +556,8 @@ void Runs::offerInstallDetails() {
     if (in_.recordFailed)
         status_ += S("　") + s_.unSetupString + S("情報を書き込めなかったため、このプログラムの") + s_.unSetupString + S("はできません。") + kCrlf;
     else if (!s_.titleUnSetup.contains(S("Setup Only."), Qt::CaseInsensitive))
-        status_ += S("　プログラムの") + s_.unSetupString + S("は、「プログラム(アプリケーション)の追加と削除」から行うことができます。") + kCrlf;
+        status_ += S("　プログラムの") + s_.unSetupString + S("は、次のコマンドで行うことができます。") + kCrlf + S("　") +
+                   UninstallCommand(c_.folders, in_.prevRecord) + kCrlf;
     status_ += S("　「次へ(N)」をクリックして、") + s_.setupString + S("を完了してください。") + kCrlf;
     show();
     v_.waitForNext();
@@ -571,6 +572,9 @@ void Runs::finishInstall() {
     if (in_.recordFailed)
         message = (message.isEmpty() ? QString() : message + kCrlf + kCrlf) + ss + S("の一部が失敗しました。") + kCrlf +
                   s_.unSetupString + S("情報(UNSETUP.INI)を書き込めなかったため、このプログラムの") + s_.unSetupString + S("はできません。");
+    if (!in_.recordFailed && !s_.titleUnSetup.contains(S("Setup Only."), Qt::CaseInsensitive))
+        message += kCrlf + kCrlf + S("【") + s_.unSetupString + S("するには、次のコマンドを実行してください。】") + kCrlf +
+                   UninstallCommand(c_.folders, in_.prevRecord);
     if (file == S("WINDOWS_REBOOT")) file.clear();
     file = expand(file);
     QString mode, parameters;
@@ -580,12 +584,11 @@ void Runs::finishInstall() {
         file = GetField(file, ',', 1);
     }
     if (!file.isEmpty())
-        message += kCrlf + kCrlf + S("【インストーラ終了後、以下のプログラムが実行されます。】") + kCrlf + file + parameters;
+        message += kCrlf + kCrlf + S("【インストーラ終了後、以下のプログラムが実行されます。】") + kCrlf + file + (parameters.isEmpty() ? QString() : ' ' + parameters);
     QString opt1, opt2;
     if (restartNeeded) {
-        opt1 = S("はい、Windowsを再起動します。(&Y)");
-        opt2 = file.isEmpty() ? S("いいえ、Windowsは再起動せずに、インストーラーを終了します。(&N)")
-                              : S("いいえ、Windowsは再起動せずに、プログラムを実行します。(&N)");
+        opt1 = LogoutOption(true, {});
+        opt2 = LogoutOption(false, file.isEmpty() ? S("インストーラーを終了します") : S("プログラムを実行します"));
     } else {
         opt1 = file.isEmpty() ? S("インストーラを終了します。(&Y)") : S("インストーラを終了して、プログラムを実行します。(&Y)");
     }

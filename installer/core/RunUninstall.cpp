@@ -106,7 +106,7 @@ void Runs::deleteFile(const QString& raw, bool reported) {
         if ((r == kSharingViolation || HasOption(options, 'F')) && DeleteAtRestart(c_, path)) {
             un_.scheduled = true;
             un_.waiting << Guard::resolve(path);
-            note = S("(追加情報)このファイルはWindowsの再起動後に削除が試行されます。") + kCrlf;
+            note = S("(追加情報)このファイルは次のログイン時に削除が試行されます。") + kCrlf;
         }
     }
     // What waits for the next start is said, of the extra files too (a running station's database).
@@ -232,7 +232,7 @@ void Runs::restoreAssociations() {
 }
 
 void Runs::deleteUninstallEntry() {
-    nextStep(S("「プログラム(アプリケーション)の追加と削除」の処理．．．"));
+    nextStep(s_.unSetupString + S("情報の処理．．．"));
     const QString entry = s_.desc.readString(S("UnSetupRegistryKey"), S("Key"), {});
     if (!entry.isEmpty()) c_.registry.deleteKey(Root::LocalMachine, entry);
 }
@@ -246,7 +246,7 @@ void Runs::deleteInstallFolder() {
         int r = ClearFolder(c_, app, un_.deleteAll ? S("*|") : un_.patterns);
         if (r == kFileNotFound) r = kOk;  // gone with the folders the installation made
         if (r == kDirNotEmpty && scheduleFolder(app, un_.deleteAll)) {
-            errorLog += S("<SetupFolder> ") + app + kCrlf + S("(追加情報)このフォルダは使用中のファイルが削除された後、Windowsの再起動後に削除が試行されます。") +
+            errorLog += S("<SetupFolder> ") + app + kCrlf + S("(追加情報)このフォルダは使用中のファイルが削除された後、次のログイン時に削除が試行されます。") +
                         kCrlf + kCrlf;
             step_ = S("一部失敗");
             ++failureCount;
@@ -254,7 +254,7 @@ void Runs::deleteInstallFolder() {
             errorLog += S("<SetupFolder> ") + app + kCrlf;
             if (r == kDirNotEmpty || r == kAccessDenied)
                 errorLog += (un_.deleteAll ? S("全ファイル・フォルダの削除を試みましたが、エラーが発生したため、") : S("ファイル・フォルダが残っているため、")) +
-                            s_.setupString + S("フォルダを削除できませんでした。エクスプローラなどから、直接削除してください。") + kCrlf + kCrlf;
+                            s_.setupString + S("フォルダを削除できませんでした。ファイルマネージャなどから、直接削除してください。") + kCrlf + kCrlf;
             else
                 errorLog += ErrorText(r) + kCrlf;
             step_ = S("一部失敗");
@@ -285,8 +285,8 @@ void Runs::finishUninstall() {
     const bool scheduled = un_.scheduled;
     restartNeeded = restartOffered = scheduled;
     const QString message = scheduled ? S("　") + us + RestartMessage() : us + S("を完了しました。");
-    const QString opt1 = scheduled ? S("はい、Windowsを再起動します。(&Y)") : S("アンインストーラを終了します。(&Y)");
-    const QString opt2 = scheduled ? S("いいえ、Windowsは再起動せずに、アンインストーラーを終了します。(&N)") : QString();
+    const QString opt1 = scheduled ? LogoutOption(true, {}) : S("アンインストーラを終了します。(&Y)");
+    const QString opt2 = scheduled ? LogoutOption(false, S("アンインストーラーを終了します")) : QString();
     const int choice = v_.finalPage(message, opt1, opt2, us + S("完了(&E)"));
     if (restartNeeded && choice == 2) restartNeeded = false;
     if (restartNeeded) restart();

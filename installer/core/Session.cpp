@@ -258,7 +258,7 @@ QString Session::welcomeText() const {
     const QString program = desc.readString(QStringLiteral("Title"), QStringLiteral("Program"), {});
     return QStringLiteral("　") + program + ' ' + ss + QStringLiteral("プログラムへようこそ。この") + ss + QStringLiteral("プログラムは、あなたのコンピュータに ") +
            program + QStringLiteral(" を") + ss + QStringLiteral("します。") + kCrlf + kCrlf + QStringLiteral("　") + ss +
-           QStringLiteral("を開始する前に、必ず、すべてのWindowsプログラムを終了させてください。") + kCrlf + kCrlf + QStringLiteral("　「") + ss +
+           QStringLiteral("を開始する前に、必ず、実行中のほかのプログラムを終了させてください。") + kCrlf + kCrlf + QStringLiteral("　「") + ss +
            QStringLiteral("終了(E)」を選択すると、") + ss + QStringLiteral("を行わずに") + ss + QStringLiteral("プログラムを終了します。") + ss +
            QStringLiteral("を続行する場合は、「") + ss + QStringLiteral("続行(C)」を選択してください。") + kCrlf;
 }

@@ -36,7 +36,7 @@ public:
 
 class FakeRestarter : public kv::setup::Restarter {
 public:
-    bool reboot() override { ++calls; return true; }
+    bool logout() override { ++calls; return true; }
     int calls = 0;
 };
 

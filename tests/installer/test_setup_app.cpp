@@ -243,7 +243,8 @@ TEST_F(SetupWindowTest, WholeRunsThroughTheWindows) {
         Driver driver(*dlg);
         dlg->btnEvent->click();
         dlg->btnEvent->click();  // the run, to its end
-        EXPECT_EQ(driver.finalText, QString::fromUtf8("インストールを完了しました。"));
+        EXPECT_EQ(driver.finalText, QString::fromUtf8("インストールを完了しました。\n\n【アンインストールするには、次のコマンドを実行してください。】\n") +
+                                        folders.win + "UNTAVSET.EXE \"" + app() + "UNSETUP.INI\"");
     }
     EXPECT_EQ(dlg->lastOutcome, RunOutcome::Finished);
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
