@@ -75,6 +75,7 @@ private:
         bool recordFailed = false;
         MadeNote note;        // what this run (and aborted ones before it) made, on disk
         QHash<QString, QString> sums;  // launcher → checksum of what the installation wrote
+        int busFoldersMade = 0;        // 1: the bus services folder, 2: its dbus-1 folder too
     };
     struct UninstallRun {
         QString app, patterns;
@@ -128,6 +129,7 @@ private:
     void restoreAssociations();
     void deleteUninstallEntry();
     void deleteInstallFolder();
+    void tidyAfterwards();
     void offerUninstallDetails();
     void finishUninstall();
     int deleteRecordedFile(const QString& file, QString options, QString* answer);

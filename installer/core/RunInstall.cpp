@@ -19,8 +19,11 @@ RunOutcome Runs::install(const InstallChoices& choices) {
     if (!measureSources() || !checkFreeSpace() || !checkInstallFolder()) return outcome_;
     carryEarlierRecord();
     takeOverUnfinishedRuns();
+    const QString bus = c_.folders.dataHome + S("/dbus-1");
+    const int busMissing = !QFileInfo::exists(bus) ? 2 : !QFileInfo::exists(bus + S("/services")) ? 1 : 0;
     if (!makeFolders() || !copyFiles() || !makeShortcuts() || !writeRegistry() || !writeIniFiles()) return outcome_;
     addDeletionsOfDescription();
+    if (busMissing && QFileInfo::exists(bus + S("/services"))) in_.busFoldersMade = std::max(in_.busFoldersMade, busMissing);
     if (!makeAssociations()) return outcome_;
     updateRecords();
     offerInstallDetails();
@@ -162,6 +165,7 @@ void Runs::carryEarlierRecord() {
     }
     const kv::ini::IniFile old(oldCopy);
     in_.sums = ReadSums(old);
+    in_.busFoldersMade = old.readInteger(S("Extend"), S("MadeBusFolders"), 0);
     for (int l = 0; l < kListCount; ++l) in_.lists[l] = NumberedValues(old, S(kListSections[l]), S(kListBases[l]));
     const QString app = Guard::resolve(in_.app, true);
     in_.found = NumberedValues(old, S("FoundFolder"), S("Folder"));
@@ -523,6 +527,7 @@ int Runs::writeRecords() {
     if (!option.isEmpty()) rec.writeString(S("UnSetupOption"), S("CheckBox"), option);
     rec.writeString(S("Extend"), S("SetupString"), s_.setupString);
     rec.writeString(S("Extend"), S("UnSetupString"), s_.unSetupString);
+    if (in_.busFoldersMade > 0) rec.writeString(S("Extend"), S("MadeBusFolders"), QString::number(in_.busFoldersMade));
     // An empty UnSetupKey falls back to the title, never to the uninstall list itself.
     QString keyName = s_.desc.readString(S("Title"), S("UnSetupKey"), {});
     if (keyName.trimmed().isEmpty()) keyName = s_.titleUnSetup;

@@ -1,4 +1,7 @@
 // The uninstallation run, one function per step.
+#include <unistd.h>
+
+#include <QDir>
 #include <QFileInfo>
 
 #include "installer/core/Description.h"
@@ -6,6 +9,7 @@
 #include "installer/core/Run.h"
 #include "installer/core/RunTexts.h"
 #include "installer/core/StrOp.h"
+#include "platform/odbc/dsn.h"
 
 namespace kv::setup {
 
@@ -22,6 +26,7 @@ RunOutcome Runs::uninstall() {
     restoreAssociations();
     deleteUninstallEntry();
     deleteInstallFolder();
+    tidyAfterwards();
     offerUninstallDetails();
     finishUninstall();
     return RunOutcome::Finished;
@@ -262,6 +267,29 @@ void Runs::deleteInstallFolder() {
         }
     }
     closeStep();
+}
+
+// What the installation leaves outside its folder: the user's data sources of its database, the
+// bus services folder it made (when empty), and the installer's own folders once no installation,
+// pending work, shared component or registry value is left.
+void Runs::tidyAfterwards() {
+    kv::odbc::removeUserDataSourcesIn(Guard::resolve(un_.app, true));
+    const QString bus = c_.folders.dataHome + S("/dbus-1");
+    const int made = s_.desc.readInteger(S("Extend"), S("MadeBusFolders"), 0);
+    if (made >= 1) rmdir(QFile::encodeName(bus + S("/services")).constData());
+    if (made >= 2) rmdir(QFile::encodeName(bus).constData());
+
+    const QDir win(c_.folders.win);
+    const bool left = !win.entryList({S("UNFINISHED-*"), S("PENDING.TXT")}, QDir::Files).isEmpty() ||
+                      !kv::ini::IniFile(c_.folders.win + S("TAVPKGS.INI")).sections().isEmpty() || c_.registry.holdsValues() ||
+                      !QDir(c_.folders.sys).isEmpty();
+    if (left || !win.exists()) return;
+    for (const QString& name : win.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString p = win.filePath(name);
+        if (AsFolder(p) != c_.folders.sys) DeleteOneFile(c_, p);
+    }
+    rmdir(QFile::encodeName(CleanPath(c_.folders.sys)).constData());
+    rmdir(QFile::encodeName(CleanPath(c_.folders.win)).constData());
 }
 
 // Failures and the completion text.

@@ -419,3 +419,60 @@ TEST_F(RunsTest, ThePagesNameTheUninstallCommandAndTheLogout) {
         for (const char* word : {"Windows", "追加と削除", "再起動", "エクスプローラ"})
             EXPECT_FALSE(text.contains(QString::fromUtf8(word))) << word << ": " << qPrintable(text);
 }
+
+// The uninstallation of the last installation leaves nothing of it: the user's data source of
+// its database (not another one), the bus services folder its program made at registration, and
+// the installer's own folders. A bus folder that was there before stays.
+TEST_F(RunsTest, TheLastUninstallationLeavesNothingBehind) {
+    struct BusRunner : kv::setup::ProgramRunner {
+        QString services;
+        int run(const QString& program, const QStringList& args, bool) override {
+            const QString file = services + "/org.kelvara.Test.service";
+            if (args == QStringList{"/REGSERVER"}) {
+                QDir().mkpath(services);
+                QFile f(file);
+                return f.open(QIODevice::WriteOnly) && f.write(("Exec=" + program).toUtf8()) > 0 ? 0 : 5;
+            }
+            QFile::remove(file);
+            return 0;
+        }
+        int open(const QString&, const QStringList&) override { return 0; }
+    };
+    QString d = QString::fromUtf8(kDescription);
+    d.replace("File1=(App)prog\n", "File1=(App)prog,/R\n");
+    writeDescription(d.toUtf8().constData());
+    const QString odbc = folders.home + "/.odbc.ini";
+    qputenv("ODBCINI", odbc.toLocal8Bit());  // unixODBC's user file (the home of the password file otherwise)
+    qputenv("ODBCSYSINI", path("etc").toLocal8Bit());
+    const QString other = "[other]\nDriver=SQLite3\nDatabase=" + path("srv/other.db") + "\n";
+    for (const bool busThere : {false, true}) {
+        const QString services = folders.dataHome + "/dbus-1/services";
+        if (busThere) QDir().mkpath(services);
+        BusRunner runner;
+        runner.services = services;
+        auto s = session();
+        s->ctx->runner = &runner;
+        FakeView view;
+        FakeRestarter restarter;
+        ASSERT_EQ(install(*s, view, restarter), kv::setup::RunOutcome::Finished) << qPrintable(lastLog);
+        s.reset();
+        ASSERT_TRUE(QFileInfo::exists(services + "/org.kelvara.Test.service"));
+        writeFile(odbc, ("[kelvara]\nDriver=SQLite3\nDatabase=" + app() + "data/kelvara.db\n" + other).toUtf8());
+        auto u = session({app() + "UNSETUP.INI"});
+        u->ctx->runner = &runner;
+        view.sharedAnswers = {"Yes"};  // the shared component goes too
+        kv::setup::Runs runs(*u, view, restarter);
+        EXPECT_EQ(runs.uninstall(), kv::setup::RunOutcome::Finished);
+        EXPECT_EQ(runs.errorLog, "");
+        u.reset();
+        const QString left = QString::fromUtf8(readFile(odbc));
+        EXPECT_FALSE(left.contains("[kelvara]")) << qPrintable(left);
+        EXPECT_TRUE(left.contains("[other]")) << qPrintable(left);
+        EXPECT_EQ(QFileInfo::exists(services), busThere);
+        EXPECT_EQ(QFileInfo::exists(folders.dataHome + "/dbus-1"), busThere);
+        EXPECT_FALSE(QFileInfo::exists(folders.win)) << qPrintable(QDir(folders.win).entryList().join(' '));
+        EXPECT_FALSE(QFileInfo::exists(app()));
+    }
+    qunsetenv("ODBCINI");
+    qunsetenv("ODBCSYSINI");
+}
