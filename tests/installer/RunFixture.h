@@ -83,6 +83,18 @@ protected:
         lastLog = runs.errorLog;
         return outcome;
     }
+    // The package installed into chosen by a run of its own; its log in lastLog.
+    kv::setup::RunOutcome installInto(const QString& chosen) {
+        auto s = session();
+        FakeView view;
+        FakeRestarter restarter;
+        kv::setup::InstallChoices c;
+        c.folder = chosen;
+        kv::setup::Runs runs(*s, view, restarter);
+        const auto outcome = runs.install(c);
+        lastLog = runs.errorLog;
+        return outcome;
+    }
     QString app() const { return folders.prg + "Fixture/"; }
 
     static constexpr const char* kDescription = R"([Title]

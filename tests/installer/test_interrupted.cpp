@@ -50,17 +50,6 @@ protected:
         writeDescription(d.toUtf8().constData());
     }
     QString slow() const { return folders.prg + "Slow/"; }
-    RunOutcome installInto(const QString& chosen) {
-        auto s = session();
-        FakeView view;
-        FakeRestarter restarter;
-        InstallChoices c;
-        c.folder = chosen;
-        Runs runs(*s, view, restarter);
-        const RunOutcome outcome = runs.install(c);
-        lastLog = runs.errorLog;
-        return outcome;
-    }
 };
 
 // A real process installs and is killed (SIGKILL) after seven files. The next run finishes

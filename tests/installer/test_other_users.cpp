@@ -71,17 +71,6 @@ protected:
         ASSERT_EQ(chown(QFile::encodeName(p).constData(), owner, gid_t(-1)), 0) << qPrintable(p);
         ASSERT_EQ(chmod(QFile::encodeName(p).constData(), mode), 0) << qPrintable(p);
     }
-    RunOutcome installInto(const QString& chosen) {
-        auto s = session();
-        FakeView view;
-        FakeRestarter restarter;
-        InstallChoices c;
-        c.folder = chosen;
-        Runs runs(*s, view, restarter);
-        const RunOutcome outcome = runs.install(c);
-        lastLog = runs.errorLog;
-        return outcome;
-    }
 };
 
 // The folder and every folder above it: the user's (root's above it) and written by no one else,
