@@ -17,16 +17,16 @@
 
 namespace {
 
-// The restart asks the desktop's session manager, which lets the user save their work.
+// The logout asks the desktop's session manager, whose confirmation lets the user save their work.
 class SessionRestarter : public kv::setup::Restarter {
 public:
-    bool reboot() override {
+    bool logout() override {
         QDBusInterface gnome(QStringLiteral("org.gnome.SessionManager"), QStringLiteral("/org/gnome/SessionManager"),
                              QStringLiteral("org.gnome.SessionManager"), QDBusConnection::sessionBus());
-        if (gnome.isValid() && gnome.call(QStringLiteral("Reboot")).type() != QDBusMessage::ErrorMessage) return true;
-        QDBusInterface login(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                             QStringLiteral("org.freedesktop.login1.Manager"), QDBusConnection::systemBus());
-        return login.isValid() && login.call(QStringLiteral("Reboot"), true).type() != QDBusMessage::ErrorMessage;
+        if (gnome.isValid() && gnome.call(QStringLiteral("Logout"), 0u).type() != QDBusMessage::ErrorMessage) return true;
+        QDBusInterface xfce(QStringLiteral("org.xfce.SessionManager"), QStringLiteral("/org/xfce/SessionManager"),
+                            QStringLiteral("org.xfce.Session.Manager"), QDBusConnection::sessionBus());
+        return xfce.isValid() && xfce.call(QStringLiteral("Logout"), true, true).type() != QDBusMessage::ErrorMessage;
     }
 };
 
@@ -34,6 +34,10 @@ public:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+#ifdef KELVARA_SETUP_SANDBOX
+    // The tests' build only: the shipped program has no switch that moves its folders.
+    kv::setup::Folders::UseSandbox(qEnvironmentVariable("KELVARA_SETUP_ROOT"));
+#endif
     app.setApplicationName(QStringLiteral("Tavsetplus"));
     app.setApplicationVersion(QStringLiteral("1.00(Build:0001)"));
     const QStringList args = app.arguments().mid(1);

@@ -57,7 +57,12 @@ QString ErrorText(int code) {
     case kNotAnEntry:
         return QStringLiteral("メニュー・デスクトップ・自動起動のフォルダでは、ランチャー(.desktop)のほかは作成・削除しません。\r\n");
     case kNotCreated: return QStringLiteral("このインストールが作成したフォルダの中ではないため、削除しません。\r\n");
-    case kBadFolderName: return QStringLiteral("フォルダ名に「,」や「\"」を含むフォルダは使えません。\r\n");
+    case kBadFolderName: return QStringLiteral("フォルダ名に「,」や「\"」、改行などの制御文字を含むフォルダは使えません。\r\n");
+    case kUnsafeFolder:
+        return QStringLiteral("ほかのユーザーが所有するフォルダや、ほかのユーザーも書き込めるフォルダの中は使えません。\r\n");
+    case kOwnFolder: return QStringLiteral("インストーラ自身の記録のフォルダは変更しません。\r\n");
+    case kChangedEntry:
+        return QStringLiteral("このインストールが作成したランチャーではないか、作成後に書き換えられているため、削除しません。\r\n");
     default: t = QStringLiteral("システムエラー %1 が発生しました。").arg(code); break;
     }
     return ToFullWidth(t) + QStringLiteral("\r\n");

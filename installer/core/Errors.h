@@ -32,11 +32,14 @@ enum ErrorCode : int {
     kFoundFile = 0x20000003,        // was there before the installation
     kNotAnEntry = 0x20000004,       // not a launcher, in the menu, desktop or autostart folder
     kNotCreated = 0x20000005,       // inside a folder the installation did not create
-    kBadFolderName = 0x20000006,    // "," or '"' in the installation folder
+    kBadFolderName = 0x20000006,    // ",", '"' or a control character in the installation folder
+    kUnsafeFolder = 0x20000007,     // another user owns or may write the folder or one above it
+    kOwnFolder = 0x20000008,        // the installer's own records: no description writes there
+    kChangedEntry = 0x20000009,     // a launcher the installation did not make, or changed since
 };
 
 // True for the installer's own refusals: trying again never helps.
-inline bool IsRefusal(int code) { return code >= kOutsidePlaces && code <= kBadFolderName; }
+inline bool IsRefusal(int code) { return code >= kOutsidePlaces && code <= kChangedEntry; }
 
 int ErrorFromErrno(int err);
 // The Japanese message of a code, in full-width characters, followed by a line break;

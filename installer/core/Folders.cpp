@@ -11,6 +11,11 @@
 namespace kv::setup {
 namespace {
 
+QString& sandbox() {
+    static QString root;
+    return root;
+}
+
 QString envFolder(const char* name, const QString& fallback) {
     const QString v = qEnvironmentVariable(name);
     return QDir::isAbsolutePath(v) ? CleanPath(v) : fallback;
@@ -44,10 +49,12 @@ QString AsFolder(const QString& path) {
     return p.endsWith('/') ? p : p + '/';
 }
 
+void Folders::UseSandbox(const QString& root) { sandbox() = root; }
+
 Folders Folders::detect(const QString& sourceFolder) {
     Folders f;
     f.source = AsFolder(sourceFolder);
-    const QString root = qEnvironmentVariable("KELVARA_SETUP_ROOT");
+    const QString root = sandbox();
     if (!root.isEmpty()) {
         f.sandboxRoot = CleanPath(root);
         f.home = f.sandboxRoot + QStringLiteral("/home");

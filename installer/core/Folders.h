@@ -1,10 +1,10 @@
 #pragma once
 // The folder table behind the path macros. Windows' special folders are mapped to their
 // freedesktop counterparts below one home; the Windows and System folders are the installer's
-// own records folder. Installations are per user, root's too. When KELVARA_SETUP_ROOT is set
-// (tests), that folder is a sandbox: the home is <root>/home, the temporary folder <root>/tmp,
-// the runtime folder <root>/run, the XDG variables of the environment are ignored, and the guard
-// refuses everything outside the root.
+// own records folder. Installations are per user, root's too. Tests (and only they: the shipped
+// program never calls UseSandbox) may name a sandbox: the home is <root>/home, the temporary
+// folder <root>/tmp, the runtime folder <root>/run, the XDG variables of the environment are
+// ignored, and the guard refuses everything outside the root.
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -27,6 +27,8 @@ struct Folders {
 
     // sourceFolder: the folder of the running program (with or without trailing "/").
     static Folders detect(const QString& sourceFolder);
+    // The sandbox of the tests for every later detect(); empty ends it.
+    static void UseSandbox(const QString& root);
 
     // (macro, value) in the order in which they are replaced.
     QList<QPair<QString, QString>> macroTable() const;

@@ -1,6 +1,8 @@
 #include "installer/core/Guard.h"
 
 #include <pwd.h>
+#include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -111,6 +113,10 @@ Guard::Guard(const Folders& f) {
 
     add(freePlaces_, f.win);
     add(freePlaces_, f.work);
+    add(ownPlaces_, f.win);
+    add(ownPlaces_, f.work);
+    add(sharedPlaces_, f.sys);
+    home_ = resolve(f.home, true);
     for (const QString& p : {f.smn, f.sta, f.dsk, f.sup, f.cSmn, f.cSta, f.cDsk, f.cSup}) add(entryPlaces_, p);
     freePlaces_.removeDuplicates();
     entryPlaces_.removeDuplicates();
@@ -130,15 +136,45 @@ bool Guard::inside(const QString& path, const QStringList& places) const {
     return false;
 }
 
+// The folder (when it exists) is the user's and no one else writes it; each folder above it, up
+// to the home (or "/"), is the user's or root's and no one else writes it unless it is sticky.
+int Guard::checkOwners(const QString& folder) const {
+    const uid_t me = geteuid();
+    const QString stop = isSameOrBelow(folder, home_) ? home_ : QStringLiteral("/");
+    for (QString p = folder;; p = QFileInfo(p).path()) {
+        struct stat st;
+        if (lstat(QFile::encodeName(p).constData(), &st) == 0) {
+            const bool othersWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+            const bool ok = p == folder ? st.st_uid == me && !othersWrite
+                                        : (st.st_uid == me || st.st_uid == 0) && (!othersWrite || (st.st_mode & S_ISVTX));
+            if (!ok) return kUnsafeFolder;
+        }
+        if (p == stop || p == QLatin1String("/")) return kOk;
+    }
+}
+
 int Guard::checkInstallFolder(const QString& folder) const {
-    if (folder.trimmed().isEmpty() || folder.contains(QLatin1Char(',')) || folder.contains(QLatin1Char('"')))
+    const bool control = std::any_of(folder.begin(), folder.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    if (folder.trimmed().isEmpty() || control || folder.contains(QLatin1Char(',')) || folder.contains(QLatin1Char('"')))
         return kBadFolderName;
     const QString clean = CleanPath(folder), p = resolve(clean, true);
     if (!sandbox_.isEmpty() && (p == sandbox_ || !isSameOrBelow(p, sandbox_))) return kProtectedFolder;
     if (isProtected(clean) || isProtected(p)) return kProtectedFolder;
     for (const QString& t : notInstallable_)
         if (isSameOrBelow(p, t) || isSameOrBelow(clean, t)) return kProtectedFolder;
+    return checkOwners(p);
+}
+
+int Guard::checkForPackage(const QString& path, Op op) const {
+    if (const int g = check(path, op)) return g;
+    const QString p = resolve(CleanPath(path), op == Op::Write);
+    if (inside(p, ownPlaces_) && !inside(p, sharedPlaces_)) return kOwnFolder;
     return kOk;
+}
+
+bool Guard::isEntryPlace(const QString& path) const {
+    const QString p = resolve(CleanPath(path));
+    return inside(p, entryPlaces_) && !inside(p, freePlaces_) && (app_.isEmpty() || !isSameOrBelow(p, app_));
 }
 
 bool Guard::setInstallFolder(const QString& folder) {

@@ -9,8 +9,13 @@
 // - Nothing is written over or deleted that is a protected folder (the root, the home, the XDG
 //   and system folders, mount points) or an ancestor of one.
 // - The installation folder is never a protected folder, the home, an ancestor of one, inside a
-//   system folder, another user's home or the installer's own folders; its name holds no ","
-//   or '"' (the records and launchers split at them).
+//   system folder, another user's home or the installer's own folders; its name holds no ",",
+//   '"' or control character (the records and launchers split at them). It and every folder
+//   above it (up to the home, or to "/" outside it) belong to the user (above it, root will do)
+//   and no one else may write them (above it, a sticky folder like /tmp will do): otherwise
+//   another user could swap what the installation made, or what its uninstallation deletes.
+// - A package's description or record never writes into the installer's own folders, (Sys) for
+//   shared components aside: they hold the uninstaller, its records and the pending work.
 // In test mode (a sandbox root) everything outside the sandbox is refused as well.
 #include <QString>
 #include <QStringList>
@@ -29,7 +34,8 @@ public:
     };
     explicit Guard(const Folders& folders);
 
-    // 0 when folder may be an installation folder, else kBadFolderName or kProtectedFolder.
+    // 0 when folder may be an installation folder, else kBadFolderName, kProtectedFolder or
+    // kUnsafeFolder.
     int checkInstallFolder(const QString& folder) const;
     // The installation folder of the run (checked): from here on the run may write inside it.
     bool setInstallFolder(const QString& folder);
@@ -38,6 +44,10 @@ public:
     // 0 when the operation may go ahead, else the reason (Errors.h).
     int check(const QString& path, Op op) const;
     bool allows(const QString& path, Op op) const { return check(path, op) == 0; }
+    // check() for what a description or a record names: never the installer's own folders.
+    int checkForPackage(const QString& path, Op op) const;
+    // True when path is a launcher place's (menu, desktop, autostart), outside the free places.
+    bool isEntryPlace(const QString& path) const;
 
     // The path as the file system resolves it: absolute, without "." and "..", the links of its
     // existing folders followed; with followLast its own name too when it is a link.
@@ -48,11 +58,15 @@ public:
 private:
     bool isProtected(const QString& path) const;
     bool inside(const QString& path, const QStringList& places) const;
+    int checkOwners(const QString& folder) const;
 
     QStringList protected_;      // never written or deleted, nor any ancestor of them
     QStringList notInstallable_;  // no installation folder inside these
     QStringList freePlaces_;     // any file: the records and work folders (and the installation folder)
     QStringList entryPlaces_;    // launchers only: menu, desktop, autostart
+    QStringList ownPlaces_;      // the installer's own folders, closed to descriptions
+    QStringList sharedPlaces_;   // (Sys): shared components, open to descriptions
+    QString home_;               // resolved
     QString app_;                // resolved, without trailing "/"
     QString sandbox_;            // resolved, empty outside test mode
 };

@@ -30,11 +30,12 @@ public:
     virtual int open(const QString& path, const QStringList& args) = 0;
 };
 
-// The restart of the computer. The real form asks the session manager; tests use a fake.
+// What waits for the next start is done at the next login: the "restart" is a logout, which the
+// real form asks of the session manager (so the user can save their work); tests use a fake.
 class Restarter {
 public:
     virtual ~Restarter() = default;
-    virtual bool reboot() = 0;
+    virtual bool logout() = 0;
 };
 
 }  // namespace kv::setup

@@ -1,5 +1,6 @@
 #include "installer/core/Ops.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <functional>
 
 #include <QDir>
 #include <QFile>
@@ -28,21 +31,46 @@ QByteArray enc(const QString& p) { return QFile::encodeName(p); }
 
 int lastError() { return ErrorFromErrno(errno); }
 
-// Removes path (a file, a link, or a folder with everything in it) without following links
-// and without crossing into another file system.
-int removePath(const QByteArray& path, dev_t device) {
+std::function<void(const QString&)>& removalHook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// Removes name in the open folder dirfd: a file or a link as itself, a folder with everything in
+// it. The walk goes by open folder handles, so a folder swapped for a link on the way is never
+// followed (the link goes as a link), and it never crosses into another file system.
+int removeAt(int dirfd, const QByteArray& name, dev_t device, const QString& shown) {
     struct stat st;
-    if (lstat(path.constData(), &st) != 0) return lastError();
-    if (!S_ISDIR(st.st_mode)) return unlink(path.constData()) == 0 ? kOk : lastError();
+    if (fstatat(dirfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
+    if (!S_ISDIR(st.st_mode)) return unlinkat(dirfd, name.constData(), 0) == 0 ? kOk : lastError();
     if (st.st_dev != device) return kAccessDenied;
-    QDir dir(QFile::decodeName(path));
+    const int fd = openat(dirfd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP || errno == ENOTDIR) return unlinkat(dirfd, name.constData(), 0) == 0 ? kOk : lastError();
+        return lastError();
+    }
+    struct stat opened;
+    DIR* dir = fstat(fd, &opened) == 0 && opened.st_dev == device ? fdopendir(fd) : nullptr;
+    if (!dir) {
+        close(fd);
+        return kAccessDenied;
+    }
+    QList<QByteArray> names;
+    while (const dirent* e = readdir(dir))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names << QByteArray(e->d_name);
     int result = kOk;
-    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        const int r = removePath(path + '/' + enc(name), device);
+    for (const QByteArray& n : names) {
+        const QString entry = shown + '/' + QFile::decodeName(n);
+        if (removalHook()) removalHook()(entry);
+        const int r = removeAt(fd, n, device, entry);
         if (r != kOk && result == kOk) result = r;
     }
-    if (rmdir(path.constData()) != 0 && result == kOk) result = lastError();
+    closedir(dir);
+    if (unlinkat(dirfd, name.constData(), AT_REMOVEDIR) != 0) {
+        // Swapped for a link or a file while it was emptied: that goes as itself.
+        if (errno == ENOTDIR) return unlinkat(dirfd, name.constData(), 0) == 0 ? result : lastError();
+        if (result == kOk) result = lastError();
+    }
     return result;
 }
 
@@ -51,7 +79,13 @@ int removeGuarded(const OpsContext& c, const QString& path) {
     struct stat st;
     if (lstat(enc(path).constData(), &st) != 0) return lastError();
     if (IsInUse(path)) return kSharingViolation;
-    return removePath(enc(CleanPath(path)), st.st_dev);
+    const QString p = Guard::resolve(path);
+    const QFileInfo fi(p);
+    const int parent = open(enc(fi.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return lastError();
+    const int r = removeAt(parent, enc(fi.fileName()), st.st_dev, p);
+    close(parent);
+    return r;
 }
 
 // Matches of a wildcard name in folder and every subfolder below it (links not followed).
@@ -83,6 +117,8 @@ QString desktopString(const QString& s) {
 }
 
 }  // namespace
+
+void SetRemovalHook(std::function<void(const QString& entry)> hook) { removalHook() = std::move(hook); }
 
 bool HasWildcard(const QString& path) { return path.contains('*') || path.contains('?'); }
 
@@ -133,6 +169,19 @@ bool IsComFile(const QString& path) {
     static const QRegularExpression so(QStringLiteral("\\.so(\\.[0-9]+)*$"), QRegularExpression::CaseInsensitiveOption);
     return path.contains(QLatin1String(".dll"), Qt::CaseInsensitive) ||
            path.contains(QLatin1String(".ocx"), Qt::CaseInsensitive) || so.match(path).hasMatch();
+}
+
+std::optional<QByteArray> ReadPrivateFile(const QString& path) {
+    const int fd = open(enc(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    QFile f;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0 ||
+        !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        close(fd);
+        return std::nullopt;
+    }
+    return f.readAll();
 }
 
 bool FolderExists(const QString& path) {

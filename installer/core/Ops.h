@@ -3,6 +3,7 @@
 // Windows error codes (Errors.h). Messages are shown through the Ui interface.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "installer/core/Folders.h"
@@ -47,6 +48,9 @@ QStringList RunningPrograms();
 bool IsInUse(const QString& path);
 bool IsComFile(const QString& path);  // ".so", ".dll" or ".ocx" in the name, any case
 bool FolderExists(const QString& path);
+// The bytes of a file of the user's that no one else may read or write, never through a link;
+// nothing for any other file (the installer's own lists are read only this way).
+std::optional<QByteArray> ReadPrivateFile(const QString& path);
 bool HasWildcard(const QString& path);
 
 // Copies source over target (a new file beside it, then renamed into place), keeping the
@@ -54,8 +58,11 @@ bool HasWildcard(const QString& path);
 int CopyOneFile(const OpsContext& c, const QString& source, const QString& target);
 // 2 for a missing plain path; a pattern deletes its matches in the folder and every subfolder
 // (a matching folder with its contents). Components the guard lets go are unregistered first.
-// Symbolic links are removed as links, never followed.
+// Symbolic links are removed as links, never followed: a folder is walked by open handles, so
+// one swapped for a link while it is emptied is not followed either.
 int DeleteOneFile(const OpsContext& c, const QString& path);
+// Called before each entry inside a folder is removed (the tests swap folders for links there).
+void SetRemovalHook(std::function<void(const QString& entry)> hook);
 // Deletes folder + each pattern of "p1|p2|", then removes the folder itself if it is empty.
 int ClearFolder(const OpsContext& c, const QString& folder, const QString& patterns);
 // Creates one folder (parents are not made): 0, 183 when it exists, else the code.

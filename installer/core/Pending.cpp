@@ -19,12 +19,14 @@ QString Pending::file() const { return c_.folders.win + QStringLiteral("PENDING.
 QString Pending::autostartEntry() const { return c_.folders.sup + QStringLiteral("kelvara-setup-pending.desktop"); }
 
 // One line per entry, fields split by tabs: MOVE source target folder, DELETE path folder,
-// RMDIR folder folder. Lines of the older form without the installation folder are read too.
+// RMDIR folder folder. Lines without the installation folder are read, and dropped unapplied.
+// Only the list the installer wrote is read: a file of the user's that no one else may read or
+// write (a file a package copied there would keep its own mode), never a link.
 QList<Pending::Entry> Pending::entries() const {
     QList<Entry> out;
-    QFile f(file());
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    for (const QByteArray& raw : f.readAll().split('\n')) {
+    const auto text = ReadPrivateFile(file());
+    if (!text) return out;
+    for (const QByteArray& raw : text->split('\n')) {
         const QStringList x = QString::fromUtf8(raw).split('\t');
         if (x[0] == QLatin1String("MOVE") && (x.size() == 3 || x.size() == 4))
             out.push_back({Kind::Move, x[1], x[2], x.value(3)});
@@ -50,7 +52,7 @@ bool Pending::write(const QList<Entry>& entries) {
     }
     QDir().mkpath(c_.folders.win);
     QSaveFile out(file());
-    if (!out.open(QIODevice::WriteOnly)) return false;
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return false;
     out.write(text);
     if (!out.commit()) return false;
     // The next login applies what is left; the entry goes once nothing is.
@@ -100,11 +102,16 @@ int Pending::apply() {
     return int(left.size());
 }
 
-// Each entry passes the guard of its own installation folder, as the run that scheduled it did.
+// Each entry passes the guard of its own installation folder, as the run that scheduled it did,
+// and acts only inside that folder (a new file waits in the records folder); others are dropped.
 bool Pending::applyOne(const Entry& e, const QList<Entry>& left) {
     OpsContext ctx(c_.folders);
-    if (!e.installFolder.isEmpty() && !ctx.setInstallFolder(e.installFolder)) return true;  // never valid: dropped
+    if (e.installFolder.isEmpty() || !ctx.setInstallFolder(e.installFolder)) return true;
     const QString target = CleanPath(e.target);
+    if (!Guard::isSameOrBelow(Guard::resolve(target), ctx.guard.installFolder())) return true;
+    if (e.kind == Kind::Move && (!Guard::isSameOrBelow(Guard::resolve(e.source), CleanPath(c_.folders.win)) ||
+                                 !QFileInfo(e.source).fileName().startsWith(QLatin1String("TVTMP"))))
+        return true;
     switch (e.kind) {
     case Kind::Move: {
         if (const int g = ctx.guard.check(e.target, Guard::Op::Write)) {

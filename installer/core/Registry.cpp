@@ -87,6 +87,15 @@ QString Registry::hivePath(Root root) const {
     return QDir(folder_).filePath(QString::fromLatin1(names[int(root)]) + QStringLiteral(".json"));
 }
 
+bool Registry::holdsValues() const {
+    for (Root r : {Root::ClassesRoot, Root::LocalMachine, Root::Users, Root::CurrentUser}) {
+        const QJsonObject hive = load(r);
+        for (auto it = hive.begin(); it != hive.end(); ++it)
+            if (!it.value().toObject().isEmpty()) return true;
+    }
+    return false;
+}
+
 QJsonObject Registry::load(Root root) const {
     QFile f(hivePath(root));
     if (!f.open(QIODevice::ReadOnly)) return {};

@@ -64,6 +64,8 @@ public:
     bool deleteKey(Root root, const QString& key);
 
     QString hivePath(Root root) const;
+    // True when a hive holds a value anywhere (a package's data, a shared count, an uninstall entry).
+    bool holdsValues() const;
 
 private:
     QJsonObject load(Root root) const;

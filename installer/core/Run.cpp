@@ -1,9 +1,42 @@
 #include "installer/core/Run.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+
 #include "installer/core/Errors.h"
+#include "installer/core/StrOp.h"
+#include <QFileInfo>
 #include "installer/core/RunTexts.h"
 
 namespace kv::setup {
+
+QString FileSum(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return QString::fromLatin1(h.result().toHex());
+}
+
+QHash<QString, QString> ReadSums(const kv::ini::IniFile& record) {
+    QHash<QString, QString> out;
+    for (int n = 1;; ++n) {
+        const QString v = record.readString(S(kSumSection), S("Sum%1").arg(n), {});
+        if (v.isEmpty()) break;
+        out.insert(CleanPath(v.section(',', 1)), v.section(',', 0, 0));
+    }
+    return out;
+}
+
+// A launcher goes only when the record says the installation wrote it and it still holds that.
+int Runs::launcherRefusal(const QString& path) const {
+    if (!c_.guard.isEntryPlace(path)) return kOk;
+    if (HasWildcard(path)) return kChangedEntry;
+    const QFileInfo fi(path);
+    if (!fi.exists() && !fi.isSymLink()) return kOk;
+    const QString sum = un_.sums.value(CleanPath(path));
+    return !sum.isEmpty() && !fi.isSymLink() && FileSum(path) == sum ? kOk : kChangedEntry;
+}
 
 Runs::Runs(Session& session, RunView& view, Restarter& restarter)
     : s_(session), v_(view), restarter_(restarter), c_(*session.ctx) {}
@@ -43,8 +76,8 @@ bool Runs::abortedNow() {
 }
 
 void Runs::restart() {
-    if (!restarter_.reboot())
-        c_.ask(S("コンピュータの再起動を要求できませんでした。") + kCrlf + S("作業中のプログラムを保存して閉じてから、手動で再起動してください。"),
+    if (!restarter_.logout())
+        c_.ask(S("ログアウトを要求できませんでした。") + kCrlf + S("作業中のプログラムを保存して閉じてから、手動でログアウトしてください。"),
                S("警告"), kMbIconExclamation);
 }
 

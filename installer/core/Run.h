@@ -4,11 +4,13 @@
 // the session's context; tests drive them with fakes.
 #include <QList>
 #include <QPair>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include "installer/core/Interfaces.h"
+#include "installer/core/MadeNote.h"
 #include "installer/core/Session.h"
 
 namespace kv::setup {
@@ -71,6 +73,9 @@ private:
         QSet<QString> owned;  // files of this installation that were there already (resolved)
         bool lockedReplaced = false;
         bool recordFailed = false;
+        MadeNote note;        // what this run (and aborted ones before it) made, on disk
+        QHash<QString, QString> sums;  // launcher → checksum of what the installation wrote
+        int busFoldersMade = 0;        // 1: the bus services folder, 2: its dbus-1 folder too
     };
     struct UninstallRun {
         QString app, patterns;
@@ -82,6 +87,7 @@ private:
         QStringList created;       // folders the installation made, resolved
         QStringList waiting;       // what waits for the next start, resolved
         QString answer;            // of the shared-file question, kept for "Delete" and "Save"
+        QHash<QString, QString> sums;  // launcher → checksum of what the installation wrote
     };
 
     // Steps of the installation; each returns false when the run ends there (outcome_ says how).
@@ -91,6 +97,7 @@ private:
     bool checkFreeSpace();
     bool checkInstallFolder();
     void carryEarlierRecord();
+    void takeOverUnfinishedRuns();
     // True when the run may write path: new, the installation's own, or inside its folders.
     bool mayReplace(const QString& path) const;
     bool insideCreated(const QString& path, const QStringList& created, const QStringList& found) const;
@@ -106,6 +113,9 @@ private:
     void offerInstallDetails();
     void finishInstall();
     int writeRecords();
+    void noteLauncher(const QString& path);
+    // 0 when path is no launcher or the installation's own as it wrote it, else kChangedEntry.
+    int launcherRefusal(const QString& path) const;
 
     // Steps of the uninstallation.
     bool beginUninstall();
@@ -119,6 +129,7 @@ private:
     void restoreAssociations();
     void deleteUninstallEntry();
     void deleteInstallFolder();
+    void tidyAfterwards();
     void offerUninstallDetails();
     void finishUninstall();
     int deleteRecordedFile(const QString& file, QString options, QString* answer);

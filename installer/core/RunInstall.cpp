@@ -18,8 +18,12 @@ RunOutcome Runs::install(const InstallChoices& choices) {
     readRelations();
     if (!measureSources() || !checkFreeSpace() || !checkInstallFolder()) return outcome_;
     carryEarlierRecord();
+    takeOverUnfinishedRuns();
+    const QString bus = c_.folders.dataHome + S("/dbus-1");
+    const int busMissing = !QFileInfo::exists(bus) ? 2 : !QFileInfo::exists(bus + S("/services")) ? 1 : 0;
     if (!makeFolders() || !copyFiles() || !makeShortcuts() || !writeRegistry() || !writeIniFiles()) return outcome_;
     addDeletionsOfDescription();
+    if (busMissing && QFileInfo::exists(bus + S("/services"))) in_.busFoldersMade = std::max(in_.busFoldersMade, busMissing);
     if (!makeAssociations()) return outcome_;
     updateRecords();
     offerInstallDetails();
@@ -108,13 +112,16 @@ bool Runs::checkInstallFolder() {
                            kMbYesNo | kMbIconQuestion) != kIdYes)
         return stop();
     c_.setInstallFolder(app);
-    if (!existed && !MakeFolders(c_, app)) {
+    // Made now, it is checked again: another user may have been quicker.
+    if (!existed && (!MakeFolders(c_, app) || !s_.folderProblem(app).isEmpty())) {
         c_.ask(ss + S("フォルダの作成に失敗しました。") + kCrlf + kCrlf + S("プログラム作者へご報告ください。"), S("致命的エラー"), kMbIconStop);
         step_ = S("作成失敗");
         return stop();
     }
     in_.app = app;
     in_.prevRecord = app + S("UNSETUP.INI");
+    in_.note = MadeNote(c_.folders, Guard::resolve(app, true));
+    if (!existed) in_.note.add(MadeNote::Kind::Folder, app);
     // A folder that was there is the user's: only what this installation adds to it is its own.
     if (existed) in_.found << app;
     else in_.created << Guard::resolve(app, true);
@@ -157,6 +164,8 @@ void Runs::carryEarlierRecord() {
         if (!present && in_.restore.size() < 20) in_.restore << v;
     }
     const kv::ini::IniFile old(oldCopy);
+    in_.sums = ReadSums(old);
+    in_.busFoldersMade = old.readInteger(S("Extend"), S("MadeBusFolders"), 0);
     for (int l = 0; l < kListCount; ++l) in_.lists[l] = NumberedValues(old, S(kListSections[l]), S(kListBases[l]));
     const QString app = Guard::resolve(in_.app, true);
     in_.found = NumberedValues(old, S("FoundFolder"), S("Folder"));
@@ -172,6 +181,26 @@ void Runs::carryEarlierRecord() {
     }
 }
 
+// What aborted or killed runs into this folder made is this installation's, not found there.
+void Runs::takeOverUnfinishedRuns() {
+    const MadeNote::Made made = in_.note.read();
+    const QString app = Guard::resolve(in_.app, true);
+    for (const QString& f : made.folders) {
+        const QString r = Guard::resolve(f, true);
+        if (!Guard::isSameOrBelow(r, app)) continue;
+        in_.found.removeIf([&](const QString& x) { return Guard::resolve(x, true) == r; });
+        if (!in_.created.contains(r)) in_.created << r;
+        if (r != app && !in_.lists[kFolders].contains(AsFolder(f))) in_.lists[kFolders] << AsFolder(f);
+    }
+    const QList<QPair<const QStringList*, QStringList*>> files = {
+        {&made.files, &in_.lists[kFiles]}, {&made.links, &in_.lists[kShortCuts]}, {&made.owned, nullptr}};
+    for (const auto& [noted, list] : files)
+        for (const QString& f : *noted) {
+            in_.owned << Guard::resolve(f);
+            if (list && !list->contains(f)) *list << f;
+        }
+}
+
 bool Runs::makeFolders() {
     v_.setAbortEnabled(true);
     status_ += S("フォルダを作成しています．．．");
@@ -180,9 +209,11 @@ bool Runs::makeFolders() {
         const QString folder = AsFolder(expand(AddPathDelim(raw, 'B')));
         show(S("【作成中】 -> ") + folder);
         if (abortedNow()) return false;
-        const int r = MakeOneFolder(c_, folder);
+        int r = c_.guard.checkForPackage(folder, Guard::Op::Create);
+        if (r == kOk) r = MakeOneFolder(c_, folder);
         const bool ours = r == kOk || (r == kAlreadyExists && insideCreated(folder, in_.created, in_.found));
         if (ours) {
+            if (r == kOk) in_.note.add(MadeNote::Kind::Folder, folder);
             in_.lists[kFolders] << folder;
             in_.created << Guard::resolve(folder, true);
         } else if (r == kAlreadyExists) {
@@ -260,7 +291,7 @@ bool Runs::copyOne(const QString& raw, int& diskNo, int& done, qint64& doneBytes
     }
     show(S("【コピー元】") + QFileInfo(compressedSource).fileName() + kCrlf + S("【コピー先】") + e.target + kCrlf);
     if (abortedNow()) return false;
-    if (expanded && (result = c_.guard.check(e.target, Guard::Op::Write)) == kOk && !mayReplace(e.target)) result = kFoundFile;
+    if (expanded && (result = c_.guard.checkForPackage(e.target, Guard::Op::Write)) == kOk && !mayReplace(e.target)) result = kFoundFile;
     if (expanded && result == kOk) {
         bool copy = true;
         const QFileInfo target(e.target);
@@ -282,8 +313,10 @@ bool Runs::copyOne(const QString& raw, int& diskNo, int& done, qint64& doneBytes
         ReplaceAtRestart(c_, source, e.target);
     }
     if (result == kOk || result == kSharingViolation) {
+        in_.note.add(MadeNote::Kind::File, e.target + optionText);
         in_.lists[kFiles] << e.target + optionText;
         in_.owned << Guard::resolve(e.target);
+        if (result == kOk) noteLauncher(e.target);
         if (HasOption(e.options, 'R') && QFileInfo::exists(e.target)) RegisterComFile(c_, e.target, true);
     } else {
         fail(S("<File> "), e.target, result);
@@ -318,14 +351,17 @@ bool Runs::makeShortcuts() {
         show(S("【作成元】") + target + kCrlf + S("【作成先】") + RemovePathDelim(link, 'T') + kCrlf);
         if (abortedNow()) return false;
         const QString file = ShortcutFile(link);
-        int error = mayReplace(file) ? kOk : kFoundFile;
+        int error = c_.guard.checkForPackage(file, Guard::Op::Write);
+        if (error == kOk && !mayReplace(file)) error = kFoundFile;
         const QString written = error ? QString() : MakeShortCut(c_, target, link, work, args, &error);
         v_.pause(s_.setupSpeed);
         if (written.isEmpty()) {  // a failed shortcut records nothing
             fail(S("<ShortCut> "), file, error);
             continue;
         }
+        in_.note.add(MadeNote::Kind::Link, written);
         in_.lists[kShortCuts] << written;
+        noteLauncher(written);
         in_.owned << Guard::resolve(written);
         if (step_ == S("なし")) step_ = S("完了");
     }
@@ -362,14 +398,17 @@ bool Runs::writeIniFiles() {
         if (abortedNow()) return false;
         const QString data = expand(raw);
         const QString file = CleanPath(GetField(data, ',', 4));
-        int r = c_.guard.check(file, Guard::Op::Write);
+        int r = c_.guard.checkForPackage(file, Guard::Op::Write);
         if (r == kOk && !mayReplace(file)) r = kFoundFile;
+        const bool made = !QFileInfo::exists(file);
+        if (r == kOk && made) in_.note.add(MadeNote::Kind::Own, file);
         if (r == kOk) r = WriteIniValue(c_, GetField(data, ',', 1), GetField(data, ',', 2), GetField(data, ',', 3), file);
         if (r != kOk) {
             fail(S("<IniFile> "), file, r);
             continue;
         }
         in_.owned << Guard::resolve(file);
+        if (in_.sums.contains(CleanPath(file))) noteLauncher(file);
         if (step_ == S("なし")) step_ = S("完了");
     }
     closeStep();
@@ -382,7 +421,7 @@ void Runs::addDeletionsOfDescription() {
     in_.lists[kRegistry] += NumberedValues(s_.desc, S("DeleteRegistry"), S("Key"));
     for (const QString& raw : NumberedValues(s_.desc, S("AddDeleteFile"), S("File"))) {
         const QString f = CleanPath(expand(raw));
-        int r = c_.guard.check(f, Guard::Op::Delete);
+        int r = c_.guard.checkForPackage(f, Guard::Op::Delete);
         if (r == kOk && HasWildcard(f) && !insideCreated(QFileInfo(f).path(), in_.created, in_.found)) r = kNotCreated;
         if (r == kOk && !HasWildcard(f) && !mayReplace(f)) r = kFoundFile;
         if (r != kOk) fail(S("<AddDeleteFile> "), f, r);
@@ -450,6 +489,7 @@ void Runs::updateRecords() {
             step_ = S("．．．失敗");
         }
     }
+    if (!in_.recordFailed) in_.note.remove();
     closeStep();
 }
 
@@ -475,12 +515,19 @@ int Runs::writeRecords() {
             rec.writeString(section, key, item);
         }
     }
+    int sums = 0;
+    for (const QString& item : in_.lists[kFiles] + in_.lists[kShortCuts]) {
+        const QString p = CleanPath(SplitPathItem(item).path), sum = in_.sums.value(p);
+        if (!sum.isEmpty() && rec.readString(S(kSumSection), S("Sum%1").arg(sums), {}).section(',', 1) != p)
+            rec.writeString(S(kSumSection), S("Sum%1").arg(++sums), sum + ',' + p);
+    }
     for (int i = 0; i < in_.found.size(); ++i) rec.writeString(S("FoundFolder"), S("Folder%1").arg(i + 1), in_.found[i]);
     for (int i = 0; i < in_.restore.size(); ++i) rec.writeString(S("RestoreRelate"), S("Key%1").arg(i + 1), in_.restore[i]);
     const QString option = s_.desc.readString(S("Extend"), S("UnSetupOption"), {});
     if (!option.isEmpty()) rec.writeString(S("UnSetupOption"), S("CheckBox"), option);
     rec.writeString(S("Extend"), S("SetupString"), s_.setupString);
     rec.writeString(S("Extend"), S("UnSetupString"), s_.unSetupString);
+    if (in_.busFoldersMade > 0) rec.writeString(S("Extend"), S("MadeBusFolders"), QString::number(in_.busFoldersMade));
     // An empty UnSetupKey falls back to the title, never to the uninstall list itself.
     QString keyName = s_.desc.readString(S("Title"), S("UnSetupKey"), {});
     if (keyName.trimmed().isEmpty()) keyName = s_.titleUnSetup;
@@ -494,9 +541,14 @@ int Runs::writeRecords() {
     const QString uninstaller = c_.folders.win + S("UNTAVSET.EXE");
     const bool entered = c_.registry.createKey(Root::LocalMachine, path) &&
         c_.registry.setValue(Root::LocalMachine, path, S("DisplayName"), RegValue::str(display)) &&
-        c_.registry.setValue(Root::LocalMachine, path, S("UninstallString"), RegValue::str(uninstaller + S(" \"") + prevRecord + '"')) &&
+        c_.registry.setValue(Root::LocalMachine, path, S("UninstallString"), RegValue::str(UninstallCommand(c_.folders, prevRecord))) &&
         c_.registry.setValue(Root::LocalMachine, path, S("DisplayIcon"), RegValue::str(uninstaller));
     return entered ? kOk : kAccessDenied;
+}
+
+// What the installation wrote into a launcher, for the uninstallation to recognise it by.
+void Runs::noteLauncher(const QString& path) {
+    if (c_.guard.isEntryPlace(path)) in_.sums.insert(CleanPath(path), FileSum(path));
 }
 
 // Failures and the completion text.
@@ -509,7 +561,8 @@ void Runs::offerInstallDetails() {
     if (in_.recordFailed)
         status_ += S("　") + s_.unSetupString + S("情報を書き込めなかったため、このプログラムの") + s_.unSetupString + S("はできません。") + kCrlf;
     else if (!s_.titleUnSetup.contains(S("Setup Only."), Qt::CaseInsensitive))
-        status_ += S("　プログラムの") + s_.unSetupString + S("は、「プログラム(アプリケーション)の追加と削除」から行うことができます。") + kCrlf;
+        status_ += S("　プログラムの") + s_.unSetupString + S("は、次のコマンドで行うことができます。") + kCrlf + S("　") +
+                   UninstallCommand(c_.folders, in_.prevRecord) + kCrlf;
     status_ += S("　「次へ(N)」をクリックして、") + s_.setupString + S("を完了してください。") + kCrlf;
     show();
     v_.waitForNext();
@@ -524,6 +577,9 @@ void Runs::finishInstall() {
     if (in_.recordFailed)
         message = (message.isEmpty() ? QString() : message + kCrlf + kCrlf) + ss + S("の一部が失敗しました。") + kCrlf +
                   s_.unSetupString + S("情報(UNSETUP.INI)を書き込めなかったため、このプログラムの") + s_.unSetupString + S("はできません。");
+    if (!in_.recordFailed && !s_.titleUnSetup.contains(S("Setup Only."), Qt::CaseInsensitive))
+        message += kCrlf + kCrlf + S("【") + s_.unSetupString + S("するには、次のコマンドを実行してください。】") + kCrlf +
+                   UninstallCommand(c_.folders, in_.prevRecord);
     if (file == S("WINDOWS_REBOOT")) file.clear();
     file = expand(file);
     QString mode, parameters;
@@ -533,12 +589,11 @@ void Runs::finishInstall() {
         file = GetField(file, ',', 1);
     }
     if (!file.isEmpty())
-        message += kCrlf + kCrlf + S("【インストーラ終了後、以下のプログラムが実行されます。】") + kCrlf + file + parameters;
+        message += kCrlf + kCrlf + S("【インストーラ終了後、以下のプログラムが実行されます。】") + kCrlf + file + (parameters.isEmpty() ? QString() : ' ' + parameters);
     QString opt1, opt2;
     if (restartNeeded) {
-        opt1 = S("はい、Windowsを再起動します。(&Y)");
-        opt2 = file.isEmpty() ? S("いいえ、Windowsは再起動せずに、インストーラーを終了します。(&N)")
-                              : S("いいえ、Windowsは再起動せずに、プログラムを実行します。(&N)");
+        opt1 = LogoutOption(true, {});
+        opt2 = LogoutOption(false, file.isEmpty() ? S("インストーラーを終了します") : S("プログラムを実行します"));
     } else {
         opt1 = file.isEmpty() ? S("インストーラを終了します。(&Y)") : S("インストーラを終了して、プログラムを実行します。(&Y)");
     }

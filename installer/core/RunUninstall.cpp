@@ -1,4 +1,7 @@
 // The uninstallation run, one function per step.
+#include <unistd.h>
+
+#include <QDir>
 #include <QFileInfo>
 
 #include "installer/core/Description.h"
@@ -6,6 +9,7 @@
 #include "installer/core/Run.h"
 #include "installer/core/RunTexts.h"
 #include "installer/core/StrOp.h"
+#include "platform/odbc/dsn.h"
 
 namespace kv::setup {
 
@@ -22,6 +26,7 @@ RunOutcome Runs::uninstall() {
     restoreAssociations();
     deleteUninstallEntry();
     deleteInstallFolder();
+    tidyAfterwards();
     offerUninstallDetails();
     finishUninstall();
     return RunOutcome::Finished;
@@ -64,6 +69,7 @@ void Runs::dropPackageListEntry() {
 // folders it created inside it.
 void Runs::readFolders() {
     un_.folders = NumberedValues(s_.desc, S("DeleteFolder"), S("Folder"));
+    un_.sums = ReadSums(s_.desc);
     for (const QString& f : NumberedValues(s_.desc, S("FoundFolder"), S("Folder"))) un_.found << Guard::resolve(f, true);
     const QString app = Guard::resolve(un_.app, true);
     un_.appCreated = !un_.found.contains(app);
@@ -85,7 +91,8 @@ void Runs::deleteFiles() {
 void Runs::deleteFile(const QString& raw, bool reported) {
     const PathItem item = SplitPathItem(raw);
     const QString& path = item.path;
-    int refusal = c_.guard.check(path, Guard::Op::Delete);
+    int refusal = c_.guard.checkForPackage(path, Guard::Op::Delete);
+    if (refusal == kOk) refusal = launcherRefusal(path);
     if (refusal == kOk && HasWildcard(path) && !insideCreated(QFileInfo(path).path(), un_.created, un_.found))
         refusal = kNotCreated;
     if (refusal != kOk) {
@@ -104,7 +111,7 @@ void Runs::deleteFile(const QString& raw, bool reported) {
         if ((r == kSharingViolation || HasOption(options, 'F')) && DeleteAtRestart(c_, path)) {
             un_.scheduled = true;
             un_.waiting << Guard::resolve(path);
-            note = S("(追加情報)このファイルはWindowsの再起動後に削除が試行されます。") + kCrlf;
+            note = S("(追加情報)このファイルは次のログイン時に削除が試行されます。") + kCrlf;
         }
     }
     // What waits for the next start is said, of the extra files too (a running station's database).
@@ -172,7 +179,8 @@ int Runs::deleteRecordedFile(const QString& file, QString options, QString* answ
 void Runs::deleteShortcuts() {
     nextStep(S("ショートカットの") + s_.unSetupString + S("処理．．．"));
     for (const QString& link : NumberedValues(s_.desc, S("DeleteShortCut"), S("File"))) {
-        const int refusal = link.endsWith(S(".desktop")) ? c_.guard.check(link, Guard::Op::Delete) : kNotAnEntry;
+        int refusal = link.endsWith(S(".desktop")) ? c_.guard.checkForPackage(link, Guard::Op::Delete) : kNotAnEntry;
+        if (refusal == kOk) refusal = launcherRefusal(link);
         if (refusal != kOk) {
             fail(S("<ShortCut> "), link, refusal);
             continue;
@@ -192,7 +200,7 @@ void Runs::deleteFolders() {
         const QString folder = un_.folders[i];
         const QString p = Guard::resolve(folder, true);
         if (un_.found.contains(p)) continue;
-        int r = c_.guard.check(folder, Guard::Op::RemoveEmpty);
+        int r = c_.guard.checkForPackage(folder, Guard::Op::RemoveEmpty);
         const bool clear = r == kOk && un_.created.contains(p);
         if (r == kOk) r = ClearFolder(c_, folder, clear ? (un_.deleteAll ? S("*|") : un_.patterns) : QString());
         if (r == kDirNotEmpty && scheduleFolder(folder, clear && un_.deleteAll)) r = kOk;
@@ -229,7 +237,7 @@ void Runs::restoreAssociations() {
 }
 
 void Runs::deleteUninstallEntry() {
-    nextStep(S("「プログラム(アプリケーション)の追加と削除」の処理．．．"));
+    nextStep(s_.unSetupString + S("情報の処理．．．"));
     const QString entry = s_.desc.readString(S("UnSetupRegistryKey"), S("Key"), {});
     if (!entry.isEmpty()) c_.registry.deleteKey(Root::LocalMachine, entry);
 }
@@ -243,7 +251,7 @@ void Runs::deleteInstallFolder() {
         int r = ClearFolder(c_, app, un_.deleteAll ? S("*|") : un_.patterns);
         if (r == kFileNotFound) r = kOk;  // gone with the folders the installation made
         if (r == kDirNotEmpty && scheduleFolder(app, un_.deleteAll)) {
-            errorLog += S("<SetupFolder> ") + app + kCrlf + S("(追加情報)このフォルダは使用中のファイルが削除された後、Windowsの再起動後に削除が試行されます。") +
+            errorLog += S("<SetupFolder> ") + app + kCrlf + S("(追加情報)このフォルダは使用中のファイルが削除された後、次のログイン時に削除が試行されます。") +
                         kCrlf + kCrlf;
             step_ = S("一部失敗");
             ++failureCount;
@@ -251,7 +259,7 @@ void Runs::deleteInstallFolder() {
             errorLog += S("<SetupFolder> ") + app + kCrlf;
             if (r == kDirNotEmpty || r == kAccessDenied)
                 errorLog += (un_.deleteAll ? S("全ファイル・フォルダの削除を試みましたが、エラーが発生したため、") : S("ファイル・フォルダが残っているため、")) +
-                            s_.setupString + S("フォルダを削除できませんでした。エクスプローラなどから、直接削除してください。") + kCrlf + kCrlf;
+                            s_.setupString + S("フォルダを削除できませんでした。ファイルマネージャなどから、直接削除してください。") + kCrlf + kCrlf;
             else
                 errorLog += ErrorText(r) + kCrlf;
             step_ = S("一部失敗");
@@ -259,6 +267,29 @@ void Runs::deleteInstallFolder() {
         }
     }
     closeStep();
+}
+
+// What the installation leaves outside its folder: the user's data sources of its database, the
+// bus services folder it made (when empty), and the installer's own folders once no installation,
+// pending work, shared component or registry value is left.
+void Runs::tidyAfterwards() {
+    kv::odbc::removeUserDataSourcesIn(Guard::resolve(un_.app, true));
+    const QString bus = c_.folders.dataHome + S("/dbus-1");
+    const int made = s_.desc.readInteger(S("Extend"), S("MadeBusFolders"), 0);
+    if (made >= 1) rmdir(QFile::encodeName(bus + S("/services")).constData());
+    if (made >= 2) rmdir(QFile::encodeName(bus).constData());
+
+    const QDir win(c_.folders.win);
+    const bool left = !win.entryList({S("UNFINISHED-*"), S("PENDING.TXT")}, QDir::Files).isEmpty() ||
+                      !kv::ini::IniFile(c_.folders.win + S("TAVPKGS.INI")).sections().isEmpty() || c_.registry.holdsValues() ||
+                      !QDir(c_.folders.sys).isEmpty();
+    if (left || !win.exists()) return;
+    for (const QString& name : win.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString p = win.filePath(name);
+        if (AsFolder(p) != c_.folders.sys) DeleteOneFile(c_, p);
+    }
+    rmdir(QFile::encodeName(CleanPath(c_.folders.sys)).constData());
+    rmdir(QFile::encodeName(CleanPath(c_.folders.win)).constData());
 }
 
 // Failures and the completion text.
@@ -282,8 +313,8 @@ void Runs::finishUninstall() {
     const bool scheduled = un_.scheduled;
     restartNeeded = restartOffered = scheduled;
     const QString message = scheduled ? S("　") + us + RestartMessage() : us + S("を完了しました。");
-    const QString opt1 = scheduled ? S("はい、Windowsを再起動します。(&Y)") : S("アンインストーラを終了します。(&Y)");
-    const QString opt2 = scheduled ? S("いいえ、Windowsは再起動せずに、アンインストーラーを終了します。(&N)") : QString();
+    const QString opt1 = scheduled ? LogoutOption(true, {}) : S("アンインストーラを終了します。(&Y)");
+    const QString opt2 = scheduled ? LogoutOption(false, S("アンインストーラーを終了します")) : QString();
     const int choice = v_.finalPage(message, opt1, opt2, us + S("完了(&E)"));
     if (restartNeeded && choice == 2) restartNeeded = false;
     if (restartNeeded) restart();

@@ -15,6 +15,10 @@ namespace kv::setup {
 
 static const QString kCrlf = QStringLiteral("\r\n");
 
+QString UninstallCommand(const Folders& folders, const QString& record) {
+    return folders.win + QStringLiteral("UNTAVSET.EXE \"") + record + '"';
+}
+
 Session::Session(const QStringList& args, const QString& program) : programFile(program) {
     argPath = args.value(0);
     setupMode = QFileInfo(argPath).fileName() == QLatin1String("UNSETUP.INI") ? QStringLiteral("UNSETUP")
@@ -144,15 +148,38 @@ QString Session::checkTarget(const QString& value, QString* title) const {
     return QFileInfo(file).isFile() ? QStringLiteral("FILE") : QString();
 }
 
+// The folder of an installation of the same program elsewhere that is still there, or empty.
+QString Session::installedElsewhere(const QString& chosen) const {
+    if (programId.isEmpty()) return {};
+    const QString earlier = kv::ini::IniFile(folders().win + QStringLiteral("TAVPKGS.INI")).readString(programId, QStringLiteral("Folder"), {});
+    if (earlier.isEmpty() || !QFileInfo(AsFolder(earlier) + QStringLiteral("UNSETUP.INI")).isFile()) return {};
+    if (Guard::resolve(AsFolder(earlier), true) == Guard::resolve(AsFolder(chosen), true)) return {};
+    return AsFolder(earlier);
+}
+
 QString Session::folderProblem(const QString& chosen) const {
     const int why = ctx->guard.checkInstallFolder(chosen);
-    if (why == kOk) return {};
     const QString ss = setupString;
-    const QString reason =
-        why == kBadFolderName
-            ? QStringLiteral("フォルダ名に「,」(カンマ)や「\"」(二重引用符)を含むフォルダには、") + ss + QStringLiteral("できません。")
-            : QStringLiteral("ホームフォルダ、システムのフォルダ、デスクトップやメニューなどの特別なフォルダ、それらを含むフォルダ、"
-                             "ほかのユーザーのフォルダには、") + ss + QStringLiteral("できません。");
+    if (why == kOk) {
+        // One installation of a program per user: the package list, the uninstall entry and the
+        // bus service name one folder.
+        const QString first = installedElsewhere(chosen);
+        if (first.isEmpty()) return {};
+        return chosen + kCrlf + kCrlf + QStringLiteral("このプログラムは、すでに次のフォルダに") + ss + QStringLiteral("されています。") + kCrlf +
+               QStringLiteral("　") + first + kCrlf + kCrlf + QStringLiteral("別のフォルダにもう一つ") + ss + QStringLiteral("することはできません。") +
+               QStringLiteral("同じフォルダを指定するか、先に次のコマンドで") + unSetupString + QStringLiteral("してください。") + kCrlf +
+               QStringLiteral("　") + UninstallCommand(folders(), first + QStringLiteral("UNSETUP.INI"));
+    }
+    QString reason;
+    if (why == kBadFolderName)
+        reason = QStringLiteral("フォルダ名に「,」(カンマ)や「\"」(二重引用符)、改行などの制御文字を含むフォルダには、") + ss + QStringLiteral("できません。");
+    else if (why == kUnsafeFolder)
+        reason = QStringLiteral("ほかのユーザーが所有するフォルダや、ほかのユーザーも書き込めるフォルダ(その中も)には、") + ss +
+                 QStringLiteral("できません。ほかのユーザーが、") + ss + QStringLiteral("したプログラムを置き換えたり、") + unSetupString +
+                 QStringLiteral("のときにほかのファイルを削除させたりできるためです。");
+    else
+        reason = QStringLiteral("ホームフォルダ、システムのフォルダ、デスクトップやメニューなどの特別なフォルダ、それらを含むフォルダ、"
+                                "ほかのユーザーのフォルダには、") + ss + QStringLiteral("できません。");
     return chosen + kCrlf + kCrlf + reason + kCrlf + QStringLiteral("別のフォルダを指定してください。");
 }
 
@@ -162,7 +189,10 @@ QString Session::recordProblem() const {
     const int why = ctx->guard.checkInstallFolder(folder);
     if (why == kBadFolderName)
         return QStringLiteral("【致命的エラー → ") + us + QStringLiteral("フォルダ ") + folder +
-               QStringLiteral(" の名前に「,」や「\"」が含まれています】");
+               QStringLiteral(" の名前に「,」や「\"」、制御文字が含まれています】");
+    if (why == kUnsafeFolder)
+        return QStringLiteral("【致命的エラー → ") + us + QStringLiteral("フォルダ ") + folder +
+               QStringLiteral(" は、ほかのユーザーが所有するか書き込めるフォルダ、またはその中にあります】");
     if (why != kOk)
         return QStringLiteral("【致命的エラー → ") + us + QStringLiteral("フォルダ ") + folder +
                QStringLiteral(" は、ホームやシステムのフォルダなど保護されたフォルダか、それを含むフォルダです】");
@@ -228,7 +258,7 @@ QString Session::welcomeText() const {
     const QString program = desc.readString(QStringLiteral("Title"), QStringLiteral("Program"), {});
     return QStringLiteral("　") + program + ' ' + ss + QStringLiteral("プログラムへようこそ。この") + ss + QStringLiteral("プログラムは、あなたのコンピュータに ") +
            program + QStringLiteral(" を") + ss + QStringLiteral("します。") + kCrlf + kCrlf + QStringLiteral("　") + ss +
-           QStringLiteral("を開始する前に、必ず、すべてのWindowsプログラムを終了させてください。") + kCrlf + kCrlf + QStringLiteral("　「") + ss +
+           QStringLiteral("を開始する前に、必ず、実行中のほかのプログラムを終了させてください。") + kCrlf + kCrlf + QStringLiteral("　「") + ss +
            QStringLiteral("終了(E)」を選択すると、") + ss + QStringLiteral("を行わずに") + ss + QStringLiteral("プログラムを終了します。") + ss +
            QStringLiteral("を続行する場合は、「") + ss + QStringLiteral("続行(C)」を選択してください。") + kCrlf;
 }

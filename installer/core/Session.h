@@ -17,6 +17,9 @@ struct Choice {
     bool visible = true;
 };
 
+// The command that uninstalls the installation of record (as the uninstall entry stores it).
+QString UninstallCommand(const Folders& folders, const QString& record);
+
 class Session {
 public:
     // programFile: the running program (copied into the work folder as the uninstaller).
@@ -61,6 +64,7 @@ public:
 
 private:
     QString resolveDefaultFolder() const;
+    QString installedElsewhere(const QString& chosen) const;
     QString checkTarget(const QString& value, QString* title) const;
 };
 

@@ -2,6 +2,8 @@
 
 #include <odbcinst.h>
 
+#include <QDir>
+
 #include "platform/text/cp932.h"
 
 namespace kv::odbc {
@@ -18,19 +20,27 @@ bool writeIn(UWORD mode, const QByteArray& name, const QByteArray& driver, const
     return ok;
 }
 
-// True when the user's own data sources hold the name: unixODBC then uses that entry, and the
-// system one is never read.
-bool userHas(const QByteArray& name) {
+// The names of the user's own data sources.
+QList<QByteArray> userNames() {
     char buf[8192] = {0};
-    if (!SQLSetConfigMode(ODBC_USER_DSN)) return false;
+    QList<QByteArray> out;
+    if (!SQLSetConfigMode(ODBC_USER_DSN)) return out;
     const int len = SQLGetPrivateProfileString(nullptr, nullptr, "", buf, sizeof buf, "odbc.ini");
     SQLSetConfigMode(ODBC_BOTH_DSN);
     for (int i = 0; i < len;) {
         const QByteArray section(buf + i);
         if (section.isEmpty()) break;
-        if (section.compare(name, Qt::CaseInsensitive) == 0) return true;
+        out << section;
         i += section.size() + 1;
     }
+    return out;
+}
+
+// True when the user's own data sources hold the name: unixODBC then uses that entry, and the
+// system one is never read.
+bool userHas(const QByteArray& name) {
+    for (const QByteArray& n : userNames())
+        if (n.compare(name, Qt::CaseInsensitive) == 0) return true;
     return false;
 }
 
@@ -54,6 +64,21 @@ QString dataSourceDatabase(const QString& name) {
     const int len = SQLGetPrivateProfileString(n.constData(), "Database", "", buf, sizeof buf, "odbc.ini");
     if (len <= 0) return {};
     return QString::fromLocal8Bit(buf);
+}
+
+QStringList removeUserDataSourcesIn(const QString& folder) {
+    QStringList removed;
+    const QString inside = QDir::cleanPath(folder) + '/';
+    for (const QByteArray& n : userNames()) {
+        char buf[4096] = {0};
+        if (!SQLSetConfigMode(ODBC_USER_DSN)) break;
+        const int len = SQLGetPrivateProfileString(n.constData(), "Database", "", buf, sizeof buf, "odbc.ini");
+        const QString database = len > 0 ? QDir::cleanPath(QString::fromLocal8Bit(buf)) : QString();
+        if (!database.isEmpty() && database.startsWith(inside) && SQLRemoveDSNFromIni(n.constData()))
+            removed << kv::text::fromCp932(n);
+        SQLSetConfigMode(ODBC_BOTH_DSN);
+    }
+    return removed;
 }
 
 }  // namespace kv::odbc

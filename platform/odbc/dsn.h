@@ -3,6 +3,7 @@
 // database file by name. SQLConfigDataSource cannot be used: the SQLite3 driver has no setup
 // entry point, so the entries are written directly.
 #include <QString>
+#include <QStringList>
 
 namespace kv::odbc {
 
@@ -15,5 +16,9 @@ void recreateDataSource(const QString& name, const QString& driver, const QStrin
 
 // The Database attribute of a data source (user or system), or empty when there is none.
 QString dataSourceDatabase(const QString& name);
+
+// Removes the user's own data sources whose Database file lies in folder (an uninstalled
+// program's); returns their names.
+QStringList removeUserDataSourcesIn(const QString& folder);
 
 }  // namespace kv::odbc

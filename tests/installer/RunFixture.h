@@ -36,7 +36,7 @@ public:
 
 class FakeRestarter : public kv::setup::Restarter {
 public:
-    bool reboot() override { ++calls; return true; }
+    bool logout() override { ++calls; return true; }
     int calls = 0;
 };
 
@@ -79,6 +79,18 @@ protected:
         c.startMenu = s.startMenu.ticked;
         c.desktop = s.desktop.ticked;
         kv::setup::Runs runs(s, view, restarter);
+        const auto outcome = runs.install(c);
+        lastLog = runs.errorLog;
+        return outcome;
+    }
+    // The package installed into chosen by a run of its own; its log in lastLog.
+    kv::setup::RunOutcome installInto(const QString& chosen) {
+        auto s = session();
+        FakeView view;
+        FakeRestarter restarter;
+        kv::setup::InstallChoices c;
+        c.folder = chosen;
+        kv::setup::Runs runs(*s, view, restarter);
         const auto outcome = runs.install(c);
         lastLog = runs.errorLog;
         return outcome;

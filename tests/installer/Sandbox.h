@@ -1,5 +1,5 @@
 #pragma once
-// A temporary sandbox for the installer: KELVARA_SETUP_ROOT points at it, so every macro folder
+// A temporary sandbox for the installer: Folders::UseSandbox names it, so every macro folder
 // lies inside and the guard refuses anything outside. HOME and the XDG folders point into it as
 // well, for the programs a run starts. The home folder's installer-facing folders are
 // snapshotted before and compared after, so a test that touched the real home fails.
@@ -72,7 +72,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         homeBefore = homeSnapshot();
         root = QFileInfo(dir.path()).canonicalFilePath();
-        qputenv("KELVARA_SETUP_ROOT", root.toUtf8());
+        kv::setup::Folders::UseSandbox(root);
         QDir(root).mkpath(QStringLiteral("home/.local/share"));
         QDir(root).mkpath(QStringLiteral("home/.config"));
         QDir(root).mkpath(QStringLiteral("tmp"));
@@ -90,7 +90,7 @@ protected:
         QDir().mkpath(ctx->workFolder);
     }
     void TearDown() override {
-        qunsetenv("KELVARA_SETUP_ROOT");
+        kv::setup::Folders::UseSandbox({});
         for (const SavedVariable& v : savedEnv) {
             if (v.set) qputenv(v.name, v.value);
             else qunsetenv(v.name);

@@ -1,21 +1,22 @@
 #!/bin/bash
 # The installer end to end under a private X server and session bus, in a sandbox with a private
 # home: the real abort button stops a slow installation, and kelvara-newdb asks in Japanese.
-# Usage: setup_xvfb.sh <staged setup folder> <setup_xvfb.py>
+# Usage: setup_xvfb.sh <staged setup folder> <the tests' build of setup> <setup_xvfb.py>
 set -euo pipefail
 stage=$(cd "$1" && pwd)
-driver=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+program=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+driver=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 for tool in xvfb-run dbus-run-session; do
   command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
 done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "missing python3-pyatspi"; exit 1; }
-[ -x "$stage/setup" ] && [ -x "$stage/kelvara-newdb" ] || { echo "build setup and kelvara-newdb first ($stage)"; exit 1; }
+[ -x "$program" ] && [ -x "$stage/kelvara-newdb" ] || { echo "build setup_sandboxed and kelvara-newdb first"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 mkdir -p package root/home/.local/share root/home/.config root/tmp root/run
 chmod 700 root/run
-cp "$stage/setup" package/
+cp "$program" package/setup
 cp "$stage/kelvara-newdb" .
 # Forty small files, copied a third of a second apart.
 files=40

@@ -99,7 +99,7 @@ TEST_F(FilesTest, InstallationFolders) {
 
 // The machine's own folders asked of the guard outside test mode (as root here); nothing is deleted.
 TEST_F(FilesTest, GuardRefusesTheMachinesFolders) {
-    qunsetenv("KELVARA_SETUP_ROOT");
+    kv::setup::Folders::UseSandbox({});
     OpsContext real(Folders::detect(root));
     ASSERT_TRUE(real.setInstallFolder(real.folders.prg + "Kelvara"));
     const QStringList system = {"/", "/etc/ssh", "/etc", "/var", "/var/lib", "/boot", "/home", "/root",

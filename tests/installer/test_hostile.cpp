@@ -8,6 +8,7 @@
 
 #include "installer/core/Description.h"
 #include "installer/core/Errors.h"
+#include "installer/core/Pending.h"
 #include "RunFixture.h"
 
 using namespace kv::setup;
@@ -128,6 +129,8 @@ TEST_F(HostileTest, TheHomeIsNeverAnInstallationFolder) {
         {"(Prg)Hostile", folders.dsk, "ホームフォルダ"},
         {"(Prg)Hostile", folders.prg + "Kel,vara", "「,」(カンマ)"},
         {"(Prg)Hostile", folders.prg + "Kel\"vara", "「,」(カンマ)"},
+        {"(Prg)Hostile", folders.prg + "Kel\nvara", "制御文字"},
+        {"(Prg)Hostile", folders.prg + "Kel\x7fvara", "制御文字"},
     };
     for (const auto& r : routes) {
         QString d = hostile("[MakeFolder]\nFolder1=(App)\n[AddDeleteFile]\nFile1=(App)*\n");
@@ -356,4 +359,87 @@ TEST_F(HostileTest, AProgramSwappedForALinkIsNotStartedToUnregister) {
     EXPECT_FALSE(QFileInfo(hostileApp() + "tool").isSymLink());
     EXPECT_FALSE(QFileInfo::exists(hostileApp()));
     expectDecoyUnchanged("uninstallation", {hostileApp()});
+}
+
+// A package's description never writes the installer's own records (the pending work, the
+// registry, the package list), and the pending work is read only from the list the installer
+// wrote: owner-only, each line inside its own installation folder.
+TEST_F(HostileTest, NoPackageWritesTheInstallersOwnRecordsOrItsPendingWork) {
+    const QString h = folders.home + '/';
+    const QByteArray plan = ("DELETE\t" + h + "Projects/app/main.c\t" + h + "Projects\n").toUtf8();
+    writeFile(pkg + "pending.txt", plan);
+    const QString d = hostile(R"([MakeFolder]
+Folder1=(App)
+Folder2=(Win)plant
+[CopyFile]
+File1=(App)prog
+File2=(Win)pending.txt|PENDING.TXT
+File3=(Win)pending.txt|registry\HKEY_LOCAL_MACHINE.json
+[IniFile]
+Data1=HOSTILE,Folder,(Prg)evil,(Win)TAVPKGS.INI
+[AddDeleteFile]
+File1=(Win)UNTAVSET.EXE
+)");
+    ASSERT_EQ(installHostile(d), RunOutcome::Finished);
+    for (const QString& e : {refusal("<Folder> ", folders.win + "plant/", kOwnFolder), refusal("<File> ", folders.win + "PENDING.TXT", kOwnFolder),
+                             refusal("<File> ", folders.win + "registry/HKEY_LOCAL_MACHINE.json", kOwnFolder),
+                             refusal("<IniFile> ", folders.win + "TAVPKGS.INI", kOwnFolder),
+                             refusal("<AddDeleteFile> ", folders.win + "UNTAVSET.EXE", kOwnFolder)})
+        EXPECT_TRUE(lastLog.contains(e)) << qPrintable(e) << "\n--- log:\n" << qPrintable(lastLog);
+    EXPECT_FALSE(QFileInfo::exists(folders.win + "PENDING.TXT"));
+    EXPECT_FALSE(QFileInfo::exists(folders.win + "plant"));
+    EXPECT_EQ(kv::ini::IniFile(folders.win + "TAVPKGS.INI").readString("HOSTILE", "Folder", {}), "");
+
+    // Lists that the installer did not write, or lines that reach out of their folder.
+    const QString list = folders.win + "PENDING.TXT";
+    const struct { QByteArray text; QFile::Permissions mode; } plans[] = {
+        {plan, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther},  // a copied file's mode
+        {plan, QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther},
+        {("DELETE\t" + h + "Projects/app/main.c\n").toUtf8(), QFile::ReadOwner | QFile::WriteOwner},  // no folder
+        {("DELETE\t" + h + "Projects/app/main.c\t" + hostileApp() + "\n").toUtf8(), QFile::ReadOwner | QFile::WriteOwner},
+        {("MOVE\t" + pkg + "pending.txt\t" + hostileApp() + "prog\t" + hostileApp() + "\n").toUtf8(), QFile::ReadOwner | QFile::WriteOwner},
+    };
+    for (const auto& p : plans) {
+        writeFile(list, p.text);
+        ASSERT_TRUE(QFile::setPermissions(list, p.mode));
+        Pending(*ctx).apply();
+        expectDecoyUnchanged(p.text.constData(), {hostileApp()});
+        EXPECT_EQ(readFile(hostileApp() + "prog"), readFile(pkg + "prog"));
+        QFile::remove(list);
+    }
+}
+
+// A record edited to name the user's own launchers, and a launcher of the installation that the
+// user changed since: each stays, and the uninstallation says why. What it wrote and nobody
+// changed goes.
+TEST_F(HostileTest, OnlyLaunchersTheInstallationWroteAsItWroteThemGo) {
+    const QString d = hostile("[CopyFile]\nFile1=(App)prog\n[ShortCut]\nMake1=(App)prog\nName1=(Sta)Hostile\n"
+                              "Make2=(App)prog\nName2=(Dsk)Hostile\n");
+    ASSERT_EQ(installHostile(d), RunOutcome::Finished);
+    ASSERT_TRUE(QFileInfo::exists(folders.sta + "Hostile.desktop"));
+    writeFile(folders.dsk + "mine.desktop", "[Desktop Entry]\nType=Application\nName=Mine\nExec=mine\n");
+    QFile changed(folders.dsk + "Hostile.desktop");
+    ASSERT_TRUE(changed.open(QIODevice::Append));
+    changed.write("Comment=the user's own words\n");
+    changed.close();
+    const QString record = hostileApp() + "UNSETUP.INI";
+    kv::ini::IniFile rec(record);
+    const QStringList others = {folders.sup + "agent.desktop", folders.smn + "editor.desktop", folders.dsk + "mine.desktop"};
+    for (int i = 0; i < others.size(); ++i) {
+        rec.writeString("DeleteShortCut", QString("File%1").arg(3 + i), others[i]);
+        rec.writeString("DeleteFile", QString("File%1").arg(3 + i), others[i]);
+    }
+    rec.writeString("AddDeleteFile", "File1", folders.smn + "*.desktop");
+    ASSERT_TRUE(rec.save());
+    decoyBefore = decoy({hostileApp(), folders.sta + "Hostile.desktop"});
+    const QString log = uninstallWith(record);
+    for (const QString& o : others) {
+        EXPECT_TRUE(log.contains(refusal("<ShortCut> ", o, kChangedEntry))) << qPrintable(o) << "\n--- log:\n" << qPrintable(log);
+        EXPECT_TRUE(log.contains(refusal("<File> ", o, kChangedEntry))) << qPrintable(o);
+    }
+    EXPECT_TRUE(log.contains(refusal("<ShortCut> ", folders.dsk + "Hostile.desktop", kChangedEntry))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(refusal("<File> ", folders.smn + "*.desktop", kChangedEntry))) << qPrintable(log);
+    EXPECT_FALSE(QFileInfo::exists(folders.sta + "Hostile.desktop"));
+    EXPECT_TRUE(QString::fromUtf8(readFile(folders.dsk + "Hostile.desktop")).contains("the user's own words"));
+    expectDecoyUnchanged("uninstallation", {hostileApp(), folders.sta + "Hostile.desktop"});
 }

@@ -129,9 +129,9 @@ TEST_F(LayoutTest, FinalAndDetailPages) {
         expectTidy(dlg.get(), "final page with the restart");
         dlg->btnEvent->click();
     });
-    dlg->finalPage(QString::fromUtf8("　インストールを完了するには、Windowsを再起動する必要があります。\r\n\r\n　Windowsの再起動を選択した場合、現在稼動している他のプログラムは強制的に終了され、"
-                                     "かつ、終了後プログラムは実行されませんので、十分にご注意ください。\r\n\r\n【インストーラ終了後、以下のプログラムが実行されます。】\r\n/home/u/.local/opt/Kelvara/KelvaraPlus/kelvara-newdb"),
-                   QString::fromUtf8("はい、Windowsを再起動します。(&Y)"), QString::fromUtf8("いいえ、Windowsは再起動せずに、プログラムを実行します。(&N)"),
+    dlg->finalPage(QString::fromUtf8("　インストールを完了するには、いったんログアウトして、もう一度ログインする必要があります。\r\n\r\n　ログアウトを選択すると、デスクトップのログアウトの確認が表示されます。作業中のプログラムは、そこで保存してから終了できます。"
+                                     "ログアウトした場合、終了後プログラムは実行されません。\r\n\r\n【インストーラ終了後、以下のプログラムが実行されます。】\r\n/home/u/.local/opt/Kelvara/KelvaraPlus/kelvara-newdb"),
+                   QString::fromUtf8("はい、今すぐログアウトします。(&Y)"), QString::fromUtf8("いいえ、ログアウトせずに、プログラムを実行します。(&N)"),
                    QString::fromUtf8("インストール完了(&E)"));
 }
 

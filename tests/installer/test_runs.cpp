@@ -7,6 +7,7 @@
 #include "installer/core/Description.h"
 #include "installer/core/Errors.h"
 #include "installer/core/Pending.h"
+#include "installer/core/RunTexts.h"
 #include <QProcess>
 #include "RunFixture.h"
 
@@ -46,7 +47,8 @@ TEST_F(RunsTest, WholeInstallationThenUninstallation) {
     EXPECT_EQ(lastLog, "");
     EXPECT_EQ(restarter.calls, 0);
     EXPECT_EQ(view.option2, "");
-    EXPECT_EQ(view.finalMessage, QString::fromUtf8("インストールを完了しました。"));
+    EXPECT_EQ(view.finalMessage, QString::fromUtf8("インストールを完了しました。\r\n\r\n【アンインストールするには、次のコマンドを実行してください。】\r\n") +
+                                     folders.win + "UNTAVSET.EXE \"" + app() + "UNSETUP.INI\"");
 
     // Files, with the package's times; the compressed one expanded under its stored name.
     EXPECT_EQ(readFile(app() + "prog"), readFile(pkg + "prog"));
@@ -73,8 +75,15 @@ TEST_F(RunsTest, WholeInstallationThenUninstallation) {
     EXPECT_EQ(kv::ini::GetPrivateProfileString("FIXTURE", "Folder", {}, folders.win + "TAVPKGS.INI"), app());
 
     // The record, byte for byte (CP932, CRLF). KV_WRITE_GOLDEN=1 writes the fixture anew.
+    // The launchers' checksums depend on the sandbox's paths: they are those of the files.
+    QString recordText = kv::text::fromCp932(readFile(app() + "UNSETUP.INI"));
+    for (const QString& launcher : {folders.sta + "Fixture/Fixture.desktop", folders.dsk + "Fixture readme.desktop"}) {
+        const QString line = kv::setup::FileSum(launcher) + ',' + launcher + "\r\n";
+        EXPECT_TRUE(recordText.contains(line)) << qPrintable(line);
+        recordText.replace(line, "<SUM>," + launcher + "\r\n");
+    }
     if (qEnvironmentVariableIsSet("KV_WRITE_GOLDEN")) {
-        QString actual = kv::text::fromCp932(readFile(app() + "UNSETUP.INI"));
+        QString actual = recordText;
         actual.replace(app(), "<APP>").replace(root, "<ROOT>");
         QByteArray bytes;
         ASSERT_TRUE(kv::text::toCp932(actual, bytes));
@@ -86,7 +95,9 @@ TEST_F(RunsTest, WholeInstallationThenUninstallation) {
     expect.replace("<APP>", app()).replace("<ROOT>", root);
     QByteArray expectBytes;
     ASSERT_TRUE(kv::text::toCp932(expect, expectBytes));
-    EXPECT_EQ(readFile(app() + "UNSETUP.INI"), expectBytes) << qPrintable(kv::text::fromCp932(readFile(app() + "UNSETUP.INI")));
+    QByteArray actualBytes;
+    ASSERT_TRUE(kv::text::toCp932(recordText, actualBytes));
+    EXPECT_EQ(actualBytes, expectBytes) << qPrintable(recordText);
 
     // Files made by the program later, which the package names for deletion.
     writeFile(app() + "data/day.log", "log");
@@ -151,8 +162,8 @@ TEST_F(RunsTest, LockedTargetIsReplacedAtRestartAndOnlyAChosenRestartHappens) {
     view.choice = 2;  // "no restart"
     { auto s = session(); ASSERT_EQ(install(*s, view, restarter), RunOutcome::Finished); }
     EXPECT_TRUE(view.status.contains(QString::fromUtf8("ファイルをコピーしています．．．ロックファイルあり\r\n")));
-    EXPECT_TRUE(view.finalMessage.startsWith(QString::fromUtf8("　インストールを完了するには、Windowsを再起動する必要があります。")));
-    EXPECT_EQ(view.option2, QString::fromUtf8("いいえ、Windowsは再起動せずに、インストーラーを終了します。(&N)"));
+    EXPECT_TRUE(view.finalMessage.startsWith(QString::fromUtf8("　インストールを完了するには、いったんログアウトして、もう一度ログインする必要があります。")));
+    EXPECT_EQ(view.option2, QString::fromUtf8("いいえ、ログアウトせずに、インストーラーを終了します。(&N)"));
     EXPECT_EQ(restarter.calls, 0);
     EXPECT_EQ(readFile(app() + "prog"), "#!/bin/sh\nexit 0\n");
     const QList<Pending::Entry> entries = Pending(*ctx).entries();
@@ -297,10 +308,10 @@ File2=(App)station\*.log
         ASSERT_EQ(runs.uninstall(), RunOutcome::Finished);
         for (const char* f : {"station/station", "station/Label.ini", "station/data.db"})
             EXPECT_TRUE(runs.errorLog.contains(app + f + "\r\n" + ErrorText(kSharingViolation) +
-                                               QString::fromUtf8("(追加情報)このファイルはWindowsの再起動後に削除が試行されます。")))
+                                               QString::fromUtf8("(追加情報)このファイルは次のログイン時に削除が試行されます。")))
                 << f << "\n" << qPrintable(runs.errorLog);
         EXPECT_TRUE(runs.restartOffered);
-        EXPECT_EQ(view.option2, QString::fromUtf8("いいえ、Windowsは再起動せずに、アンインストーラーを終了します。(&N)"));
+        EXPECT_EQ(view.option2, QString::fromUtf8("いいえ、ログアウトせずに、アンインストーラーを終了します。(&N)"));
     }
     for (const char* f : {"station/station", "station/Label.ini", "station/data.db", "station/day.log"})
         EXPECT_EQ(QFileInfo::exists(app + f), true) << f;  // nothing pulled from under the running station
@@ -349,7 +360,7 @@ TEST_F(RunsTest, ARestartThatCannotBeAskedForIsSaid) {
     d.replace("[ProgramID]", "[ExecuteFile]\nFile=WINDOWS_REBOOT\n[ProgramID]");
     writeDescription(d.toUtf8().constData());
     class Refusing : public FakeRestarter {
-        bool reboot() override { ++calls; return false; }
+        bool logout() override { ++calls; return false; }
     } restarter;
     FakeView view;
     auto s = session();
@@ -357,7 +368,7 @@ TEST_F(RunsTest, ARestartThatCannotBeAskedForIsSaid) {
     EXPECT_EQ(restarter.calls, 1);
     ASSERT_FALSE(ui.shown.isEmpty());
     EXPECT_EQ(ui.shown.last().caption, QString::fromUtf8("警告"));
-    EXPECT_TRUE(ui.shown.last().text.startsWith(QString::fromUtf8("コンピュータの再起動を要求できませんでした。")));
+    EXPECT_TRUE(ui.shown.last().text.startsWith(QString::fromUtf8("ログアウトを要求できませんでした。")));
 }
 
 // Work folders of runs that were killed go at the next start; this run's goes at its end.
@@ -385,4 +396,83 @@ TEST_F(RunsTest, RootIsToldToInstallPerUser) {
     EXPECT_TRUE(checks[0].text.startsWith(QString::fromUtf8("root(管理者)としてのインストールはできません。"))) << qPrintable(checks[0].text);
     EXPECT_TRUE(checks[0].text.contains(pkg + "setup"));
     EXPECT_TRUE(checks[0].text.contains(QString::fromUtf8("各ユーザーの ~/.local/opt/Fixture/ です。")));
+}
+
+// The pages speak of this desktop: the final page names the command that uninstalls and the
+// program to run with a space before its parameters; no page names Windows or its control panel;
+// a logout (never a reboot) is what the restart asks for.
+TEST_F(RunsTest, ThePagesNameTheUninstallCommandAndTheLogout) {
+    QString d = QString::fromUtf8(kDescription);
+    d += "[ExecuteFile]\nFile=(App)prog,-x \"a b\",CreateProcess\n";
+    writeDescription(d.toUtf8().constData());
+    auto s = session();
+    FakeView view;
+    FakeRestarter restarter;
+    view.choice = 2;  // do not start the program
+    ASSERT_EQ(install(*s, view, restarter), kv::setup::RunOutcome::Finished);
+    const QString command = folders.win + "UNTAVSET.EXE \"" + app() + "UNSETUP.INI\"";
+    EXPECT_TRUE(view.finalMessage.contains(QString::fromUtf8("【アンインストールするには、次のコマンドを実行してください。】\r\n") + command))
+        << qPrintable(view.finalMessage);
+    EXPECT_TRUE(view.finalMessage.contains("\r\n" + app() + "prog -x \"a b\"")) << qPrintable(view.finalMessage);
+    EXPECT_TRUE(view.status.contains(command)) << qPrintable(view.status);
+    for (const QString& text : {s->welcomeText(), view.status, view.finalMessage, view.option1, view.option2})
+        for (const char* word : {"Windows", "追加と削除", "再起動", "エクスプローラ"})
+            EXPECT_FALSE(text.contains(QString::fromUtf8(word))) << word << ": " << qPrintable(text);
+}
+
+// The uninstallation of the last installation leaves nothing of it: the user's data source of
+// its database (not another one), the bus services folder its program made at registration, and
+// the installer's own folders. A bus folder that was there before stays.
+TEST_F(RunsTest, TheLastUninstallationLeavesNothingBehind) {
+    struct BusRunner : kv::setup::ProgramRunner {
+        QString services;
+        int run(const QString& program, const QStringList& args, bool) override {
+            const QString file = services + "/org.kelvara.Test.service";
+            if (args == QStringList{"/REGSERVER"}) {
+                QDir().mkpath(services);
+                QFile f(file);
+                return f.open(QIODevice::WriteOnly) && f.write(("Exec=" + program).toUtf8()) > 0 ? 0 : 5;
+            }
+            QFile::remove(file);
+            return 0;
+        }
+        int open(const QString&, const QStringList&) override { return 0; }
+    };
+    QString d = QString::fromUtf8(kDescription);
+    d.replace("File1=(App)prog\n", "File1=(App)prog,/R\n");
+    writeDescription(d.toUtf8().constData());
+    const QString odbc = folders.home + "/.odbc.ini";
+    qputenv("ODBCINI", odbc.toLocal8Bit());  // unixODBC's user file (the home of the password file otherwise)
+    qputenv("ODBCSYSINI", path("etc").toLocal8Bit());
+    const QString other = "[other]\nDriver=SQLite3\nDatabase=" + path("srv/other.db") + "\n";
+    for (const bool busThere : {false, true}) {
+        const QString services = folders.dataHome + "/dbus-1/services";
+        if (busThere) QDir().mkpath(services);
+        BusRunner runner;
+        runner.services = services;
+        auto s = session();
+        s->ctx->runner = &runner;
+        FakeView view;
+        FakeRestarter restarter;
+        ASSERT_EQ(install(*s, view, restarter), kv::setup::RunOutcome::Finished) << qPrintable(lastLog);
+        s.reset();
+        ASSERT_TRUE(QFileInfo::exists(services + "/org.kelvara.Test.service"));
+        writeFile(odbc, ("[kelvara]\nDriver=SQLite3\nDatabase=" + app() + "data/kelvara.db\n" + other).toUtf8());
+        auto u = session({app() + "UNSETUP.INI"});
+        u->ctx->runner = &runner;
+        view.sharedAnswers = {"Yes"};  // the shared component goes too
+        kv::setup::Runs runs(*u, view, restarter);
+        EXPECT_EQ(runs.uninstall(), kv::setup::RunOutcome::Finished);
+        EXPECT_EQ(runs.errorLog, "");
+        u.reset();
+        const QString left = QString::fromUtf8(readFile(odbc));
+        EXPECT_FALSE(left.contains("[kelvara]")) << qPrintable(left);
+        EXPECT_TRUE(left.contains("[other]")) << qPrintable(left);
+        EXPECT_EQ(QFileInfo::exists(services), busThere);
+        EXPECT_EQ(QFileInfo::exists(folders.dataHome + "/dbus-1"), busThere);
+        EXPECT_FALSE(QFileInfo::exists(folders.win)) << qPrintable(QDir(folders.win).entryList().join(' '));
+        EXPECT_FALSE(QFileInfo::exists(app()));
+    }
+    qunsetenv("ODBCINI");
+    qunsetenv("ODBCSYSINI");
 }

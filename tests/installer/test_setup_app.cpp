@@ -189,6 +189,16 @@ TEST_F(SetupWindowTest, ASecondInstanceEndsAtOnce) {
     first.waitForFinished();
 }
 
+// Only the tests' build takes a sandbox from the environment: the shipped program has no switch
+// that moves its folders or lifts the refusal of root.
+TEST(ShippedSetup, ObeysNoTestSwitch) {
+    for (const auto& [program, expected] : {std::pair{SHIPPED_PROGRAM, false}, std::pair{SETUP_PROGRAM, true}}) {
+        QFile f(QString::fromUtf8(program));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << program;
+        EXPECT_EQ(f.readAll().contains("KELVARA_SETUP_ROOT"), expected) << program;
+    }
+}
+
 namespace {
 // Clicks through what a run waits for: "次へ(&N)", the final page's button, the shared-file
 // question ("はい(&Y)").
@@ -233,7 +243,8 @@ TEST_F(SetupWindowTest, WholeRunsThroughTheWindows) {
         Driver driver(*dlg);
         dlg->btnEvent->click();
         dlg->btnEvent->click();  // the run, to its end
-        EXPECT_EQ(driver.finalText, QString::fromUtf8("インストールを完了しました。"));
+        EXPECT_EQ(driver.finalText, QString::fromUtf8("インストールを完了しました。\n\n【アンインストールするには、次のコマンドを実行してください。】\n") +
+                                        folders.win + "UNTAVSET.EXE \"" + app() + "UNSETUP.INI\"");
     }
     EXPECT_EQ(dlg->lastOutcome, RunOutcome::Finished);
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
@@ -325,13 +336,18 @@ TEST_F(SetupWindowTest, KelvaraPackageInstallsAndUninstalls) {
 
 // The main page refuses a folder that cannot be an installation folder, says why, and stays.
 TEST_F(SetupWindowTest, TheMainPageRefusesFoldersThatCannotBeInstallationFolders) {
+    QDir().mkpath(folders.prg + "open");
+    QFile::setPermissions(folders.prg + "open", QFileDevice::Permissions(0x7777));  // everyone writes it
     open();
     dlg->btnEvent->click();
     const struct { QString folder; const char* reason; } cases[] = {
         {folders.home + "/", "ホームフォルダ、システムのフォルダ"},
         {folders.dsk + "..", "ホームフォルダ、システムのフォルダ"},
-        {folders.prg + "Kelvara, 2/", "「,」(カンマ)や「\"」(二重引用符)を含むフォルダ"},
-        {folders.prg + "\"Kelvara\"/", "「,」(カンマ)や「\"」(二重引用符)を含むフォルダ"},
+        {folders.prg + "Kelvara, 2/", "「,」(カンマ)や「\"」(二重引用符)、改行などの制御文字を含むフォルダ"},
+        {folders.prg + "\"Kelvara\"/", "「,」(カンマ)や「\"」(二重引用符)、改行などの制御文字を含むフォルダ"},
+        {folders.prg + "nl\nx/", "改行などの制御文字を含むフォルダ"},
+        {folders.prg + "tab\tx/", "改行などの制御文字を含むフォルダ"},
+        {folders.prg + "open/Kelvara/", "ほかのユーザーも書き込めるフォルダ"},
     };
     for (const auto& c : cases) {
         ui.shown.clear();

@@ -58,10 +58,10 @@ TEST(Macros, ExpansionTable) {
 
 TEST(Macros, SandboxFoldersLieInsideTheRoot) {
     QTemporaryDir dir;
-    qputenv("KELVARA_SETUP_ROOT", dir.path().toUtf8());
+    kv::setup::Folders::UseSandbox(dir.path());
     qputenv("XDG_DATA_HOME", "/elsewhere/share");
     const Folders f = Folders::detect(dir.path() + "/pkg");
-    qunsetenv("KELVARA_SETUP_ROOT");
+    kv::setup::Folders::UseSandbox({});
     qunsetenv("XDG_DATA_HOME");
     for (const auto& [macro, value] : f.macroTable()) {
         if (macro == QLatin1String("(App)") || macro == QLatin1String("(Set)")) continue;

@@ -1,0 +1,32 @@
+#pragma once
+// What an installation run has made so far, noted in the installer's own folder as it goes (each
+// line on disk before the run goes on), so that the next run in the same folder takes over what
+// an aborted or killed run made as its own instead of finding it there, and its record (and so
+// the uninstallation) names it. The note goes once the record is written.
+#include <QString>
+#include <QStringList>
+
+#include "installer/core/Folders.h"
+
+namespace kv::setup {
+
+class MadeNote {
+public:
+    enum class Kind { Folder, File, Link, Own };  // Own: a file the run made that no list names
+    struct Made { QStringList folders, files, links, owned; };
+
+    MadeNote() = default;
+    // app: the installation folder (resolved).
+    MadeNote(const Folders& folders, const QString& app);
+
+    bool add(Kind kind, const QString& path) const;
+    // What earlier runs noted: only from a note the installer wrote (the user's, owner-only).
+    Made read() const;
+    void remove() const;
+    const QString& file() const { return file_; }
+
+private:
+    QString file_;
+};
+
+}  // namespace kv::setup

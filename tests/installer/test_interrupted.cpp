@@ -1,0 +1,134 @@
+// Runs that do not end as planned: an installation killed part of the way, whose next run takes
+// over what it made, and a second installation of the same program into another folder.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "installer/core/Description.h"
+#include "installer/core/Errors.h"
+#include "RunFixture.h"
+
+using namespace kv::setup;
+using kvtest::FakeRestarter;
+using kvtest::FakeView;
+
+namespace {
+
+constexpr int kFiles = 40;
+
+// After the killAfter-th copied file the run tells the test through a pipe and waits to be killed.
+class StoppingView : public FakeView {
+public:
+    StoppingView(const QString& folder, int killAfter, int fd) : folder_(folder), killAfter_(killAfter), fd_(fd) {}
+    void pause(int) override {
+        if (QDir(folder_).entryList({"file*"}, QDir::Files).size() < killAfter_) return;
+        const char ready = 'k';
+        if (write(fd_, &ready, 1) != 1) _exit(3);
+        for (;;) ::pause();
+    }
+
+private:
+    QString folder_;
+    int killAfter_, fd_;
+};
+
+}  // namespace
+
+class InterruptedTest : public kvtest::RunTest {
+protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        QString d = QString::fromUtf8("[Title]\nProgram=Slow\nSetup=Slow\nUnSetup=Slow\n[Extend]\nSetupSpeed=1\n"
+                                      "[DefaultFolder]\nFolder=(Prg)Slow\n[ProgramID]\nID=SLOW\n[MakeFolder]\n"
+                                      "Folder1=(App)data\n[CopyFile]\n");
+        for (int n = 1; n <= kFiles; ++n) {
+            writeFile(pkg + QString("file%1").arg(n), QByteArray("file ") + QByteArray::number(n));
+            d += QString("File%1=(App)file%1\n").arg(n);
+        }
+        writeDescription(d.toUtf8().constData());
+    }
+    QString slow() const { return folders.prg + "Slow/"; }
+};
+
+// A real process installs and is killed (SIGKILL) after seven files. The next run finishes
+// without finding its own files there, its record names all of them, and the uninstallation
+// leaves nothing of the package.
+TEST_F(InterruptedTest, AKilledRunIsTakenOverByTheNextOne) {
+    const auto before = kvtest::snapshot(folders.prg);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        auto s = std::make_unique<Session>(QStringList{}, pkg + "setup");
+        s->ctx->ui = &ui;
+        if (!s->start()) _exit(2);
+        StoppingView view(slow(), 7, ready[1]);
+        FakeRestarter restarter;
+        InstallChoices c;
+        c.folder = s->folder;
+        Runs(*s, view, restarter).install(c);
+        _exit(1);  // never here: killed on the way
+    }
+    close(ready[1]);
+    char got = 0;
+    ASSERT_EQ(read(ready[0], &got, 1), 1) << "the installing process ended before its seventh file";
+    close(ready[0]);
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(QDir(slow()).entryList({"file*"}, QDir::Files).size(), 7);
+    EXPECT_FALSE(QFileInfo::exists(slow() + "UNSETUP.INI"));
+
+    ui.shown.clear();
+    ASSERT_EQ(installInto(slow()), RunOutcome::Finished);
+    EXPECT_EQ(lastLog, "");
+    const kv::ini::IniFile rec(slow() + "UNSETUP.INI");
+    EXPECT_EQ(NumberedValues(rec, "FoundFolder", "Folder"), QStringList());
+    EXPECT_EQ(NumberedValues(rec, "DeleteFile", "File").size(), kFiles + 1);  // the record itself too
+    EXPECT_EQ(NumberedValues(rec, "DeleteFolder", "Folder"), QStringList({slow() + "data/"}));
+    EXPECT_EQ(QDir(folders.win).entryList({"UNFINISHED-*"}), QStringList());
+
+    auto u = session({slow() + "UNSETUP.INI"});
+    FakeView view;
+    FakeRestarter restarter;
+    Runs runs(*u, view, restarter);
+    EXPECT_EQ(runs.uninstall(), RunOutcome::Finished);
+    EXPECT_EQ(runs.errorLog, "");
+    EXPECT_FALSE(QFileInfo::exists(slow()));
+    EXPECT_EQ(kvtest::snapshot(folders.prg), before);
+}
+
+// A second installation of the same program into another folder is refused, naming the first
+// and the command that uninstalls it; the package list, the uninstall entry and the first
+// installation stay as they were. The same folder again, or another once the first is gone, is
+// an installation like any other.
+TEST_F(InterruptedTest, ASecondInstallationElsewhereIsRefusedNamingTheFirst) {
+    ASSERT_EQ(installInto(slow()), RunOutcome::Finished);
+    const QString other = folders.prg + "Again/";
+    const auto before = kvtest::snapshot(folders.home);
+    ui.shown.clear();
+    EXPECT_EQ(installInto(other), RunOutcome::Stopped);
+    ASSERT_GE(ui.shown.size(), 1);
+    const QString text = ui.shown[0].text;
+    EXPECT_TRUE(text.contains(QString::fromUtf8("このプログラムは、すでに次のフォルダにインストールされています。\r\n　") + slow())) << qPrintable(text);
+    EXPECT_TRUE(text.contains(folders.win + "UNTAVSET.EXE \"" + slow() + "UNSETUP.INI\"")) << qPrintable(text);
+    EXPECT_EQ(kvtest::snapshot(folders.home), before);
+    auto s = session();
+    EXPECT_EQ(s->folder, slow());  // the page offers the first folder
+    EXPECT_EQ(s->folderProblem(slow()), "");
+    EXPECT_FALSE(s->folderProblem(other).isEmpty());
+    EXPECT_EQ(installInto(slow()), RunOutcome::Finished);
+
+    auto u = session({slow() + "UNSETUP.INI"});
+    FakeView view;
+    FakeRestarter restarter;
+    Runs(*u, view, restarter).uninstall();
+    EXPECT_EQ(s->folderProblem(other), "");
+    EXPECT_EQ(installInto(other), RunOutcome::Finished);
+    EXPECT_EQ(kv::ini::IniFile(folders.win + "TAVPKGS.INI").readString("SLOW", "Folder", {}), other);
+}
