@@ -21,6 +21,8 @@ int MsgBox(const QString& text, MsgButtons buttons, QWidget* parent, const QStri
     if (caption.isEmpty() && !LoadedTexts().AppNameText.isEmpty()) caption = AppNameText(0);
     QMessageBox box(buttons == MsgButtons::YesNo ? QMessageBox::Question : QMessageBox::Information,
                     caption, text, b, parent);
+    // Texts carry what people typed and files held: never read as markup.
+    box.setTextFormat(Qt::PlainText);
     return box.exec();
 }
 
