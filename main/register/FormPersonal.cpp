@@ -23,6 +23,7 @@
 #include "main/register/FormBarCodeInfo.h"
 #include "main/register/PeopleCsv.h"
 #include "main/register/PeopleGrid.h"
+#include "main/shell/FileDialog.h"
 #include "main/shell/GridKeys.h"
 #include "main/shell/ImportProgress.h"
 #include "main/shell/MsgBox.h"
@@ -532,7 +533,7 @@ void FormPersonal::Command4_Click() {
 
 void FormPersonal::Command6_Click() {
     // Cancelling keeps the name the box held.
-    const QString chosen = QFileDialog::getOpenFileName(this, {}, Text1->text(), CsvFileFilter());
+    const QString chosen = ChooseFileToOpen(this, Text1->text(), CsvFileFilter());
     if (!chosen.isEmpty()) Text1->setText(chosen);
 }
 
@@ -554,8 +555,7 @@ void FormPersonal::Command3_Click() {
 }
 
 void FormPersonal::Command9_Click() {
-    const QString chosen = QFileDialog::getSaveFileName(this, {}, Text2->text(), CsvFileFilter(), nullptr,
-                                                        QFileDialog::DontConfirmOverwrite);
+    const QString chosen = ChooseFileToSave(this, Text2->text(), CsvFileFilter(), false);
     if (!chosen.isEmpty()) Text2->setText(chosen);
 }
 

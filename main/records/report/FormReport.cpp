@@ -22,6 +22,7 @@
 #include "main/data/TextTables.h"
 #include "main/records/report/ReportModel.h"
 #include "main/shell/FrozenGrid.h"
+#include "main/shell/FileDialog.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Style.h"
 
@@ -119,9 +120,9 @@ FormReport::FormReport(QWidget* parent)
     for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 
     OpenFileDialog = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), Text1->text(), fileFilter());
+        return ChooseFileToOpen(this, Text1->text(), fileFilter());
     };
-    SaveFileDialog = [this] { return QFileDialog::getSaveFileName(this, QString(), QString(), fileFilter()); };
+    SaveFileDialog = [this] { return ChooseFileToSave(this, QString(), fileFilter()); };
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
