@@ -79,6 +79,7 @@ QString FillNoticeBody(const QString& body, const NoticeValues& v) {
 QString NoticeRecipients(const QString& mail) {
     QString list = mail;
     list.replace(QLatin1Char(';'), QLatin1Char('\t'));
+    list.replace(QLatin1Char(','), QLatin1Char('\t'));
     return QStringLiteral("bcc\t") + list;
 }
 
@@ -87,9 +88,8 @@ QString NoticeServer(const QString& host, const QString& port) { return host + Q
 QString NoticeSender(const QString& address, bool auth, const QString& user, const QString& password,
                      bool cramMd5) {
     if (!auth) return address;
-    QString sender = address + QLatin1Char('\t') + user + QLatin1Char(':') + password;
-    if (cramMd5) sender += QStringLiteral("\tCRAM-MD5");
-    return sender;
+    return address + QLatin1Char('\t') + user + QLatin1Char('\t') + password + QLatin1Char('\t') +
+           (cramMd5 ? QStringLiteral("CRAM-MD5") : QString());
 }
 
 }  // namespace kp

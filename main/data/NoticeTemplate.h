@@ -37,11 +37,13 @@ struct NoticeTooLarge : std::runtime_error {
 QString FillNoticeSubject(const QString& subject, const NoticeValues& v);
 QString FillNoticeBody(const QString& body, const NoticeValues& v);
 
-// "bcc" TAB the addresses: every ";" of a person's Mail becomes a TAB, nothing else changes.
+// "bcc" TAB the addresses: every ";" or "," of a person's Mail becomes a TAB, nothing else
+// changes (a list typed either way is several recipients).
 QString NoticeRecipients(const QString& mail);
 // "host" TAB "port".
 QString NoticeServer(const QString& host, const QString& port);
-// The address; with authentication also TAB user ":" password, and TAB "CRAM-MD5" for CRAM-MD5.
+// The address; with authentication also TAB user TAB password TAB mechanism ("CRAM-MD5" for
+// CRAM-MD5, else empty): user and password in fields of their own, so that either may hold ":".
 QString NoticeSender(const QString& address, bool auth, const QString& user, const QString& password,
                      bool cramMd5);
 

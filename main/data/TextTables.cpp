@@ -60,6 +60,15 @@ QStringList ShownAtMost(const QStringList& lines, qsizetype shown) {
     return out;
 }
 
+QString MissingFieldText(const QString& caption, bool chosen) {
+    const QString need = chosen ? QStringLiteral("「%1」を選択してください。") : QStringLiteral("「%1」を入力してください。");
+    return MsgText(0) + QStringLiteral("\r\n") + need.arg(caption);
+}
+
+QString BadDateText(const QString& caption, const QString& request) {
+    return MsgText(22) + QStringLiteral("\r\n") + QStringLiteral("「%1」には%2").arg(caption, request);
+}
+
 QString ErrorText(const QString& reason) { return MsgText(30) + QStringLiteral("\r\n") + reason; }
 QString ErrorText(const std::exception& e) { return ErrorText(FailureReason(e)); }
 QString FailureReason(const std::exception& e) {

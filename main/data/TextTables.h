@@ -38,6 +38,12 @@ QString ErrorText(const QString& reason);
 QString ErrorText(const std::exception& e);
 // The reason alone (what ErrorText puts below entry 30), the technical text logged the same way.
 QString FailureReason(const std::exception& e);
+// Refusals that name the field by its caption below the entry that tells the fault: entry 0
+// (nothing typed) then "「ID」を入力してください。" ("を選択してください。" for a list to choose
+// from); entry 22 (not a date) then "「生年月日」には" and the request, such as
+// "実在する日付を yyyy/mm/dd の形で入力してください。".
+QString MissingFieldText(const QString& caption, bool chosen = false);
+QString BadDateText(const QString& caption, const QString& request);
 // A list of people cut to what a message box can hold: the first `shown` lines, then
 // "ほか N 人" for the rest (the whole list belongs in the daily log).
 QStringList ShownAtMost(const QStringList& lines, qsizetype shown);

@@ -15,6 +15,7 @@
 #include "main/data/ListEntry.h"
 #include "main/data/TextTables.h"
 #include "main/operators/OperatorRules.h"
+#include "main/shell/GridKeys.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Style.h"
 
@@ -53,7 +54,6 @@ int messageOf(OperatorRules::Answer a) {
     switch (a) {
     case OperatorRules::Answer::Saved: return 12;
     case OperatorRules::Answer::Deleted: return 14;
-    case OperatorRules::Answer::MissingCode: return 0;
     case OperatorRules::Answer::CodeTaken: return 11;
     case OperatorRules::Answer::CodeChanged: return 29;
     case OperatorRules::Answer::NewCannotBeDeleted: return 31;
@@ -128,6 +128,7 @@ FormPass::FormPass(QWidget* parent)
             [this](int row, int) { MSFlexGrid1_DblClick(row + 1); });
     connect(MSFlexGrid1->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             [this](int) { MSFlexGrid1_DblClick(0); });
+    PickRowsByKeys(MSFlexGrid1, [this](int row) { MSFlexGrid1_DblClick(row + 1); }, {Text1});
     connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
     for (int i = 0; i < 20; ++i)
         connect(Check1[static_cast<size_t>(i)], &QCheckBox::toggled, this, [this, i] { Check1_Click(i); });
@@ -261,7 +262,14 @@ void FormPass::Command5_Click(int index) {
             answer = rules.Save(chosen_, code, ticked(), depts);
         }
         if (answer == OperatorRules::Answer::Deleted) Form_Load();
-        if (const int entry = messageOf(answer); entry >= 0) MsgBox(MsgText(entry), MsgButtons::Ok, this);
+        if (answer == OperatorRules::Answer::MissingCode)
+            MsgBox(!chosen_ || chosen_->isEmpty() ? MsgText(0) + QStringLiteral("\r\n") +
+                                           QStringLiteral("表で担当者の行（新しく登録するときは「%1」の行）を選んでください。")
+                                               .arg(OperatorRules::NewMarker())
+                                     : MissingFieldText(LabelText(3)),
+                   MsgButtons::Ok, this);
+        else if (const int entry = messageOf(answer); entry >= 0)
+            MsgBox(MsgText(entry), MsgButtons::Ok, this);
         if (answer == OperatorRules::Answer::Gone)
             MsgBox(QString::fromUtf8("担当者 %1 は削除されています。").arg(code), MsgButtons::Ok, this);
         if (answer == OperatorRules::Answer::Saved) Form_Load();

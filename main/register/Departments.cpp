@@ -24,7 +24,8 @@ Outcome Departments::Update(const QString& picked, const QString& code, const QS
     if (picked.isEmpty()) return o;
     const QString marker = LabelText(38);
     if (picked == marker) {
-        if (code.isEmpty() || name.isEmpty()) return {{MsgText(0)}, false};
+        if (code.isEmpty()) return {{MissingFieldText(LabelText(1))}, false};
+        if (name.isEmpty()) return {{MissingFieldText(LabelText(2))}, false};
         // Lists show a department as "code|name" and read the code up to the first "|".
         if (code.contains(QLatin1Char('|')))
             return {{MsgText(31) + QStringLiteral("\r\n") + LabelText(1) + QStringLiteral("（「|」は使えません）")}, false};

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 
 #include "main/data/TextTables.h"
+#include "main/shell/GridKeys.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Style.h"
 
@@ -32,8 +33,6 @@ FormDept::FormDept(QWidget* parent)
     MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     MSFlexGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     MSFlexGrid1->verticalHeader()->hide();
-    // Tab leaves the grid for the next control; the arrow keys move within it.
-    MSFlexGrid1->setTabKeyNavigation(false);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(Label1, 0, 0);
@@ -47,6 +46,7 @@ FormDept::FormDept(QWidget* parent)
     connect(MSFlexGrid1, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { MSFlexGrid1_DblClick(row + 1); });
     connect(MSFlexGrid1->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             [this](int) { MSFlexGrid1_DblClick(0); });
+    PickRowsByKeys(MSFlexGrid1, [this](int row) { MSFlexGrid1_DblClick(row + 1); }, {Text1, Text2});
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     resize(style::Twips(10800, this), style::Twips(7000, this));
     Form_Load();

@@ -23,6 +23,8 @@
 #include "main/register/FormBarCodeInfo.h"
 #include "main/register/PeopleCsv.h"
 #include "main/register/PeopleGrid.h"
+#include "main/shell/FileDialog.h"
+#include "main/shell/GridKeys.h"
 #include "main/shell/ImportProgress.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Style.h"
@@ -196,6 +198,10 @@ void FormPersonal::buildEdit() {
     editButtons->addWidget(Command7);
     editButtons->addWidget(Command8);
     edit->addLayout(editButtons, 9, 0, 1, 5);
+    // Tab runs down the left column, then the right one, then to registering.
+    const QList<QWidget*> order{T1, Command1, T2, T3, T4, Check1, T5, Option1, Option2, Combo1, T16, bora,
+                                T7, T8, T9, T11, T12, T13, T14, T15, T17, Command7, Command8};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
 QLayout* FormPersonal::buildFiles() {
@@ -246,6 +252,7 @@ void FormPersonal::connectHandlers() {
     connect(MSFlexGrid1, &FrozenGrid::RowDoubleClicked, this, [this](int row) {
         MSFlexGrid1_DblClick(row == -2 ? 0 : row == -1 ? GridRows() : row + 1);
     });
+    PickRowsByKeys(MSFlexGrid1, [this](int row) { MSFlexGrid1_DblClick(row + 1); }, {T1, T2});
     connect(Check1, &QCheckBox::toggled, this, [this] { Check1_Click(); });
     connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
     connect(Text2, &QLineEdit::textChanged, this, [this] { Text2_Change(); });
@@ -362,6 +369,8 @@ void FormPersonal::Command2_Click() {
         return;
     }
     Command10->setEnabled(true);
+    // Every header reads whole, also where a column is narrower than its header's text.
+    style::WidenToHeaders(MSFlexGrid1);
     MSFlexGrid1->SyncFrozen();
 }
 
@@ -543,7 +552,7 @@ void FormPersonal::Command4_Click() {
 
 void FormPersonal::Command6_Click() {
     // Cancelling keeps the name the box held.
-    const QString chosen = QFileDialog::getOpenFileName(this, {}, Text1->text(), CsvFileFilter());
+    const QString chosen = ChooseFileToOpen(this, Text1->text(), CsvFileFilter());
     if (!chosen.isEmpty()) Text1->setText(chosen);
 }
 
@@ -565,8 +574,7 @@ void FormPersonal::Command3_Click() {
 }
 
 void FormPersonal::Command9_Click() {
-    const QString chosen = QFileDialog::getSaveFileName(this, {}, Text2->text(), CsvFileFilter(), nullptr,
-                                                        QFileDialog::DontConfirmOverwrite);
+    const QString chosen = ChooseFileToSave(this, Text2->text(), CsvFileFilter(), false);
     if (!chosen.isEmpty()) Text2->setText(chosen);
 }
 

@@ -7,6 +7,8 @@
 #include "main/data/TextTables.h"
 #include "main/register/FieldChecks.h"
 
+#include "platform/mail/mail.h"
+
 namespace kp {
 
 QStringList PeopleRegister::Titles() {
@@ -132,6 +134,12 @@ Outcome refuse(Outcome o, const QString& text) {
 
 }  // namespace
 
+QString PeopleRegister::MailProblem(const QString& list) {
+    for (const QString& address : kv::mail::SplitAddresses(list))
+        if (const QString problem = kv::mail::AddressProblem(address); !problem.isEmpty()) return problem;
+    return {};
+}
+
 Outcome PeopleRegister::Save(PersonFields& in, bool newRecord, QString& loaded) const {
     PersonFields f = in;
     Outcome o;
@@ -148,13 +156,17 @@ Outcome PeopleRegister::Save(PersonFields& in, bool newRecord, QString& loaded) 
     // A department without notice templates is told, not refused.
     if (db_.query(GetSQL(StmtInformationRows, ListEntryCode(f.Combo1))).empty())
         o.messages << ListEntryName(f.Combo1) + QLatin1Char(' ') + MsgText(33);
-    if (f.Check1 && f.T4.isEmpty()) return refuse(o, MsgText(0));
-    if (f.T1.isEmpty() || f.T2.isEmpty()) return refuse(o, MsgText(0));
-    if (f.Combo1.isEmpty()) return refuse(o, MsgText(0));
+    if (f.Check1 && f.T4.isEmpty()) return refuse(o, MissingFieldText(LabelText(5)));
+    if (f.T1.isEmpty()) return refuse(o, MissingFieldText(LabelText(0)));
+    if (f.T2.isEmpty()) return refuse(o, MissingFieldText(LabelText(14)));
+    if (f.Combo1.isEmpty()) return refuse(o, MissingFieldText(LabelText(2), true));
+    if (const QString problem = MailProblem(f.T4); !problem.isEmpty())
+        return refuse(o, MsgText(31) + QStringLiteral("\r\n") +
+                             QStringLiteral("「%1」には使えないアドレスがあります（%2）。").arg(LabelText(5), problem));
     if (!f.T5.isEmpty()) {
         // A day past the month's end (2024/2/30) is refused, never stored as typed.
         const std::optional<QString> birthday = NormalizeBirthday(f.T5);
-        if (!birthday) return refuse(o, MsgText(22));
+        if (!birthday) return refuse(o, BadDateText(LabelText(19), QStringLiteral("実在する日付を yyyy/mm/dd の形で入力してください。")));
         f.T5 = *birthday;
     }
     for (auto [box, column, caption] : {std::tuple{&f.T14, ColMemo4, 30}, std::tuple{&f.T15, ColMemo5, 31}}) {

@@ -268,7 +268,12 @@ int FormParam::buildMail(QWidget* f, QGridLayout* g) {
     auto row = [&](int r, QLabel* l, QLineEdit* e, QLineEdit* e2 = nullptr) {
         g->addWidget(l, r, 0);
         g->addWidget(e, r, 1, 1, e2 ? 1 : 2);
-        if (e2) g->addWidget(e2, r, 2);
+        if (!e2) return;
+        // A port box shows a caption of its own beside it.
+        auto* port = new QHBoxLayout;
+        port->addWidget(label(f, {r == 0 ? "LabelPort(0)" : "LabelPort(1)", -1, "ポート"}, e2));
+        port->addWidget(e2, 1);
+        g->addLayout(port, r, 2);
     };
     QLabel* smtp = label(f, {"Label6", 97, "SMTPサーバ"}, ML1);
     QLabel* pop = label(f, {"Label5", 94, "POPサーバ"}, ML3);

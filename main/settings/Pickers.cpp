@@ -1,7 +1,8 @@
 #include "main/settings/Pickers.h"
 
 #include <QColorDialog>
-#include <QFileDialog>
+
+#include "main/shell/FileDialog.h"
 
 namespace kp {
 namespace {
@@ -25,7 +26,7 @@ std::optional<QColor> PickColour(const QColor& initial, const QString& title, QW
 QString PickFile(const QString& filter, const QString& folder, QWidget* parent) {
     if (filePicker()) return filePicker()(filter, folder, parent);
     // The dialog only accepts a file that exists.
-    return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
+    return ChooseFileToOpen(parent, folder, filter);
 }
 
 void SetColourPicker(ColourPicker picker) { colourPicker() = std::move(picker); }

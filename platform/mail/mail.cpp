@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
 #include <QSysInfo>
@@ -43,7 +44,7 @@ struct Outgoing {
     QByteArray password;
     QByteArray message;
     QString resultFile;
-    std::function<void(const QString&)> onFailure;
+    std::function<void(const SendReport&)> onOutcome;
 };
 
 void initCurlOnce() {
@@ -144,13 +145,21 @@ std::optional<Outgoing> prepare(const QString& server, const QString& recipients
     }
     out.mailFrom = '<' + from.toUtf8() + '>';
     if (senderParts.size() > 1) {
-        const QString login = senderParts.at(1);
-        const qsizetype colon = login.indexOf(QLatin1Char(':'));
         out.authenticate = true;
-        out.user = (colon < 0 ? login : login.left(colon)).toUtf8();
-        out.password = colon < 0 ? QByteArray() : login.mid(colon + 1).toUtf8();
-        out.cramMd5 = senderParts.value(2).trimmed().compare(QStringLiteral("CRAM-MD5"),
-                                                             Qt::CaseInsensitive) == 0;
+        QString mechanism;
+        if (senderParts.size() >= 4) {
+            // User and password in fields of their own: either may hold ":".
+            out.user = senderParts.at(1).toUtf8();
+            out.password = senderParts.at(2).toUtf8();
+            mechanism = senderParts.at(3);
+        } else {
+            const QString login = senderParts.at(1);
+            const qsizetype colon = login.indexOf(QLatin1Char(':'));
+            out.user = (colon < 0 ? login : login.left(colon)).toUtf8();
+            out.password = colon < 0 ? QByteArray() : login.mid(colon + 1).toUtf8();
+            mechanism = senderParts.value(2);
+        }
+        out.cramMd5 = mechanism.trimmed().compare(QStringLiteral("CRAM-MD5"), Qt::CaseInsensitive) == 0;
         const QString user = QString::fromUtf8(out.user), password = QString::fromUtf8(out.password);
         for (const QString& p : {loginProblem(user, QStringLiteral("SMTP 認証のユーザー名")),
                                  loginProblem(password, QStringLiteral("SMTP 認証のパスワード"))}) {
@@ -217,17 +226,36 @@ size_t collect(char* data, size_t size, size_t count, void* userp) {
     return size * count;
 }
 
-// The server's last refusal (a reply of class 4 or 5), kept to name its reason beside curl's
-// summary, which gives only the code. Only what the server sent is looked at, never what we send.
-int keepRefusal(CURL*, curl_infotype type, char* data, size_t size, void* userp) {
-    if (type != CURLINFO_HEADER_IN) return 0;
+// What the server answered: its last refusal (a reply of class 4 or 5), kept to name its reason
+// beside curl's summary, which gives only the code, and the recipients it refused. Of what we
+// send only the recipient of each RCPT command is looked at, never a login.
+struct Dialogue {
+    QString refusal;
+    QString pendingRcpt;  // the recipient whose answer is awaited
+    QList<RefusedRecipient> refused;
+};
+
+int followDialogue(CURL*, curl_infotype type, char* data, size_t size, void* userp) {
+    auto* d = static_cast<Dialogue*>(userp);
     const QByteArray line = QByteArray(data, qsizetype(size)).trimmed();
-    if (line.size() >= 3 && (line[0] == '4' || line[0] == '5')) {
+    if (type == CURLINFO_HEADER_OUT) {
+        d->pendingRcpt.clear();
+        if (line.startsWith("RCPT TO:<")) {
+            const qsizetype end = line.indexOf('>');
+            d->pendingRcpt = QString::fromUtf8(line.mid(9, end < 0 ? -1 : end - 9));
+        }
+        return 0;
+    }
+    if (type != CURLINFO_HEADER_IN || line.size() < 3) return 0;
+    const bool last = line.size() == 3 || line[3] == ' ';  // "550-" lines continue the answer
+    if (line[0] == '4' || line[0] == '5') {
         QString text = QString::fromLatin1(line.left(200));
         for (QChar& c : text)
             if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = u' ';
-        *static_cast<QString*>(userp) = text;
+        d->refusal = text;
+        if (last && !d->pendingRcpt.isEmpty()) d->refused.append({d->pendingRcpt, text});
     }
+    if (last) d->pendingRcpt.clear();
     return 0;
 }
 
@@ -255,10 +283,10 @@ QString failureText(const QString& prefix, CURLcode rc, const char* errbuf, long
     return text;
 }
 
-QString transmit(const Outgoing& mail) {
+SendReport transmit(const Outgoing& mail) {
     initCurlOnce();
     CURL* h = curl_easy_init();
-    if (!h) return QStringLiteral("メールを送信できませんでした: 通信を準備できません");
+    if (!h) return {QStringLiteral("メールを送信できませんでした: 通信を準備できません"), {}};
     char errbuf[CURL_ERROR_SIZE] = {0};
     commonOptions(h, errbuf);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
@@ -267,6 +295,9 @@ QString transmit(const Outgoing& mail) {
     curl_slist* rcpts = nullptr;
     for (const QByteArray& r : mail.rcpts) rcpts = curl_slist_append(rcpts, r.constData());
     curl_easy_setopt(h, CURLOPT_MAIL_RCPT, rcpts);
+    // A refused recipient leaves the others theirs: the mail fails only when none is taken.
+    // (The option's name as libcurl 7.88 spells it; later versions keep it as an alias.)
+    curl_easy_setopt(h, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
     if (mail.authenticate) {
         curl_easy_setopt(h, CURLOPT_USERNAME, mail.user.constData());
         curl_easy_setopt(h, CURLOPT_PASSWORD, mail.password.constData());
@@ -278,9 +309,9 @@ QString transmit(const Outgoing& mail) {
     curl_easy_setopt(h, CURLOPT_READFUNCTION, readUpload);
     curl_easy_setopt(h, CURLOPT_READDATA, &upload);
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-    QString refusal;
-    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, keepRefusal);
-    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &refusal);
+    Dialogue dialogue;
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, followDialogue);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &dialogue);
     curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);  // the debug function is called only when verbose
 
     const CURLcode rc = curl_easy_perform(h);
@@ -288,10 +319,11 @@ QString transmit(const Outgoing& mail) {
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response);
     curl_slist_free_all(rcpts);
     curl_easy_cleanup(h);
-    if (rc == CURLE_OK) return {};
-    return hidePassword(
-        failureText(QStringLiteral("メールを送信できませんでした"), rc, errbuf, response, refusal),
-        mail.password);
+    if (rc == CURLE_OK) return {QString(), dialogue.refused};
+    return {hidePassword(failureText(QStringLiteral("メールを送信できませんでした"), rc, errbuf, response,
+                                     dialogue.refusal),
+                         mail.password),
+            {}};
 }
 
 // A result names the recipients and the server's answer: its owner alone reads it.
@@ -340,9 +372,9 @@ private:
             queue_.pop_front();
             busy_ = true;
             lock.unlock();
-            const QString outcome = transmit(mail);
-            writeResultFile(mail.resultFile, outcome);
-            if (!outcome.isEmpty() && mail.onFailure) mail.onFailure(outcome);
+            const SendReport outcome = transmit(mail);
+            writeResultFile(mail.resultFile, outcome.text());
+            if (!outcome.text().isEmpty() && mail.onOutcome) mail.onOutcome(outcome);
             lock.lock();
             busy_ = false;
             idle_.notify_all();
@@ -389,12 +421,34 @@ bool PortTextUsable(const QString& port) {
     return n >= 1 && n <= 65535;
 }
 
-QString SendMail(const QString& server, const QString& recipients, const QString& sender,
-                 const QString& subject, const QString& body, const QString& files) {
+QString AddressProblem(const QString& address) { return detail::addressProblem(address); }
+
+QStringList SplitAddresses(const QString& list) {
+    QStringList out;
+    for (const QString& part : list.split(QRegularExpression(QStringLiteral("[;,]"))))
+        if (const QString a = part.trimmed(); !a.isEmpty()) out << a;
+    return out;
+}
+
+QString SendReport::text() const {
+    if (!failure.isEmpty() || refused.isEmpty()) return failure;
+    QStringList each;
+    for (const RefusedRecipient& r : refused) each << r.address + QLatin1Char(' ') + r.reply;
+    return QStringLiteral("次の宛先はサーバーに受け付けられませんでした（ほかの宛先には送信しました）: ") +
+           each.join(QStringLiteral(", "));
+}
+
+SendReport SendMailReport(const QString& server, const QString& recipients, const QString& sender,
+                          const QString& subject, const QString& body, const QString& files) {
     QString error;
     const auto mail = prepare(server, recipients, sender, subject, body, files, &error);
-    if (!mail) return error;
+    if (!mail) return {error, {}};
     return transmit(*mail);
+}
+
+QString SendMail(const QString& server, const QString& recipients, const QString& sender,
+                 const QString& subject, const QString& body, const QString& files) {
+    return SendMailReport(server, recipients, sender, subject, body, files).text();
 }
 
 QString SendMailEx(const QString& resultFile, const QString& server, const QString& recipients,
@@ -406,6 +460,14 @@ QString SendMailEx(const QString& resultFile, const QString& server, const QStri
 QString SendMailEx(const QString& resultFile, const QString& server, const QString& recipients,
                    const QString& sender, const QString& subject, const QString& body,
                    const QString& files, std::function<void(const QString&)> onFailure) {
+    std::function<void(const SendReport&)> onOutcome;
+    if (onFailure) onOutcome = [onFailure = std::move(onFailure)](const SendReport& r) { onFailure(r.text()); };
+    return SendMailExReport(resultFile, server, recipients, sender, subject, body, files, std::move(onOutcome));
+}
+
+QString SendMailExReport(const QString& resultFile, const QString& server, const QString& recipients,
+                         const QString& sender, const QString& subject, const QString& body,
+                         const QString& files, std::function<void(const SendReport&)> onOutcome) {
     QString error;
     auto mail = prepare(server, recipients, sender, subject, body, files, &error);
     if (!mail) {
@@ -413,7 +475,7 @@ QString SendMailEx(const QString& resultFile, const QString& server, const QStri
         return error;
     }
     mail->resultFile = resultFile;
-    mail->onFailure = std::move(onFailure);
+    mail->onOutcome = std::move(onOutcome);
     worker().enqueue(std::move(*mail));
     return {};
 }

@@ -12,11 +12,14 @@
 //               never into a header (the leading "bcc", any case, may be left out). Blanks
 //               around an address are dropped, empty entries are skipped; no address at all,
 //               or one holding CR, LF, another control character, "<" or ">", refuses the
-//               whole mail and nothing is sent. A recipient the server refuses fails the mail.
+//               whole mail and nothing is sent. A recipient the server refuses is left out and
+//               the mail goes to the others; it fails only when the server takes none of them.
 //   sender      "addr"                              no authentication
 //               "addr" TAB "user:password"          SMTP AUTH PLAIN or LOGIN
 //               "addr" TAB "user:password" TAB "CRAM-MD5"   SMTP AUTH CRAM-MD5 only
 //               (the user ends at the first ":"; the password is the rest and may hold ":")
+//               "addr" TAB "user" TAB "password" TAB mechanism   the same with user and password
+//               as fields of their own (either may hold ":"); mechanism "CRAM-MD5" or empty
 //   Every value that reaches a server (host, port, addresses, users, passwords, the POP command)
 //   is refused when it holds a control character (CR, LF, TAB inside a field, ...): it could
 //   end a command and start another. Nothing is sent then.
@@ -27,7 +30,9 @@
 // STARTTLS is used whenever the server offers it, and server certificates are verified.
 // A dead server is given up after 10 s to connect (greeting, STARTTLS and login included)
 // and 60 s for the whole exchange.
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
 
@@ -40,7 +45,31 @@ namespace kv::mail {
 bool PortTextUsable(const QString& port);
 bool HasControlCharacter(const QString& value);
 
+// A recipient's address is usable when AddressProblem gives empty; else it says why not (CR,
+// LF, another control character, "<" or ">"), the address shown with "?" for control characters.
+QString AddressProblem(const QString& address);
+// The addresses of a stored list such as "a@x.test; b@y.test, c@z.test": split at ";" and ",",
+// blanks around each dropped, empty entries skipped.
+QStringList SplitAddresses(const QString& list);
+
+// What became of one mail: `failure` is empty when the server took it; `refused` lists the
+// recipients it refused while taking the mail for the others, each with the server's answer.
+struct RefusedRecipient {
+    QString address;
+    QString reply;
+};
+struct SendReport {
+    QString failure;
+    QList<RefusedRecipient> refused;
+    // The outcome as one text: empty when every recipient was taken, else the failure, or the
+    // refused recipients with the answers.
+    QString text() const;
+};
+
 // Sends one mail and waits for the outcome.
+SendReport SendMailReport(const QString& server, const QString& recipients, const QString& sender,
+                          const QString& subject, const QString& body, const QString& files);
+// The same, the outcome as SendReport::text().
 QString SendMail(const QString& server, const QString& recipients, const QString& sender,
                  const QString& subject, const QString& body, const QString& files);
 
@@ -61,6 +90,12 @@ QString SendMailEx(const QString& resultFile, const QString& server, const QStri
 QString SendMailEx(const QString& resultFile, const QString& server, const QString& recipients,
                    const QString& sender, const QString& subject, const QString& body,
                    const QString& files, std::function<void(const QString&)> onFailure);
+
+// As above; onOutcome (when set) is called on the worker thread with this mail's report once
+// it was refused, or sent with recipients refused.
+QString SendMailExReport(const QString& resultFile, const QString& server, const QString& recipients,
+                         const QString& sender, const QString& subject, const QString& body,
+                         const QString& files, std::function<void(const SendReport&)> onOutcome);
 
 // POP login for "POP before SMTP": logs in with USER/PASS (or APOP/SASL where the server
 // offers them), sends one command (the program uses "STAT") and logs out. Returns empty on

@@ -126,8 +126,9 @@ TEST(NoticeTemplate, TextsForTheMailLayer) {
     EXPECT_EQ(NoticeRecipients("a@x.test; b@y.test"), QStringLiteral("bcc\ta@x.test\t b@y.test"));
     EXPECT_EQ(NoticeRecipients("a@x.test;;b@y.test;"), QStringLiteral("bcc\ta@x.test\t\tb@y.test\t"));
     EXPECT_EQ(NoticeRecipients(""), QStringLiteral("bcc\t"));
+    EXPECT_EQ(NoticeRecipients("a@x.test, b@y.test;c@z.test"), QStringLiteral("bcc\ta@x.test\t b@y.test\tc@z.test"));
     EXPECT_EQ(NoticeServer("smtp.test", "587"), QStringLiteral("smtp.test\t587"));
     EXPECT_EQ(NoticeSender("s@x.test", false, "u", "p", true), QStringLiteral("s@x.test"));
-    EXPECT_EQ(NoticeSender("s@x.test", true, "u", "p:w", false), QStringLiteral("s@x.test\tu:p:w"));
-    EXPECT_EQ(NoticeSender("s@x.test", true, "u", "p", true), QStringLiteral("s@x.test\tu:p\tCRAM-MD5"));
+    EXPECT_EQ(NoticeSender("s@x.test", true, "u:s", "p:w", false), QStringLiteral("s@x.test\tu:s\tp:w\t"));
+    EXPECT_EQ(NoticeSender("s@x.test", true, "u", "p", true), QStringLiteral("s@x.test\tu\tp\tCRAM-MD5"));
 }

@@ -2,12 +2,14 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
 #include "main/operators/FormPass.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/KeyDrive.h"
 
 namespace {
 
@@ -163,7 +165,7 @@ TEST_F(FormPassTest, NewOperatorRefusals) {
     struct Case { const char* code; QString message; } cases[] = {
         {"clerk", kp::MsgText(11)},  // taken, whatever the letter case
         {"admin", kp::MsgText(11)},
-        {"", kp::MsgText(0)},
+        {"", kp::MsgText(0) + "\r\n「パスワード」を入力してください。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -188,11 +190,12 @@ TEST_F(FormPassTest, NothingChosenOrChangedCodeIsRefused) {
     open();
     form->Text1->setText("CLERK");
     for (int button : {0, 1}) form->Command5_Click(button);
-    EXPECT_EQ(messages, (QStringList{kp::MsgText(0), kp::MsgText(0)}));
+    const QString pickARow = kp::MsgText(0) + "\r\n表で担当者の行（新しく登録するときは「新規」の行）を選んでください。";
+    EXPECT_EQ(messages, (QStringList{pickARow, pickARow}));
     form->MSFlexGrid1_DblClick(0);
     messages.clear();
     form->Command5_Click(0);
-    EXPECT_EQ(messages, QStringList{kp::MsgText(0)});
+    EXPECT_EQ(messages, QStringList{pickARow});
 
     messages.clear();
     form->MSFlexGrid1_DblClick(rowOf("CLERK"));
@@ -201,6 +204,27 @@ TEST_F(FormPassTest, NothingChosenOrChangedCodeIsRefused) {
     EXPECT_EQ(messages, QStringList{kp::MsgText(29)});
     EXPECT_EQ(rightsOf("OTHER").toString(), "<none>");
     EXPECT_EQ(rightsOf("CLERK").toString(), "11111111111111111111");
+}
+
+// Without a mouse: Space on an operator's row opens it with the code box focused; a tick and
+// registering follow by keyboard.
+TEST_F(FormPassTest, AnOperatorIsPickedAndSavedByKeyboard) {
+    using kptest::Press;
+    addOperator("CLERK", "11111111111111111111");
+    open();
+    ASSERT_TRUE(kptest::ShowActive(form.get()));
+    form->Text1->setFocus();
+    ASSERT_TRUE(kptest::TabTo(form->MSFlexGrid1));
+    ASSERT_TRUE(kptest::ArrowTo(form->MSFlexGrid1, [&](int row) { return form->GridText(row + 1, 0) == "CLERK"; }));
+    Press(Qt::Key_Space);
+    EXPECT_EQ(form->Text1->text(), "CLERK");
+    ASSERT_EQ(kptest::Focused(), form->Text1);
+    ASSERT_TRUE(kptest::TabTo(check(9)));
+    Press(Qt::Key_Space);
+    ASSERT_TRUE(kptest::TabTo(form->Command5[0]));
+    Press(Qt::Key_Space);
+    EXPECT_EQ(messages, QStringList{kp::MsgText(12)});
+    EXPECT_EQ(rightsOf("CLERK").toString(), "11111111011111111111");
 }
 
 TEST_F(FormPassTest, SavingWithoutDepartmentRightsRemovesTheDepartments) {

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +25,7 @@
 #include "tests/register/CardFakes.h"
 #include "tests/register/PersonalFixture.h"
 #include "tests/register/WorkbookParts.h"
+#include "tests/support/KeyDrive.h"
 #include "tests/support/QtPrint.h"
 
 namespace {
@@ -78,6 +80,10 @@ TEST_F(PersonalScreen, SearchFillsTheGridWithMarkerAndFrozenColumns) {
     EXPECT_TRUE(form->MSFlexGrid1->Frozen()->isColumnHidden(2));
     EXPECT_TRUE(form->MSFlexGrid1->updatesEnabled());
     EXPECT_TRUE(form->Command10->isEnabled());
+    // Every header reads whole after the search (グループコード in the narrow department column).
+    const QHeaderView* h = form->MSFlexGrid1->horizontalHeader();
+    for (int c = 0; c < h->count(); ++c)
+        EXPECT_GE(h->sectionSize(c), h->sectionSizeHint(c)) << form->GridText(0, c).toStdString();
     // Selecting a department narrows the search.
     form->List1->item(1)->setSelected(true);
     form->Command2_Click();
@@ -145,6 +151,57 @@ TEST_F(PersonalScreen, DoubleClickIntoEachModeAndRegisterUpdateDelete) {
     EXPECT_EQ(rowOf("N200"), -1);
 }
 
+// A clerk without a mouse: search, Tab to the grid, pick a row with Return, keypad Enter or
+// Space (each opens the person with the ID box focused), then register a new person.
+TEST_F(PersonalScreen, PickAndRegisterWithTheKeyboardAlone) {
+    using kptest::Press;
+    using kptest::Type;
+    open();
+    ASSERT_TRUE(kptest::ShowActive(form.get()));
+    form->ID_Key->setFocus();
+    Press(Qt::Key_Return);
+    ASSERT_EQ(form->GridRows(), 5);
+    const auto rowIs = [&](const QString& id) { return [&, id](int row) { return form->GridText(row + 1, 0) == id; }; };
+    struct Case {
+        const char* id;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* name;
+    } cases[] = {
+        {"B002", Qt::Key_Return, Qt::NoModifier, "Bob Brown"},
+        {"A001", Qt::Key_Enter, Qt::KeypadModifier, "Alice Abe"},
+        {"C003", Qt::Key_Space, Qt::NoModifier, "Carol Cho"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(kptest::TabTo(form->MSFlexGrid1));
+        ASSERT_TRUE(kptest::ArrowTo(form->MSFlexGrid1, rowIs(c.id)));
+        Press(c.key, c.modifiers);
+        EXPECT_FALSE(form->PersonalNewRecord());
+        EXPECT_EQ(form->T2->text(), c.name);
+        EXPECT_EQ(kptest::Focused(), form->T1);
+        EXPECT_TRUE(form->Command8->isEnabled());
+    }
+
+    ASSERT_TRUE(kptest::TabTo(form->MSFlexGrid1));
+    ASSERT_TRUE(kptest::ArrowTo(form->MSFlexGrid1, rowIs(kp::LabelText(38))));
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(form->PersonalNewRecord());
+    ASSERT_EQ(kptest::Focused(), form->T1);
+    Type("K100");
+    ASSERT_TRUE(kptest::TabTo(form->T2));
+    Type("Kay Key");
+    ASSERT_TRUE(kptest::TabTo(form->Combo1));
+    Press(Qt::Key_Down);
+    EXPECT_EQ(form->Combo1->currentText(), "D01|Sales");
+    ASSERT_TRUE(kptest::TabTo(form->Command7));
+    Press(Qt::Key_Space);
+    EXPECT_EQ(messages, QStringList{kp::MsgText(24)});
+    EXPECT_EQ(field("K100", "Name"), "Kay Key");
+    EXPECT_EQ(field("K100", "Dept"), "D01");
+    EXPECT_GT(rowOf("K100"), 0);
+}
+
 // A person stored with their department code in another letter case (as the import stored it),
 // or whose department row is gone: opened after someone else, then saved with a new telephone.
 TEST_F(PersonalScreen, OpeningAndSavingAPersonNeverMovesThemToAnotherDepartment) {
@@ -160,7 +217,7 @@ TEST_F(PersonalScreen, OpeningAndSavingAPersonNeverMovesThemToAnotherDepartment)
     };
     const Case cases[] = {
         {"B002", "D02|Lab", {"Lab " + kp::MsgText(33), kp::MsgText(24)}, "D02"},
-        {"G001", "", {kp::MsgText(0)}, "D09"},
+        {"G001", "", {kp::MissingFieldText(kp::LabelText(2), true)}, "D09"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -194,7 +251,7 @@ TEST_F(PersonalScreen, ANewIdLosesItsBlanksAndAnIdOfBlanksIsRequired) {
     };
     const Case cases[] = {
         {QString::fromUtf8(" n300\u3000"), {kp::MsgText(24)}, "N300"},
-        {QString::fromUtf8("  \u3000"), {kp::MsgText(0)}, nullptr},
+        {QString::fromUtf8("  \u3000"), {kp::MissingFieldText(kp::LabelText(0))}, nullptr},
         {" a001 ", {kp::MsgText(11)}, nullptr},
     };
     for (const Case& c : cases) {
@@ -348,6 +405,25 @@ TEST_F(DeptScreen, ACodeWithABarIsRefusedAndKeptInItsBox) {
     EXPECT_EQ(form.Text1->text(), "X|Y");
     EXPECT_EQ(form.Text2->text(), "Mixed");
     EXPECT_TRUE(kp::Db().query("SELECT 1 FROM Ini WHERE KEY2 = 'DEPT' AND value1 LIKE 'X%'").empty());
+}
+
+TEST_F(DeptScreen, ARowPickedByKeyIsRenamedWithoutTheMouse) {
+    using kptest::Press;
+    kp::FormDept form;
+    ASSERT_TRUE(kptest::ShowActive(&form));
+    form.Text1->setFocus();
+    ASSERT_TRUE(kptest::TabTo(form.MSFlexGrid1));
+    ASSERT_TRUE(kptest::ArrowTo(form.MSFlexGrid1, [&](int row) { return form.GridText(row + 1, 0) == "D02"; }));
+    Press(Qt::Key_Return);
+    EXPECT_EQ(form.Text2->text(), "Lab");
+    ASSERT_EQ(kptest::Focused(), form.Text1);
+    ASSERT_TRUE(kptest::TabTo(form.Text2));
+    Press(Qt::Key_A, Qt::ControlModifier);
+    kptest::Type("Lab 2");
+    ASSERT_TRUE(kptest::TabTo(form.Command2));
+    Press(Qt::Key_Space);
+    EXPECT_EQ(messages, QStringList({kp::MsgText(12)}));
+    EXPECT_FALSE(kp::Db().query("SELECT 1 FROM Ini WHERE KEY2 = 'DEPT' AND value1 = 'D02' AND value2 = 'Lab 2'").empty());
 }
 
 TEST_F(DeptScreen, AddRenameAndRefuseDeletingADepartmentWithPeople) {

@@ -68,6 +68,9 @@ TEST_F(People, SearchMatchesKeysAnywhereAndNamesDepartmentsInOneRow) {
 // changes what it names; the messages come in the order the checks run.
 TEST_F(People, SaveChecksInOrder) {
     const QString notice = QStringLiteral("Lab ") + kp::MsgText(33);
+    // Each refusal names the field by its caption and what it takes.
+    const QString required = kp::MsgText(0) + "\r\n";
+    const QString badBirthday = kp::MsgText(22) + "\r\n「生年月日」には実在する日付を yyyy/mm/dd の形で入力してください。";
     struct Case {
         const char* what;
         bool newRecord;
@@ -83,12 +86,16 @@ TEST_F(People, SaveChecksInOrder) {
         {"no templates: told, then saved", true, "", [](auto& f) { f.Combo1 = "D02|Lab"; },
          {notice, kp::MsgText(24)}, true},
         {"mail wanted without address before ID", true, "", [](auto& f) { f.Check1 = true; f.T1.clear(); },
-         {kp::MsgText(0)}, false},
-        {"no ID", true, "", [](auto& f) { f.T1.clear(); }, {kp::MsgText(0)}, false},
-        {"no name", true, "", [](auto& f) { f.T2.clear(); }, {kp::MsgText(0)}, false},
-        {"no department (its templates exist)", true, "", [](auto& f) { f.Combo1.clear(); }, {kp::MsgText(0)}, false},
-        {"birthday 2024/13/01", true, "", [](auto& f) { f.T5 = "2024/13/01"; }, {kp::MsgText(22)}, false},
-        {"birthday clamped 2024/2/30", true, "", [](auto& f) { f.T5 = "2024/2/30"; }, {kp::MsgText(22)}, false},
+         {required + "「メールアドレス」を入力してください。"}, false},
+        {"no ID", true, "", [](auto& f) { f.T1.clear(); }, {required + "「ID」を入力してください。"}, false},
+        {"no name", true, "", [](auto& f) { f.T2.clear(); }, {required + "「氏名」を入力してください。"}, false},
+        {"no department (its templates exist)", true, "", [](auto& f) { f.Combo1.clear(); },
+         {required + "「グループ」を選択してください。"}, false},
+        {"mail address with a line break", true, "", [](auto& f) { f.T4 = "a@b.test\r\nx"; },
+         {kp::MsgText(31) + "\r\n「メールアドレス」には使えないアドレスがあります（メールアドレスに改行が含まれています: a@b.test??x）。"},
+         false},
+        {"birthday 2024/13/01", true, "", [](auto& f) { f.T5 = "2024/13/01"; }, {badBirthday}, false},
+        {"birthday clamped 2024/2/30", true, "", [](auto& f) { f.T5 = "2024/2/30"; }, {badBirthday}, false},
         {"memo 4 abc", true, "", [](auto& f) { f.T14 = "abc"; f.T15 = "x"; },
          {kp::LabelText(30) + " " + kp::MsgText(21)}, false},
         {"memo 5 abc", true, "", [](auto& f) { f.T15 = "abc"; }, {kp::LabelText(31) + " " + kp::MsgText(21)}, false},
@@ -138,7 +145,7 @@ TEST_F(People, SaveStoresNormalFormsAndASecondSaveUpdates) {
     EXPECT_EQ(field("N100", "stamp"), "0");
     f.T2 = "Renamed";
     f.Combo1.clear();  // on update an empty department box keeps the stored one... but is refused first
-    EXPECT_EQ(reg.Save(f, false, loaded).messages.last(), kp::MsgText(0));
+    EXPECT_EQ(reg.Save(f, false, loaded).messages.last(), kp::MissingFieldText(kp::LabelText(2), true));
     f.Combo1 = "D03|Office";
     ASSERT_TRUE(reg.Save(f, false, loaded).done);
     EXPECT_EQ(field("N100", "Name"), "Renamed");
@@ -191,7 +198,8 @@ TEST_F(Depts, UpdateButton) {
     const std::vector<Case> cases = {
         {"nothing picked", "", "D09", "X", true, {}, start},
         {"add", marker, "D09", "New", true, {kp::MsgText(24)}, start + QStringList{"D09|New"}},
-        {"add without name", marker, "D09", "", true, {kp::MsgText(0)}, start},
+        {"add without code", marker, "", "X", true, {kp::MsgText(0) + "\r\n「グループコード」を入力してください。"}, start},
+        {"add without name", marker, "D09", "", true, {kp::MsgText(0) + "\r\n「グループ」を入力してください。"}, start},
         {"add a known code", marker, "d01", "X", true, {kp::MsgText(11)}, start},
         {"add the marker as code", marker, marker, "X", true, {kp::MsgText(31)}, start},
         {"add a code with a bar", marker, "X|Y", "N", true,

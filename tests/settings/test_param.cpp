@@ -195,6 +195,12 @@ TEST_F(FormParamTest, EveryCaptionIsBoundToItsInputAndNamesIt) {
         const auto own = apart.find(input);
         EXPECT_EQ(control(input)->accessibleName(), own == apart.end() ? kp::LabelText(entry) : own->second) << input;
     }
+    // The port boxes show their own caption; their names tell them apart by their server.
+    for (const auto& [label, input, server] : {std::tuple{"LabelPort(0)", "ML2", 97}, std::tuple{"LabelPort(1)", "ML4", 94}}) {
+        EXPECT_EQ(control<QLabel>(label)->buddy(), control(input)) << label;
+        EXPECT_EQ(control<QLabel>(label)->text(), QString::fromUtf8("ポート")) << label;
+        EXPECT_EQ(control(input)->accessibleName(), kp::LabelText(server) + QString::fromUtf8(" ポート")) << input;
+    }
     // The unit after a box is no caption when one stands before it.
     EXPECT_EQ(control<QLabel>("Label18")->buddy(), nullptr);
     EXPECT_EQ(control<QLabel>("Label31")->buddy(), nullptr);

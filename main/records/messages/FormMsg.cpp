@@ -14,6 +14,7 @@
 #include "main/data/Database.h"
 #include "main/data/TextTables.h"
 #include "main/records/messages/Messages.h"
+#include "main/shell/GridKeys.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Style.h"
 
@@ -47,6 +48,8 @@ FormMsg::FormMsg(QWidget* parent)
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setWindowTitle(MenuText(15));
     Text3->setReadOnly(true);
+    // Tab moves on to registering, as in every other box; a message holds no tab characters.
+    Text2->setTabChangesFocus(true);
     MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     MSFlexGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -70,6 +73,7 @@ FormMsg::FormMsg(QWidget* parent)
     g->setColumnStretch(3, 1);
 
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(Text1, &QLineEdit::returnPressed, this, [this] { Command3_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Check1, &QCheckBox::clicked, this, [this] { Check1_Click(); });
@@ -78,6 +82,7 @@ FormMsg::FormMsg(QWidget* parent)
     connect(MSFlexGrid1, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { MSFlexGrid1_DblClick(row + 1); });
     connect(MSFlexGrid1->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             [this](int) { MSFlexGrid1_DblClick(0); });
+    PickRowsByKeys(MSFlexGrid1, [this](int row) { MSFlexGrid1_DblClick(row + 1); }, {Text1});
 
     resize(style::Twips(12000, this), style::Twips(7200, this));
     Form_Load();
@@ -109,6 +114,7 @@ void FormMsg::Form_Load() {
     }
     selectFontSize(QString::number(Messages::kDefaultFontSize));
     Combo1_Change();
+    Text2_Change();
     GetMsg();
 }
 
@@ -171,13 +177,21 @@ void FormMsg::Check1_Click() {
     }
 }
 
+QString FormMsg::notRegistered() const {
+    return QStringLiteral("%1「%2」は登録されていません。").arg(LabelText(0), Text1->text());
+}
+
 void FormMsg::Command3_Click() {
-    if (Text1->text().isEmpty()) return;
+    if (Text1->text().isEmpty()) {
+        MsgBox(MissingFieldText(LabelText(0)), MsgButtons::Ok, this);
+        return;
+    }
     try {
         Label4->clear();
         const MsgLookUp found = Messages(Db()).LookUp(Text1->text());
         if (!found.found) {
             Text3->clear();
+            MsgBox(notRegistered(), MsgButtons::Ok, this);
             return;
         }
         Text3->setText(found.name);
@@ -203,10 +217,17 @@ void FormMsg::clearFields() {
 void FormMsg::Command1_Click() {
     try {
         switch (Messages(Db()).Register(Text1->text(), Text3->text(), Text2->toPlainText(), Combo1->currentText())) {
-        case MsgSaveResult::Incomplete:
+        case MsgSaveResult::NoCode:
+            MsgBox(MissingFieldText(LabelText(0)), MsgButtons::Ok, this);
             return;
         case MsgSaveResult::NoSuchPerson:
+            MsgBox(notRegistered(), MsgButtons::Ok, this);
+            return;
+        case MsgSaveResult::NotLookedUp:
             MsgBox(MsgText(39), MsgButtons::Ok, this);
+            return;
+        case MsgSaveResult::NoText:
+            MsgBox(MissingFieldText(LabelText(261)), MsgButtons::Ok, this);
             return;
         case MsgSaveResult::BadFontSize:
             MsgBox(MsgText(31), MsgButtons::Ok, this);

@@ -51,6 +51,8 @@ public:
 
 private:
     void clearFields();
+    // "ID「ZZZ」は登録されていません。" for the typed code.
+    QString notRegistered() const;
     void selectFontSize(const QString& size);
     bool trimming_ = false;
 };

@@ -39,7 +39,11 @@ MsgLookUp Messages::LookUp(const QString& code) {
 
 MsgSaveResult Messages::Register(const QString& code, const QString& name, const QString& text,
                                  const QString& fontSize) {
-    if (code.isEmpty() || name.isEmpty() || text.isEmpty()) return MsgSaveResult::Incomplete;
+    if (code.isEmpty()) return MsgSaveResult::NoCode;
+    if (name.isEmpty() || text.isEmpty()) {
+        if (db_.query(GetSQL(StmtPersonById, Value(code))).empty()) return MsgSaveResult::NoSuchPerson;
+        return name.isEmpty() ? MsgSaveResult::NotLookedUp : MsgSaveResult::NoText;
+    }
     if (!FontSizes().contains(fontSize)) return MsgSaveResult::BadFontSize;
     Transaction tx(db_);
     // The code may have been changed since the look-up: it must still be a person's.

@@ -21,7 +21,9 @@ struct MsgLookUp {
     QString fontSize;        // its font size; empty when there is none
 };
 
-enum class MsgSaveResult { Saved, Incomplete, NoSuchPerson, BadFontSize };
+// Refusals in the order they are told: no code, a code nobody has, a code not looked up (no
+// name shown), no text, a font size not offered.
+enum class MsgSaveResult { Saved, NoCode, NoSuchPerson, NotLookedUp, NoText, BadFontSize };
 
 class Messages {
 public:

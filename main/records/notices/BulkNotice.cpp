@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStringList>
 #include <algorithm>
+#include <map>
 
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
@@ -159,7 +160,9 @@ BulkMailConfig BulkMailConfig::Load(Database& db) {
 
 BulkNoticeSender::BulkNoticeSender(BulkMailConfig config, std::vector<NoticeBatch> batches,
                                    std::vector<NoticeRecipient> chosen, QObject* parent)
-    : QObject(parent), config_(std::move(config)), batches_(std::move(batches)), chosen_(std::move(chosen)) {}
+    : QObject(parent), config_(std::move(config)), batches_(std::move(batches)), chosen_(std::move(chosen)) {
+    qRegisterMetaType<BatchOutcome>();
+}
 
 BulkNoticeSender::~BulkNoticeSender() {
     stop_ = true;
@@ -176,19 +179,63 @@ void BulkNoticeSender::start() {
     thread_ = std::thread([this] { run(); });
 }
 
-std::function<void(const QString&)> BulkNoticeSender::lateFailure(const NoticeBatch& b) const {
-    // The mail outlives this run (and the screen): it keeps its own people, numbered afresh.
-    std::vector<NoticeRecipient> people;
-    NoticeBatch own;
-    for (int i : b.people) {
-        own.people.push_back(static_cast<int>(people.size()));
-        people.push_back(chosen_[static_cast<size_t>(i)]);
+BulkNoticeSender::Addressed BulkNoticeSender::addresses(const NoticeBatch& b, BatchOutcome& outcome) const {
+    Addressed a;
+    QStringList list;
+    for (int p : b.people) {
+        const QStringList own = kv::mail::SplitAddresses(chosen_[static_cast<size_t>(p)].mail);
+        QString problem = own.isEmpty() ? QString::fromUtf8("メールアドレスがありません") : QString();
+        for (const QString& address : own)
+            if (problem.isEmpty()) problem = kv::mail::AddressProblem(address);
+        if (!problem.isEmpty()) {
+            outcome.refused.emplace_back(p, problem);
+            continue;
+        }
+        for (const QString& address : own) a.owners.emplace_back(address, p);
+        list << own;
     }
-    return [people = std::move(people), own = std::move(own)](const QString& reason) {
+    if (!list.isEmpty()) a.recipients = QStringLiteral("bcc\t") + list.join(QLatin1Char('\t'));
+    return a;
+}
+
+namespace {
+
+// The people the server did not reach: those whose every address it refused, with its answers.
+std::vector<std::pair<int, QString>> PeopleRefused(const std::vector<std::pair<QString, int>>& owners,
+                                                   const QList<kv::mail::RefusedRecipient>& refused) {
+    std::map<int, QStringList> answers;
+    std::map<int, int> taken;
+    for (const auto& [address, person] : owners) {
+        const auto r = std::find_if(refused.begin(), refused.end(), [&](const kv::mail::RefusedRecipient& x) {
+            return x.address == address;
+        });
+        if (r == refused.end()) ++taken[person];
+        else answers[person] << r->address + QLatin1Char(' ') + r->reply;
+    }
+    std::vector<std::pair<int, QString>> out;
+    for (const auto& [person, texts] : answers)
+        if (!taken.count(person)) out.emplace_back(person, texts.join(QStringLiteral(", ")));
+    return out;
+}
+
+}  // namespace
+
+std::function<void(const kv::mail::SendReport&)> BulkNoticeSender::lateOutcome(Addressed a) const {
+    // The mail outlives this run (and the screen): it keeps its own people.
+    std::map<int, NoticeRecipient> people;
+    for (const auto& owner : a.owners) people.emplace(owner.second, chosen_[static_cast<size_t>(owner.second)]);
+    return [people = std::move(people), owners = std::move(a.owners)](const kv::mail::SendReport& r) {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) return;
-        const QString line = NoticeFailureLogLine(people, own, reason);
-        QMetaObject::invokeMethod(app, [line] { WriteLog(line); }, Qt::QueuedConnection);
+        std::vector<std::pair<int, QString>> notReached = PeopleRefused(owners, r.refused);
+        if (!r.failure.isEmpty()) {
+            notReached.clear();
+            for (const auto& entry : people) notReached.emplace_back(entry.first, r.failure);
+        }
+        for (const auto& [person, reason] : notReached) {
+            const QString line = NoticeFailureLogLine({people.at(person)}, NoticeBatch{{}, {}, {}, {0}}, reason);
+            QMetaObject::invokeMethod(app, [line] { WriteLog(line); }, Qt::QueuedConnection);
+        }
     };
 }
 
@@ -200,17 +247,24 @@ void BulkNoticeSender::run() {
     }
     for (int i = 0; i < static_cast<int>(batches_.size()) && !stop_; ++i) {
         const NoticeBatch& b = batches_[static_cast<size_t>(i)];
-        QString result;
+        BatchOutcome outcome;
         try {
-            result = config_.background
-                         ? kv::mail::SendMailEx(config_.resultFile, config_.server, b.recipients, config_.sender,
-                                                b.subject, b.body, QString(), lateFailure(b))
-                         : kv::mail::SendMail(config_.server, b.recipients, config_.sender, b.subject, b.body,
-                                              QString());
+            // One careless address leaves out its owner, never the mail of everyone else.
+            Addressed a = addresses(b, outcome);
+            if (!a.recipients.isEmpty() && config_.background) {
+                outcome.failure = kv::mail::SendMailExReport(config_.resultFile, config_.server, a.recipients,
+                                                             config_.sender, b.subject, b.body, QString(),
+                                                             lateOutcome(a));
+            } else if (!a.recipients.isEmpty()) {
+                const kv::mail::SendReport r =
+                    kv::mail::SendMailReport(config_.server, a.recipients, config_.sender, b.subject, b.body, QString());
+                outcome.failure = r.failure;
+                for (auto& refused : PeopleRefused(a.owners, r.refused)) outcome.refused.push_back(std::move(refused));
+            }
         } catch (const std::exception& e) {
-            result = QString::fromUtf8(e.what());
+            outcome.failure = QString::fromUtf8(e.what());
         }
-        emit batchDone(i, result);
+        emit batchDone(i, outcome);
     }
     running_ = false;
     emit finished();

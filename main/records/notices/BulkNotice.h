@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "main/data/Catalogue.h"
+#include "platform/mail/mail.h"
 
 namespace kp {
 
@@ -72,6 +73,15 @@ struct BulkMailConfig {
     static BulkMailConfig Load(Database& db);
 };
 
+// The outcome of one mail of a run. People whose stored address cannot go into an envelope are
+// left out of the mail, and people whose every address the server refused are not reached; both
+// are in `refused` (indexes into the chosen people) with the reason. `failure` is the refusal of
+// the whole mail: nobody else in it was reached either.
+struct BatchOutcome {
+    QString failure;
+    std::vector<std::pair<int, QString>> refused;
+};
+
 // Sends the mails of a run one after another off the window's thread and reports each outcome.
 // In the background mode the outcome comes after the run; a refusal then is logged by itself.
 class BulkNoticeSender : public QObject {
@@ -87,13 +97,18 @@ public:
     bool running() const { return running_; }
 
 signals:
-    // result: empty when the mail layer accepted the mail, else its refusal text.
-    void batchDone(int batch, const QString& result);
+    void batchDone(int batch, const kp::BatchOutcome& outcome);
     void finished();
 
 private:
     void run();
-    std::function<void(const QString&)> lateFailure(const NoticeBatch& b) const;
+    struct Addressed {
+        QString recipients;                            // "bcc" TAB address TAB ...
+        std::vector<std::pair<QString, int>> owners;  // each address and whose it is
+    };
+    // The usable addresses of the batch's people; the others go to `outcome` as refused.
+    Addressed addresses(const NoticeBatch& b, BatchOutcome& outcome) const;
+    std::function<void(const kv::mail::SendReport&)> lateOutcome(Addressed a) const;
     BulkMailConfig config_;
     std::vector<NoticeBatch> batches_;
     std::vector<NoticeRecipient> chosen_;
@@ -103,3 +118,5 @@ private:
 };
 
 }  // namespace kp
+
+Q_DECLARE_METATYPE(kp::BatchOutcome)

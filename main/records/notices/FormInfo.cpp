@@ -1,5 +1,6 @@
 #include "main/records/notices/FormInfo.h"
 
+#include <algorithm>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
@@ -310,16 +311,29 @@ void FormInfo::Command2_Click() {
     sender_->start();
 }
 
-void FormInfo::batchDone(int batch, const QString& result) {
+void FormInfo::batchDone(int batch, const BatchOutcome& outcome) {
     if (!status_ || batch < 0 || batch >= static_cast<int>(batches_.size())) return;
-    const std::vector<int>& people = batches_[static_cast<size_t>(batch)].people;
     batchesDone_ = batch + 1;
-    if (result.isEmpty()) {
-        status_->MarkRow(people.back(), true);
+    // The people not reached are marked and logged each with their own reason; the rest of the
+    // mail went out.
+    NoticeBatch rest;
+    for (int row : batches_[static_cast<size_t>(batch)].people) {
+        const auto refused = std::find_if(outcome.refused.begin(), outcome.refused.end(),
+                                          [row](const auto& r) { return r.first == row; });
+        if (refused == outcome.refused.end()) {
+            rest.people.push_back(row);
+            continue;
+        }
+        status_->MarkRow(row, false);
+        WriteLog(NoticeFailureLogLine(chosen_, NoticeBatch{{}, {}, {}, {row}}, refused->second));
+    }
+    if (rest.people.empty()) return;
+    if (outcome.failure.isEmpty()) {
+        status_->MarkRow(rest.people.back(), true);
     } else {
         // Everyone the refused mail carried is marked, not only the one who closed it.
-        for (int row : people) status_->MarkRow(row, false);
-        WriteLog(NoticeFailureLogLine(chosen_, batches_[static_cast<size_t>(batch)], result));
+        for (int row : rest.people) status_->MarkRow(row, false);
+        WriteLog(NoticeFailureLogLine(chosen_, rest, outcome.failure));
     }
 }
 

@@ -67,7 +67,7 @@ signals:
 private:
     void fillPeople();
     void showTemplate();
-    void batchDone(int batch, const QString& result);
+    void batchDone(int batch, const BatchOutcome& outcome);
     void runEnded();
 
     Depts visible_;

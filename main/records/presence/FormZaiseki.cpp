@@ -21,6 +21,7 @@
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
 #include "main/records/presence/PresenceModel.h"
+#include "main/shell/GridKeys.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Style.h"
 
@@ -205,6 +206,8 @@ void FormZaiseki::connectHandlers() {
     connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
     connect(MSFlexGrid1, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { MSFlexGrid1_DblClick(index.row() + 1); });
+    // A picked stay's in time stays as registered: the out time is what the clerk comes to type.
+    PickRowsByKeys(MSFlexGrid1, [this](int row) { MSFlexGrid1_DblClick(row + 1); }, {Text1[3]});
     Text1[3]->installEventFilter(this);
 }
 
@@ -328,7 +331,7 @@ void FormZaiseki::Command2_Click() {
     const std::optional<SearchPoint> point = SearchPointOf(b);
     if (!point) {
         MSFlexGrid1->setUpdatesEnabled(true);
-        Show(MsgText(22));
+        Show(BadDateText(LabelText(24), QStringLiteral("年と月を入力してください（日・時・分は省略できます）。")));
         return;
     }
     try {

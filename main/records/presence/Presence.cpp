@@ -190,7 +190,10 @@ RegisterEnd Presence::Register(StayForm& f, bool mailMode, PresenceView& view) {
     }
     const std::optional<QString> in = f.in.isEmpty() ? std::optional<QString>(QString()) : StayTime(f.in);
     const std::optional<QString> out = f.out.isEmpty() ? std::optional<QString>(QString()) : StayTime(f.out);
-    if (!in || !out) return refuse(22);
+    if (!in || !out) {
+        view.Show(BadDateText(LabelText(in ? 20 : 26), QStringLiteral("実在する日時を yyyy/mm/dd hh:mm の形で入力してください。")));
+        return RegisterEnd::Refused;
+    }
 
     const QString id = ListEntryCode(f.person);
     const bool remove = in->isEmpty() && out->isEmpty() && !f.loadedIn.isEmpty();

@@ -22,6 +22,7 @@
 #include "main/data/TextTables.h"
 #include "main/records/report/ReportModel.h"
 #include "main/shell/FrozenGrid.h"
+#include "main/shell/FileDialog.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Style.h"
 
@@ -57,8 +58,11 @@ FormReport::FormReport(QWidget* parent)
         {Command2, "Command2"}, {Command3, "Command3"}, {Command4, "Command4"}, {MSFlexGrid1, "MSFlexGrid1"}};
     for (const auto& [w, name] : names) w->setObjectName(QLatin1String(name));
 
-    Combo1->setEditable(true);
-    Combo2->setEditable(true);
+    for (QComboBox* day : {Combo1, Combo2}) {
+        day->setEditable(true);
+        day->setMinimumContentsLength(QStringLiteral("yyyy/mm/dd").size() + 1);
+        day->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
     List1->setSelectionMode(QAbstractItemView::MultiSelection);
     // The department list is as tall as the controls beside it: it scrolls rather than push a
     // blank band into the memo frame.
@@ -116,9 +120,9 @@ FormReport::FormReport(QWidget* parent)
     for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 
     OpenFileDialog = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), Text1->text(), fileFilter());
+        return ChooseFileToOpen(this, Text1->text(), fileFilter());
     };
-    SaveFileDialog = [this] { return QFileDialog::getSaveFileName(this, QString(), QString(), fileFilter()); };
+    SaveFileDialog = [this] { return ChooseFileToSave(this, QString(), fileFilter()); };
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
@@ -147,7 +151,8 @@ void FormReport::Form_Load() {
 
     QStringList days;
     const QDate today = Now().date();
-    for (int d = 0; d < kPeriodDays; ++d) days << today.addDays(-d).toString(QStringLiteral("yy/MM/dd"));
+    // The days in the form the period's message asks for, the boxes wide enough to show it whole.
+    for (int d = 0; d < kPeriodDays; ++d) days << today.addDays(-d).toString(QStringLiteral("yyyy/MM/dd"));
     Combo1->clear();
     Combo2->clear();
     Combo1->addItems(days);

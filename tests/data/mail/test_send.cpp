@@ -140,8 +140,8 @@ TEST_F(SendInOutMailTest, MailSettings) {
         bool failed;     // result -9
     };
     const QString addr = "station@kelvara.test";
-    const QString plain = addr + "\tkelvara:s3cr:et-Pw";
-    const QString cram = plain + "\tCRAM-MD5";
+    const QString plain = addr + "\tkelvara\ts3cr:et-Pw\t";
+    const QString cram = plain + "CRAM-MD5";
     const std::vector<Case> cases = {
         {"installed rows", {}, "SendMail", addr, false, false},
         {"AUTH 1", {{"AUTH", "1"}}, "SendMail", plain, false, false},

@@ -11,7 +11,7 @@ Test rules of the SMTP server:
   - recipients whose local part starts with "reject" get 550;
   - a mail to a recipient starting with "slow" is answered after 1.5 s;
   - a mail to a recipient starting with "bounce" is refused with 550 after its DATA;
-  - login user "kelvara" with password PASSWORD (PLAIN, LOGIN or CRAM-MD5).
+  - login user "kelvara" (or the --user given) with password PASSWORD (PLAIN, LOGIN or CRAM-MD5).
 """
 import argparse
 import asyncio
@@ -95,13 +95,16 @@ def make_authenticator(log):
 
 
 async def main():
+    global USER
     ap = argparse.ArgumentParser()
     ap.add_argument("--events", required=True)
     ap.add_argument("--pop", action="store_true")
     ap.add_argument("--no-cram", action="store_true", help="do not offer CRAM-MD5")
+    ap.add_argument("--user", default=USER, help="the login user the server takes")
     ap.add_argument("--tls-cert")
     ap.add_argument("--tls-key")
     args = ap.parse_args()
+    USER = args.user
     log = EventLog(args.events)
     handler = Handler(log)
 

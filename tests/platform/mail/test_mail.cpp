@@ -152,8 +152,6 @@ TEST(MailLayer, ServerRefusalsAreReturned) {
     ASSERT_TRUE(peer.ready());
     struct Case { const char* name; QString recipients; QString sender; QString mustContain; };
     const Case cases[] = {
-        {"rejected recipient", QStringLiteral("bcc\tok@example.test\treject@example.test"),
-         kCramSender, QStringLiteral("550 5.1.1 No such user here")},
         {"wrong CRAM-MD5 password", QStringLiteral("bcc\tok@example.test"),
          kFrom + QStringLiteral("\tkelvara:wrong-password\tCRAM-MD5"), QStringLiteral("535")},
         {"wrong plain password", QStringLiteral("bcc\tok@example.test"),
@@ -171,7 +169,54 @@ TEST(MailLayer, ServerRefusalsAreReturned) {
         EXPECT_FALSE(r.contains(kPassword));
     }
     EXPECT_TRUE(peer.events(QStringLiteral("message")).isEmpty())
-        << "one refused recipient must stop the whole mail";
+        << "a refused login sends nothing";
+}
+
+// The server refusing some recipients takes the mail for the others; the report names the
+// refused ones with its answer. Refusing every one refuses the mail.
+TEST(MailLayer, RefusedRecipientsLeaveTheOthersTheirMail) {
+    MailPeer peer;
+    ASSERT_TRUE(peer.ready());
+    const SendReport some =
+        SendMailReport(peer.server(), QStringLiteral("bcc\tok@example.test\treject1@example.test\tfine@example.test"),
+                       kCramSender, QStringLiteral("s"), QStringLiteral("b"), QString());
+    EXPECT_EQ(some.failure, QString());
+    ASSERT_EQ(some.refused.size(), 1);
+    EXPECT_EQ(some.refused[0].address, QStringLiteral("reject1@example.test"));
+    EXPECT_EQ(some.refused[0].reply, QStringLiteral("550 5.1.1 No such user here"));
+    EXPECT_TRUE(some.text().contains(QStringLiteral("reject1@example.test 550 5.1.1 No such user here")))
+        << some.text().toStdString();
+    const auto messages = peer.events(QStringLiteral("message"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(strings(messages[0].value(QStringLiteral("rcpt_tos"))),
+              (QStringList{QStringLiteral("ok@example.test"), QStringLiteral("fine@example.test")}));
+
+    const SendReport none =
+        SendMailReport(peer.server(), QStringLiteral("bcc\treject1@example.test\treject2@example.test"), kCramSender,
+                       QStringLiteral("s"), QStringLiteral("b"), QString());
+    EXPECT_TRUE(none.failure.contains(QStringLiteral("550"))) << none.failure.toStdString();
+    EXPECT_FALSE(none.failure.contains(kPassword));
+    EXPECT_EQ(peer.events(QStringLiteral("message")).size(), 1);
+}
+
+// User and password as fields of their own: a user holding ":" logs in as typed.
+TEST(MailLayer, AUserNameWithAColonLogsIn) {
+    MailPeer peer({QStringLiteral("--user"), QStringLiteral("us:er")});
+    ASSERT_TRUE(peer.ready());
+    for (const char* mechanism : {"", "CRAM-MD5"}) {
+        SCOPED_TRACE(mechanism);
+        const QString sender = kFrom + QStringLiteral("\tus:er\t") + kPassword + QLatin1Char('\t') + mechanism;
+        EXPECT_EQ(SendMail(peer.server(), QStringLiteral("bcc\ta@example.test"), sender, QStringLiteral("s"),
+                           QStringLiteral("b"), QString()),
+                  QString());
+    }
+    const auto auths = peer.events(QStringLiteral("auth"));
+    ASSERT_EQ(auths.size(), 2);
+    for (const QJsonObject& a : auths) {
+        EXPECT_EQ(a.value(QStringLiteral("user")).toString(), QStringLiteral("us:er"));
+        EXPECT_TRUE(a.value(QStringLiteral("ok")).toBool());
+    }
+    EXPECT_EQ(peer.events(QStringLiteral("message")).size(), 2);
 }
 
 // Asked for CRAM-MD5, a server without it gets no password in another form.

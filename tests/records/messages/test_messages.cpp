@@ -11,6 +11,7 @@
 #include "main/records/messages/FormMsg.h"
 #include "main/records/messages/Messages.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/KeyDrive.h"
 #include "tests/support/QtPrint.h"
 
 using namespace kp;
@@ -65,9 +66,10 @@ TEST_F(MessagesTest, RegisterReplacesTheUnreadMessage) {
     const struct {
         const char *code, *name, *text, *size;
         MsgSaveResult result;
-    } refused[] = {{"", "山田", "x", "12", MsgSaveResult::Incomplete},
-                   {"P1", "", "x", "12", MsgSaveResult::Incomplete},
-                   {"P1", "山田", "", "12", MsgSaveResult::Incomplete},
+    } refused[] = {{"", "山田", "x", "12", MsgSaveResult::NoCode},
+                   {"P1", "", "x", "12", MsgSaveResult::NotLookedUp},
+                   {"P1", "山田", "", "12", MsgSaveResult::NoText},
+                   {"P9", "", "", "12", MsgSaveResult::NoSuchPerson},
                    {"P9", "山田", "x", "12", MsgSaveResult::NoSuchPerson},
                    {"P1", "山田", "x", "13", MsgSaveResult::BadFontSize},
                    {"P1", "山田", "x", "twelve", MsgSaveResult::BadFontSize}};
@@ -124,7 +126,7 @@ TEST_F(MessagesTest, ScreenThroughItsControls) {
     EXPECT_EQ(form->Combo1->currentText(), "12");
     EXPECT_FALSE(form->Combo1->isEditable());
     EXPECT_EQ(form->Text2->font().pointSize(), 12);
-    EXPECT_EQ(form->Label3->text(), LabelText(266));
+    EXPECT_EQ(form->Label3->text(), LabelText(266) + " : 300");
     ASSERT_EQ(form->GridRows(), 2);
 
     form->Text2->setPlainText(QString(250, QChar(0x3042)));
@@ -166,7 +168,7 @@ TEST_F(MessagesTest, ScreenThroughItsControls) {
     form->Command3->click();
     form->Text1->setText("P9");
     form->Command1->click();
-    EXPECT_EQ(messages, QStringList{MsgText(39)});
+    EXPECT_EQ(messages, QStringList{"ID「P9」は登録されていません。"});
     EXPECT_EQ(form->Text1->text(), "P9");
 
     // Delete asks first; a code without an unread message says so.
@@ -186,6 +188,64 @@ TEST_F(MessagesTest, ScreenThroughItsControls) {
 
     form->Check1->click();
     EXPECT_EQ(form->GridRows(), 1);
+}
+
+// What the clerk is told by keyboard: an ID nobody has, typed then Enter, 検索 or 更新 (with or
+// without a text); an empty ID; a person's ID without a text. Nothing is stored.
+TEST_F(MessagesTest, AnUnknownOrMissingIdIsToldAndNothingIsStored) {
+    using kptest::Press;
+    form = std::make_unique<FormMsg>();
+    ASSERT_TRUE(kptest::ShowActive(form.get()));
+    const QString unknown = "ID「ZZZ」は登録されていません。";
+    struct Case {
+        const char* what;
+        const char* id;
+        const char* text;
+        QWidget* press;  // nullptr: Enter in the ID box
+        QString told;
+    } cases[] = {
+        {"Enter", "ZZZ", "", nullptr, unknown},
+        {"検索", "ZZZ", "", form->Command3, unknown},
+        {"更新 with an empty text", "ZZZ", "", form->Command1, unknown},
+        {"更新 with a text", "ZZZ", "hello", form->Command1, unknown},
+        {"検索 without an ID", "", "", form->Command3, MsgText(0) + "\r\n「ID」を入力してください。"},
+        {"更新 without an ID", "", "hello", form->Command1, MsgText(0) + "\r\n「ID」を入力してください。"},
+        {"更新 of a person without a text", "P1", "", form->Command1, MsgText(0) + "\r\n「メッセージ」を入力してください。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        form->Text1->setFocus();
+        Press(Qt::Key_A, Qt::ControlModifier);
+        Press(Qt::Key_Delete);
+        kptest::Type(QString::fromUtf8(c.id));
+        if (QString(c.id) == "P1") Press(Qt::Key_Return);  // looked up: the name is shown
+        form->Text2->setPlainText(QString::fromUtf8(c.text));
+        messages.clear();
+        if (c.press) {
+            ASSERT_TRUE(kptest::TabTo(c.press));
+            Press(Qt::Key_Space);
+        } else {
+            Press(Qt::Key_Return);
+        }
+        EXPECT_EQ(messages, QStringList{c.told});
+        EXPECT_EQ(Db().query("SELECT 1 FROM MsgTable").size(), 0u);
+    }
+}
+
+// A message picked from the list with Return opens it with the ID box focused.
+TEST_F(MessagesTest, ReturnOnAListedMessagePicksIt) {
+    addMsg("P2", "伝言", now.addDays(-1));
+    addMsg("P3", "連絡", now.addDays(-1).addSecs(60));
+    form = std::make_unique<FormMsg>();
+    ASSERT_TRUE(kptest::ShowActive(form.get()));
+    form->Text1->setFocus();
+    ASSERT_TRUE(kptest::TabTo(form->MSFlexGrid1));
+    ASSERT_TRUE(kptest::ArrowTo(form->MSFlexGrid1, [&](int row) { return form->GridText(row + 1, 0) == "P2"; }));
+    kptest::Press(Qt::Key_Return);
+    EXPECT_EQ(form->Text3->text(), "佐藤");
+    EXPECT_EQ(form->Text2->toPlainText(), "伝言");
+    EXPECT_EQ(kptest::Focused(), form->Text1);
 }
 
 }  // namespace

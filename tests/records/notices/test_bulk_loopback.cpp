@@ -79,13 +79,13 @@ TEST_F(BulkLoopback, BracketsInNamesKeepTheAddress) {
     EXPECT_EQ(rowColour(1), QStringLiteral("FFFF80"));
 }
 
-// A refused mail marks every person it carried and the run goes on.
+// A refused mail (refused at its end) marks every person it carried and the run goes on.
 TEST_F(BulkLoopback, RefusedMailMarksEveryRow) {
     MailPeer peer;
     ASSERT_TRUE(peer.ready());
     point(peer);
     addPerson("R1", "一", "ok1@example.test", true, "D1");
-    addPerson("R2", "二", "reject@example.test", true, "D1");
+    addPerson("R2", "二", "bounce@example.test", true, "D1");
     addPerson("R3", "三", "ok3@example.test", true, "D1");
     addPeople(51, "D2", "q");
     open();
@@ -99,6 +99,35 @@ TEST_F(BulkLoopback, RefusedMailMarksEveryRow) {
     EXPECT_EQ(messages, QStringList{MsgText(6)});
     EXPECT_TRUE(form->Command2->isEnabled());
     EXPECT_TRUE(form->StatusWindow()->Command1->isEnabled());
+}
+
+// One careless address or one recipient the server refuses stops nobody else's notice: the
+// mail goes to everyone it can, lists written with "," or ";" are several recipients, and only
+// the people not reached are marked and logged, each with the reason.
+TEST_F(BulkLoopback, OnlyThePeopleNotReachedAreMarked) {
+    MailPeer peer;
+    ASSERT_TRUE(peer.ready());
+    point(peer);
+    addPerson("G1", "一", "ok1@example.test", true, "D1");
+    addPerson("G2", "二", "a@b.test\r\nRCPT TO:<x@example.test>", true, "D1");
+    addPerson("G3", "三", "reject@example.test", true, "D1");
+    addPerson("G4", "四", "x@example.test, y@example.test", true, "D1");
+    addPerson("G5", "五", "z@example.test; reject2@example.test", true, "D1");
+    open();
+    ASSERT_TRUE(sendToAll(QStringLiteral("件名"), QStringLiteral("本文")));
+    const auto events = peer.events(QStringLiteral("message"));
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(Recipients(events[0]), (QStringList{"ok1@example.test", "x@example.test", "y@example.test", "z@example.test"}));
+    const QStringList colours{rowColour(0), rowColour(1), rowColour(2), rowColour(3), rowColour(4)};
+    EXPECT_EQ(colours, (QStringList{"none", "FF", "FF", "none", "FFFF80"}));
+    const QStringList lines =
+        kptest::TodaysLog().split(QStringLiteral("\r\n")).filter(QString::fromUtf8("一斉通知メール送信失敗"));
+    ASSERT_EQ(lines.size(), 2) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.filter(QString::fromUtf8("G2 二様: メールアドレスに改行が含まれています")).size() == 1)
+        << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.filter(QString::fromUtf8("G3 三様: reject@example.test 550 5.1.1 No such user here")).size() == 1)
+        << lines.join("\n").toStdString();
+    EXPECT_EQ(messages, QStringList{MsgText(6)});
 }
 
 // While a slow server takes its time the window keeps handling events, and the run's buttons

@@ -9,6 +9,7 @@
 
 #include "main/records/presence/FormZaiseki.h"
 #include "tests/records/presence/PresenceFixture.h"
+#include "tests/support/KeyDrive.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST_F(FormZaisekiTest, SearchBoxesPadAndRefuse) {
     month->clear();
     find<QPushButton>(form, "Command2")->click();
     EXPECT_EQ(year->text(), "2007");
-    EXPECT_EQ(messages, QStringList{kp::MsgText(22)});
+    EXPECT_EQ(messages, QStringList{kp::MsgText(22) + "\r\n「日時」には年と月を入力してください（日・時・分は省略できます）。"});
     EXPECT_EQ(form.GridRows(), 2) << "a header and one blank row";
     EXPECT_EQ(form.GridText(1, 0), "");
 
@@ -168,6 +169,28 @@ TEST_F(FormZaisekiTest, CloseAForgottenStayByHand) {
     EXPECT_EQ(out->text(), "");
     ASSERT_EQ(form.GridRows(), 2) << "searched again: the stay still overlaps 09:00";
     EXPECT_EQ(form.GridText(1, 4), "2026/04/01 10:00:00");
+}
+
+// The same by keyboard alone: Return on the stay's row focuses its out time.
+TEST_F(FormZaisekiTest, CloseAForgottenStayByKeyboard) {
+    using kptest::Press;
+    setSetting("STAMP", "TIME", "60");
+    setSetting("STAMP", "INTERVAL", "10");
+    kp::FormZaiseki form(nullptr, &mail);
+    ASSERT_TRUE(kptest::ShowActive(&form));
+    auto* grid = find<QTableView>(form, "MSFlexGrid1");
+    find<QLineEdit>(form, "Text1(0)")->setFocus();
+    ASSERT_TRUE(kptest::TabTo(grid));
+    ASSERT_TRUE(kptest::ArrowTo(grid, [&](int row) { return form.GridText(row + 1, 0) == "A"; }));
+    Press(Qt::Key_Return);
+    EXPECT_EQ(find<QComboBox>(form, "Combo1")->currentText(), "A|Aoki");
+    ASSERT_EQ(kptest::Focused(), find<QLineEdit>(form, "Text1(3)"));
+    kptest::Type("2026/04/01 10:00");
+    ASSERT_TRUE(kptest::TabTo(find<QPushButton>(form, "Command5")));
+    EXPECT_EQ(find<QLineEdit>(form, "Text7")->text(), "2");
+    Press(Qt::Key_Space);
+    EXPECT_EQ(messages, QStringList{kp::MsgText(12)});
+    EXPECT_EQ(stay("A", "2026/04/01 08:00:00"), "2026/04/01 10:00:00|2|Hall|");
 }
 
 TEST_F(FormZaisekiTest, NewRecordModeListsPeopleAndPurposes) {

@@ -15,6 +15,7 @@
 #include "main/data/TextTables.h"
 #include "main/records/report/FormReport.h"
 #include "platform/text/cp932.h"
+#include "tests/support/KeyDrive.h"
 
 using namespace reporttest;
 
@@ -57,8 +58,8 @@ TEST_F(FormReportTest, LoadShowsCaptionsPeriodAndDepartments) {
     EXPECT_EQ(child<QPushButton>(form, "Command3")->text(), kp::ButtonText(1));
     auto* from = child<QComboBox>(form, "Combo1");
     EXPECT_EQ(from->count(), 365);
-    EXPECT_EQ(from->currentText(), "26/04/01");
-    EXPECT_EQ(from->itemText(364), "25/04/02");
+    EXPECT_EQ(from->currentText(), "2026/04/01");
+    EXPECT_EQ(from->itemText(364), "2025/04/02");
     auto* list = child<QListWidget>(form, "List1");
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(0)->text(), QString::fromUtf8("D01|営業"));
@@ -196,6 +197,31 @@ TEST_F(FormReportTest, PeriodFaultsAreNamed) {
         EXPECT_EQ(child<QComboBox>(form, "Combo2")->currentText(), c.to);
         EXPECT_EQ(gridTexts(form).size(), 1u);
     }
+}
+
+// The days are typed as the boxes show them and the period's message asks (yyyy/mm/dd): a
+// four-digit year is read as such and the box shows the whole day.
+TEST_F(FormReportTest, DaysTypedWithFourDigitYearsAreReadAndShownWhole) {
+    stay("A001", "2026/03/02 10:00:00", "2026/03/02 11:00:00");
+    stay("A001", "2025/03/02 10:00:00", "2025/03/02 11:00:00");
+    kp::FormReport form;
+    form.resize(1300, 650);
+    ASSERT_TRUE(kptest::ShowActive(&form));
+    for (auto [name, typed] : {std::pair{"Combo1", "2026/03/01"}, std::pair{"Combo2", "2026/03/31"}}) {
+        SCOPED_TRACE(name);
+        auto* box = child<QComboBox>(form, name);
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        kptest::Type(typed);
+        EXPECT_EQ(box->currentText(), typed);
+        QLineEdit* edit = box->lineEdit();
+        EXPECT_GT(edit->width(), edit->fontMetrics().horizontalAdvance(typed) + 4) << edit->width();
+    }
+    child<QPushButton>(form, "Command2")->click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    const auto rows = gridTexts(form);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[1].join("|").contains("2026/03/02")) << rows[1].join("|").toStdString();
 }
 
 // A member list of 100,000 unknown IDs shows a screenful and how many more; the log has them all.

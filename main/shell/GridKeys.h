@@ -1,0 +1,17 @@
+#pragma once
+// Rows picked by a double click can be picked from the keyboard too: Return, keypad Enter and
+// Space on the grid do what a double click on its current row does, then the focus moves to the
+// first of the given fields that takes it, so that the clerk types on without the mouse. Tab
+// leaves such a grid for the next control.
+#include <QList>
+#include <functional>
+
+class QAbstractItemView;
+class QWidget;
+
+namespace kp {
+
+// `pick` gets the model row of the grid's current cell; a grid without one picks nothing.
+void PickRowsByKeys(QAbstractItemView* grid, std::function<void(int row)> pick, QList<QWidget*> fields);
+
+}  // namespace kp
