@@ -21,6 +21,7 @@ int MsgBox(const QString& text, MsgButtons buttons, QWidget* parent, const QStri
     if (caption.isEmpty() && !LoadedTexts().AppNameText.isEmpty()) caption = AppNameText(0);
     QMessageBox box(buttons == MsgButtons::YesNo ? QMessageBox::Question : QMessageBox::Information,
                     caption, text, b, parent);
+    box.setTextFormat(Qt::PlainText);  // texts carry names and IDs as people typed them
     return box.exec();
 }
 
