@@ -45,6 +45,16 @@ protected:
         }
         return text;
     }
+    // Stays of 51 minutes every ten minutes from the day on, of B002 and A001 by turns.
+    static QString alternatingStays(int count, QDate from) {
+        QString text;
+        for (int s = 0; s < count; ++s)
+            text += QString("%1,%2,%3,1\r\n")
+                        .arg(s % 2 ? "A001" : "B002")
+                        .arg(QDateTime(from, QTime(9, 0)).addSecs(qint64(s) * 600).toString("yyyy/MM/dd HH:mm"),
+                             QDateTime(from, QTime(9, 51)).addSecs(qint64(s) * 600).toString("yyyy/MM/dd HH:mm"));
+        return text;
+    }
     // The tables in stored order, and the journal's rows.
     static QString tables() { return dump() + kptest::DumpTables({"Ini"}); }
     static long long journalRows() {
@@ -102,13 +112,7 @@ TEST_F(ImportStepsTest, AFailureInALaterStepUndoesTheStepsBefore) {
 }
 
 TEST_F(ImportStepsTest, AKilledImportIsUndoneOnlyOnceItsProgramHasEnded) {
-    QString text;
-    for (int s = 0; s < 20000; ++s)
-        text += QString("%1,%2,%3,1\r\n")
-                    .arg(s % 2 ? "A001" : "B002")
-                    .arg(QDateTime(QDate(2024, 4, 1), QTime(9, 0)).addSecs(qint64(s) * 600).toString("yyyy/MM/dd HH:mm"),
-                         QDateTime(QDate(2024, 4, 1), QTime(9, 51)).addSecs(qint64(s) * 600).toString("yyyy/MM/dd HH:mm"));
-    const QString path = write(text);
+    const QString path = write(alternatingStays(20000, QDate(2024, 4, 1)));
     const QString before = tables();
     const auto imported = [] {
         return static_cast<long long>(kp::Db().query("SELECT count(*) FROM inout WHERE prace = 'Hall'")[0][0].toNumber());
@@ -146,13 +150,7 @@ TEST_F(ImportStepsTest, AKilledImportIsUndoneOnlyOnceItsProgramHasEnded) {
 // returns (on a tmpfs of its own; skipped where mounting is not allowed). Not run yet: on a disk
 // this full the undo itself finds no room for its log.
 TEST_F(ImportStepsTest, DISABLED_AnImportStoppedByAFullDiskIsUndoneAtOnce) {
-    QString text;
-    for (int s = 0; s < 30000; ++s)
-        text += QString("%1,%2,%3,1\r\n")
-                    .arg(s % 2 ? "A001" : "B002")
-                    .arg(QDateTime(QDate(2024, 5, 1), QTime(9, 0)).addSecs(qint64(s) * 600).toString("yyyy/MM/dd HH:mm"),
-                         QDateTime(QDate(2024, 5, 1), QTime(9, 51)).addSecs(qint64(s) * 600).toString("yyyy/MM/dd HH:mm"));
-    const QString path = write(text);
+    const QString path = write(alternatingStays(30000, QDate(2024, 5, 1)));
     const QString before = tables();
     const QString file = dir.filePath("data/kelvara.db");
     kp::CloseDbConnection();
