@@ -1,6 +1,7 @@
 #include "main/data/ImportJournal.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 #include <chrono>
 #include <map>
@@ -9,10 +10,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "main/data/Catalogue.h"
 #include "main/data/CommonFunction.h"
+#include "main/data/TextTables.h"
 
 namespace kp {
 
@@ -25,6 +28,11 @@ namespace {
 // writer has changed it since; kKept marks a deleted stay that stays deleted because the stay
 // that replaced it is kept.
 enum Kind { kMarker = 0, kInserted = 1, kDeleted = 2, kPoints = 3, kInsertedRow = 4, kKept = 5 };
+
+// The bytes of the database and its log together.
+qint64 FilesBytes(const QString& file) {
+    return QFileInfo(file).size() + QFileInfo(file + QStringLiteral("-wal")).size();
+}
 
 QString LockPath(const Database& db, const QString& run) { return db.file() + QStringLiteral("-import-") + run; }
 
@@ -198,6 +206,21 @@ ImportJournal::ImportJournal(Database& db, StepLimits limits) : db_(db), limits_
         throw;
     }
     open_ = true;
+    startBytes_ = lastBytes_ = FilesBytes(db_.file());
+}
+
+void ImportJournal::keepRoomToUndo() {
+    constexpr qint64 kMargin = 256 * 1024;
+    const qint64 now = FilesBytes(db_.file());
+    largestStep_ = std::max(largestStep_, now - lastBytes_);
+    lastBytes_ = now;
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(QFileInfo(db_.file()).absolutePath()).constData(), &fs) != 0) return;
+    const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+    const qint64 needed = std::max<qint64>(0, now - startBytes_) + 2 * largestStep_ + kMargin;
+    if (free < needed)
+        throw UserFailure(QStringLiteral("ディスクの空きが足りなくなったため、取り込みを中止しました。"),
+                          QStringLiteral("import stopped: %1 bytes free, %2 needed to undo it").arg(free).arg(needed));
 }
 
 ImportJournal::~ImportJournal() { DropLock(lock_, LockPath(db_, run_)); }

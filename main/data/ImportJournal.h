@@ -54,6 +54,10 @@ public:
     void staysDeleting(const QString& id, const QString& inDate);
     void stayInserted();
 
+    // Between steps: stops the import (throws UserFailure) before the disk is too full for its
+    // undo, which needs about the room the import has taken so far.
+    void keepRoomToUndo();
+
     // The import's end: its changes stand from this one short transaction on. The journal's
     // rows are cleared in steps afterwards (or at the next start). Throws DbError.
     void finish();
@@ -69,6 +73,7 @@ private:
     QString run_;
     int lock_ = -1;
     bool open_ = false;
+    qint64 startBytes_ = 0, lastBytes_ = 0, largestStep_ = 0;
 };
 
 // Undoes the runs whose program has ended, as undo() does, writing a log line for each, and clears

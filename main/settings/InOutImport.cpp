@@ -166,6 +166,7 @@ void InOutImport::store(const std::vector<Stay>& stays, bool replace, const QStr
             stored(next);
             if (next < stays.size()) {
                 if (stop && stop()) throw ImportRefusal{StoppedText()};
+                journal.keepRoomToUndo();
                 LetOtherWritersIn();
             }
         }

@@ -147,9 +147,8 @@ TEST_F(ImportStepsTest, AKilledImportIsUndoneOnlyOnceItsProgramHasEnded) {
 }
 
 // A disk that fills up half-way stops the import, and its stays are undone before the import
-// returns (on a tmpfs of its own; skipped where mounting is not allowed). Not run yet: on a disk
-// this full the undo itself finds no room for its log.
-TEST_F(ImportStepsTest, DISABLED_AnImportStoppedByAFullDiskIsUndoneAtOnce) {
+// returns (on a tmpfs of its own; skipped where mounting is not allowed).
+TEST_F(ImportStepsTest, AnImportStoppedByAFullDiskIsUndoneAtOnce) {
     const QString path = write(alternatingStays(30000, QDate(2024, 5, 1)));
     const QString before = tables();
     const QString file = dir.filePath("data/kelvara.db");
@@ -172,6 +171,7 @@ TEST_F(ImportStepsTest, DISABLED_AnImportStoppedByAFullDiskIsUndoneAtOnce) {
     EXPECT_FALSE(o.done);
     ASSERT_EQ(o.messages.size(), 1);
     EXPECT_TRUE(o.messages[0].startsWith(kp::MsgText(30))) << o.messages[0].toStdString();
+    EXPECT_TRUE(o.messages[0].contains(QString::fromUtf8("ディスクの空きが足りなくなった"))) << o.messages[0].toStdString();
     EXPECT_EQ(after, before);
     EXPECT_EQ(journal, 0);
 }
