@@ -111,6 +111,24 @@ TEST_F(ImportStepsTest, AFailureInALaterStepUndoesTheStepsBefore) {
     }
 }
 
+// The log a long import wrote is written back and emptied when it ends, done or undone; the
+// connection cuts a grown log back to its limit.
+TEST_F(ImportStepsTest, TheLogIsEmptiedWhenAnImportEnds) {
+    const QString wal = dir.filePath("data/kelvara.db-wal");
+    EXPECT_EQ(kp::Db().query("PRAGMA journal_size_limit").text(0, 0), QString::number(kp::Database::kLogLimit));
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "undone" : "done");
+        reset();
+        if (fails)
+            kp::Db().execute("CREATE TRIGGER fail_late AFTER INSERT ON inout WHEN (SELECT count(*) FROM inout) >= 5000 "
+                             "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        const kp::Outcome o = kp::InOutImport(kp::Db(), {100000, 500}).Import(write(alternatingStays(8000, QDate(2025, 1, 1))), false, false);
+        EXPECT_EQ(QFileInfo(wal).size(), 0) << "the log kept what the import wrote";
+        if (fails) kp::Db().execute("DROP TRIGGER fail_late");
+        EXPECT_EQ(o.done, !fails);
+    }
+}
+
 TEST_F(ImportStepsTest, AKilledImportIsUndoneOnlyOnceItsProgramHasEnded) {
     const QString path = write(alternatingStays(20000, QDate(2024, 4, 1)));
     const QString before = tables();
