@@ -1,6 +1,7 @@
 #include "main/data/Database.h"
 
 #include <unordered_map>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -45,7 +46,8 @@ int WaitForWriter(void* wait, int calls) {
 Database::Database() = default;
 Database::~Database() { close(); }
 
-void Database::open(const QString& file, const QString& password, OpenMode mode) {
+void Database::open(const QString& file, const QString& password, OpenMode mode,
+                    const std::function<void(Database&)>& recognise) {
     static std::atomic<int> counter{0};
     close();
     name_ = QStringLiteral("kelvara-%1").arg(counter++);
@@ -64,6 +66,14 @@ void Database::open(const QString& file, const QString& password, OpenMode mode)
     const QVariant native = db_.driver()->handle();
     if (native.isValid() && qstrcmp(native.typeName(), "sqlite3*") == 0)
         if (sqlite3* h = *static_cast<sqlite3* const*>(native.constData())) sqlite3_busy_handler(h, WaitForWriter, &busy_);
+    if (recognise) {
+        try {
+            recognise(*this);
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
     // SQLite answers a switch it cannot make with the mode it keeps (an in-memory database stays
     // "memory", a read-only file "delete"): without the log, readers through the data source
     // would block the station.
@@ -76,13 +86,34 @@ void Database::open(const QString& file, const QString& password, OpenMode mode)
     }
     execute(QStringLiteral("PRAGMA synchronous=FULL"));
     execute(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    // A log grown by a long write (an import beside a reader) shrinks again at the next checkpoint.
+    execute(QStringLiteral("PRAGMA journal_size_limit=%1").arg(kLogLimit));
 }
 
 bool Database::isOpen() const { return db_.isValid() && db_.isOpen(); }
 
+bool Database::checkpoint() {
+    if (!isOpen()) return false;
+    try {
+        // busy, pages in the log, pages written back: the log is empty when all went back.
+        const Rows r = query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        return !r.empty() && r[0][0].toNumber() == 0;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
 void Database::close() {
     prepared_.reset();  // before the connection whose statements they are
     if (name_.isEmpty()) return;
+    // Another instance still open keeps the log; it need not keep it at its largest. Closing never
+    // waits for that instance's readers: a checkpoint they hold back is left to a later one.
+    if (db_.isOpen()) {
+        const int wait = std::exchange(busy_.timeoutMs, 0);
+        checkpoint();
+        busy_.timeoutMs = wait;
+    }
+    prepared_.reset();
     if (db_.isOpen()) db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(name_);
@@ -251,10 +282,11 @@ Database& Db() {
 
 Database* DbConnection() { return connection(); }
 
-Database& OpenDbConnection(const QString& file, const QString& password, Database::OpenMode mode) {
+Database& OpenDbConnection(const QString& file, const QString& password, Database::OpenMode mode,
+                           const std::function<void(Database&)>& recognise) {
     CloseDbConnection();
     auto db = std::make_unique<Database>();
-    db->open(file, password, mode);
+    db->open(file, password, mode, recognise);
     connection() = db.release();
     static bool routine = false;
     if (!routine && QCoreApplication::instance()) {

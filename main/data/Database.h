@@ -68,10 +68,18 @@ public:
     Database& operator=(const Database&) = delete;
 
     enum class OpenMode { CreateIfMissing, MustExist };
-    // Opens the SQLite file (WAL, synchronous FULL). Throws DbError, also when the database
-    // cannot use write-ahead logging.
-    void open(const QString& file, const QString& password = {}, OpenMode mode = OpenMode::CreateIfMissing);
+    // The size the write-ahead log is cut back to once written into the database.
+    static constexpr long long kLogLimit = 64LL * 1024 * 1024;
+    // Opens the SQLite file (WAL, synchronous FULL, the log cut back to kLogLimit after each
+    // checkpoint). Throws DbError, also when the database cannot use write-ahead logging.
+    // `recognise` runs first, before anything is written to the file (not even the switch to
+    // the log); what it throws is thrown with the connection closed.
+    void open(const QString& file, const QString& password = {}, OpenMode mode = OpenMode::CreateIfMissing,
+              const std::function<void(Database&)>& recognise = {});
     bool isOpen() const;
+    // Writes the log into the database and empties it, when no reader holds an older snapshot;
+    // true when it could. Closing does it too.
+    bool checkpoint();
     void close();
     QString file() const { return file_; }
 
@@ -161,7 +169,8 @@ Database& Db();
 Database* DbConnection();
 // Makes, opens and installs the program's connection (closing any other). Throws DbError.
 Database& OpenDbConnection(const QString& file, const QString& password = {},
-                           Database::OpenMode mode = Database::OpenMode::CreateIfMissing);
+                           Database::OpenMode mode = Database::OpenMode::CreateIfMissing,
+                           const std::function<void(Database&)>& recognise = {});
 // Closes and forgets the connection. Also runs when the application object goes, while Qt's
 // SQL drivers still exist.
 void CloseDbConnection();

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include "main/data/CsvImport.h"
 #include "main/data/Database.h"
 
 namespace kp {
@@ -35,8 +36,8 @@ private:
     QElapsedTimer timer_;
     int changes_ = 0;
 };
-// A few milliseconds without a transaction. On the window's thread window events other than
-// keys and clicks run meanwhile (a timer's work finds the database free).
+// A few milliseconds without a transaction, in which a connection waiting for the write lock gets
+// it. It only waits: a long import runs on a thread of its own, so the window goes on meanwhile.
 void LetOtherWritersIn();
 
 class ImportJournal {
@@ -49,15 +50,21 @@ public:
     ImportJournal& operator=(const ImportJournal&) = delete;
 
     // Inside the step's transaction. The stays of one person and IN time are copied before
-    // they are deleted; a stay inserted and points added are noted after the change.
+    // they are deleted; the stay just inserted is copied as written, right after its insert.
     void staysDeleting(const QString& id, const QString& inDate);
-    void stayInserted(const QString& id, const QString& inDate);
-    void pointsAdded(const QString& id, long long points);
+    void stayInserted();
+
+    // Between steps: stops the import (throws UserFailure) before the disk is too full for its
+    // undo, which needs about the room the import has taken so far.
+    void keepRoomToUndo();
 
     // The import's end: its changes stand from this one short transaction on. The journal's
     // rows are cleared in steps afterwards (or at the next start). Throws DbError.
     void finish();
-    // Undoes every journalled change, newest first, in steps of their own. Throws DbError.
+    // Undoes every journalled change, newest first, in steps of their own. A stay another writer
+    // changed or removed after the import wrote it is left as that writer left it (and named in
+    // the daily log); each total changes by the points of the stays taken away and put back.
+    // Throws DbError.
     void undo();
 
 private:
@@ -66,10 +73,13 @@ private:
     QString run_;
     int lock_ = -1;
     bool open_ = false;
+    qint64 startBytes_ = 0, lastBytes_ = 0, largestStep_ = 0;
 };
 
-// Undoes the runs whose program has ended, writing a log line for each, and clears the journals
-// of finished runs. Runs at start-up; a database without the journal is left alone. Throws DbError.
-void UndoInterruptedImports(Database& db, StepLimits limits = {});
+// Undoes the runs whose program has ended, as undo() does, writing a log line for each, and clears
+// the journals of finished runs. Runs at start-up; a database without the journal is left alone.
+// `progress` hears of each step of an undo (entries undone of the run's entries), before the first
+// too. Throws DbError.
+void UndoInterruptedImports(Database& db, StepLimits limits = {}, const Progress& progress = {});
 
 }  // namespace kp

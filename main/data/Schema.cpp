@@ -1,10 +1,40 @@
 #include "main/data/Schema.h"
 
 #include <QStringList>
+#include <map>
 
 #include "main/data/CommonFunction.h"
 
 namespace kp {
+
+namespace {
+[[noreturn]] void Refuse(const Database& db, const QString& reason) {
+    throw DbError(QStringLiteral("エラーが発生しました。\r\n%1\r\n%2").arg(reason, db.file()).toStdString());
+}
+}  // namespace
+
+void RecogniseDatabase(Database& db) {
+    long long version = 0;
+    int installed = 0;
+    try {
+        version = static_cast<long long>(db.query(QStringLiteral("PRAGMA user_version"))[0][0].toNumber());
+        installed = static_cast<int>(db.query(QStringLiteral(
+            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) IN ('ini', 'personal', 'inout')"))[0][0].toNumber());
+    } catch (const DbError& e) {
+        WriteLog(LogTimePrefix() + QString::fromUtf8(e.what()));
+        Refuse(db, QStringLiteral("このファイルは Kelvara のデータベースではないため、開きませんでした。"));
+    }
+    if (version > kSchemaVersion)
+        Refuse(db, QStringLiteral("このデータベースは新しい版のプログラムで作られたもの (版 %1) のため、開きませんでした。"
+                                  "新しい版のプログラムをお使いください。").arg(version));
+    if (version == 0 && installed < 3)
+        Refuse(db, QStringLiteral("このファイルは Kelvara のデータベースではないため、開きませんでした。"));
+}
+
+void MarkSchemaVersion(Database& db) {
+    if (db.query(QStringLiteral("PRAGMA user_version"))[0][0].toNumber() != kSchemaVersion)
+        db.execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+}
 
 void CreateInstalledTables(Database& db) {
     db.execute(QStringLiteral(
@@ -68,16 +98,35 @@ QStringList EnsureUniquePersonIds(Database& db) {
     Transaction tx(db);
     if (exists()) return {};
     const Rows later = db.query(QStringLiteral(
-        "SELECT p.rowid, p.ID FROM personal p WHERE EXISTS "
+        "SELECT p.rowid, p.ID, (SELECT min(q.rowid) FROM personal q WHERE q.ID = p.ID) FROM personal p WHERE EXISTS "
         "(SELECT 1 FROM personal q WHERE q.ID = p.ID AND q.rowid < p.rowid) ORDER BY p.rowid"));
     QStringList moved;
+    std::map<long long, QStringList> byKept;  // the IDs moved, by the row that keeps them
     for (size_t i = 0; i < later.size(); ++i) {
-        if (moved.isEmpty())
+        if (moved.isEmpty()) {
             db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS personal_duplicate AS SELECT * FROM personal WHERE 0"));
+            db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS personal_duplicate_notice (text TEXT)"));
+        }
         const QVariantList rowid{later[i][0].toVariant()};
+        // The moved row's stays now count for the row kept, and so do its points.
+        db.execute(QStringLiteral(
+            "UPDATE personal SET stamp = coalesce(stamp, 0) + (SELECT coalesce(stamp, 0) FROM personal WHERE rowid = ?) "
+            "WHERE rowid = ?"), {rowid[0], later[i][2].toVariant()});
         db.execute(QStringLiteral("INSERT INTO personal_duplicate SELECT * FROM personal WHERE rowid = ?"), rowid);
         db.execute(QStringLiteral("DELETE FROM personal WHERE rowid = ?"), rowid);
         moved << later.text(i, 1);
+        byKept[static_cast<long long>(later[i][2].toNumber())] << later.text(i, 1);
+    }
+    if (!moved.isEmpty()) {
+        QStringList lines;
+        for (const auto& [kept, ids] : byKept)
+            lines << db.query(QStringLiteral("SELECT ID FROM personal WHERE rowid = ?"), {kept}).text(0, 0) +
+                         QStringLiteral(" ← ") + ids.join(QStringLiteral(", "));
+        db.execute(QStringLiteral("INSERT INTO personal_duplicate_notice (text) VALUES (?)"),
+                   {QStringLiteral("大文字と小文字の違いだけで同じ ID が重複していたため、最初の行にまとめました。\n") +
+                    lines.join(QLatin1Char('\n')) +
+                    QStringLiteral("\nまとめた行のポイントは残した行の合計に加えました。"
+                                   "元の行はテーブル personal_duplicate に残してあります。")});
     }
     db.execute(QStringLiteral("CREATE UNIQUE INDEX ") + kIndex + QStringLiteral(" ON personal (ID)"));
     tx.commit();
@@ -85,6 +134,19 @@ QStringList EnsureUniquePersonIds(Database& db) {
         WriteLog(LogTimePrefix() + QStringLiteral("IDが重複していた %1 行を personal_duplicate に移しました: ").arg(moved.size()) +
                  moved.join(QStringLiteral(", ")));
     return moved;
+}
+
+QStringList TakeMergedIdNotices(Database& db) {
+    if (db.query(QStringLiteral(
+            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'personal_duplicate_notice'")).empty())
+        return {};
+    Transaction tx(db);
+    const Rows r = db.query(QStringLiteral("SELECT text FROM personal_duplicate_notice ORDER BY rowid"));
+    db.execute(QStringLiteral("DELETE FROM personal_duplicate_notice"));
+    tx.commit();
+    QStringList out;
+    for (size_t i = 0; i < r.size(); ++i) out << r.text(i, 0);
+    return out;
 }
 
 void InsertInitialRows(Database& db, const QString& adminCode) {

@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
         kp::CreateInstalledTables(db);
         kp::EnsureIndexes(db);
         kp::InsertInitialRows(db, code);
+        kp::MarkSchemaVersion(db);
         kp::SecureDatabaseFiles(file);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kelvara-initdb: %s\n", e.what());

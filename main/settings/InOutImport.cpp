@@ -5,6 +5,7 @@
 #include <map>
 
 #include "main/data/Catalogue.h"
+#include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
 #include "main/data/Points.h"
 #include "main/data/Settings.h"
@@ -56,7 +57,12 @@ struct InOutImport::Stay {
     QString target;
 };
 
-Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, const Progress& progress) const {
+QString InOutImport::StoppedText() {
+    return QStringLiteral("取り込みを中止しました。取り込んだ分は取り消してあります。");
+}
+
+Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, const Progress& progress,
+                            const std::function<bool()>& stop) const {
     return StoreImportWith(path, [&](kv::csv::Reader& reader) -> std::function<void()> {
         const QString place = Settings::Load(db_).text(setting::Name2);
         QHash<QString, bool> personExists;                 // by upper-case ID
@@ -114,16 +120,16 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
             byKey.insert(key, stays.size());
             stays.push_back(std::move(st));
         }
-        return [this, stays = std::move(stays), replace, place, progress, half] {
+        return [this, stays = std::move(stays), replace, place, progress, half, stop] {
             store(stays, replace, place, [&](size_t done) {
                 if (progress) progress(half + (stays.empty() ? half : qint64(double(half) * done / stays.size())), 2 * half);
-            });
+            }, stop);
         };
     });
 }
 
 void InOutImport::store(const std::vector<Stay>& stays, bool replace, const QString& place,
-                        const std::function<void(size_t)>& stored) const {
+                        const std::function<void(size_t)>& stored, const std::function<bool()>& stop) const {
     ImportJournal journal(db_, steps_);
     try {
         for (size_t next = 0; next < stays.size();) {
@@ -148,26 +154,32 @@ void InOutImport::store(const std::vector<Stay>& stays, bool replace, const QStr
                 }
                 db_.execute(GetSQL(StmtImportStay, st.upperId, st.start, st.end, Value(st.points), Value(st.target),
                                    Value(place)));
-                journal.stayInserted(st.upperId, start);
+                journal.stayInserted();
                 totals[st.upperId] += st.points - old;
                 if (step.due()) break;
             }
             for (const auto& [person, change] : totals) {
                 if (change == 0) continue;
                 db_.execute(GetSQL(StmtAddPersonStamp, person, Value(change)));
-                journal.pointsAdded(person, change);
             }
             tx.commit();
             stored(next);
-            if (next < stays.size()) LetOtherWritersIn();
+            if (next < stays.size()) {
+                if (stop && stop()) throw ImportRefusal{StoppedText()};
+                journal.keepRoomToUndo();
+                LetOtherWritersIn();
+            }
         }
         journal.finish();
+        db_.checkpoint();
     } catch (...) {
         try {
             journal.undo();
-        } catch (...) {
+        } catch (const std::exception& e) {
             // What is left is undone at the next start (or the next import).
+            WriteLog(LogTimePrefix() + QString::fromUtf8(e.what()));
         }
+        db_.checkpoint();
         throw;
     }
 }

@@ -23,7 +23,11 @@ public:
     // `skipFirst` passes the first line over (a header); `replace` replaces a stay of the same
     // person and start, otherwise such a record is passed over. The stay's points are those of
     // CalcStamp; the person's total changes by the new points minus those of a replaced stay.
-    Outcome Import(const QString& path, bool skipFirst, bool replace, const Progress& progress = {}) const;
+    // `stop`, asked between steps, ends the import with its steps undone (StoppedText()).
+    Outcome Import(const QString& path, bool skipFirst, bool replace, const Progress& progress = {},
+                   const std::function<bool()>& stop = {}) const;
+    // The message of an import stopped on request.
+    static QString StoppedText();
 
     // A start or end as a file gives it: "yyyy/m/d H:M[:S]" or "yyyy-mm-dd HH:MM[:SS]"; nullopt
     // for anything else or a time that does not exist.
@@ -34,7 +38,7 @@ public:
 private:
     struct Stay;
     void store(const std::vector<Stay>& stays, bool replace, const QString& place,
-               const std::function<void(size_t)>& stored) const;
+               const std::function<void(size_t)>& stored, const std::function<bool()>& stop) const;
 
     Database& db_;
     StepLimits steps_;

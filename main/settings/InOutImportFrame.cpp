@@ -1,9 +1,12 @@
 #include "main/settings/InOutImportFrame.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 
 #include "main/data/TextTables.h"
@@ -66,13 +69,77 @@ void InOutImportFrame::Command6_Click() {
 }
 
 void InOutImportFrame::Command2_Click() {
-    if (Text3->text().isEmpty()) return;
-    Outcome o;
-    {
-        ImportProgress progress(this, QStringLiteral("取り込んでいます"));
-        o = InOutImport(Db()).Import(Text3->text(), Check2->isChecked(), Check3->isChecked(), progress.callback());
+    if (Text3->text().isEmpty() || Importing()) return;
+    QString file;
+    try {
+        file = Db().file();
+    } catch (const std::exception& e) {
+        MsgError(e, this);
+        return;
     }
+    for (QWidget* w : std::initializer_list<QWidget*>{Text3, Command6, Check2, Check3, Command2}) w->setEnabled(false);
+    progress_ = new QProgressDialog(QStringLiteral("取り込んでいます"), QString(), 0, 100, this);
+    progress_->setWindowModality(Qt::NonModal);  // the windows go on, and can be closed
+    progress_->setCancelButton(nullptr);
+    progress_->setMinimumDuration(500);  // short files finish before it shows
+    progress_->setValue(0);
+    // Every window that closes this frame with it, and the progress window.
+    watched_ = {progress_.data()};
+    for (QWidget* w = this; w; w = w->parentWidget())
+        if (w->isWindow() || w->inherits("QMdiSubWindow")) watched_ << w;
+    for (const QPointer<QWidget>& w : watched_) w->installEventFilter(this);
+    stop_ = std::make_shared<std::atomic<bool>>(false);
+    worker_ = std::thread([this, file, path = Text3->text(), skip = Check2->isChecked(), replace = Check3->isChecked(),
+                           stop = stop_] {
+        Outcome o;
+        int shown = -1;
+        try {
+            Database db;
+            db.open(file, {}, Database::OpenMode::MustExist);
+            o = InOutImport(db).Import(path, skip, replace, [&](qint64 done, qint64 total) {
+                const int step = total > 0 ? int(done * 100 / total) : 100;
+                if (step == std::exchange(shown, step)) return;
+                QMetaObject::invokeMethod(this, [this, step] {
+                    if (progress_) progress_->setValue(step);
+                }, Qt::QueuedConnection);
+            }, [stop] { return stop->load(); });
+        } catch (const std::exception& e) {
+            o.messages << ErrorText(e);
+        }
+        QMetaObject::invokeMethod(this, [this, o] { finishImport(o); }, Qt::QueuedConnection);
+    });
+}
+
+void InOutImportFrame::finishImport(const Outcome& o) {
+    if (worker_.joinable()) worker_.join();
+    for (const QPointer<QWidget>& w : watched_)
+        if (w) w->removeEventFilter(this);
+    watched_.clear();
+    delete progress_.data();
+    for (QWidget* w : std::initializer_list<QWidget*>{Text3, Command6, Check2, Check3, Command2}) w->setEnabled(true);
     for (const QString& text : o.messages) MsgBox(text, MsgButtons::Ok, this);
+    emit ImportEnded();
+    if (QWidget* w = closeAfter_.data()) {
+        closeAfter_.clear();
+        w->close();
+    }
+}
+
+InOutImportFrame::~InOutImportFrame() {
+    if (stop_) stop_->store(true);
+    if (worker_.joinable()) worker_.join();
+}
+
+bool InOutImportFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Close || !Importing()) return QGroupBox::eventFilter(watched, event);
+    event->ignore();
+    if (!stop_->load() &&
+        MsgBox(QStringLiteral("ファイルの取り込み中です。取り込みを中止しますか？\n中止すると、取り込んだ分は取り消されます。"),
+               MsgButtons::YesNo, this) == QMessageBox::Yes) {
+        stop_->store(true);
+        if (watched != progress_.data()) closeAfter_ = qobject_cast<QWidget*>(watched);
+    }
+    return true;
 }
 
 }  // namespace kp

@@ -16,12 +16,16 @@ inline QString CsvFileFilter() {
 
 class ImportProgress {
 public:
-    ImportProgress(QWidget* parent, const QString& label) : window_(std::make_unique<QProgressDialog>(parent)) {
+    // By default short files finish before it shows.
+    ImportProgress(QWidget* parent, const QString& label, int showAfterMs = 500)
+        : window_(std::make_unique<QProgressDialog>(parent)) {
         window_->setWindowModality(Qt::WindowModal);
         window_->setCancelButton(nullptr);
-        window_->setMinimumDuration(500);  // short files finish before it shows
+        window_->setMinimumDuration(showAfterMs);
         window_->setLabelText(label);
         window_->setRange(0, kSteps);
+        // At once, also where no event loop runs yet (its own timer would never fire).
+        if (showAfterMs == 0) QMetaObject::invokeMethod(window_.get(), "forceShow", Qt::DirectConnection);
     }
     ~ImportProgress() { close(); }
 

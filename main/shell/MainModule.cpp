@@ -10,6 +10,7 @@
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
 #include "main/shell/FormParent.h"
+#include "main/shell/ImportProgress.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Screens.h"
 #include "main/data/Schema.h"
@@ -23,6 +24,20 @@ QPointer<FormParent>& mainWindow() {
     return w;
 }
 QString databaseFile() { return QDir(ProgramFolder()).filePath(QStringLiteral("data/kelvara.db")); }
+
+void UndoInterruptedImportsShowingProgress() {
+    std::unique_ptr<ImportProgress> window;
+    Progress shown;
+    UndoInterruptedImports(Db(), {}, [&](qint64 done, qint64 total) {
+        if (!window) {
+            window = std::make_unique<ImportProgress>(
+                nullptr, QString::fromUtf8("中断されたファイルの取り込みを取り消しています。しばらくお待ちください。"), 0);
+            shown = window->callback();
+        }
+        shown(done, total);
+    });
+    if (window) Db().checkpoint();
+}
 }  // namespace
 
 FormParent* MainWindow() { return mainWindow(); }
@@ -65,7 +80,7 @@ int Main(const QStringList& arguments) {
     try {
         CreateDSN();
         SecureDatabaseFiles(databaseFile());
-        OpenDbConnection(databaseFile(), DatabasePassword(), Database::OpenMode::MustExist);
+        OpenDbConnection(databaseFile(), DatabasePassword(), Database::OpenMode::MustExist, RecogniseDatabase);
         SecureDatabaseFiles(databaseFile());
         EndSession();
         Session().LoginCode = LoginCodeFromCommandLine(CommandLineText(arguments));
@@ -76,8 +91,10 @@ int Main(const QStringList& arguments) {
             WriteLog(QString::fromUtf8("テーブル追加完了"));
         }
         EnsureIndexes(Db());
-        // An import whose program ended half-way changes nothing.
-        UndoInterruptedImports(Db());
+        MarkSchemaVersion(Db());
+        // An import whose program ended half-way changes nothing. Its undo can take a while: a
+        // window says what the program is doing meanwhile.
+        UndoInterruptedImportsShowingProgress();
         RunStartTasks();
         WriteLog(QString::fromUtf8("初期画面表示"));
         if (!mainWindow()) mainWindow() = new FormParent();

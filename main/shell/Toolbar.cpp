@@ -4,6 +4,7 @@
 #include "main/shell/CmdExec.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/Rights.h"
+#include "main/data/Schema.h"
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
 #include "main/shell/Screens.h"
@@ -59,6 +60,15 @@ void Toolbar::message(const QString& text) {
     if (host_) host_->ShowMessage(text);
 }
 
+void Toolbar::tellAdministrator() {
+    try {
+        if (Session().LoginCode != Settings::Load(Db()).text(setting::AdminCode).toUpper()) return;
+        for (const QString& text : TakeMergedIdNotices(Db())) message(text);
+    } catch (const std::exception& e) {
+        message(ErrorText(e));
+    }
+}
+
 void Toolbar::Set(int mode) {
     LoginSession& a = Session();
     if (mode == 0) {
@@ -95,6 +105,7 @@ void Toolbar::Set(int mode) {
             }
         }
         WriteLog(QString::fromUtf8("入退室画面自動起動チェック完了"));
+        tellAdministrator();
     } else {
         message(MsgText(4));
         // No screen may act on a code that was not verified.

@@ -62,6 +62,8 @@ public:
 private:
     void changed();
     void message(const QString& text);
+    // The first administrator to log in after IDs stored twice were merged is told so.
+    void tellAdministrator();
     void commonEnd();
     ToolbarHost* host_;
     std::array<bool, kButtons + 1> enabled_{};

@@ -1,8 +1,15 @@
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <tuple>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -113,25 +120,43 @@ TEST_F(StartUpTest, FirstStartCreatesTablesOnceAndLogsTheSteps) {
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
+// The undo tells what it does in a window, with its progress, until it is done.
 TEST_F(StartUpTest, AnImportCutShortIsUndoneAtTheNextStart) {
+    constexpr int kStays = 300;
     {
         kp::Database db;
         db.open(folder + "/data/kelvara.db");
         db.execute("INSERT INTO personal (ID, Name, stamp) VALUES ('A001', 'Abe', 10)");
         kp::ImportJournal run(db);
         kp::Transaction step(db);
-        db.execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) "
-                   "VALUES ('A001', '2024/04/01 09:00:00', '2024/04/01 10:00:00', 'Hall', 1, 'Study')");
-        run.stayInserted("A001", "2024/04/01 09:00:00");
-        db.execute("UPDATE personal SET stamp = stamp + 1 WHERE ID = 'A001'");
-        run.pointsAdded("A001", 1);
+        for (int i = 0; i < kStays; ++i) {
+            db.execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES ('A001', ?, ?, 'Hall', 1, 'Study')",
+                       {QDateTime(QDate(2024, 4, 1), QTime(9, 0)).addSecs(i * 60).toString("yyyy/MM/dd HH:mm:ss"),
+                        "2024/04/20 10:00:00"});
+            run.stayInserted();
+        }
+        db.execute("UPDATE personal SET stamp = stamp + ? WHERE ID = 'A001'", {kStays});
         step.commit();
     }  // the importing program ends here, its run neither finished nor undone
+    QStringList seen;  // what the window showed each time the undo let events run
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible())
+                seen << QString("%1 %2/%3").arg(p->labelText()).arg(p->value()).arg(p->maximum());
+    });
+    watch.start(0);
     ASSERT_EQ(restart({"KelvaraPlus"}), 0);
+    watch.stop();
     EXPECT_TRUE(kp::Db().query("SELECT * FROM inout").empty());
     EXPECT_EQ(kp::Db().query("SELECT stamp FROM personal WHERE ID = 'A001'").text(0, 0), "10");
     EXPECT_EQ(logLines().filter(QString::fromUtf8("中断された取り込みを取り消しました")).size(), 1);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    ASSERT_FALSE(seen.isEmpty()) << "no window while the undo ran";
+    EXPECT_TRUE(seen.first().startsWith(QString::fromUtf8("中断されたファイルの取り込みを取り消しています。"))) << seen.first().toStdString();
+    EXPECT_TRUE(seen.last().endsWith(" 100/100")) << seen.join('|').toStdString();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QProgressDialog*>(w) && w->isVisible()) << "the window stays after the undo";
 }
 
 TEST_F(StartUpTest, TablesSpelledInCapitalsCountAsPresent) {
@@ -203,27 +228,40 @@ TEST_F(StartUpTest, DatabaseOfAnExistingInstallationBecomesTheOwnersAlone) {
 }
 
 // A database from before the IDs were kept unique: an ID stored more than once (in any letter
-// case) keeps its first row; the later ones move, whole, beside the table and are logged.
+// case) keeps its first row, whose total gains the later rows' points (their stays count for it
+// now); the later ones move, whole, beside the table, are logged, and the first administrator to
+// log in is told once.
 TEST_F(StartUpTest, IdsStoredTwiceKeepTheirFirstRowAndBecomeUnique) {
     {
         kp::Database db;
         db.open(folder + "/data/kelvara.db");
-        for (auto [id, name] : {std::pair{"A1", "first"}, {"B1", "only"}, {"a1", "second"}, {"A1", "third"},
-                                {nullptr, "no id"}, {nullptr, "no id either"}})
-            db.execute("INSERT INTO personal (ID, Name) VALUES (?, ?)", {id ? QVariant(id) : QVariant(), name});
+        for (auto [id, name, stamp] : {std::tuple{"A1", "first", 7}, {"B1", "only", 3}, {"a1", "second", 11},
+                                       {"A1", "third", 5}, {nullptr, "no id", 1}, {nullptr, "no id either", 1}})
+            db.execute("INSERT INTO personal (ID, Name, stamp) VALUES (?, ?, ?)", {id ? QVariant(id) : QVariant(), name, stamp});
     }
     ASSERT_EQ(restart({"KelvaraPlus"}), 0);
     const auto names = [](const char* table) {
         QStringList out;
-        const kp::Rows r = kp::Db().query(QStringLiteral("SELECT ID, Name FROM %1 ORDER BY rowid").arg(table));
-        for (size_t i = 0; i < r.size(); ++i) out << r.text(i, 0) + "=" + r.text(i, 1);
+        const kp::Rows r = kp::Db().query(QStringLiteral("SELECT ID, Name, stamp FROM %1 ORDER BY rowid").arg(table));
+        for (size_t i = 0; i < r.size(); ++i) out << r.text(i, 0) + "=" + r.text(i, 1) + " " + r.text(i, 2);
         return out;
     };
-    EXPECT_EQ(names("personal"), (QStringList{"A1=first", "B1=only", "=no id", "=no id either"}));
-    EXPECT_EQ(names("personal_duplicate"), (QStringList{"a1=second", "A1=third"}));
+    EXPECT_EQ(names("personal"), (QStringList{"A1=first 23", "B1=only 3", "=no id 1", "=no id either 1"}));
+    EXPECT_EQ(names("personal_duplicate"), (QStringList{"a1=second 11", "A1=third 5"}));
     EXPECT_TRUE(logLines().contains(QString::fromUtf8("26/04/01 08:00:00 IDが重複していた 2 行を personal_duplicate に移しました: a1, A1")))
         << logLines().join('\n').toStdString();
     EXPECT_THROW(kp::Db().execute("INSERT INTO personal (ID, Name) VALUES ('b1', 'again')"), kp::DbError);
+    EXPECT_TRUE(messages.isEmpty()) << "told before an administrator logged in";
+
+    // The administrator's login hears of it, once.
+    ASSERT_EQ(restart({"KelvaraPlus", "p:admin"}), 0);
+    ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+    EXPECT_EQ(messages[0], QString::fromUtf8(
+        "大文字と小文字の違いだけで同じ ID が重複していたため、最初の行にまとめました。\nA1 ← a1, A1\n"
+        "まとめた行のポイントは残した行の合計に加えました。元の行はテーブル personal_duplicate に残してあります。"));
+    messages.clear();
+    ASSERT_EQ(restart({"KelvaraPlus", "p:admin"}), 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 
     // The next start finds the IDs unique and moves nothing.
     const int logged = int(logLines().size());
@@ -231,6 +269,7 @@ TEST_F(StartUpTest, IdsStoredTwiceKeepTheirFirstRowAndBecomeUnique) {
     EXPECT_EQ(logLines().filter("personal_duplicate").size(), 1);
     EXPECT_GT(logLines().size(), logged);
     EXPECT_EQ(names("personal_duplicate").size(), 2);
+    EXPECT_EQ(names("personal").first(), "A1=first 23");
 }
 
 TEST_F(StartUpTest, MissingDatabaseEndsWithTheErrorAlone) {
@@ -294,6 +333,7 @@ TEST(InitDb, MakesEveryRequiredRowAndNeverOverwrites) {
     EXPECT_EQ(admin.text(0, 0), "BOSS1");
     EXPECT_EQ(admin.text(0, 1), QString(20, '1'));
     EXPECT_EQ(d.query("SELECT value1 FROM Ini WHERE KEY1='SYSTEM' AND KEY2='PASSWORD'").text(0, 0), "BOSS1");
+    EXPECT_EQ(d.query("PRAGMA user_version").text(0, 0), QString::number(kp::kSchemaVersion));
     d.close();
 
     p.start(tool, {"--admin-code", "other", db});
@@ -301,4 +341,66 @@ TEST(InitDb, MakesEveryRequiredRowAndNeverOverwrites) {
     EXPECT_NE(p.exitCode(), 0);
     d.open(db);
     EXPECT_EQ(d.query("SELECT value1 FROM Ini WHERE KEY1='SYSTEM' AND KEY2='PASSWORD'").text(0, 0), "BOSS1");
+}
+
+// A file the program does not recognise as its own is refused before a byte of it changes (no
+// tables made, no switch to the write-ahead log); a database without a version but with the
+// installed tables is one from before and is brought up to date.
+TEST_F(StartUpTest, OnlyItsOwnDatabaseIsOpenedAndAnyOtherFileStaysAsItWas) {
+    const QString file = folder + "/data/kelvara.db";
+    const auto otherDatabase = [&](const char* sql) {
+        QFile::remove(file);
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+            other.setDatabaseName(file);
+            ASSERT_TRUE(other.open());
+            for (const QString& st : QString(sql).split(';'))
+                ASSERT_TRUE(QSqlQuery(other).exec(st)) << st.toStdString();
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("other");
+    };
+    const QString notOurs = QString::fromUtf8("このファイルは Kelvara のデータベースではないため、開きませんでした。");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        QString reason;
+    } cases[] = {
+        {"an empty file", [&] { QFile f(file); ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)); }, notOurs},
+        {"a text file", [&] { QFile f(file); ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)); f.write("ID,Name\n"); }, notOurs},
+        {"another program's database", [&] { otherDatabase("CREATE TABLE notes (x TEXT); INSERT INTO notes VALUES ('mine')"); }, notOurs},
+        {"a newer version", [&] {
+             otherDatabase("CREATE TABLE Ini (KEY1 TEXT); CREATE TABLE personal (ID TEXT); "
+                           "CREATE TABLE inout (id TEXT, extra TEXT NOT NULL); PRAGMA user_version = 7");
+         }, QString::fromUtf8("このデータベースは新しい版のプログラムで作られたもの (版 7) のため、開きませんでした。")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        c.make();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        EXPECT_NE(restart({"KelvaraPlus"}), 0);
+        EXPECT_EQ(kp::MainWindow(), nullptr);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+        f.close();
+        EXPECT_FALSE(QFile::exists(file + "-wal"));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("エラーが発生しました。\r\n") + c.reason)) << messages[0].toStdString();
+    }
+
+    // The fixture's database, made without a version: taken, and marked as this version's.
+    QFile::remove(file);
+    {
+        kp::Database db;
+        db.open(file);
+        kp::CreateInstalledTables(db);
+        kp::InsertInitialRows(db, "ADMIN");
+        EXPECT_EQ(db.query("PRAGMA user_version").text(0, 0), "0");
+    }
+    ASSERT_EQ(restart({"KelvaraPlus"}), 0);
+    EXPECT_EQ(kp::Db().query("PRAGMA user_version").text(0, 0), QString::number(kp::kSchemaVersion));
 }

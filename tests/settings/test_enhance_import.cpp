@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QApplication>
@@ -55,7 +56,9 @@ protected:
     void importFile(const QString& path) {
         file->clear();
         QTest::keyClicks(file, path);
+        QSignalSpy ended(frame, SIGNAL(ImportEnded()));
         QTest::mouseClick(import, Qt::LeftButton);
+        ASSERT_TRUE(ended.wait(20000)) << "the import did not end";
     }
     static QStringList stays() {
         QStringList out;

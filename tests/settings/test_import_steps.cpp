@@ -1,12 +1,16 @@
 // The stay import's journalled steps: the outcome does not depend on where the steps end, a
 // failure in a later step undoes the earlier ones, and an import whose program was killed is
-// undone by the next start, never while its program still runs.
+// undone by the next start, never while its program still runs. Neither undo takes back what
+// another connection changed after the import wrote it.
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "main/data/ImportJournal.h"
+#include "tests/support/Fixture.h"
 #include "tests/settings/InOutImportFixture.h"
 #include "tests/support/QtPrint.h"
 
@@ -39,6 +43,16 @@ protected:
             text += QString("b002,2024/4/%1 9:00,2024/4/%1 9:51,1\r\n").arg(day);
             if (day % 4 == 0) text += QString("a001,2024/4/%1 9:00,2024/4/%1 9:00,1\r\n").arg(day - 1);
         }
+        return text;
+    }
+    // Stays of 51 minutes every ten minutes from the day on, of B002 and A001 by turns.
+    static QString alternatingStays(int count, QDate from) {
+        QString text;
+        for (int s = 0; s < count; ++s)
+            text += QString("%1,%2,%3,1\r\n")
+                        .arg(s % 2 ? "A001" : "B002")
+                        .arg(QDateTime(from, QTime(9, 0)).addSecs(qint64(s) * 600).toString("yyyy/MM/dd HH:mm"),
+                             QDateTime(from, QTime(9, 51)).addSecs(qint64(s) * 600).toString("yyyy/MM/dd HH:mm"));
         return text;
     }
     // The tables in stored order, and the journal's rows.
@@ -97,14 +111,26 @@ TEST_F(ImportStepsTest, AFailureInALaterStepUndoesTheStepsBefore) {
     }
 }
 
+// The log a long import wrote is written back and emptied when it ends, done or undone; the
+// connection cuts a grown log back to its limit.
+TEST_F(ImportStepsTest, TheLogIsEmptiedWhenAnImportEnds) {
+    const QString wal = dir.filePath("data/kelvara.db-wal");
+    EXPECT_EQ(kp::Db().query("PRAGMA journal_size_limit").text(0, 0), QString::number(kp::Database::kLogLimit));
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "undone" : "done");
+        reset();
+        if (fails)
+            kp::Db().execute("CREATE TRIGGER fail_late AFTER INSERT ON inout WHEN (SELECT count(*) FROM inout) >= 5000 "
+                             "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        const kp::Outcome o = kp::InOutImport(kp::Db(), {100000, 500}).Import(write(alternatingStays(8000, QDate(2025, 1, 1))), false, false);
+        EXPECT_EQ(QFileInfo(wal).size(), 0) << "the log kept what the import wrote";
+        if (fails) kp::Db().execute("DROP TRIGGER fail_late");
+        EXPECT_EQ(o.done, !fails);
+    }
+}
+
 TEST_F(ImportStepsTest, AKilledImportIsUndoneOnlyOnceItsProgramHasEnded) {
-    QString text;
-    for (int s = 0; s < 20000; ++s)
-        text += QString("%1,%2,%3,1\r\n")
-                    .arg(s % 2 ? "A001" : "B002")
-                    .arg(QDateTime(QDate(2024, 4, 1), QTime(9, 0)).addSecs(qint64(s) * 600).toString("yyyy/MM/dd HH:mm"),
-                         QDateTime(QDate(2024, 4, 1), QTime(9, 51)).addSecs(qint64(s) * 600).toString("yyyy/MM/dd HH:mm"));
-    const QString path = write(text);
+    const QString path = write(alternatingStays(20000, QDate(2024, 4, 1)));
     const QString before = tables();
     const auto imported = [] {
         return static_cast<long long>(kp::Db().query("SELECT count(*) FROM inout WHERE prace = 'Hall'")[0][0].toNumber());
@@ -136,6 +162,119 @@ TEST_F(ImportStepsTest, AKilledImportIsUndoneOnlyOnceItsProgramHasEnded) {
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(kv::text::fromCp932(log.readAll()).contains(QString::fromUtf8("中断された取り込みを取り消しました")));
     EXPECT_TRUE(QDir(dir.filePath("data")).entryList({"*-import-*"}, QDir::Files).isEmpty());
+}
+
+// A disk that fills up half-way stops the import, and its stays are undone before the import
+// returns (on a tmpfs of its own; skipped where mounting is not allowed).
+TEST_F(ImportStepsTest, AnImportStoppedByAFullDiskIsUndoneAtOnce) {
+    const QString path = write(alternatingStays(30000, QDate(2024, 5, 1)));
+    const QString before = tables();
+    const QString file = dir.filePath("data/kelvara.db");
+    kp::CloseDbConnection();
+    QTemporaryDir small;
+    const qint64 room = QFileInfo(file).size() + 768 * 1024;
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", QString("size=%1").arg(room), "tmpfs", small.path()}) != 0) {
+        kp::OpenDbConnection(file);
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
+    const QString full = small.filePath("kelvara.db");
+    ASSERT_TRUE(QFile::copy(file, full));
+    kp::OpenDbConnection(full, {}, kp::Database::OpenMode::MustExist);
+    const kp::Outcome o = kp::InOutImport(kp::Db(), {100000, 500}).Import(path, false, false);
+    const QString after = tables();
+    const long long journal = journalRows();
+    kp::CloseDbConnection();
+    QProcess::execute("umount", {small.path()});
+    kp::OpenDbConnection(file);
+    EXPECT_FALSE(o.done);
+    ASSERT_EQ(o.messages.size(), 1);
+    EXPECT_TRUE(o.messages[0].startsWith(kp::MsgText(30))) << o.messages[0].toStdString();
+    EXPECT_TRUE(o.messages[0].contains(QString::fromUtf8("ディスクの空きが足りなくなった"))) << o.messages[0].toStdString();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(journal, 0);
+}
+
+// A file whose first stay is still open (A001 from 07:00), then many closed ones of B002. Once the
+// open stay is stored another connection closes it as the station's pass does (08:04:13, two
+// points, added to A001's total); then the import ends half-way, killed or failing on its own.
+// A001's stay stays as the station left it, the rest is undone, and each total agrees with the
+// stays left: A001's by the station's two points (minus the replaced stay's three), B002's as before.
+class ImportBesideStation : public ImportStepsTest {
+protected:
+    static constexpr int kStays = 20000;
+    static QString file() {
+        QString text = "A001,2024/04/20 07:00:00,,1\r\n";
+        for (int s = 0; s < kStays; ++s) {
+            const QDateTime in = QDateTime(QDate(2024, 4, 1), QTime(9, 0)).addSecs(qint64(s) * 600);
+            text += QString("B002,%1,%2,1\r\n").arg(in.toString("yyyy/MM/dd HH:mm"), in.addSecs(51 * 60).toString("yyyy/MM/dd HH:mm"));
+        }
+        return text;
+    }
+    static long long imported(kp::Database& db) {
+        return static_cast<long long>(db.query("SELECT count(*) FROM inout WHERE prace = 'Hall'")[0][0].toNumber());
+    }
+    // The station's exit of the open stay, on the connection given.
+    static void closeByStation(kp::Database& db) {
+        kp::Transaction tx(db);
+        ASSERT_EQ(db.execute("UPDATE inout SET out_date = '2024/04/20 08:04:13', stamp = 2 "
+                             "WHERE id = 'A001' AND in_date = '2024/04/20 07:00:00' AND out_date IS NULL"), 1);
+        db.execute("UPDATE personal SET stamp = stamp + 2 WHERE ID = 'A001'");
+        tx.commit();
+    }
+    // What the tables hold when nothing but the station's exit happened; then the tables before.
+    QString expected(bool replace) {
+        reset();
+        kp::Db().execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES "
+                         "('A001', '2024/04/20 07:00:00', '2024/04/20 08:04:13', 'Hall', 2, 'Study')");
+        kp::Db().execute("UPDATE personal SET stamp = stamp + 2 - ? WHERE ID = 'A001'", {replace ? 3 : 0});
+        const QString want = stays().join('\n') + '\n' + totals();
+        reset();
+        if (replace) stored("A001", "2024/04/20 07:00:00", 3);
+        return want;
+    }
+    static QString totals() { return kp::Db().query("SELECT group_concat(ID || '=' || stamp, ' ') FROM personal").text(0, 0); }
+};
+
+TEST_F(ImportBesideStation, NeitherUndoTakesBackTheStationsExit) {
+    for (const bool killed : {true, false}) {
+        for (const bool replace : {false, true}) {
+            SCOPED_TRACE(QString("%1, %2").arg(killed ? "killed" : "failing", replace ? "replacing" : "adding").toStdString());
+            const QString want = expected(replace);
+            const QString path = write(file());
+            if (killed) {
+                QProcess import;
+                import.start(QStringLiteral(IMPORT_STAYS), {dir.path(), path, replace ? "1" : "0", "50"});
+                ASSERT_TRUE(import.waitForStarted());
+                for (int waited = 0; imported(kp::Db()) < 1 && import.state() == QProcess::Running && waited < 60000; waited += 2)
+                    QTest::qWait(2);
+                closeByStation(kp::Db());
+                for (int waited = 0; imported(kp::Db()) < 500 && import.state() == QProcess::Running && waited < 60000; waited += 5)
+                    QTest::qWait(5);
+                ASSERT_EQ(import.state(), QProcess::Running) << "the import ended before it could be killed";
+                import.kill();
+                ASSERT_TRUE(import.waitForFinished());
+                kp::UndoInterruptedImports(kp::Db());
+            } else {
+                kp::Db().execute("CREATE TRIGGER fail_late AFTER INSERT ON inout WHEN (SELECT count(*) FROM inout) >= 600 "
+                                 "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+                kp::Database station;
+                station.open(dir.filePath("data/kelvara.db"), {}, kp::Database::OpenMode::MustExist);
+                bool closed = false;
+                const kp::Outcome o = kp::InOutImport(kp::Db(), {100000, 50}).Import(path, false, replace, [&](qint64 done, qint64 total) {
+                    if (!closed && done > total / 2 && imported(station) > 0) {
+                        closeByStation(station);
+                        closed = true;
+                    }
+                });
+                kp::Db().execute("DROP TRIGGER fail_late");
+                EXPECT_TRUE(closed);
+                EXPECT_FALSE(o.done);
+            }
+            EXPECT_EQ(stays().join('\n') + '\n' + totals(), want);
+            EXPECT_EQ(journalRows(), 0);
+            EXPECT_TRUE(kptest::TodaysLog().contains(QString::fromUtf8("変わった滞在は残しました: A001 2024/04/20 07:00:00")));
+        }
+    }
 }
 
 }  // namespace

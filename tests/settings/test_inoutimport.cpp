@@ -3,7 +3,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "main/settings/InOutImport.h"
@@ -166,9 +170,87 @@ TEST_F(InOutImportTest, TheFrameThroughItsControls) {
     f.write("C003,2024/7/1 9:00,2024/7/1 9:51,1\r\n");
     f.close();
     QTest::keyClicks(frame.Text3, path);
+    QSignalSpy ended(&frame, &kp::InOutImportFrame::ImportEnded);
     QTest::mouseClick(frame.Command2, Qt::LeftButton);
+    ASSERT_TRUE(ended.wait(20000));
     EXPECT_EQ(messages, QStringList{kp::MsgText(24)});
     EXPECT_EQ(stays(), QStringList{"C003|2024/07/01 09:00:00|2024/07/01 09:51:00|Hall|1|Study"});
+}
+
+// The import runs beside the window, not inside it: the window's events go on between the steps
+// (and never run inside the data layer's steps), another write of this instance gets its turn,
+// and closing the window asks: "no" lets the import finish, "yes" stops it between two steps
+// with everything it stored undone, and the window closes then.
+class ImportBesideWindow : public ioitest::InOutImportTest {
+protected:
+    static QString file(int stays = 60000) {
+        QString text;
+        for (int s = 0; s < stays; ++s) {
+            const QDateTime in = QDateTime(QDate(2024, 4, 1), QTime(9, 0)).addSecs(qint64(s) * 600);
+            text += QString("B002,%1,%2,1\r\n").arg(in.toString("yyyy/MM/dd HH:mm"), in.addSecs(51 * 60).toString("yyyy/MM/dd HH:mm"));
+        }
+        return text;
+    }
+    static long long imported() {
+        return static_cast<long long>(kp::Db().query("SELECT count(*) FROM inout WHERE prace = 'Hall'")[0][0].toNumber());
+    }
+};
+
+TEST_F(ImportBesideWindow, TheDataLayerNeverRunsTheWindowsEvents) {
+    int ticks = 0;
+    QTimer::singleShot(0, [&] { ++ticks; });
+    const kp::Outcome o = kp::InOutImport(kp::Db(), {100000, 50}).Import(write(file(2000)), false, false);
+    EXPECT_EQ(o.messages, QStringList{kp::MsgText(24)});
+    EXPECT_EQ(ticks, 0) << "a timer ran inside the import's steps";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(ImportBesideWindow, ClosingTheWindowAsksAndStopsBetweenSteps) {
+    const QString path = write(file());
+    kp::Db().execute("UPDATE personal SET stamp = 10 WHERE ID = 'B002'");
+    const QString before = dump();
+    const QString question = QString::fromUtf8("ファイルの取り込み中です。取り込みを中止しますか？\n中止すると、取り込んだ分は取り消されます。");
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "let finish");
+        kp::Db().execute("DELETE FROM inout WHERE prace = 'Hall'");
+        kp::Db().execute("UPDATE personal SET stamp = 10 WHERE ID = 'B002'");
+        messages.clear();
+        kp::InOutImportFrame frame;
+        frame.show();
+        QTest::keyClicks(frame.Text3, path);
+        QSignalSpy ended(&frame, &kp::InOutImportFrame::ImportEnded);
+        QTest::mouseClick(frame.Command2, Qt::LeftButton);
+        EXPECT_TRUE(frame.Importing());
+        EXPECT_FALSE(frame.Command2->isEnabled());
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(1);
+        for (int waited = 0; imported() < 1 && frame.Importing() && waited < 60000; waited += 5) QTest::qWait(5);
+        ASSERT_TRUE(frame.Importing()) << "the import ended before the window was closed";
+        // This instance's own write (a pass at the door) waits a step at most.
+        QElapsedTimer write;
+        write.start();
+        kp::Db().execute("UPDATE personal SET Name = Name WHERE ID = 'C003'");
+        EXPECT_LT(write.elapsed(), 2000);
+
+        answer = stop ? QMessageBox::Yes : QMessageBox::No;
+        frame.close();
+        EXPECT_EQ(messages, QStringList{question});
+        ASSERT_TRUE(ended.wait(120000));
+        EXPECT_GT(ticks, 10) << "the window's events stood still during the import";
+        EXPECT_TRUE(frame.Command2->isEnabled());
+        if (stop) {
+            EXPECT_EQ(messages, (QStringList{question, kp::InOutImport::StoppedText()}));
+            EXPECT_EQ(dump(), before);
+            EXPECT_FALSE(frame.isVisible());
+        } else {
+            EXPECT_EQ(messages, (QStringList{question, kp::MsgText(24)}));
+            EXPECT_EQ(imported(), 60000);
+            EXPECT_TRUE(frame.isVisible());
+        }
+    }
 }
 
 }  // namespace
