@@ -38,9 +38,9 @@ QString ErrorText(const QString& reason);
 QString ErrorText(const std::exception& e);
 // The reason alone (what ErrorText puts below entry 30), the technical text logged the same way.
 QString FailureReason(const std::exception& e);
-// A list of people cut to what a message box can hold: the first `shown` lines, then
-// "ほか N 人" for the rest (the whole list belongs in the daily log).
-QStringList ShownAtMost(const QStringList& lines, qsizetype shown);
+// A list cut to what a message box can hold: the first `shown` lines, then `rest` with the
+// count of the others for %1 ("ほか N 人" for people; the whole list belongs in the daily log).
+QStringList ShownAtMost(const QStringList& lines, qsizetype shown, const QString& rest = QString::fromUtf8("ほか %1 人"));
 
 // The value of a key, "ERROR" when the key, the section or the file is missing; at most
 // 2047 bytes of its CP932 form, as the profile function's buffer holds.
