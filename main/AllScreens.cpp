@@ -6,7 +6,7 @@
 #include "main/records/presence/Zaiseki.h"
 #include "main/records/report/Report.h"
 #include "main/register/Register.h"
-#include "main/settings/Register.h"
+#include "main/settings/SettingsScreens.h"
 #include "main/shell/FormLogin.h"
 #include "main/station/Station.h"
 

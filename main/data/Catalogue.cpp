@@ -247,6 +247,7 @@ Statement GetSQL(int number, const Value& P1, const Value& P2, const Value& P3, 
 
 Statement GetSQL(int number, const Depts& depts, const Value& P1, const Value& P2, const Value& P3,
                  const Value& P4, const Value& P5) {
+    if (depts.unlisted && number != 1101) Fail(number, QStringLiteral("lists no people outside the departments"));
     switch (number) {
     case 1:
     case 1001:

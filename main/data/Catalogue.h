@@ -40,6 +40,9 @@ struct Depts {
     QStringList codes;
     QStringList names;  // beside the codes, for lists that show them; the statements ignore them
     bool all = false;
+    // Also the people whose department is empty or not registered (the administrator's people
+    // search alone, statement 1101, where they are found and mended).
+    bool unlisted = false;
 };
 Statement GetSQL(int number, const Depts& depts, const Value& P1 = {}, const Value& P2 = {},
                  const Value& P3 = {}, const Value& P4 = {}, const Value& P5 = {});

@@ -1,6 +1,7 @@
 // Statements over personal: searching, reading, inserting, changing and deleting people.
 #include "main/data/CatalogueParts.h"
 #include "main/data/DateText.h"
+#include "main/data/ListEntry.h"
 #include "main/data/TextTables.h"
 
 namespace kp {
@@ -41,9 +42,8 @@ QVariant birthDate(int number, const Value& v) {
 // The department code of the people screen's box "code|name"; an empty box gives none.
 std::optional<QString> deptOfBox(int number, const QString& box) {
     if (box.isEmpty()) return std::nullopt;
-    const qsizetype bar = box.indexOf(QLatin1Char('|'));
-    if (bar < 0) Fail(number, QStringLiteral("department \"%1\" holds no \"|\"").arg(box));
-    return box.left(bar);
+    if (!box.contains(QLatin1Char('|'))) Fail(number, QStringLiteral("department \"%1\" holds no \"|\"").arg(box));
+    return ListEntryCode(box);
 }
 
 }  // namespace
@@ -68,7 +68,11 @@ std::optional<Statement> PeopleStatement(int number, const Values& P, const Dept
             "AND d.value1 = p.Dept LIMIT 1) AS DeptName, p.Name2, p.Mail, p.Birthday, p.Sex, p.Addr, p.Tel, "
             "p.Tel2, p.Memo1, p.Memo2, p.Memo3, p.Memo4, p.Memo5, p.MailSend, p.title, p.bora, p.stamp "
             "FROM personal p WHERE p.ID LIKE ? AND p.Name LIKE ?");
-        if (depts) sql += QStringLiteral(" AND ") + DeptIn(QStringLiteral("p.Dept"), *depts, v);
+        if (depts && depts->unlisted)
+            sql += QStringLiteral(" AND (") + DeptIn(QStringLiteral("p.Dept"), *depts, v) + QStringLiteral(
+                " OR COALESCE(p.Dept, '') = '' OR NOT EXISTS (SELECT 1 FROM Ini d WHERE d.KEY1 = 'SYSTEM' "
+                "AND d.KEY2 = 'DEPT' AND d.value1 = p.Dept))");
+        else if (depts) sql += QStringLiteral(" AND ") + DeptIn(QStringLiteral("p.Dept"), *depts, v);
         else NoDeptValue(number, P[3]);
         return st(number, sql, v);
     }

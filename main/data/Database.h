@@ -140,22 +140,33 @@ public:
             try { db_.rollback(); } catch (...) {}
         }
     }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
     void commit() { db_.commit(); done_ = true; }
-
-protected:
-    struct Reading {};
-    Transaction(Database& db, Reading) : db_(db) { db_.beginReading(); }
 
 private:
     Database& db_;
     bool done_ = false;
 };
 
-// Several reads that must see one moment (a report, an import's look-ups), without taking the
-// write lock: other connections go on writing meanwhile.
-class ReadTransaction : public Transaction {
+// Several reads that must see one moment (a report), without taking the write lock: other
+// connections go on writing meanwhile. It is no change and has nothing to commit: end() (or
+// leaving it) lets go of the moment.
+class ReadTransaction {
 public:
-    explicit ReadTransaction(Database& db) : Transaction(db, Reading{}) {}
+    explicit ReadTransaction(Database& db) : db_(db) { db_.beginReading(); }
+    ~ReadTransaction() {
+        if (!ended_) {
+            try { db_.rollback(); } catch (...) {}
+        }
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+    void end() { db_.commit(); ended_ = true; }
+
+private:
+    Database& db_;
+    bool ended_ = false;
 };
 
 // The database holds every operator code and the mail passwords: its folder is made readable by

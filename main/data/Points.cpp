@@ -6,6 +6,7 @@
 
 #include "main/data/Catalogue.h"
 #include "main/data/CommonFunction.h"
+#include "main/data/DateText.h"
 #include "main/data/TextTables.h"
 #include "main/data/Settings.h"
 
@@ -18,12 +19,34 @@ long long roundUp(long long tenThousandths) {
     return -((-tenThousandths + 9999) / 10000);
 }
 
+// Minutes since the start of the Julian day count, in wall-clock time: no time-zone conversion.
+long long minuteNumber(const QDate& d, const QTime& t) { return d.toJulianDay() * 1440 + t.hour() * 60 + t.minute(); }
+
+std::optional<long long> minuteNumber(const QString& t) {
+    if (t.size() >= 16 && t[4] == '/' && t[7] == '/' && t[10] == ' ' && t[13] == ':') {
+        auto num = [&t](int from, int n, bool* ok) { return QStringView(t).mid(from, n).toInt(ok); };
+        bool ok[5];
+        const QDate d(num(0, 4, &ok[0]), num(5, 2, &ok[1]), num(8, 2, &ok[2]));
+        const int h = num(11, 2, &ok[3]), m = num(14, 2, &ok[4]);
+        if (ok[0] && ok[1] && ok[2] && ok[3] && ok[4] && d.isValid() && h >= 0 && h < 24 && m >= 0 && m < 60)
+            return minuteNumber(d, QTime(h, m));
+    }
+    const auto parsed = ParseDateTimeText(t);
+    if (!parsed) return std::nullopt;
+    return minuteNumber(parsed->date(), parsed->time());
+}
+
 }  // namespace
 
 long long MinuteBoundaries(const QDateTime& from, const QDateTime& to) {
-    // Wall-clock minutes, as the stored texts are: no time-zone conversion per call.
-    const auto minuteOfDay = [](const QTime& t) { return t.hour() * 60 + t.minute(); };
-    return from.date().daysTo(to.date()) * 1440 + minuteOfDay(to.time()) - minuteOfDay(from.time());
+    return minuteNumber(to.date(), to.time()) - minuteNumber(from.date(), from.time());
+}
+
+QString StayMinutesText(const QString& in, const QString& out) {
+    if (out.isEmpty()) return {};
+    const auto a = minuteNumber(in), b = minuteNumber(out);
+    if (!a || !b) return {};
+    return QString::number(*b - *a);
 }
 
 StampSettings& LastStampSettings() {

@@ -1,14 +1,22 @@
 #pragma once
 // Points of a stay by its length, from the STAMP settings.
 #include <QDateTime>
+#include <QString>
+#include <optional>
 
 #include "main/data/Value.h"
 
 namespace kp {
 
-// Whole minute boundaries between two times (09:59:59 to 10:00:01 is 1): a stay's length.
-long long MinuteBoundaries(const QDateTime& from, const QDateTime& to);
 class Database;
+
+// The length of a stay in minutes is counted one way everywhere: whole minute boundaries
+// crossed, the seconds dropped first (09:59:59 to 10:00:01 is 1), in wall-clock time.
+long long MinuteBoundaries(const QDateTime& from, const QDateTime& to);
+// The same on date-time texts, as stored ("yyyy/MM/dd HH:mm:ss") or shown ("yyyy/MM/dd HH:mm"):
+// the number as text, empty while the stay is open (`out` empty) or when a time is unreadable.
+// Read by hand: a report or history holds many thousands.
+QString StayMinutesText(const QString& in, const QString& out);
 
 // The points of a stay of `stayMinutes` minutes, 0 or more, by the settings as stored now:
 // (minutes - (TIME - INTERVAL)) / TIME, kept to four decimal places, rounded away from zero,

@@ -53,10 +53,10 @@ QString ButtonText(int n) { return entry(LoadedTexts().ButtonText, n); }
 QString AppNameText(int n) { return entry(LoadedTexts().AppNameText, n); }
 QString MenuText(int n) { return entry(LoadedTexts().MenuText, n); }
 QString LabelText(int n) { return entry(LoadedTexts().LabelText, n); }
-QStringList ShownAtMost(const QStringList& lines, qsizetype shown) {
+QStringList ShownAtMost(const QStringList& lines, qsizetype shown, const QString& rest) {
     if (lines.size() <= shown) return lines;
     QStringList out = lines.mid(0, shown);
-    out << QString::fromUtf8("ほか %1 人").arg(lines.size() - shown);
+    out << rest.arg(lines.size() - shown);
     return out;
 }
 

@@ -44,9 +44,9 @@ QString FailureReason(const std::exception& e);
 // "実在する日付を yyyy/mm/dd の形で入力してください。".
 QString MissingFieldText(const QString& caption, bool chosen = false);
 QString BadDateText(const QString& caption, const QString& request);
-// A list of people cut to what a message box can hold: the first `shown` lines, then
-// "ほか N 人" for the rest (the whole list belongs in the daily log).
-QStringList ShownAtMost(const QStringList& lines, qsizetype shown);
+// A list cut to what a message box can hold: the first `shown` lines, then `rest` with the
+// count of the others for %1 ("ほか N 人" for people; the whole list belongs in the daily log).
+QStringList ShownAtMost(const QStringList& lines, qsizetype shown, const QString& rest = QString::fromUtf8("ほか %1 人"));
 
 // The value of a key, "ERROR" when the key, the section or the file is missing; at most
 // 2047 bytes of its CP932 form, as the profile function's buffer holds.

@@ -14,6 +14,13 @@ bool IsPurposeCode(const QString& code) {
     return n >= 1 && n <= 40;
 }
 
+std::vector<PurposeRow> PurposeRows(const Settings& settings) {
+    std::vector<PurposeRow> rows;
+    for (const Settings::Row& r : settings.group(QStringLiteral("TARGET")))
+        if (IsPurposeCode(r.key2)) rows.push_back({r.key2, r.value1});
+    return rows;
+}
+
 Value& LastTargetStyle() {
     static Value style;
     return style;
@@ -24,13 +31,12 @@ PurposeAsk PrepareTarget(Database& db, Value& selected) {
     Value& style = LastTargetStyle();
     int named = 0;
     selected = QStringLiteral("00001");
-    for (const Settings::Row& r : s.group(QStringLiteral("TARGET"))) {
-        if (r.key2 == QLatin1String("STYLE")) {
-            style = r.value1;
-        } else if (IsPurposeCode(r.key2) && !r.value1.isEmpty()) {
-            selected = r.value1;
-            ++named;
-        }
+    for (const Settings::Row& r : s.group(QStringLiteral("TARGET")))
+        if (r.key2 == QLatin1String("STYLE")) style = r.value1;
+    for (const PurposeRow& r : PurposeRows(s)) {
+        if (r.name.isEmpty()) continue;
+        selected = r.name;
+        ++named;
     }
     if (named <= 1) return PurposeAsk::None;
     return style.toText() == QLatin1String("TEXT") ? PurposeAsk::ByCode : PurposeAsk::ByButton;

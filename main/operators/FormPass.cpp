@@ -49,18 +49,6 @@ QString caption(int column) {
     }
 }
 
-// The message of each answer that has one.
-int messageOf(OperatorRules::Answer a) {
-    switch (a) {
-    case OperatorRules::Answer::Saved: return 12;
-    case OperatorRules::Answer::Deleted: return 14;
-    case OperatorRules::Answer::CodeTaken: return 11;
-    case OperatorRules::Answer::CodeChanged: return 29;
-    case OperatorRules::Answer::NewCannotBeDeleted: return 31;
-    default: return -1;
-    }
-}
-
 }  // namespace
 
 FormPass::FormPass(QWidget* parent)
@@ -268,10 +256,8 @@ void FormPass::Command5_Click(int index) {
                                                .arg(OperatorRules::NewMarker())
                                      : MissingFieldText(LabelText(3)),
                    MsgButtons::Ok, this);
-        else if (const int entry = messageOf(answer); entry >= 0)
-            MsgBox(MsgText(entry), MsgButtons::Ok, this);
-        if (answer == OperatorRules::Answer::Gone)
-            MsgBox(QString::fromUtf8("担当者 %1 は削除されています。").arg(code), MsgButtons::Ok, this);
+        else if (const QString text = OperatorRules::AnswerText(answer, code); !text.isEmpty())
+            MsgBox(text, MsgButtons::Ok, this);
         if (answer == OperatorRules::Answer::Saved) Form_Load();
     } catch (const std::exception& e) {
         MsgError(e, this);

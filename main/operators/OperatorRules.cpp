@@ -7,6 +7,21 @@
 
 namespace kp {
 
+QString OperatorRules::AnswerText(Answer answer, const QString& code) {
+    switch (answer) {
+    case Answer::Saved: return MsgText(12);
+    case Answer::Deleted: return MsgText(14);
+    case Answer::MissingCode: return MsgText(0);
+    case Answer::CodeTaken: return MsgText(11);
+    case Answer::CodeChanged: return MsgText(29);
+    case Answer::NewCannotBeDeleted: return MsgText(31);
+    case Answer::Gone: return QString::fromUtf8("担当者 %1 は削除されています。").arg(code);
+    case Answer::Nothing:
+    case Answer::AskDelete: break;
+    }
+    return {};
+}
+
 QString OperatorRules::NewMarker() { return LabelText(38); }
 
 std::vector<OperatorRules::Operator> OperatorRules::Load() {

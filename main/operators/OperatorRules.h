@@ -48,6 +48,10 @@ public:
         NewCannotBeDeleted,  // 31
     };
 
+    // The message the screen shows for an answer about the operator `code`; empty for Nothing
+    // and AskDelete (the screen asks its own question).
+    static QString AnswerText(Answer answer, const QString& code);
+
     // Save: `chosen` is the code chosen in the grid (upper-cased; the new-operator marker for a
     // new operator), `code` the code field, `departments` the codes selected in the list (empty
     // when the list is disabled; kept only when the rights list by department). The operator row

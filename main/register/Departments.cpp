@@ -1,6 +1,9 @@
 #include "main/register/Departments.h"
 
+#include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
+#include "main/data/Database.h"
+#include "main/data/ListEntry.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"

@@ -7,9 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "main/register/PeopleRegister.h"
+#include "main/data/Outcome.h"
 
 namespace kp {
+
+class Database;
 
 class Departments {
 public:

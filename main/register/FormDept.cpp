@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "main/data/Database.h"
 #include "main/data/TextTables.h"
 #include "main/shell/GridKeys.h"
 #include "main/shell/MsgBox.h"

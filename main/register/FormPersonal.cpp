@@ -323,6 +323,10 @@ void FormPersonal::Form_Load() {
         List1->addItem(entry);
         Combo1->addItem(entry);
     }
+    if (register_.OffersUnlisted()) {
+        auto* unlisted = new QListWidgetItem(PeopleRegister::UnlistedEntry(), List1);
+        unlisted->setData(Qt::UserRole, true);
+    }
     Combo1->setCurrentIndex(-1);
     Command3->setEnabled(false);
     Command5->setEnabled(false);
@@ -358,9 +362,14 @@ void FormPersonal::Command2_Click() {
         MSFlexGrid1->setColumnWidth(c, style::Twips(kWidths[static_cast<size_t>(c)], this));
     try {
         QStringList selected;
-        for (int k = 0; k < List1->count(); ++k)
-            if (List1->item(k)->isSelected()) selected << ListEntryCode(List1->item(k)->text());
-        std::vector<QStringList> people = register_.Search(ID_Key->text(), Name_Key->text(), selected);
+        bool unlisted = false;
+        for (int k = 0; k < List1->count(); ++k) {
+            const QListWidgetItem* item = List1->item(k);
+            if (!item->isSelected()) continue;
+            if (item->data(Qt::UserRole).toBool()) unlisted = true;
+            else selected << ListEntryCode(item->text());
+        }
+        std::vector<QStringList> people = register_.Search(ID_Key->text(), Name_Key->text(), selected, unlisted);
         rows.reserve(people.size() + 1);
         std::move(people.begin(), people.end(), std::back_inserter(rows));
         model_->Reset(headers(), std::move(rows));

@@ -45,12 +45,18 @@ QStringList PeopleRegister::DeptEntries() const {
     return entries;
 }
 
-Depts PeopleRegister::SearchScope(const QStringList& selectedCodes) const {
-    if (selectedCodes.isEmpty()) return visible_;
+QString PeopleRegister::UnlistedEntry() { return QString::fromUtf8("（所属なし・未登録の所属）"); }
+
+Depts PeopleRegister::SearchScope(const QStringList& selectedCodes, bool unlisted) const {
+    unlisted = unlisted && OffersUnlisted();
+    if (selectedCodes.isEmpty() && !unlisted) return ListedDepartments(visible_, {});
     // Only listed departments can be selected, so a selection never widens what is visible.
-    Depts scope;
+    QStringList chosen;
     for (const QString& code : visible_.codes)
-        if (HasCode(selectedCodes, code)) scope.codes << code;
+        if (HasCode(selectedCodes, code)) chosen << code;
+    Depts scope;
+    scope.codes = chosen;
+    scope.unlisted = unlisted;
     return scope;
 }
 
@@ -62,8 +68,8 @@ int PeopleRegister::DeptEntryOf(const QString& storedCode) const {
 }
 
 std::vector<QStringList> PeopleRegister::Search(const QString& idKey, const QString& nameKey,
-                                                const QStringList& selectedCodes) const {
-    const Rows r = db_.query(GetSQL(StmtSearchPersonsNamed, SearchScope(selectedCodes), idKey, nameKey));
+                                                const QStringList& selectedCodes, bool unlisted) const {
+    const Rows r = db_.query(GetSQL(StmtSearchPersonsNamed, SearchScope(selectedCodes, unlisted), idKey, nameKey));
     std::vector<QStringList> rows;
     rows.reserve(r.size());
     for (const Row& row : r.rows) {

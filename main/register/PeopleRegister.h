@@ -46,14 +46,21 @@ public:
     void LoadDepartments(const QString& loginCode);
     QStringList DeptEntries() const;
 
-    // The departments a search covers: the selected ones, or when none is selected every
-    // department the operator may see (the administrator: no condition; an operator without
-    // departments: nobody).
-    Depts SearchScope(const QStringList& selectedCodes) const;
+    // Whether the search offers the people whose department is empty or not registered, whom no
+    // list of departments holds: to the administrator alone, who finds and mends them here.
+    bool OffersUnlisted() const { return visible_.all; }
+    // The search list's entry for them.
+    static QString UnlistedEntry();
+
+    // The departments a search covers: the selected ones, or when none is selected (and not
+    // `unlisted`) every department the operator may see, as every list takes them
+    // (ListedDepartments: an operator without departments finds nobody). `unlisted` adds the
+    // people outside every department when OffersUnlisted().
+    Depts SearchScope(const QStringList& selectedCodes, bool unlisted = false) const;
 
     // One query for the people and their department names; each row holds the 20 grid texts.
     std::vector<QStringList> Search(const QString& idKey, const QString& nameKey,
-                                    const QStringList& selectedCodes) const;
+                                    const QStringList& selectedCodes, bool unlisted = false) const;
     // The text a grid cell shows for a stored value of that column.
     static QString CellText(int column, const Value& stored);
 

@@ -17,6 +17,7 @@
 
 #include "main/data/Clock.h"
 #include "main/data/Database.h"
+#include "main/data/Session.h"
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"
 #include "main/settings/Pickers.h"
@@ -527,7 +528,9 @@ void FormParam::Update_Click(ParamSection section) {
         if (sec == section) emit box->editingFinished();
     SaveOutcome outcome;
     if (section == ParamSection::Password) {
-        outcome = ParamSettings::ChangeAdminCode(Db(), Text1->text(), Text2->text(), Text7->text());
+        const auto change = ParamSettings::ChangeAdminCode(Db(), Text1->text(), Text2->text(), Text7->text());
+        Session().LoginCode = change.codeAfter(Session().LoginCode);
+        outcome = change.outcome;
     } else {
         ParamState p = state();
         outcome = ParamSettings::Save(Db(), section, p, loaded_[at(section)]);

@@ -40,14 +40,6 @@ std::optional<QDateTime> InOutImport::ReadTime(const QString& text) {
     return QDateTime(d, time, Qt::UTC);
 }
 
-long long InOutImport::StayMinutes(const QDateTime& start, const QDateTime& end) {
-    const auto minute = [](const QDateTime& t) {
-        const qint64 s = t.toSecsSinceEpoch();
-        return s >= 0 ? s / 60 : (s - 59) / 60;
-    };
-    return minute(end) - minute(start);
-}
-
 // A stay of the file, checked; one per person and IN time.
 struct InOutImport::Stay {
     QString id, upperId;
@@ -108,7 +100,7 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
                 target = targets.insert(padded, r.empty() ? std::nullopt : std::optional<QString>(r.text(0, 0)));
             }
             if (!*target) refuse("Target not found", line);
-            const long long minutes = end ? StayMinutes(*start, *end) : 0;
+            const long long minutes = end ? MinuteBoundaries(*start, *end) : 0;
             auto points = pointsOf.find(minutes);
             if (points == pointsOf.end()) points = pointsOf.insert(minutes, CalcStamp(db_, double(minutes)));
             Stay st{id, upperId, *start, end ? Value(*end) : Value::null(), *points, **target};

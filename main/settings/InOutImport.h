@@ -32,8 +32,6 @@ public:
     // A start or end as a file gives it: "yyyy/m/d H:M[:S]" or "yyyy-mm-dd HH:MM[:SS]"; nullopt
     // for anything else or a time that does not exist.
     static std::optional<QDateTime> ReadTime(const QString& text);
-    // Minute boundaries crossed from start to end: the seconds do not count.
-    static long long StayMinutes(const QDateTime& start, const QDateTime& end);
 
 private:
     struct Stay;

@@ -6,7 +6,6 @@
 
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
-#include "main/data/Session.h"
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"
 #include "main/settings/SoundFile.h"
@@ -274,14 +273,14 @@ SaveOutcome ParamSettings::Save(Database& db, ParamSection section, ParamState& 
     return outcome;
 }
 
-SaveOutcome ParamSettings::ChangeAdminCode(Database& db, const QString& current, const QString& next,
-                                           const QString& again) {
+ParamSettings::AdminCodeChange ParamSettings::ChangeAdminCode(Database& db, const QString& current,
+                                                             const QString& next, const QString& again) {
     try {
-        if (db.query(GetSQL(StmtCheckAdminPassword, Value(current))).empty()) return {4, {}};
-        if (next == current || again != next || next.isEmpty()) return {20, {}};
-        if (!db.query(GetSQL(StmtFindUserCode, Value(next))).empty()) return {11, {}};
+        if (db.query(GetSQL(StmtCheckAdminPassword, Value(current))).empty()) return {{4, {}}, {}, {}};
+        if (next == current || again != next || next.isEmpty()) return {{20, {}}, {}, {}};
+        if (!db.query(GetSQL(StmtFindUserCode, Value(next))).empty()) return {{11, {}}, {}, {}};
     } catch (const std::exception& e) {
-        return SaveOutcome::Failed(e);
+        return {SaveOutcome::Failed(e), {}, {}};
     }
     const QString oldCode = current.toUpper(), newCode = next.toUpper();
     const QStringList keys{SettingKey(AdminCode), SettingKey(QStringLiteral("SYSTEM"), QStringLiteral("USER"))};
@@ -289,9 +288,8 @@ SaveOutcome ParamSettings::ChangeAdminCode(Database& db, const QString& current,
         db.execute(GetSQL(StmtSetAdminPassword, Value(newCode)));
         db.execute(GetSQL(StmtRenameUserCode, Value(oldCode), Value(newCode)));
     });
-    if (outcome.saved() && Session().LoginCode.compare(oldCode, Qt::CaseInsensitive) == 0)
-        Session().LoginCode = newCode;
-    return outcome;
+    if (!outcome.saved()) return {outcome, {}, {}};
+    return {outcome, oldCode, newCode};
 }
 
 }  // namespace kp

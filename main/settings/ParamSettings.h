@@ -93,10 +93,18 @@ public:
     // The administrator code: MsgText 4 for a wrong current code, 20 when the new code equals the
     // current one, differs from its repeat or is empty, 11 when it is an operator's code already.
     // The new code (upper-cased) goes into SYSTEM/PASSWORD and the administrator's operator row in
-    // one transaction of the one writer; a session logged in with the old code continues with the
-    // new one.
-    static SaveOutcome ChangeAdminCode(Database& db, const QString& current, const QString& next,
-                                       const QString& again);
+    // one transaction of the one writer. The change says which code became which, for the
+    // screen to carry a session logged in with the old code over to the new one.
+    struct AdminCodeChange {
+        SaveOutcome outcome;
+        QString from, to;  // upper-cased; empty unless saved
+        // The login code a session with `login` continues with.
+        QString codeAfter(const QString& login) const {
+            return outcome.saved() && login.compare(from, Qt::CaseInsensitive) == 0 ? to : login;
+        }
+    };
+    static AdminCodeChange ChangeAdminCode(Database& db, const QString& current, const QString& next,
+                                           const QString& again);
 };
 
 }  // namespace kp

@@ -10,7 +10,6 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 #include "main/data/Catalogue.h"
 #include "main/shell/CmdExec.h"
@@ -28,20 +27,6 @@ namespace {
 
 FormParent*& instance() {
     static FormParent* w = nullptr;
-    return w;
-}
-
-// Stands in for a screen that is not built yet: a plain child window named after its class.
-QWidget* placeholder(int button, const QString& className) {
-    auto* w = new QWidget;
-    w->setObjectName(className);
-    const int entry = Toolbar::CaptionEntry(button);
-    w->setWindowTitle(entry >= 0 ? MenuText(entry) : className);
-    auto* layout = new QVBoxLayout(w);
-    auto* label = new QLabel(className, w);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    w->resize(480, 320);
     return w;
 }
 
@@ -166,12 +151,12 @@ QWidget* FormParent::ShowScreen(int button) {
         mdi_->setActiveSubWindow(it->second);
         return it->second->widget();
     }
+    const ScreenFactory make = ScreenFactoryFor(button);
+    if (!make) return nullptr;
     const QString className = ScreenClassName(button);
-    if (className.isEmpty()) return nullptr;
     QWidget* screen = nullptr;
     try {
-        if (ScreenFactory make = ScreenFactoryFor(button)) screen = make();
-        else screen = placeholder(button, className);
+        screen = make();
     } catch (const std::exception& e) {
         MsgError(e, this);
         return nullptr;

@@ -45,8 +45,9 @@ public:
 
     // The open screen of a toolbar button (its widget), or null when it is not open.
     QWidget* Screen(int button) const;
-    // The button's screen, created and shown when it is not open; null when its start-up failed
-    // (the failure has been reported). Does not press the button.
+    // The button's screen, created and shown when it is not open; null when no screen is
+    // registered for it or its start-up failed (the failure has been reported). Does not press
+    // the button.
     QWidget* ShowScreen(int button);
     // Unloads a screen by its widget (a screen that closes itself calls this with `this`).
     void UnloadScreen(QWidget* screen);

@@ -18,20 +18,6 @@ std::map<int, Registration>& registry() {
     return r;
 }
 
-// The screen class each toolbar button opens.
-const std::map<int, QString>& defaultNames() {
-    static const std::map<int, QString> names = {
-        {4, QStringLiteral("FormLogin")},    {6, QStringLiteral("FormInOut")},
-        {7, QStringLiteral("FormZaiseki")},  {8, QStringLiteral("FormReport")},
-        {9, QStringLiteral("FormInfo")},     {11, QStringLiteral("FormPersonal")},
-        {12, QStringLiteral("FormDept")},    {13, QStringLiteral("FormPass")},
-        {14, QStringLiteral("FormParam")},   {15, QStringLiteral("FormLabel")},
-        {18, QStringLiteral("FormTarget")},  {19, QStringLiteral("FormEnhance")},
-        {20, QStringLiteral("FormMsg")},
-    };
-    return names;
-}
-
 }  // namespace
 
 void RegisterScreen(int button, const QString& className, ScreenFactory factory) {
@@ -47,9 +33,7 @@ ScreenFactory ScreenFactoryFor(int button) {
 
 QString ScreenClassName(int button) {
     const auto it = registry().find(button);
-    if (it != registry().end() && !it->second.className.isEmpty()) return it->second.className;
-    const auto d = defaultNames().find(button);
-    return d == defaultNames().end() ? QString() : d->second;
+    return it == registry().end() ? QString() : it->second.className;
 }
 
 namespace {
@@ -79,12 +63,6 @@ void RunStartTasks() {
             WriteLog(QString::fromStdString(e.what()));
         }
     }
-}
-
-int ScreenButton(const QString& className) {
-    for (int b = 1; b <= 20; ++b)
-        if (!className.isEmpty() && ScreenClassName(b) == className) return b;
-    return 0;
 }
 
 }  // namespace kp

@@ -1,7 +1,6 @@
 #pragma once
 // The screens the toolbar opens, by button number. Each area registers its screen once before the
-// main window starts (from main.cpp); a button with no registered screen opens a plain stand-in
-// child window that carries the screen's class name.
+// main window starts (from main.cpp); a button with no registered screen opens nothing.
 //
 // How FormParent uses a registration:
 // - the factory is called when the button opens the screen and no instance is open (one instance
@@ -27,15 +26,13 @@ using ScreenFactory = std::function<QWidget*()>;
 // Registers (or replaces) the screen of a toolbar button. className is the screen's class name,
 // also set as the widget's objectName when the factory left it empty.
 void RegisterScreen(int button, const QString& className, ScreenFactory factory);
-// Forgets a registration (tests); the button opens its stand-in again.
+// Forgets a registration (tests); the button opens nothing again.
 void UnregisterScreen(int button);
 // The registered factory, or an empty function when none is registered.
 ScreenFactory ScreenFactoryFor(int button);
-// The class name of the screen a button opens ("FormInOut" for 6, ...); empty for buttons that
-// open no screen (1, 2, 3, 5, 10, 16, 17).
+// The class name of the screen a button opens, as its area registered it ("FormInOut" for 6,
+// ...); empty for buttons that open no screen (1, 2, 3, 5, 10, 16, 17) and before registration.
 QString ScreenClassName(int button);
-// The toolbar button that opens a screen of that class name; 0 when none.
-int ScreenButton(const QString& className);
 
 // While a screen's work must not be interrupted (the station reading cards), the toolbar refuses
 // clicks and the main window refuses to close. An area that has such work tells the shell how to

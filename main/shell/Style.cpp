@@ -13,16 +13,23 @@ namespace kp::style {
 namespace {
 constexpr double kTwipsPerPixel = 15.0;
 constexpr double kDrawnFontHeight = 12.0;
+
+int pixels(int twips, double scale) { return static_cast<int>(std::lround(twips / kTwipsPerPixel * scale)); }
 }  // namespace
 
 int Twips(int twips, const QWidget* w) {
     const QFontMetrics m(w ? w->font() : QApplication::font());
-    const double scale = std::max(1.0, m.height() / kDrawnFontHeight);
-    return static_cast<int>(std::lround(twips / kTwipsPerPixel * scale));
+    return pixels(twips, std::max(1.0, m.height() / kDrawnFontHeight));
 }
 
 QRect TwipsRect(int left, int top, int width, int height, const QWidget* w) {
     return QRect(Twips(left, w), Twips(top, w), Twips(width, w), Twips(height, w));
+}
+
+int FixedTwips(int twips) { return pixels(twips, 1.0); }
+
+QRect FixedTwipsRect(int left, int top, int width, int height) {
+    return QRect(FixedTwips(left), FixedTwips(top), FixedTwips(width), FixedTwips(height));
 }
 
 QColor ColourFromNumber(long long n) {

@@ -18,6 +18,10 @@ namespace kp::style {
 // `w` gives the font (the application's when null).
 int Twips(int twips, const QWidget* w = nullptr);
 QRect TwipsRect(int left, int top, int width, int height, const QWidget* w = nullptr);
+// The same at 15 twips a pixel without the font's scale: the station's windows keep the places
+// they were drawn with (docs/DESIGN.md says why).
+int FixedTwips(int twips);
+QRect FixedTwipsRect(int left, int top, int width, int height);
 
 // A stored colour number (red in the lowest byte, blue in the third) as a colour, and back.
 QColor ColourFromNumber(long long number);

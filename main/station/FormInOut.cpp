@@ -23,6 +23,8 @@
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
+#include "main/data/card/CardReader.h"
+#include "main/data/Settings.h"
 #include "main/data/DateText.h"
 #include "main/data/FirstRow.h"
 #include "main/data/mail/SendInOutMail.h"
@@ -32,6 +34,7 @@
 #include "main/shell/FormParent.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Screens.h"
+#include "main/shell/Style.h"
 #include "main/shell/Toolbar.h"
 #include "main/station/Sound.h"
 #include "main/station/StationPrompts.h"
@@ -40,10 +43,8 @@
 namespace kp {
 namespace {
 
-// Design positions are in twips; 15 twips make a pixel.
-QRect twips(int left, int top, int width, int height) {
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
+using style::FixedTwips;
+using style::FixedTwipsRect;
 
 QFont gothic(double points, bool bold = false) {
     QFont f;
@@ -107,16 +108,16 @@ const QColor kOrange(255, 128, 0);
 const QColor kRed(255, 0, 0);
 const QColor kLightYellow(255, 255, 192);
 
-FormInOut::ReadLoopStart& readLoop() {
-    static FormInOut::ReadLoopStart start;
-    return start;
+CardReader& cardReader() {
+    static CardReader reader;
+    return reader;
 }
 
 }  // namespace
 
 FormInOut::FormInOut(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FormInOut"));
-    setFixedSize(15180 / 15, 9375 / 15);
+    setFixedSize(FixedTwips(15180), FixedTwips(9375));
     setFont(gothic(9));
 
     auto label = [this](QWidget* parentWidget, const char* name, const QRect& r, double points) {
@@ -129,50 +130,50 @@ FormInOut::FormInOut(QWidget* parent) : QWidget(parent) {
 
     Text1 = new CodeField(this);
     Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setGeometry(twips(120, 120, 5655, 435));
+    Text1->setGeometry(FixedTwipsRect(120, 120, 5655, 435));
     Text1->setFont(gothic(18));
     Text1->setAttribute(Qt::WA_InputMethodEnabled, false);
     Text1->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
     Check2 = new QCheckBox(this);
     Check2->setObjectName(QStringLiteral("Check2"));
-    Check2->setGeometry(twips(120, 660, 5655, 255));
-    Label3 = label(nullptr, "Label3", twips(120, 960, 5655, 195), 11.25);
+    Check2->setGeometry(FixedTwipsRect(120, 660, 5655, 255));
+    Label3 = label(nullptr, "Label3", FixedTwipsRect(120, 960, 5655, 195), 11.25);
     colours(Label3, QColor(), kRed);
-    Label2 = label(nullptr, "Label2", twips(120, 1200, 3615, 315), 12);
+    Label2 = label(nullptr, "Label2", FixedTwipsRect(120, 1200, 3615, 315), 12);
     colours(Label2, QColor(), kRed);
 
     Frame3 = new QFrame(this);
     Frame3->setObjectName(QStringLiteral("Frame3"));
-    Frame3->setGeometry(twips(120, 1560, 5175, 1995));
+    Frame3->setGeometry(FixedTwipsRect(120, 1560, 5175, 1995));
     colours(Frame3, kNavy, QColor());
-    Label4[1] = label(Frame3, "Label4_1", twips(120, 180, 1815, 795), 36);
+    Label4[1] = label(Frame3, "Label4_1", FixedTwipsRect(120, 180, 1815, 795), 36);
     Label4[1]->setAlignment(Qt::AlignCenter);
     colours(Label4[1], QColor(), kYellow);
-    Label4[0] = label(Frame3, "Label4_0", twips(2040, 360, 3015, 1275), 57.75);
+    Label4[0] = label(Frame3, "Label4_0", FixedTwipsRect(2040, 360, 3015, 1275), 57.75);
     Label4[0]->setAlignment(Qt::AlignCenter);
     colours(Label4[0], kNavy, kYellow);
-    Label5 = label(Frame3, "Label5", twips(4800, 1680, 255, 195), 9.75);
+    Label5 = label(Frame3, "Label5", FixedTwipsRect(4800, 1680, 255, 195), 9.75);
     Label5->setText(QStringLiteral("●"));
     colours(Label5, kNavy, kOrange);
 
-    Label7 = label(nullptr, "Label7", twips(120, 3600, 4575, 255), 9);
+    Label7 = label(nullptr, "Label7", FixedTwipsRect(120, 3600, 4575, 255), 9);
 
     Frame2 = new QGroupBox(this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
-    Frame2->setGeometry(twips(5880, 60, 9255, 1335));
+    Frame2->setGeometry(FixedTwipsRect(5880, 60, 9255, 1335));
     Text2 = new QPlainTextEdit(Frame2);
     Text2->setObjectName(QStringLiteral("Text2"));
     // Below the frame's caption, which is taller here than the design's.
-    Text2->setGeometry(8, 18, 9015 / 15, 1335 / 15 - 22);
+    Text2->setGeometry(8, 18, FixedTwips(9015), FixedTwips(1335) - 22);
     Text2->setReadOnly(true);
     Text2->setFocusPolicy(Qt::NoFocus);
 
     Frame1 = new QFrame(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(twips(5280, 1560, 9855, 1995));
-    Label1 = label(Frame1, "Label1", twips(120, 120, 9615, 795), 36);
+    Frame1->setGeometry(FixedTwipsRect(5280, 1560, 9855, 1995));
+    Label1 = label(Frame1, "Label1", FixedTwipsRect(120, 120, 9615, 795), 36);
     Label1->setAlignment(Qt::AlignCenter);
-    Label6 = label(Frame1, "Label6", twips(120, 1020, 9615, 915), 18);
+    Label6 = label(Frame1, "Label6", FixedTwipsRect(120, 1020, 9615, 915), 18);
     Label6->setAlignment(Qt::AlignCenter);
     Label6->setWordWrap(true);
     for (QWidget* w : {static_cast<QWidget*>(Frame1), static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label6)})
@@ -182,18 +183,18 @@ FormInOut::FormInOut(QWidget* parent) : QWidget(parent) {
     history_ = new HistoryModel(this);
     MSFlexGrid1->setModel(history_);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
-    MSFlexGrid1->setGeometry(twips(120, 3900, 14985, 4815));
+    MSFlexGrid1->setGeometry(FixedTwipsRect(120, 3900, 14985, 4815));
 
     Exec_Read = new QPushButton(this);
     Exec_Read->setObjectName(QStringLiteral("Exec_Read"));
-    Exec_Read->setGeometry(twips(11880, 8880, 1065, 480));
+    Exec_Read->setGeometry(FixedTwipsRect(11880, 8880, 1065, 480));
     Exec_End = new QPushButton(this);
     Exec_End->setObjectName(QStringLiteral("Exec_End"));
-    Exec_End->setGeometry(twips(12960, 8880, 1065, 480));
+    Exec_End->setGeometry(FixedTwipsRect(12960, 8880, 1065, 480));
     Exec_End->setEnabled(false);
     Command2 = new QPushButton(this);
     Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setGeometry(twips(14040, 8880, 1065, 480));
+    Command2->setGeometry(FixedTwipsRect(14040, 8880, 1065, 480));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -228,9 +229,13 @@ FormInOut::FormInOut(QWidget* parent) : QWidget(parent) {
     prompts_ = ownPrompts_.get();
     sound_ = ownSound_.get();
     mail_ = ownMail_.get();
+    loop_ = new ReadLoop(*this, this);
 }
 
-FormInOut::~FormInOut() = default;
+FormInOut::~FormInOut() {
+    // The screen going away ends its reading; the toolbar must not stay refused.
+    if (loop_->running()) StationRun().Reading = false;
+}
 
 void FormInOut::setServices(StationPrompts* prompts, SoundPlayer* sound, InOutMailer* mail) {
     if (prompts) prompts_ = prompts;
@@ -260,7 +265,14 @@ void FormInOut::fitLayout() {
     MSFlexGrid1->setGeometry(MSFlexGrid1->x(), top, MSFlexGrid1->width(), Exec_Read->y() - gap - top);
 }
 
-void FormInOut::SetReadLoop(ReadLoopStart start) { readLoop() = std::move(start); }
+QSize FormInOut::sizeHint() const { return QSize(FixedTwips(15180), FixedTwips(9375)); }
+
+void FormInOut::SetCardReader(CardReader reader) { cardReader() = std::move(reader); }
+
+void InstallReadLoop(CardReader reader) {
+    if (!reader) reader = [] { return GetFelicaIDm(); };
+    FormInOut::SetCardReader(std::move(reader));
+}
 
 StampPass FormInOut::pass() { return StampPass(Db(), settings_, *this, *prompts_, *sound_, *mail_); }
 
@@ -293,13 +305,13 @@ void FormInOut::buildGrid() {
     const int room = g->width() - 2 * g->frameWidth() - g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g) - 2;
     int others = 0;
     for (int c = 0; c < 9; ++c)
-        if (c != 3 && c != 4) others += widths[c] / 15;
-    const double narrow = std::min(1.0, double(room - 2 * std::max(1500 / 15, timeWidth)) / others);
+        if (c != 3 && c != 4) others += FixedTwips(widths[c]);
+    const double narrow = std::min(1.0, double(room - 2 * std::max(FixedTwips(1500), timeWidth)) / others);
     const QFontMetrics header(g->horizontalHeader()->font());
     for (int c = 0; c < 9; ++c) {
         const int least = header.horizontalAdvance(labels[c]) + 12;
-        g->setColumnWidth(c, c == 3 || c == 4 ? std::max(widths[c] / 15, timeWidth)
-                                              : std::max(least, int(widths[c] / 15 * narrow)));
+        g->setColumnWidth(c, c == 3 || c == 4 ? std::max(FixedTwips(widths[c]), timeWidth)
+                                              : std::max(least, int(FixedTwips(widths[c]) * narrow)));
     }
 }
 
@@ -344,7 +356,7 @@ void FormInOut::Form_Load() {
     Label5->setText(QStringLiteral("●"));
 
     // The caption of the toolbar button that opens the screen.
-    const int caption = Toolbar::CaptionEntry(ScreenButton(QStringLiteral("FormInOut")));
+    const int caption = Toolbar::CaptionEntry(kButton);
     setWindowTitle(caption >= 0 ? MenuText(caption) : QString());
     WriteLog(QStringLiteral("入退室画面 ボタンキャプション設定開始"));
     Exec_Read->setText(ButtonText(14));
@@ -379,7 +391,6 @@ void FormInOut::Form_Load() {
             setFullLook(true);
         }
     }
-    StationRun().StopRequested = true;
     WriteLog(QStringLiteral("入退室画面 Form Load End"));
 }
 
@@ -439,16 +450,22 @@ PassResult FormInOut::CardPass(const QString& readerResult) {
 }
 
 void FormInOut::Exec_Read_Click() {
-    if (passing_ || !StationRun().StopRequested) return;  // in a pass, or already reading
-    if (readLoop()) readLoop()(*this);
+    if (passing_ || loop_->running() || !cardReader()) return;  // in a pass, or already reading
+    bool logCycles = true;
+    try {
+        logCycles = Settings::Load(Db()).text(setting::Log) != QLatin1String("0");
+    } catch (const std::exception&) {
+    }
+    loop_->start(cardReader(), logCycles);
 }
 
 void FormInOut::Exec_End_Click() {
     Check2->setEnabled(true);
-    StationRun().StopRequested = true;
+    loop_->requestStop();
 }
 
 void FormInOut::SetReadingState(bool reading) {
+    StationRun().Reading = reading;
     Exec_Read->setEnabled(!reading);
     Exec_End->setEnabled(reading);
     Command2->setEnabled(!reading);
@@ -479,10 +496,11 @@ void FormInOut::IdleScreen() {
 void FormInOut::ShowProgress(int dots) { Label2->setText(QString(std::clamp(dots, 0, 10), QChar(0x25CF))); }
 
 void FormInOut::closeEvent(QCloseEvent* event) {
-    // The read loop runs inside a click handler; the screen may only go once it has returned.
-    if (!StationRun().StopRequested || passing_) {
-        StationRun().StopRequested = true;
+    // The read loop runs inside a click handler; the screen goes once the loop has ended (at
+    // once between cycles, after the cycle under way inside one).
+    if (loop_->running() || passing_) {
         closePending_ = true;
+        loop_->requestStop();
         event->ignore();
         return;
     }

@@ -9,6 +9,7 @@
 
 #include "main/data/Value.h"
 #include "main/station/HistoryModel.h"
+#include "main/station/ReadLoop.h"
 #include "main/station/StampPass.h"
 #include "main/station/StationSettings.h"
 
@@ -26,9 +27,11 @@ namespace kp {
 
 class SoundPlayer;
 
-class FormInOut : public QWidget, public StationView {
+class FormInOut : public QWidget, public StationView, public ReadLoopHost {
     Q_OBJECT
 public:
+    static constexpr int kButton = 6;  // the toolbar button that opens the station
+
     explicit FormInOut(QWidget* parent = nullptr);
     ~FormInOut() override;
 
@@ -53,24 +56,26 @@ public:
     // The notice box: full look when there is a capacity and the count has reached it.
     void ShowNoticeOrFull();
 
-    // What the card read loop uses. The loop itself is installed with SetReadLoop; the read
-    // button runs it, and the first paint does when SYSTEM/AUTO is 1.
-    using ReadLoopStart = std::function<void(FormInOut&)>;
-    static void SetReadLoop(ReadLoopStart start);
+    // The card reader the read button reads through; empty: the button starts nothing.
+    static void SetCardReader(CardReader reader);
+    // The screen's card read loop.
+    ReadLoop& readLoop() { return *loop_; }
+    // ReadLoopHost
     // One card pass with a reader result "IDM:" followed by the identifier, used whole.
-    PassResult CardPass(const QString& readerResult);
-    // The buttons of the reading and the stopped state (StopRequested is the loop's to set).
-    void SetReadingState(bool reading);
+    PassResult CardPass(const QString& readerResult) override;
+    // The buttons of the reading and the stopped state; also the station's reading state that
+    // the toolbar asks.
+    void SetReadingState(bool reading) override;
     // Takes every setting again after a save named `keys` ("KEY1/KEY2"), and shows again what
     // the controls take from those keys.
     void TakeSettings(const QStringList& keys);
     // The idle cycle: texts emptied, panel in COLOR0, the count and the notice box refreshed.
-    void IdleScreen();
+    void IdleScreen() override;
     // The progress mark: `dots` marks (1 to 10).
-    void ShowProgress(int dots);
+    void ShowProgress(int dots) override;
 
     // The design size: the screen places its controls itself, without a layout.
-    QSize sizeHint() const override { return QSize(15180 / 15, 9375 / 15); }
+    QSize sizeHint() const override;
 
     const StationSettings& settings() const { return settings_; }
     bool fullLook() const { return full_; }
@@ -109,7 +114,6 @@ public:
     void setPanelColour(const std::optional<QColor>& colour) override;
     void setFullLook(bool full) override;
     void refreshHistory(const QString& personCode, std::optional<long long> present) override;
-    QWidget* dialogParent() override { return this; }
     void showMessage(const QString& text) override;
 
 protected:
@@ -140,6 +144,10 @@ private:
     StationPrompts* prompts_;
     SoundPlayer* sound_;
     InOutMailer* mail_;
+    ReadLoop* loop_;
 };
+
+// Makes the read button read through `reader` (the PC/SC reader when empty).
+void InstallReadLoop(CardReader reader = {});
 
 }  // namespace kp

@@ -4,14 +4,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "main/data/Catalogue.h"
-#include "main/data/CommonFunction.h"
 #include "main/data/TextTables.h"
 #include "main/shell/MsgBox.h"
 
 namespace kp {
 
-FormMsgSHow::FormMsgSHow(const Value& person, QWidget* parent) : StationDialog(parent), MsgPerson(person) {
+FormMsgSHow::FormMsgSHow(WaitingMessage message, std::function<void()> markRead, QWidget* parent)
+    : StationDialog(parent), Message(std::move(message)), markRead_(std::move(markRead)) {
     setObjectName(QStringLiteral("FormMsgSHow"));
     cancelCharacter_ = false;
     setStyleSheet(QStringLiteral("QDialog#FormMsgSHow { background-color: rgb(255, 128, 128); }"));
@@ -47,36 +46,25 @@ FormMsgSHow::FormMsgSHow(const Value& person, QWidget* parent) : StationDialog(p
     connect(Command2, &QPushButton::clicked, this, &FormMsgSHow::Command2_Click);
 }
 
-bool FormMsgSHow::Form_Load() {
+void FormMsgSHow::Form_Load() {
     try {
         Command2->setText(ButtonText(17));
-        const Rows rows = Db().query(GetSQL(StmtUnreadMsgForShow, MsgPerson));
-        if (rows.empty()) {
-            unload();
-            return false;
-        }
-        Text2->setText(rows.text(0, 1));
-        Text1->setPlainText(rows.text(0, 2));
-        const QString size = rows.text(0, 4);
-        if (!size.isEmpty()) {
-            bool ok = false;
-            const double points = size.toDouble(&ok);
-            if (!ok || !(points > 0) || points > 500)
-                throw std::runtime_error("font size " + size.toStdString());
+        Text2->setText(Message.name);
+        Text1->setPlainText(Message.text);
+        if (const auto points = MessagePoints(Message.fontSize)) {
             QFont f = Text1->font();
-            f.setPointSizeF(points);
+            f.setPointSizeF(*points);
             Text1->setFont(f);
         }
-        Text3->setText(rows.text(0, 5) + QLatin1Char(' ') + LabelText(268));
+        Text3->setText(Message.sent + QLatin1Char(' ') + LabelText(268));
     } catch (const std::exception& e) {
         MsgError(e, this);
     }
-    return true;
 }
 
 void FormMsgSHow::Command2_Click() {
     try {
-        Db().execute(GetSQL(StmtMarkMsgRead, MsgPerson));
+        markRead_();
         if (MsgBox(MsgText(40), MsgButtons::OkCancel, this) != QMessageBox::Ok) cancelled_ = true;
     } catch (const std::exception& e) {
         MsgError(e, this);
@@ -85,9 +73,9 @@ void FormMsgSHow::Command2_Click() {
     unload();
 }
 
-bool FormMsgSHow::ShowModal(QWidget* parent, const Value& person) {
-    auto* w = new FormMsgSHow(person, parent);
-    if (!w->Form_Load()) return true;
+bool FormMsgSHow::ShowModal(QWidget* parent, WaitingMessage message, std::function<void()> markRead) {
+    auto* w = new FormMsgSHow(std::move(message), std::move(markRead), parent);
+    w->Form_Load();
     return w->showModal();
 }
 

@@ -5,40 +5,13 @@
 #include <algorithm>
 
 #include "main/data/CommonFunction.h"
-#include "main/data/DateText.h"
-#include <optional>
+#include "main/data/Points.h"
 
 namespace kp {
 namespace {
-// The minute number of a grid time "yyyy/MM/dd HH:mm" (minutes since the start of the Julian
-// day count); read by hand because the grid may hold thousands of them.
-std::optional<long long> minuteNumber(const QString& t) {
-    if (t.size() < 16 || t[4] != '/' || t[7] != '/' || t[10] != ' ' || t[13] != ':') {
-        const auto parsed = ParseDateTimeText(t);
-        if (!parsed) return std::nullopt;
-        return parsed->date().toJulianDay() * 1440 + parsed->time().hour() * 60 + parsed->time().minute();
-    }
-    auto num = [&t](int from, int n, bool* ok) { return QStringView(t).mid(from, n).toInt(ok); };
-    bool ok[5];
-    const QDate d(num(0, 4, &ok[0]), num(5, 2, &ok[1]), num(8, 2, &ok[2]));
-    const int h = num(11, 2, &ok[3]), m = num(14, 2, &ok[4]);
-    for (bool b : ok)
-        if (!b) return std::nullopt;
-    if (!d.isValid() || h > 23 || m > 59 || h < 0 || m < 0) return std::nullopt;
-    return d.toJulianDay() * 1440 + h * 60 + m;
-}
-
-// Whole minutes between the IN and OUT texts of a stay; empty while the stay is open.
-QString stayMinutes(const QString& in, const QString& out) {
-    if (out.isEmpty()) return QString();
-    const auto a = minuteNumber(in), b = minuteNumber(out);
-    if (!a || !b) return QString();
-    return QString::number(*b - *a);
-}
-
 HistoryModel::Line lineOf(const QString (&f)[8]) {
     HistoryModel::Line l{f[0], f[1], f[2], f[3], f[4], QString(), f[5], f[6], f[7]};
-    l[5] = stayMinutes(l[3], l[4]);
+    l[5] = StayMinutesText(l[3], l[4]);
     return l;
 }
 }  // namespace

@@ -12,12 +12,12 @@
 
 namespace kp {
 
-std::optional<Value> SelectTarget(QWidget* parent) {
+std::optional<Value> SelectTarget(Database& db, QWidget* parent) {
     // Accepted dialogs stay loaded between entries; a cancelled one is built afresh next time.
     static QPointer<FormMokuteki> code;
     static QPointer<FormTargetButton> buttons;
     Value selected;
-    switch (PrepareTarget(Db(), selected)) {
+    switch (PrepareTarget(db, selected)) {
     case PurposeAsk::None:
         return selected;
     case PurposeAsk::ByCode:
@@ -30,7 +30,7 @@ std::optional<Value> SelectTarget(QWidget* parent) {
     case PurposeAsk::ByButton:
         if (!buttons) {
             buttons = new FormTargetButton(parent);
-            buttons->Form_Load();
+            buttons->Form_Load(PurposeRows(Settings::Load(db)));
         }
         if (!buttons->showModal()) return std::nullopt;
         return buttons->SelectedTarget;
@@ -97,12 +97,11 @@ FormTargetButton::FormTargetButton(QWidget* parent) : StationDialog(parent) {
     installKeyPreview();
 }
 
-void FormTargetButton::Form_Load() {
-    for (const Settings::Row& r : Settings::Load().group(QStringLiteral("TARGET"))) {
-        if (r.key2 == QLatin1String("STYLE") || !IsPurposeCode(r.key2)) continue;
-        QPushButton* b = Command1[static_cast<size_t>(r.key2.toInt() - 1)];
-        b->setText(r.value1);
-        b->setEnabled(!r.value1.isEmpty());
+void FormTargetButton::Form_Load(const std::vector<PurposeRow>& purposes) {
+    for (const PurposeRow& r : purposes) {
+        QPushButton* b = Command1[static_cast<size_t>(r.code.toInt() - 1)];
+        b->setText(r.name);
+        b->setEnabled(!r.name.isEmpty());
     }
 }
 

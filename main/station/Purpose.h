@@ -17,7 +17,7 @@ namespace kp {
 
 // PrepareTarget, then the dialog it asks for, modally: the purpose, or nullopt when the person
 // cancelled.
-std::optional<Value> SelectTarget(QWidget* parent);
+std::optional<Value> SelectTarget(Database& db, QWidget* parent);
 
 // The code dialog: a five-digit code typed into Text1.
 class FormMokuteki : public StationDialog {
@@ -38,7 +38,8 @@ class FormTargetButton : public StationDialog {
     Q_OBJECT
 public:
     explicit FormTargetButton(QWidget* parent = nullptr);
-    void Form_Load();
+    // Names the buttons of the purposes (PurposeRows); a purpose without a name is disabled.
+    void Form_Load(const std::vector<PurposeRow>& purposes);
     void Command1_Click(int index);
 
     std::array<QPushButton*, 40> Command1{};

@@ -1,6 +1,5 @@
 #include "main/station/StampPass.h"
 
-#include <QMessageBox>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -11,12 +10,10 @@
 #include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
 #include "main/data/FirstRow.h"
-#include "main/data/mail/SendInOutMail.h"
 #include "main/data/Points.h"
 #include "main/data/TextTables.h"
 #include "main/station/Leave.h"
 #include "main/station/Sound.h"
-#include "main/station/StationState.h"
 
 namespace kp {
 
@@ -51,10 +48,8 @@ std::optional<long long> StampPass::GetNumberOfRooms(Database& db) {
         bool ok = false;
         const double n = rows[0][0].toNumber(&ok);
         if (!ok) throw std::runtime_error("no count");
-        StationRun().NumberOfRooms = Value(n);
         return static_cast<long long>(n);
     } catch (const std::exception&) {
-        StationRun().NumberOfRooms = Value::null();
         return std::nullopt;
     }
 }

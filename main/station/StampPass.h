@@ -12,8 +12,6 @@
 #include "main/data/Value.h"
 #include "main/station/StationSettings.h"
 
-class QWidget;
-
 namespace kp {
 
 class Database;
@@ -36,7 +34,6 @@ public:
     // The person's latest stay changed; `present` is the present count after it (none when it
     // could not be read).
     virtual void refreshHistory(const QString& personCode, std::optional<long long> present) = 0;
-    virtual QWidget* dialogParent() = 0;
     virtual void showMessage(const QString& text) = 0;          // a box with an OK button
 };
 
@@ -80,7 +77,7 @@ public:
     // The card pass for a reader result "IDM:" followed by the identifier, used whole.
     PassResult Card(const QString& readerResult);
 
-    // The present count (statement 35) into NumberOfRooms; nullopt when it cannot be read.
+    // The present count (statement 35); nullopt when it cannot be read.
     static std::optional<long long> GetNumberOfRooms(Database& db);
 
 private:

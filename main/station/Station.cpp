@@ -2,7 +2,6 @@
 
 #include "main/shell/Screens.h"
 #include "main/station/FormInOut.h"
-#include "main/station/ReadLoop.h"
 #include "main/station/StationState.h"
 
 namespace kp {
@@ -10,8 +9,8 @@ namespace kp {
 void RegisterStation() {
     InstallReadLoop();
     // While the station reads cards nothing may change under its read loop.
-    SetBusyCheck([] { return !StationRun().StopRequested; });
-    RegisterScreen(6, QStringLiteral("FormInOut"), [] {
+    SetBusyCheck([] { return StationRun().Reading; });
+    RegisterScreen(FormInOut::kButton, QStringLiteral("FormInOut"), [] {
         auto* form = new FormInOut();
         try {
             form->Form_Load();

@@ -9,8 +9,8 @@ namespace kp {
 class DialogPrompts : public StationPrompts {
 public:
     DialogPrompts(Database& db, QWidget* parent) : db_(db), parent_(parent) {}
-    // When statement 52 finds an unread message of the person, FormMsgSHow modally.
-    // A failure is reported (MsgText entry 30) and the read goes on.
+    // When the person has an unread message (UnreadMessage), FormMsgSHow modally.
+    // A failure to read it is reported (MsgText entry 30) and the read goes on.
     bool CheckMsg(const QString& code) override;
     std::optional<Value> SelectTarget() override;
     std::optional<QString> SelectCMethod() override;

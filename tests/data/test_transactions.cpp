@@ -68,7 +68,7 @@ TEST_F(TransactionsTest, AReadingSnapshotHoldsBackNoWriter) {
         tx.commit();
     }
     EXPECT_EQ(db.query("SELECT n FROM t").text(0, 0), "1");  // still the snapshot's moment
-    reading.commit();
+    reading.end();
     EXPECT_EQ(db.query("SELECT n FROM t").text(0, 0), "5");
 }
 

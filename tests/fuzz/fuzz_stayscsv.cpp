@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "main/data/DateText.h"
+#include "main/data/Points.h"
 #include "main/settings/InOutImport.h"
 #include "tests/fuzz/program.h"
 
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QString text = kp::CanonicalDateTime(*t);
         FUZZ_CHECK_MSG(canonical.match(text).hasMatch(), text);
         FUZZ_CHECK_MSG(kp::InOutImport::ReadTime(text) == t, text);
-        FUZZ_CHECK(kp::InOutImport::StayMinutes(*t, *t) == 0);
+        FUZZ_CHECK(kp::MinuteBoundaries(*t, *t) == 0);
     }
     const QString path = kfuzz::WriteInput(in.rest(), "stays.csv");
 

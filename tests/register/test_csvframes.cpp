@@ -39,7 +39,8 @@ TEST_F(CsvFrames, ImportSearchExportAndImportBack) {
     EXPECT_EQ(messages, QStringList{kp::MsgText(24)});
 
     QTest::mouseClick(form->Command2, Qt::LeftButton);
-    EXPECT_EQ(gridIds(), (QStringList{"A001", "B002", "C003", "P100", "P101", "P102"}));
+    // C003 has no department: in no list but the administrator's entry for such people.
+    EXPECT_EQ(gridIds(), (QStringList{"A001", "B002", "P100", "P101", "P102"}));
     const QString out = dir.filePath("people.csv");
     EXPECT_FALSE(form->Command5->isEnabled());
     QTest::keyClicks(form->Text2, out);
@@ -50,7 +51,7 @@ TEST_F(CsvFrames, ImportSearchExportAndImportBack) {
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = kv::text::fromCp932(f.readAll()).split("\r\n");
-    EXPECT_EQ(lines.size(), 1 + 6 + 1);
+    EXPECT_EQ(lines.size(), 1 + 5 + 1);
     EXPECT_TRUE(lines[0].startsWith("[" + form->GridText(0, 0) + "],")) << lines[0].toStdString();
 
     // A second export asks first; No leaves the file alone.

@@ -54,7 +54,9 @@ TEST_F(PersonalScreen, OpensWithCaptionsListsAndEverythingOff) {
     EXPECT_EQ(form->Label7->text(), kp::LabelText(5));
     EXPECT_EQ(form->T1->maxLength(), 20);
     EXPECT_EQ(form->T4->maxLength(), 255);
-    EXPECT_EQ(form->List1->count(), 3);
+    // The administrator's search list ends with the entry for people outside every department.
+    ASSERT_EQ(form->List1->count(), 4);
+    EXPECT_EQ(form->List1->item(3)->text(), kp::PeopleRegister::UnlistedEntry());
     EXPECT_EQ(form->Combo1->count(), 3);
     EXPECT_EQ(form->Combo1->currentText(), "");
     EXPECT_EQ(enabledEdit(), QStringList());
@@ -70,7 +72,7 @@ TEST_F(PersonalScreen, SearchFillsTheGridWithMarkerAndFrozenColumns) {
     open();
     form->Name_Key->setText("o");
     QTest::mouseClick(form->Command2, Qt::LeftButton);
-    ASSERT_EQ(form->GridRows(), 4);  // header, marker, Bob Brown, Carol Cho
+    ASSERT_EQ(form->GridRows(), 3);  // header, marker, Bob Brown (Carol Cho has no department)
     EXPECT_EQ(form->GridText(0, 3), kp::LabelText(2));
     EXPECT_EQ(form->GridText(0, 19), kp::LabelText(37));
     EXPECT_EQ(form->GridText(1, 0), kp::LabelText(38));
@@ -89,6 +91,15 @@ TEST_F(PersonalScreen, SearchFillsTheGridWithMarkerAndFrozenColumns) {
     form->Command2_Click();
     EXPECT_EQ(form->GridRows(), 3);
     EXPECT_EQ(form->GridText(2, 0), "B002");
+    // The entry for people outside every department finds Carol Cho, alone or beside one.
+    form->List1->item(3)->setSelected(true);
+    form->Command2_Click();
+    EXPECT_EQ(form->GridRows(), 4);
+    EXPECT_GT(rowOf("C003"), 0);
+    form->List1->item(1)->setSelected(false);
+    form->Command2_Click();
+    ASSERT_EQ(form->GridRows(), 3);
+    EXPECT_EQ(form->GridText(2, 0), "C003");
 }
 
 TEST_F(PersonalScreen, AnOperatorWithoutDepartmentsSeesNobody) {
@@ -208,6 +219,8 @@ TEST_F(PersonalScreen, OpeningAndSavingAPersonNeverMovesThemToAnotherDepartment)
     kp::Db().execute("UPDATE personal SET Dept = 'd02' WHERE ID = 'B002'");
     person("G001", "Gina Gone", "D09");
     open();
+    // Every department and the administrator's entry for people outside them (G001).
+    for (int k = 0; k < form->List1->count(); ++k) form->List1->item(k)->setSelected(true);
     form->Command2_Click();
     struct Case {
         const char* id;
@@ -288,10 +301,10 @@ TEST_F(PersonalScreen, TheCardButtonPrintsEveryCardItCanAndListsTheRest) {
     form->Command2_Click();
     QTest::mouseClick(form->Command10, Qt::LeftButton);
     ASSERT_EQ(opener.opened.size(), 1);
-    EXPECT_EQ(barcodes.codes, (QStringList{"A001", "B002", "C003"}));
+    EXPECT_EQ(barcodes.codes, (QStringList{"A001", "B002"}));  // C003 has no department: not listed
     QStringList drawn;
     for (const kptest::Anchor& a : kptest::ReadSheet(opener.opened[0]).pictures) drawn << a.description;
-    EXPECT_EQ(drawn, (QStringList{"A001", "B002", "C003"}));
+    EXPECT_EQ(drawn, (QStringList{"A001", "B002"}));
     ASSERT_EQ(messages.size(), 1);
     QStringList listed = messages[0].split("\r\n").mid(1);
     listed.sort();

@@ -19,27 +19,36 @@ QStringList ids(const std::vector<QStringList>& rows) {
 }
 
 TEST_F(People, WhoSeesWhom) {
+    // Z009's department is not registered; C003 has none. No list of departments holds them: the
+    // administrator finds them by the search's own entry for them.
+    kp::Db().execute("INSERT INTO personal (ID, Name, Dept, stamp) VALUES ('Z009', 'Zed', 'D09', 0)");
     struct Case {
         const char* login;
         QStringList selected;
+        bool unlisted;
         QStringList entries;
         QStringList found;
     };
     const Case cases[] = {
-        {"ADMIN", {}, {"D01|Sales", "D02|Lab", "D03|Office"}, {"A001", "B002", "C003"}},
-        {"admin", {}, {"D01|Sales", "D02|Lab", "D03|Office"}, {"A001", "B002", "C003"}},
-        {"Admin", {"D02", "D03"}, {"D01|Sales", "D02|Lab", "D03|Office"}, {"B002"}},
-        {"CLERK", {}, {"D02|Lab"}, {"B002"}},
-        {"clerk", {"D01"}, {"D02|Lab"}, {}},  // a code not listed widens nothing
-        {"NODEPT", {}, {}, {}},
-        {"", {}, {}, {}},
+        {"ADMIN", {}, false, {"D01|Sales", "D02|Lab", "D03|Office"}, {"A001", "B002"}},
+        {"admin", {}, false, {"D01|Sales", "D02|Lab", "D03|Office"}, {"A001", "B002"}},
+        {"Admin", {"D02", "D03"}, false, {"D01|Sales", "D02|Lab", "D03|Office"}, {"B002"}},
+        {"ADMIN", {}, true, {"D01|Sales", "D02|Lab", "D03|Office"}, {"C003", "Z009"}},
+        {"ADMIN", {"d01"}, true, {"D01|Sales", "D02|Lab", "D03|Office"}, {"A001", "C003", "Z009"}},
+        {"CLERK", {}, false, {"D02|Lab"}, {"B002"}},
+        {"CLERK", {}, true, {"D02|Lab"}, {"B002"}},  // not the operator's to find
+        {"clerk", {"D01"}, false, {"D02|Lab"}, {}},  // a code not listed widens nothing
+        {"NODEPT", {}, false, {}, {}},
+        {"NODEPT", {}, true, {}, {}},
+        {"", {}, false, {}, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.login);
+        SCOPED_TRACE(std::string(c.login) + (c.unlisted ? " with the unlisted" : ""));
         kp::PeopleRegister reg(kp::Db());
         reg.LoadDepartments(c.login);
         EXPECT_EQ(reg.DeptEntries(), c.entries);
-        EXPECT_EQ(ids(reg.Search("", "", c.selected)), c.found);
+        EXPECT_EQ(reg.OffersUnlisted(), QString(c.login).toUpper() == "ADMIN");
+        EXPECT_EQ(ids(reg.Search("", "", c.selected, c.unlisted)), c.found);
     }
 }
 
@@ -48,7 +57,7 @@ TEST_F(People, SearchMatchesKeysAnywhereAndNamesDepartmentsInOneRow) {
                      {kp::LabelText(182), kp::LabelText(184)});
     kp::PeopleRegister reg(kp::Db());
     reg.LoadDepartments("ADMIN");
-    EXPECT_EQ(ids(reg.Search("00", "", {})), QStringList({"A001", "B002", "C003"}));
+    EXPECT_EQ(ids(reg.Search("00", "", {})), QStringList({"A001", "B002"}));
     EXPECT_EQ(ids(reg.Search("", "b", {})), QStringList({"A001", "B002"}));
     EXPECT_EQ(ids(reg.Search("b0", "BROWN", {})), QStringList({"B002"}));
     const std::vector<QStringList> rows = reg.Search("A001", "", {});
@@ -61,7 +70,7 @@ TEST_F(People, SearchMatchesKeysAnywhereAndNamesDepartmentsInOneRow) {
     EXPECT_EQ(r[7], kp::LabelText(16));  // an unknown sex word shows the second word
     EXPECT_EQ(r[16], kp::LabelText(182));
     EXPECT_EQ(r[18], kp::LabelText(184));
-    EXPECT_EQ(reg.Search("C003", "", {})[0][3], "");
+    EXPECT_EQ(reg.Search("C003", "", {}, true)[0][3], "");
 }
 
 // One table for the register and delete buttons: each case starts from the same fields and

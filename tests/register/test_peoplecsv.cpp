@@ -36,7 +36,9 @@ protected:
     std::vector<QStringList> listed() {
         kp::PeopleRegister reg(kp::Db());
         reg.LoadDepartments("ADMIN");
-        std::vector<QStringList> rows = reg.Search({}, {}, {});
+        QStringList every;
+        for (const QString& entry : reg.DeptEntries()) every << kp::ListEntryCode(entry);
+        std::vector<QStringList> rows = reg.Search({}, {}, every, true);
         std::sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) { return a[0] < b[0]; });
         return rows;
     }

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "main/data/Points.h"
 #include "main/settings/InOutImport.h"
 #include "main/settings/InOutImportFrame.h"
 #include "platform/text/cp932.h"
@@ -54,7 +55,7 @@ TEST(InOutImportTimes, AcceptedFormsAndMinuteBoundaries) {
         {"2024/1/5 23:59:30", "2024/1/6 0:00:10", 1},
     };
     for (const auto& [from, to, minutes] : spans)
-        EXPECT_EQ(kp::InOutImport::StayMinutes(*kp::InOutImport::ReadTime(from), *kp::InOutImport::ReadTime(to)), minutes)
+        EXPECT_EQ(kp::MinuteBoundaries(*kp::InOutImport::ReadTime(from), *kp::InOutImport::ReadTime(to)), minutes)
             << from << " - " << to;
 }
 

@@ -668,12 +668,15 @@ TEST_F(FormParamTest, AdministratorCodeChange) {
         EXPECT_EQ(values("SYSTEM", "PASSWORD"), QStringList{"ADMIN"});
         EXPECT_TRUE(control<QPushButton>("Command2")->isEnabled());
     }
+    // The session logged in with the old code continues with the new one.
+    kp::Session().LoginCode = "ADMIN";
     messages.clear();
     box("Text1")->setText("admin");
     box("Text2")->setText("newBoss");
     box("Text7")->setText("newBoss");
     click("Command2");
     EXPECT_EQ(messages, QStringList{kp::MsgText(12)});
+    EXPECT_EQ(kp::Session().LoginCode, "NEWBOSS");
     EXPECT_EQ(values("SYSTEM", "PASSWORD"), QStringList{"NEWBOSS"});
     const kp::Rows users = kp::Db().query("SELECT value1, value2 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'USER' ORDER BY value1");
     ASSERT_EQ(users.size(), 2u);
@@ -682,8 +685,17 @@ TEST_F(FormParamTest, AdministratorCodeChange) {
     EXPECT_FALSE(control<QPushButton>("Command2")->isEnabled());
     EXPECT_EQ(box("Text2")->displayText(), "*******");
 
+    // Another operator's session keeps its code.
+    kp::Session().LoginCode = "CLERK";
+    box("Text1")->setText("newboss");
+    box("Text2")->setText("Boss3");
+    box("Text7")->setText("Boss3");
+    click("Command2");
+    EXPECT_EQ(values("SYSTEM", "PASSWORD"), QStringList{"BOSS3"});
+    EXPECT_EQ(kp::Session().LoginCode, "CLERK");
+
     // Logging in with the new code typed in lower case: every right and every department.
-    kp::Session().LoginCode = QString("newboss").toUpper();
+    kp::Session().LoginCode = QString("boss3").toUpper();
     kp::Toolbar bar;
     bar.Set(2);
     for (int b : {6, 13, 14, 15, 18, 19}) EXPECT_TRUE(bar.enabled(b)) << b;

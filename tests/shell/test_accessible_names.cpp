@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 
 #include "main/operators/Operators.h"
@@ -17,7 +18,7 @@
 #include "main/records/presence/Zaiseki.h"
 #include "main/records/report/Report.h"
 #include "main/register/Register.h"
-#include "main/settings/Register.h"
+#include "main/settings/SettingsScreens.h"
 #include "main/shell/FormLogin.h"
 #include "main/shell/Toolbar.h"
 #include "main/station/Leave.h"
@@ -27,7 +28,20 @@
 
 namespace {
 
-class AccessibleNames : public kptest::ProgramFixture {};
+class AccessibleNames : public kptest::ProgramFixture {
+protected:
+    static void registerEveryScreen() {
+        kp::RegisterLogin();
+        kp::RegisterStation();
+        kp::RegisterOperators();
+        kp::RegisterSettings();
+        kp::RegisterNotices();
+        kp::RegisterMessages();
+        kp::RegisterPeople();
+        kp::RegisterReport();
+        kp::RegisterPresence();
+    }
+};
 
 bool IsInput(QWidget* w) {
     // The line edit inside a spin box or a combo box is part of that input.
@@ -52,15 +66,7 @@ QString SpokenName(QWidget* w) {
 }
 
 TEST_F(AccessibleNames, EveryInputOfEveryScreenHasItsOwnName) {
-    kp::RegisterLogin();
-    kp::RegisterStation();
-    kp::RegisterOperators();
-    kp::RegisterSettings();
-    kp::RegisterNotices();
-    kp::RegisterMessages();
-    kp::RegisterPeople();
-    kp::RegisterReport();
-    kp::RegisterPresence();
+    registerEveryScreen();
     kp::Session().LoginCode = QString::fromLatin1(kAdmin);
     int screens = 0;
     for (int button = 1; button <= kp::Toolbar::kButtons; ++button) {
@@ -91,6 +97,21 @@ TEST_F(AccessibleNames, EveryInputOfEveryScreenHasItsOwnName) {
         }
     }
     EXPECT_GE(screens, 8);
+    for (int button = 1; button <= kp::Toolbar::kButtons; ++button) kp::UnregisterScreen(button);
+}
+
+// Each area registers its screens under their toolbar buttons and class names.
+TEST_F(AccessibleNames, EveryButtonOpensItsScreenClass) {
+    registerEveryScreen();
+    const std::map<int, QString> names = {
+        {4, "FormLogin"},    {6, "FormInOut"},   {7, "FormZaiseki"}, {8, "FormReport"},  {9, "FormInfo"},
+        {11, "FormPersonal"}, {12, "FormDept"},  {13, "FormPass"},   {14, "FormParam"},  {15, "FormLabel"},
+        {18, "FormTarget"},  {19, "FormEnhance"}, {20, "FormMsg"}};
+    for (int button = 1; button <= kp::Toolbar::kButtons; ++button) {
+        const auto it = names.find(button);
+        EXPECT_EQ(kp::ScreenClassName(button), it == names.end() ? QString() : it->second) << button;
+        EXPECT_EQ(static_cast<bool>(kp::ScreenFactoryFor(button)), it != names.end()) << button;
+    }
     for (int button = 1; button <= kp::Toolbar::kButtons; ++button) kp::UnregisterScreen(button);
 }
 

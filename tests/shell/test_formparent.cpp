@@ -178,17 +178,18 @@ TEST_F(FormParentTest, ComponentThatCannotBeCreatedEndsTheStartBeforeLogin) {
 
 TEST_F(FormParentTest, ToolbarOpensOneScreenAtATime) {
     registerCounting(7, "FormZaiseki");
+    registerCounting(11, "FormPersonal");
     start("ADMIN");
     w->Toolbar1_ButtonClick(7);
     EXPECT_EQ(openNames(), QStringList{"FormZaiseki"});
     EXPECT_TRUE(w->ToolbarButton(7)->isChecked());
     EXPECT_EQ(w->Screen(7)->parentWidget()->windowTitle(), "FormZaiseki");
 
-    // Another button closes the active screen and opens its own (a stand-in until it is built).
+    // Another button closes the active screen and opens its own.
     w->Toolbar1_ButtonClick(11);
     flushDeletes();
     EXPECT_EQ(openNames(), QStringList{"FormPersonal"});
-    EXPECT_EQ(w->Screen(11)->windowTitle(), kp::MenuText(7));
+    EXPECT_EQ(w->Screen(11)->parentWidget()->windowTitle(), "FormPersonal");
     EXPECT_FALSE(w->ToolbarButton(7)->isChecked());
     EXPECT_TRUE(w->ToolbarButton(11)->isChecked());
 
@@ -202,21 +203,21 @@ TEST_F(FormParentTest, ToolbarOpensOneScreenAtATime) {
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
-TEST_F(FormParentTest, EveryButtonOpensItsScreenClass) {
+TEST_F(FormParentTest, AButtonWithoutARegisteredScreenOpensNothing) {
+    registerCounting(7, "FormZaiseki");
     start("ADMIN");
-    const std::map<int, QString> names = {
-        {6, "FormInOut"},  {7, "FormZaiseki"},  {8, "FormReport"}, {9, "FormInfo"},    {11, "FormPersonal"},
-        {12, "FormDept"},  {13, "FormPass"},    {14, "FormParam"}, {15, "FormLabel"},  {18, "FormTarget"},
-        {19, "FormEnhance"}, {20, "FormMsg"}};
-    for (const auto& [b, name] : names) {
-        w->Toolbar1_ButtonClick(b);
-        flushDeletes();
-        EXPECT_EQ(openNames(), QStringList{name}) << b;
-    }
+    w->Toolbar1_ButtonClick(7);
+    EXPECT_EQ(w->ShowScreen(11), nullptr);
+    w->Toolbar1_ButtonClick(11);
+    flushDeletes();
+    EXPECT_EQ(w->Screen(11), nullptr);
+    EXPECT_TRUE(kp::ScreenClassName(11).isEmpty());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
 TEST_F(FormParentTest, StationReadingRefusesClicksAndStaysOpen) {
     registerCounting(6, "FormInOut");
+    registerCounting(11, "FormPersonal");
     start("ADMIN");
     w->Toolbar1_ButtonClick(6);
     ASSERT_NE(w->Screen(6), nullptr);
@@ -240,6 +241,7 @@ TEST_F(FormParentTest, StationReadingRefusesClicksAndStaysOpen) {
 // The refusal is a real box over the main window, read as it is shown and closed with OK.
 TEST_F(FormParentTest, RefusedClickShowsItsMessageOverTheMainWindow) {
     registerCounting(6, "FormInOut");
+    registerCounting(11, "FormPersonal");
     start("ADMIN");
     w->show();
     kp::SetBusyCheck([] { return true; });
@@ -273,6 +275,7 @@ TEST_F(FormParentTest, StationOpensByItselfAfterLoginWithoutPressingItsButton) {
 
 TEST_F(FormParentTest, LogoutClosesEveryScreen) {
     registerCounting(6, "FormInOut");
+    registerCounting(7, "FormZaiseki");
     start("ADMIN");
     w->Toolbar1_ButtonClick(7);
     w->ShowScreen(6);  // as the station does after a login, without closing anything

@@ -146,7 +146,6 @@ protected:
     }
     void TearDown() override {
         if (w) {
-            kp::StationRun().StopRequested = true;
             w->CloseAllScreens();
             delete w;
         }
@@ -310,7 +309,7 @@ TEST_F(ReachTest, StationButtonsAndHistoryInViewAndClickable) {
     QTRY_VERIFY_WITH_TIMEOUT(w->Screen(6), 5000);
     auto* station = qobject_cast<kp::FormInOut*>(w->Screen(6));
     ASSERT_NE(station, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(!kp::StationRun().StopRequested, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(kp::StationRun().Reading, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(station->Label1->text().contains("Card C100"), true, 5000);
 
     // In view without scrolling: the whole screen, its three buttons and the grid.
@@ -332,16 +331,16 @@ TEST_F(ReachTest, StationButtonsAndHistoryInViewAndClickable) {
 
     // 停止 ends the reading, and the toolbar answers again.
     click(station->Exec_End);
-    QTRY_VERIFY_WITH_TIMEOUT(kp::StationRun().StopRequested && station->Exec_Read->isEnabled(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!kp::StationRun().Reading && station->Exec_Read->isEnabled(), 5000);
     EXPECT_FALSE(kp::ScreensBusy());
     // 読込 starts it again and the next card is recorded.
     cardDue = true;
     click(station->Exec_Read);
-    QTRY_VERIFY_WITH_TIMEOUT(!kp::StationRun().StopRequested, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(kp::StationRun().Reading, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(scalar("SELECT count(*) FROM inout WHERE id = 'C200'"), QString("1"), 5000);
     EXPECT_TRUE(station->Exec_End->isEnabled());
     click(station->Exec_End);
-    QTRY_VERIFY_WITH_TIMEOUT(kp::StationRun().StopRequested, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!kp::StationRun().Reading, 5000);
     EXPECT_EQ(scalar("SELECT count(*) FROM inout WHERE id = 'C100'"), "1");
     EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
 }

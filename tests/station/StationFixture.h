@@ -50,7 +50,6 @@ struct FakeView : kp::StationView {
         ++historyRefreshes;
         historyPerson = code;
     }
-    QWidget* dialogParent() override { return nullptr; }
     void showMessage(const QString& text) override { kp::MsgBox(text); }
 };
 

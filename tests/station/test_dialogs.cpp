@@ -10,8 +10,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include "main/data/Settings.h"
 #include "main/station/FormFull.h"
 #include "main/station/FormMsgSHow.h"
+#include "main/station/WaitingMessage.h"
 #include "main/station/Leave.h"
 #include "main/station/Purpose.h"
 #include "main/station/StationPrompts.h"
@@ -91,7 +93,7 @@ TEST_F(DialogTest, CodeDialogInputs) {
 TEST_F(DialogTest, ButtonDialog) {
     purposes({{"00001", "Study"}, {"00002", ""}, {"00040", "Last"}, {"00050", "Out of range"}});
     kp::FormTargetButton d;
-    d.Form_Load();
+    d.Form_Load(kp::PurposeRows(kp::Settings::Load(kp::Db())));
     EXPECT_EQ(d.Command1[0]->text(), "Study");
     EXPECT_TRUE(d.Command1[0]->isEnabled());
     EXPECT_FALSE(d.Command1[1]->isEnabled());
@@ -128,7 +130,7 @@ TEST_F(DialogTest, CancelKeysAndClosingCountAsCancel) {
             shown = w;
             c.act(w);
         });
-        EXPECT_EQ(kp::SelectTarget(&parent), std::nullopt);
+        EXPECT_EQ(kp::SelectTarget(kp::Db(), &parent), std::nullopt);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(shown.isNull());  // unloaded
     }
@@ -139,7 +141,7 @@ TEST_F(DialogTest, CancelKeysAndClosingCountAsCancel) {
         w->findChild<QLineEdit*>("Text1")->setText("00001");
         w->findChild<QPushButton*>("Command1")->click();
     });
-    const std::optional<kp::Value> chosen = kp::SelectTarget(&parent);
+    const std::optional<kp::Value> chosen = kp::SelectTarget(kp::Db(), &parent);
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(chosen->toText(), "Study");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -156,7 +158,7 @@ TEST_F(DialogTest, FailureInsideADialogReachesThePass) {
         w->findChild<QLineEdit*>("Text1")->setText("00001");
         w->findChild<QPushButton*>("Command1")->click();
     });
-    EXPECT_THROW(kp::SelectTarget(&parent), std::exception);
+    EXPECT_THROW(kp::SelectTarget(kp::Db(), &parent), std::exception);
     kp::DbConnection()->open(dir.filePath("data/kelvara.db"));
 }
 
@@ -276,13 +278,40 @@ TEST_F(DialogTest, MessageShownOnceAndMarkedRead) {
     EXPECT_EQ(kp::Db().query("SELECT * FROM MsgTable WHERE ReadDate IS NULL").size(), 1u);
 }
 
-TEST_F(DialogTest, MessageDeletedBeforeTheWindowLoads) {
+TEST_F(DialogTest, MessageDeletedBeforeTheCheckShowsNoWindow) {
     addPerson("P1", "Taro");
-    kp::FormMsgSHow* d = new kp::FormMsgSHow(kp::Value("P1"));
-    QPointer<kp::FormMsgSHow> alive(d);
-    EXPECT_FALSE(d->Form_Load());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(alive.isNull());
+    kp::Db().execute("INSERT INTO MsgTable (Id, Msg, fontsize, RegDate, ReadDate) "
+                     "VALUES ('P1', 'Gone', NULL, '2024/05/01 09:30:00', NULL)");
+    ASSERT_TRUE(kp::UnreadMessage(kp::Db(), "P1"));
+    kp::Db().execute("DELETE FROM MsgTable");
+    EXPECT_FALSE(kp::UnreadMessage(kp::Db(), "P1"));
+    int shown = 0;
+    onModal([&shown](QWidget* w) {
+        ++shown;
+        w->close();
+    });
+    kp::DialogPrompts prompts(kp::Db(), nullptr);
+    EXPECT_TRUE(prompts.CheckMsg("P1"));
+    EXPECT_EQ(shown, 0);
+}
+
+TEST_F(DialogTest, MessageFontSizes) {
+    struct Case {
+        const char* stored;
+        std::optional<double> points;  // nullopt with throws false: the window's own size
+        bool throws;
+    };
+    const Case cases[] = {{"", std::nullopt, false}, {"20", 20, false}, {"8.5", 8.5, false}, {"500", 500, false},
+                          {"0", std::nullopt, true}, {"-3", std::nullopt, true}, {"501", std::nullopt, true},
+                          {"big", std::nullopt, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        if (c.throws) {
+            EXPECT_THROW(kp::MessagePoints(c.stored), std::exception);
+        } else {
+            EXPECT_EQ(kp::MessagePoints(c.stored), c.points);
+        }
+    }
 }
 
 }  // namespace

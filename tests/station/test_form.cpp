@@ -65,7 +65,7 @@ TEST_F(FormTest, LoadAppliesSettings) {
     EXPECT_EQ(f->Text2->font().pointSizeF(), 12);
     EXPECT_EQ(f->history()->columnCount(), 9);
     EXPECT_EQ(f->history()->headerData(3, Qt::Horizontal).toString(), kp::LabelText(26));
-    EXPECT_TRUE(kp::StationRun().StopRequested);
+    EXPECT_FALSE(kp::StationRun().Reading);
 
     setSetting("SYSTEM", "INPUTMODE", "Hand");
     setSetting("SYSTEM", "FONTSIZE", "");
@@ -88,7 +88,7 @@ TEST_F(FormTest, FullLookAtLoad) {
             EXPECT_EQ(f->Text2->toPlainText(), "Full\nWait");
             EXPECT_EQ(f->Text2->font().pointSizeF(), 16);
         }
-        EXPECT_EQ(kp::StationRun().NumberOfRooms.toText(), "3");
+        EXPECT_EQ(f->GetNumberOfRooms().toText(), "3");
     }
 }
 
@@ -190,7 +190,7 @@ TEST_F(FormTest, ClockAndReadButtons) {
     });
     f->Exec_Read->setEnabled(true);
     f->Exec_Read->click();
-    EXPECT_FALSE(kp::StationRun().StopRequested);
+    EXPECT_TRUE(kp::StationRun().Reading);
     EXPECT_FALSE(f->Exec_Read->isEnabled());
     EXPECT_TRUE(f->Exec_End->isEnabled());
     EXPECT_FALSE(f->Command2->isEnabled());
@@ -198,29 +198,32 @@ TEST_F(FormTest, ClockAndReadButtons) {
     QTRY_VERIFY_WITH_TIMEOUT(reads >= 2 && !f->Label2->text().isEmpty(), 5000);
     f->Exec_End->click();
     QTRY_VERIFY_WITH_TIMEOUT(f->Exec_Read->isEnabled(), 5000);
-    EXPECT_TRUE(kp::StationRun().StopRequested);
+    EXPECT_FALSE(kp::StationRun().Reading);
     EXPECT_FALSE(f->Exec_End->isEnabled());
     EXPECT_TRUE(f->Command2->isEnabled());
     EXPECT_TRUE(f->Check2->isEnabled());
-    kp::FormInOut::SetReadLoop({});
+    kp::FormInOut::SetCardReader({});
 }
 
 TEST_F(FormTest, AutoReadStartsOnTheFirstPaintOnly) {
     setSetting("SYSTEM", "AUTO", "1");
     setSetting("SYSTEM", "INPUTMODE", "Hand");
-    int loops = 0;
-    kp::FormInOut::SetReadLoop([&loops](kp::FormInOut&) { ++loops; });
+    kp::FormInOut::SetCardReader([] { return QStringLiteral("IDM:"); });
     auto f = open();
     EXPECT_FALSE(f->Exec_Read->isEnabled());
+    EXPECT_FALSE(f->readLoop().running());
     f->show();
     QTRY_VERIFY_WITH_TIMEOUT(f->Painted, 2000);
-    QTRY_COMPARE_WITH_TIMEOUT(loops, 1, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(f->readLoop().running(), 2000);
+    // Stopped by hand, it stays stopped however often the screen is painted again.
+    f->Exec_End_Click();
+    EXPECT_FALSE(f->readLoop().running());
     f->hide();
     f->show();
     f->repaint();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(loops, 1);
-    kp::FormInOut::SetReadLoop({});
+    QTest::qWait(20);
+    EXPECT_FALSE(f->readLoop().running());
+    kp::FormInOut::SetCardReader({});
 }
 
 // Without an audio output the player says so, loads nothing and the passes go on as usual: the

@@ -70,7 +70,7 @@ public:
     }
     void TearDown() override {
         form.reset();
-        kp::FormInOut::SetReadLoop({});
+        kp::FormInOut::SetCardReader({});
         StationFixture::TearDown();
     }
     kp::FormInOut& open() {
@@ -80,16 +80,16 @@ public:
         loop().setPause(pauseMs);
         return *form;
     }
-    kp::ReadLoop& loop() { return kp::ReadLoop::Of(*form); }
-    bool reading() const { return form && kp::ReadLoop::Of(*form).running(); }
+    kp::ReadLoop& loop() { return form->readLoop(); }
+    bool reading() const { return form && form->readLoop().running(); }
 
-    // Exec_Read, Exec_End, Command2, Check2 enabled, and StopRequested.
+    // Exec_Read, Exec_End, Command2, Check2 enabled, and the reading state the toolbar asks.
     std::array<bool, 5> buttons() const {
         return {form->Exec_Read->isEnabled(), form->Exec_End->isEnabled(), form->Command2->isEnabled(),
-                form->Check2->isEnabled(), kp::StationRun().StopRequested};
+                form->Check2->isEnabled(), kp::StationRun().Reading};
     }
-    static constexpr std::array<bool, 5> kReading{false, true, false, false, false};
-    static constexpr std::array<bool, 5> kStopped{true, false, true, true, true};
+    static constexpr std::array<bool, 5> kReading{false, true, false, false, true};
+    static constexpr std::array<bool, 5> kStopped{true, false, true, true, false};
 
     void stopAndWait() {
         form->Exec_End->click();
@@ -337,7 +337,7 @@ TEST_F(LoopTest, ADialogInsideACycleCannotStartAnother) {
         // Events run as under a modal dialog: neither the timer nor the read button polls.
         QTest::qWait(50);
         f.Exec_Read_Click();
-        kp::StationRun().StopRequested = true;  // as closing the screen does
+        f.readLoop().requestStop();  // as closing the screen does
         f.Exec_Read_Click();
         QTest::qWait(50);
         pollsDuring = reader->polls;
@@ -358,7 +358,7 @@ TEST_F(LoopTest, ClosingTheScreenWhileReadingClosesItOnceTheLoopHasEnded) {
     EXPECT_FALSE(f.close());
     ASSERT_TRUE(waitUntil([&] { return !f.isVisible(); }));
     EXPECT_FALSE(reading());
-    EXPECT_TRUE(kp::StationRun().StopRequested);
+    EXPECT_FALSE(kp::StationRun().Reading);
 }
 
 TEST_F(LoopTest, TheProgramEndingWhileReadingStopsTheLoop) {
@@ -380,7 +380,7 @@ TEST_F(LoopTest, TheProgramEndingWhileReadingStopsTheLoop) {
         if (!inDialog) QTimer::singleShot(50, [] { QCoreApplication::exit(0); });
         QCoreApplication::exec();
         EXPECT_FALSE(reading());
-        EXPECT_TRUE(kp::StationRun().StopRequested);
+        EXPECT_FALSE(kp::StationRun().Reading);
         EXPECT_EQ(buttons(), kStopped);
         const int polls = reader->polls;
         EXPECT_GE(polls, 1);

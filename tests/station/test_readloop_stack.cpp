@@ -87,7 +87,7 @@ protected:
 
     void TearDown() override {
         form.reset();
-        kp::FormInOut::SetReadLoop({});
+        kp::FormInOut::SetCardReader({});
         kp::SetMsgBoxHandler({});
         kp::SetClock({});
         kptest::ResetProgramState();
@@ -107,7 +107,7 @@ protected:
         waitUntil([&] { return (result = kp::GetFelicaIDm()) == expected; });
         return result;
     }
-    bool reading() { return form && kp::ReadLoop::Of(*form).running(); }
+    bool reading() { return form && form->readLoop().running(); }
 
     kv::test::VirtualFelicaStack stack;
     QTemporaryDir folder;

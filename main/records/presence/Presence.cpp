@@ -13,6 +13,7 @@
 #include "main/data/ListEntry.h"
 #include "main/data/Points.h"
 #include "main/data/Settings.h"
+#include "main/data/VisitPurpose.h"
 #include "main/data/TextTables.h"
 
 namespace kp {
@@ -103,8 +104,8 @@ PresenceSetup Presence::Load() const {
     s.name2 = settings.name2();
     s.inHeader = settings.has(QStringLiteral("MENULABEL"), QStringLiteral("0001"));
     s.outHeader = settings.has(QStringLiteral("MENULABEL"), QStringLiteral("0002"));
-    for (const Settings::Row& row : settings.group(QStringLiteral("TARGET")))
-        if (row.key2 != QLatin1String("STYLE") && !row.value1.isEmpty()) s.purposes << row.value1;
+    for (const PurposeRow& purpose : PurposeRows(settings))
+        if (!purpose.name.isEmpty()) s.purposes << purpose.name;
     const Rows places = db_.query(GetSQL(StmtPlaces));
     for (size_t i = 0; i < places.size(); ++i) s.places << places.text(i, 0);
     return s;

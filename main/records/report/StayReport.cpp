@@ -9,6 +9,7 @@
 
 #include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
+#include "main/data/Points.h"
 #include "main/data/Session.h"
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"
@@ -24,21 +25,6 @@ enum Field { fId, fDept, fName, fInDay, fIn, fOut, fPlace, fTarget, fStamp, kFix
 enum Column { cId, cDept, cName, cInDay, cIn, cOut, cMinutes, cStamp, cPlace, cTarget, cHours, cLeave, kFixedColumns };
 
 constexpr qsizetype kProgressStep = 2000;
-
-// Minutes since the start of the day count; read by hand, a year's report holds many thousands.
-std::optional<long long> minuteNumber(const QString& t) {
-    if (t.size() >= 16 && t[4] == '/' && t[7] == '/' && t[10] == ' ' && t[13] == ':') {
-        auto num = [&t](int from, int n, bool* ok) { return QStringView(t).mid(from, n).toInt(ok); };
-        bool ok[5];
-        const QDate d(num(0, 4, &ok[0]), num(5, 2, &ok[1]), num(8, 2, &ok[2]));
-        const int h = num(11, 2, &ok[3]), m = num(14, 2, &ok[4]);
-        if (ok[0] && ok[1] && ok[2] && ok[3] && ok[4] && d.isValid() && h >= 0 && h < 24 && m >= 0 && m < 60)
-            return d.toJulianDay() * 1440 + h * 60 + m;
-    }
-    const auto parsed = ParseDateTimeText(t);
-    if (!parsed) return std::nullopt;
-    return parsed->date().toJulianDay() * 1440 + parsed->time().hour() * 60 + parsed->time().minute();
-}
 
 QString log(const char* fixed, const QString& value = {}) {
     return LogTimePrefix() + QString::fromUtf8(fixed) + value;
@@ -95,13 +81,6 @@ int ReportTimeUnitOf(const std::optional<QString>& setting) {
     return 1;
 }
 
-QString ReportStayMinutes(const QString& in, const QString& out) {
-    if (out.isEmpty()) return {};
-    const auto a = minuteNumber(in), b = minuteNumber(out);
-    if (!a || !b) return {};
-    return QString::number(*b - *a);
-}
-
 QString ReportUnitHours(const QString& minutes, int unit) {
     if (minutes.isEmpty()) return {};
     if (unit <= 1) return minutes;
@@ -146,16 +125,17 @@ std::vector<IdListLine> ParseIdList(const QByteArray& bytes) {
 }
 
 QString IdListCheck::missingText() const {
-    // A screenful at most, ten to a line; the whole list is in the daily log.
+    // A screenful at most, ten to a line (the count of the rest on a line of its own after the
+    // twentieth); the whole list is in the daily log.
     constexpr int kShown = 200, kPerLine = 10;
+    QStringList lines;
+    for (int line : missingLines) lines << QStringLiteral("No.%1 ").arg(line);
+    lines = ShownAtMost(lines, kShown, QString::fromUtf8("ほか %1 件（すべての行番号は日次ログにあります）"));
     QString text;
-    const int shown = std::min<int>(kShown, static_cast<int>(missingLines.size()));
-    for (int k = 0; k < shown; ++k) {
-        if (k > 0) text += k % kPerLine == 0 ? QStringLiteral("\r\n") : QString();
-        text += QStringLiteral("No.%1 ").arg(missingLines[k]);
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        if (k > 0 && k % kPerLine == 0) text += QStringLiteral("\r\n");
+        text += lines[k];
     }
-    if (missingLines.size() > shown)
-        text += QStringLiteral("\r\n") + QString::fromUtf8("ほか %1 件（すべての行番号は日次ログにあります）").arg(missingLines.size() - shown);
     return text;
 }
 
@@ -253,7 +233,7 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
             QStringList line;
             line.reserve(columns);
             QString in = row.text(fIn), out = row.text(fOut), stamp = row.text(fStamp);
-            QString minutes = ReportStayMinutes(in, out);
+            QString minutes = StayMinutesText(in, out);
             QString hours = ReportUnitHours(minutes, timeUnit_);
             if (first.isEmpty() || in < first) first = in;
             if (last.isEmpty() || in > last) last = in;
@@ -264,7 +244,7 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
             table.rows.push_back(std::move(line));
         });
         if (!table.rows.empty()) absences.load(db_, first, last);
-        reading.commit();
+        reading.end();
     } catch (...) {
         table.rows.clear();  // none of them complete
         throw;

@@ -19,9 +19,6 @@ namespace kp {
 // Minutes per reported time unit by the DATA/TIMEUNIT text: "15M" 15, "30M" 30, anything else
 // (including "R", an empty text and a missing row) 1, i.e. plain minutes.
 int ReportTimeUnitOf(const std::optional<QString>& setting);
-// Whole minutes from IN to OUT ("yyyy/MM/dd HH:mm:ss"), the seconds of both dropped first;
-// empty while the stay is open (OUT empty) or when a time is unreadable.
-QString ReportStayMinutes(const QString& in, const QString& out);
 // The stay in the time unit: the minutes themselves for unit 1, otherwise whole units in hours
 // (rounded down), without trailing zeros ("100", 30 gives "1.5"). Empty for empty minutes.
 QString ReportUnitHours(const QString& minutes, int unit);

@@ -145,6 +145,8 @@ TEST_F(PresenceSearch, LoadReadsTheScreensSettings) {
     setSetting("TARGET", "00002", "Club");
     setSetting("TARGET", "00001", "Study");
     setSetting("TARGET", "00003", "");
+    // Keys the station takes for no purpose are offered by neither.
+    for (const char* key : {"00041", "1", "ABC", "STYLE"}) setSetting("TARGET", key, QStringLiteral("Not %1").arg(key));
     const kp::PresenceSetup s = presence().Load();
     EXPECT_TRUE(s.mailMode);
     EXPECT_EQ(s.name2, "Gate");

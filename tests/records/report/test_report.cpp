@@ -8,6 +8,7 @@
 #include "tests/records/report/ReportFixture.h"
 
 #include "main/data/CommonFunction.h"
+#include "main/data/Points.h"
 #include "main/data/TextTables.h"
 #include "main/station/Leave.h"
 #include "platform/text/cp932.h"
@@ -21,11 +22,12 @@ TEST(ReportComputation, StayMinutesDropSecondsFirst) {
         {"2026/03/01 10:00:00", "2026/03/01 10:00:59", "0"},
         {"2026/03/01 10:00:00", "2026/03/01 11:40:30", "100"},
         {"2026/03/01 23:50:10", "2026/03/02 00:10:00", "20"},  // over midnight
+        {"2026/03/01 10:00", "2026/03/01 11:05", "65"},        // as the history grid shows them
         {"2026/03/01 10:00:00", "", ""},                       // still open
         {"2026/03/01 10:00:00", "not a time", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(kp::ReportStayMinutes(c.in, c.out), QString(c.minutes)) << c.in << " -> " << c.out;
+        EXPECT_EQ(kp::StayMinutesText(c.in, c.out), QString(c.minutes)) << c.in << " -> " << c.out;
 }
 
 TEST(ReportComputation, HoursInTheTimeUnitRoundDown) {

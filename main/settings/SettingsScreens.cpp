@@ -1,4 +1,4 @@
-#include "main/settings/Register.h"
+#include "main/settings/SettingsScreens.h"
 
 #include "main/settings/FormEnhance.h"
 #include "main/settings/FormLabel.h"

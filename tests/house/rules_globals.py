@@ -1,0 +1,76 @@
+#!/usr/bin/python3
+"""Fails, naming file:line, when a rules file reaches for the program's globals: the login
+session (`Session()`) or the station's run state (`StationRun()`). Rules get what they need as
+parameters; only screens and the shell read those.
+
+The rules files are every source of the rules libraries (as their CMakeLists.txt lists them, with
+the header beside each) and the rules classes of the screen areas named below. The home of the
+session, main/data/Session.*, defines it."""
+import pathlib
+import re
+import sys
+
+RULES_LIBRARIES = ("kp_data", "kp_noticemail", "kp_presence_rules", "kp_register_rules", "kp_inoutimport")
+# Rules classes that share a library with their screens: their stems, .cpp and .h.
+RULES_FILES = (
+    "main/station/StampPass", "main/station/ReadLoop", "main/station/StationSettings",
+    "main/station/WaitingMessage", "main/operators/OperatorRules", "main/settings/ParamSettings",
+    "main/settings/EnhanceSettings", "main/settings/LabelSettings", "main/settings/TargetSettings",
+    "main/settings/SettingsWriter", "main/records/report/StayReport", "main/records/messages/Messages",
+    "main/records/notices/NoticeTemplates", "main/records/notices/BulkNotice",
+)
+HOMES = {"main/data/Session.cpp", "main/data/Session.h"}
+GLOBAL = re.compile(r"\b(Session|StationRun)\s*\(\s*\)")
+ADD_LIBRARY = re.compile(r"add_library\(\s*(\w+)\s+(?:STATIC\s+)?([^)]*)\)", re.S)
+
+
+def library_sources(root):
+    """The .cpp and .h files of the rules libraries, relative to root."""
+    files = set()
+    found = set()
+    for cmake in (root / "main").rglob("CMakeLists.txt"):
+        text = re.sub(r"#.*", "", cmake.read_text(encoding="utf-8"))
+        for name, body in ADD_LIBRARY.findall(text):
+            if name not in RULES_LIBRARIES:
+                continue
+            found.add(name)
+            for source in body.split():
+                path = (cmake.parent / source).relative_to(root)
+                if path.suffix in (".cpp", ".h"):
+                    files.add(path.with_suffix(".cpp").as_posix())
+                    files.add(path.with_suffix(".h").as_posix())
+    return files, set(RULES_LIBRARIES) - found
+
+
+def main():
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
+    files, missing = library_sources(root)
+    if missing:
+        print(f"rules libraries not found in main/: {', '.join(sorted(missing))}")
+        return 2
+    for stem in RULES_FILES:
+        if not (root / (stem + ".cpp")).is_file():
+            print(f"{stem}.cpp is listed as a rules file but does not exist")
+            return 2
+        files.update({stem + ".cpp", stem + ".h"})
+    faults = []
+    for name in sorted(files - HOMES):
+        path = root / name
+        if not path.is_file():
+            continue
+        for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+            code = line.split("//", 1)[0]
+            m = GLOBAL.search(code)
+            if m:
+                faults.append(f"{name}:{number}: rules file calls {m.group(1)}()")
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"{len(faults)} use(s) of the program's globals in rules files; pass what they need as parameters")
+        return 1
+    print(f"{len(files - HOMES)} rules files read no program globals")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
