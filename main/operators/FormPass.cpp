@@ -262,6 +262,8 @@ void FormPass::Command5_Click(int index) {
         }
         if (answer == OperatorRules::Answer::Deleted) Form_Load();
         if (const int entry = messageOf(answer); entry >= 0) MsgBox(MsgText(entry), MsgButtons::Ok, this);
+        if (answer == OperatorRules::Answer::CodeUnusable)
+            MsgBox(MsgText(31) + QStringLiteral("\r\n") + OperatorRules::CodeProblem(code), MsgButtons::Ok, this);
         if (answer == OperatorRules::Answer::Gone)
             MsgBox(QString::fromUtf8("担当者 %1 は削除されています。").arg(code), MsgButtons::Ok, this);
         if (answer == OperatorRules::Answer::Saved) Form_Load();

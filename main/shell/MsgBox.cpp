@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "main/data/TextTables.h"
+#include "platform/widgets/PlainText.h"
 
 namespace kp {
 namespace {
@@ -20,7 +21,8 @@ int MsgBox(const QString& text, MsgButtons buttons, QWidget* parent, const QStri
     QString caption = title;
     if (caption.isEmpty() && !LoadedTexts().AppNameText.isEmpty()) caption = AppNameText(0);
     QMessageBox box(buttons == MsgButtons::YesNo ? QMessageBox::Question : QMessageBox::Information,
-                    caption, text, b, parent);
+                    caption, QString(), b, parent);
+    kv::SetPlainText(box, text);
     return box.exec();
 }
 

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 #include "main/operators/Operators.h"
@@ -20,6 +21,7 @@
 #include "main/settings/Register.h"
 #include "main/shell/FormLogin.h"
 #include "main/shell/Toolbar.h"
+#include "main/station/FormFull.h"
 #include "main/station/Leave.h"
 #include "main/station/Purpose.h"
 #include "main/station/Station.h"
@@ -51,7 +53,8 @@ QString SpokenName(QWidget* w) {
     return a->text(QAccessible::Name).trimmed();
 }
 
-TEST_F(AccessibleNames, EveryInputOfEveryScreenHasItsOwnName) {
+// Opens every toolbar screen as the operator `login` and hands each to `check`; returns how many opened.
+int ForEachScreen(const char* login, const std::function<void(QWidget*)>& check) {
     kp::RegisterLogin();
     kp::RegisterStation();
     kp::RegisterOperators();
@@ -61,7 +64,7 @@ TEST_F(AccessibleNames, EveryInputOfEveryScreenHasItsOwnName) {
     kp::RegisterPeople();
     kp::RegisterReport();
     kp::RegisterPresence();
-    kp::Session().LoginCode = QString::fromLatin1(kAdmin);
+    kp::Session().LoginCode = QString::fromLatin1(login);
     int screens = 0;
     for (int button = 1; button <= kp::Toolbar::kButtons; ++button) {
         const kp::ScreenFactory factory = kp::ScreenFactoryFor(button);
@@ -75,6 +78,14 @@ TEST_F(AccessibleNames, EveryInputOfEveryScreenHasItsOwnName) {
             continue;
         }
         ++screens;
+        check(screen.get());
+    }
+    for (int button = 1; button <= kp::Toolbar::kButtons; ++button) kp::UnregisterScreen(button);
+    return screens;
+}
+
+TEST_F(AccessibleNames, EveryInputOfEveryScreenHasItsOwnName) {
+    const int screens = ForEachScreen(kAdmin, [](QWidget* screen) {
         // Per window (the screen's own, a status window it owns): spoken name -> object name of its input.
         QMap<const QWidget*, QMap<QString, QString>> owners;
         for (QWidget* w : screen->findChildren<QWidget*>()) {
@@ -89,9 +100,26 @@ TEST_F(AccessibleNames, EveryInputOfEveryScreenHasItsOwnName) {
                                                << " are both called " << name.toStdString();
             owner.insert(name, w->objectName());
         }
-    }
+    });
     EXPECT_GE(screens, 8);
-    for (int button = 1; button <= kp::Toolbar::kButtons; ++button) kp::UnregisterScreen(button);
+}
+
+// Names, codes and messages reach labels of every screen and of the station's dialogs: no label
+// is left to guess whether its text is markup (a name "<img src=...>" would load a file).
+TEST_F(AccessibleNames, EveryLabelOfEveryScreenShowsPlainText) {
+    auto check = [](QWidget* window) {
+        QList<QLabel*> labels = window->findChildren<QLabel*>();
+        if (auto* self = qobject_cast<QLabel*>(window)) labels << self;
+        for (QLabel* label : labels)
+            EXPECT_NE(label->textFormat(), Qt::AutoText)
+                << (window->objectName() + QLatin1Char('.') + label->objectName()).toStdString() << " guesses";
+    };
+    EXPECT_GE(ForEachScreen(kAdmin, check), 8);
+    kp::FormMokuteki purpose;
+    kp::FormCMethod leave;
+    kp::FormFull full;
+    for (QWidget* dialog : {static_cast<QWidget*>(&purpose), static_cast<QWidget*>(&leave), static_cast<QWidget*>(&full)})
+        check(dialog);
 }
 
 // The station's code dialogs ask their question above the one box; the box is named by it.
