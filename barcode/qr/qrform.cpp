@@ -17,6 +17,7 @@
 
 #include "barcode/qr/yomi.h"
 #include "platform/text/cp932.h"
+#include "platform/widgets/PlainText.h"
 
 namespace kd::qr {
 
@@ -319,7 +320,8 @@ bool TQRForm::FormCloseQuery() {
         if (!addresses_.save(addressFile_, &error)) {
             emit addressFileError(error);
             // Not modal: the dialog is closing and nothing waits on the answer.
-            auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), error, QMessageBox::Ok, parentWidget());
+            auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), QString(), QMessageBox::Ok, parentWidget());
+            kv::SetPlainText(*box, error);
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->open();
         }

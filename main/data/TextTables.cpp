@@ -2,7 +2,10 @@
 
 #include "main/data/CommonFunction.h"
 
+#include <algorithm>
+
 #include <QDir>
+#include <QFile>
 
 #include "main/data/Clock.h"
 #include "main/data/Database.h"
@@ -89,9 +92,40 @@ QString GetIniValue(const QString& key, const QString& section, const QString& f
     return cut2047(kv::ini::GetPrivateProfileString(section, key, QStringLiteral("ERROR"), fileName));
 }
 
+namespace {
+
+// The text tables' file read whole: CP932, UTF-8 or UTF-16 after its byte-order mark. A file that
+// is there but cannot be read, holds bytes that are no text or shows none of the tables stops the
+// start: a program running on "ERROR" would show no caption and no longer know its own markers.
+// (No file at all reads as the profile function reads one: every entry "ERROR".)
+kv::ini::IniFile ReadTextTables(const QString& path) {
+    const auto refuse = [&](const QString& why) {
+        throw UserFailure(QString::fromUtf8("表示文字のファイル「%1」を読み込めないため、起動できません。%2")
+                              .arg(QDir::toNativeSeparators(path), why),
+                          QStringLiteral("text tables %1 unreadable").arg(path));
+    };
+    QFile f(path);
+    if (!f.exists()) return {};
+    if (!f.open(QIODevice::ReadOnly)) refuse(QString::fromUtf8("ファイルを開けません（%1）。").arg(f.errorString()));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) refuse(QString::fromUtf8("ファイルを読めません（%1）。").arg(f.errorString()));
+    QString text;
+    int badLine = 0;
+    if (!kv::text::decodeTextOrUtf16(bytes, text, badLine))
+        refuse(QString::fromUtf8("%1行目に文字として読めないバイトがあります。").arg(badLine));
+    kv::ini::IniFile ini;
+    ini.setText(path, text);
+    const QStringList tables{"MESSAGE", "BUTTON", "APPNAME", "MENU", "LABEL"};
+    if (std::none_of(tables.begin(), tables.end(), [&](const QString& t) { return ini.hasSection(t); }))
+        refuse(QString::fromUtf8("見出し（[MESSAGE]、[LABEL] など）が一つもありません。"));
+    return ini;
+}
+
+}  // namespace
+
 void LoadLabelIni() {
     // One read of the file serves all 364 keys; the result is the same as reading each key alone.
-    const kv::ini::IniFile ini(QDir(ProgramFolder()).filePath(QStringLiteral("Label.ini")));
+    const kv::ini::IniFile ini = ReadTextTables(QDir(ProgramFolder()).filePath(QStringLiteral("Label.ini")));
     TextTableSet& a = LoadedTexts();
     a.MsgText = loadTable(ini, QStringLiteral("MESSAGE"), 'M', 50, 2);
     a.ButtonText = loadTable(ini, QStringLiteral("BUTTON"), 'B', 20, 2);

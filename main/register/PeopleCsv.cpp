@@ -6,6 +6,7 @@
 #include <QSet>
 #include <optional>
 
+#include "main/data/FieldText.h"
 #include "main/data/TextTables.h"
 #include "main/register/FieldChecks.h"
 #include "platform/csv/csvfile.h"
@@ -66,12 +67,15 @@ void checkFields(Pending& p) {
     for (int field : {ColMemo4, ColMemo5})
         if (!NumCheck(f[field], {}, {}, false, false)) no(field, QStringLiteral("数値"));
     if (!f[ColStamp].isEmpty() && !isWhole(f[ColStamp])) no(ColStamp, QStringLiteral("整数"));
-    // What the people screen's boxes cannot hold would be cut when the person is opened.
+    // What the people screen's boxes cannot hold would be cut when the person is opened; a
+    // control, zero-width or direction character would hide or reorder what lists show.
     for (int field = 0; field < PeopleCsv::kFields; ++field) {
         const int limit = PeopleRegister::MaxLength(field);
         const bool number = field == ColMemo4 || field == ColMemo5;
         const QString shown = number ? PeopleRegister::StoredNumberText(f[field]) : f[field];
         if (limit > 0 && shown.size() > limit) no(field, QStringLiteral("%1文字まで").arg(limit));
+        if (const auto c = UnusableCharacter(f[field]))
+            no(field, QStringLiteral("使えない文字 U+%1").arg(QString::number(uint(*c), 16).toUpper().rightJustified(4, u'0')));
     }
 }
 

@@ -103,8 +103,10 @@ int Main(const QStringList& arguments) {
     } catch (const std::exception& e) {
         const QString err = QString::fromStdString(e.what());
         WriteLog(QStringLiteral("main ErrorTrip") + err);
-        // Before the main window has loaded the texts, the error text stands alone.
-        MsgBox(LoadedTexts().MsgText.isEmpty() ? err : MsgText(3) + err);
+        // Before the main window has loaded the texts, the error text stands alone (a failure
+        // the user can act on, such as an unreadable text table, in its own words).
+        const auto* user = dynamic_cast<const UserFailure*>(&e);
+        MsgBox(LoadedTexts().MsgText.isEmpty() ? (user ? user->reason : err) : MsgText(3) + err);
         delete mainWindow().data();
         return 1;
     }

@@ -7,10 +7,10 @@
 // doubled. A file of plain fields is what older versions wrote, so their readers still read ours.
 //
 // Read: in the encoding kv::text::detectEncoding finds (UTF-8 after a byte-order mark, UTF-8, or
-// CP932). One record per line; blanks before a field and after an unquoted one are dropped; a
-// field in double quotes may hold commas, doubled quotes and line breaks. Empty lines and line
-// ends at the end of the file are no records; an empty line elsewhere is a record without fields,
-// so line numbers stay true.
+// CP932); a file with bytes that are neither is refused whole. One record per line; blanks before
+// a field and after an unquoted one are dropped; a field in double quotes may hold commas, doubled
+// quotes and line breaks. Empty lines and line ends at the end of the file are no records; an
+// empty line elsewhere is a record without fields, so line numbers stay true.
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
@@ -32,10 +32,13 @@ struct Record {
 
 class Reader {
 public:
-    // Reads and decodes the whole file; false (with errorString) when it cannot be read.
+    // Reads and decodes the whole file; false (with errorString) when it cannot be read or holds
+    // bytes that are no text (undecodableLine() then names the first line holding one).
     bool open(const QString& path);
-    // Takes a file's contents directly.
-    void setData(const QByteArray& bytes);
+    // Takes a file's contents directly; false, with no records, when they are no text.
+    bool setData(const QByteArray& bytes);
+    // The line (from 1) of the first byte that is neither CP932 nor UTF-8; 0 when the file is text.
+    int undecodableLine() const { return badLine_; }
 
     // The next record; false at the end of the file.
     bool next(Record& record);
@@ -56,6 +59,7 @@ private:
     qsizetype pos_ = 0;
     qsizetype contentEnd_ = 0;  // after the last character that is not a blank or a line end
     int line_ = 1;
+    int badLine_ = 0;
     QString error_;
 };
 

@@ -23,7 +23,13 @@ bool IniFile::load(const QString& path) {
     lines_.clear();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
-    const QString text = kv::text::decodeAnsiOrUtf8(f.readAll());
+    setText(path, kv::text::decodeAnsiOrUtf8(f.readAll()));
+    return true;
+}
+
+void IniFile::setText(const QString& path, const QString& text) {
+    path_ = path;
+    lines_.clear();
     const QStringList raw = text.split('\n');
     for (qsizetype i = 0; i < raw.size(); ++i) {
         QString l = raw[i];
@@ -42,7 +48,6 @@ bool IniFile::load(const QString& path) {
         }
         lines_.push_back(line);
     }
-    return true;
 }
 
 bool IniFile::save(const QString& path, Encoding encoding) const {

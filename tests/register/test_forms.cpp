@@ -18,6 +18,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "main/data/FieldText.h"
 #include "main/register/FormBarCodeInfo.h"
 #include "main/register/FormDept.h"
 #include "main/register/FormPersonal.h"
@@ -252,6 +253,34 @@ TEST_F(PersonalScreen, OpeningAndSavingAPersonNeverMovesThemToAnotherDepartment)
     EXPECT_EQ(messages.last(), kp::MsgText(24));
     EXPECT_EQ(field("G001", "Dept"), "D03");
     EXPECT_EQ(field("G001", "Tel"), "03-9999-0000");
+}
+
+// A stored value longer than its box (from an older version or another program) is shown whole,
+// never cut; the save refuses it by the field's name and leaves the stored value as it was.
+TEST_F(PersonalScreen, AValueLongerThanItsBoxIsShownWholeAndRefused) {
+    const QString title = kp::PeopleRegister::Titles()[kp::PeopleRegister::ColAddr];
+    for (const int length : {300, 40000}) {
+        SCOPED_TRACE(length);
+        const QString stored(length, QChar(0x3042));
+        kp::Db().execute("UPDATE personal SET Addr = ? WHERE ID = 'A001'", {stored});
+        open();
+        form->Command2_Click();
+        form->MSFlexGrid1_DblClick(rowOf("A001"));
+        const QString shown = form->T7->text();
+        EXPECT_EQ(shown, stored.left(32767));  // all a box can ever hold
+        messages.clear();
+        QTest::mouseClick(form->Command7, Qt::LeftButton);
+        EXPECT_EQ(messages, QStringList{kp::MsgText(31) + "\r\n" + kp::TooLongText(title, 255, shown.size())});
+        EXPECT_EQ(field("A001", "Addr"), stored);
+    }
+    // Shortened to the box's worth it is saved, and the next person's box holds 255 again.
+    form->T7->setText(QString(255, QChar(0x3042)));
+    messages.clear();
+    QTest::mouseClick(form->Command7, Qt::LeftButton);
+    EXPECT_EQ(messages.value(messages.size() - 1), kp::MsgText(24));
+    EXPECT_EQ(field("A001", "Addr").size(), 255);
+    form->MSFlexGrid1_DblClick(rowOf("A001"));
+    EXPECT_EQ(form->T7->maxLength(), 255);
 }
 
 TEST_F(PersonalScreen, ANewIdLosesItsBlanksAndAnIdOfBlanksIsRequired) {

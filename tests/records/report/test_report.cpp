@@ -79,6 +79,14 @@ TEST_F(ReportTest, IdListCheckFindsRegisteredIdsInAnyCase) {
     EXPECT_EQ(check.missingLines, QList<int>({2}));
     EXPECT_EQ(check.missingText(), "No.2 ");
     EXPECT_THROW(kp::CheckIdList(Db(), dir.filePath("absent.csv"), false), std::runtime_error);
+    // Bytes that are no text refuse the file, naming it and the line.
+    const QString bad = writeFile("bad.csv", "A001\r\nA002\r\nA0\x82\xFF\r\n");
+    try {
+        kp::CheckIdList(Db(), bad, false);
+        ADD_FAILURE() << "a file that is no text was read";
+    } catch (const kp::UserFailure& f) {
+        EXPECT_EQ(f.reason, QString::fromUtf8("IDファイル「%1」の3行目に文字として読めないバイトがあります。").arg(bad));
+    }
 }
 
 TEST_F(ReportTest, RowColumnsPointsHoursAndAbsence) {
