@@ -29,6 +29,13 @@ struct Database::Prepared {
     std::unordered_map<QString, QSqlQuery> byText;
 };
 
+static DbError sqlError(const std::string& what, const QSqlError& error, const QString& file) {
+    // The driver gives SQLite's extended result code; its low byte is the primary one.
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return DbError(what + ": " + error.text().toStdString(), ok ? (code & 0xff) : 0, file);
+}
+
 namespace {
 // SQLite's own wait looks again only every 100 ms after the first quarter second: a writer that
 // pauses for a few milliseconds between its steps would seldom let it in.
@@ -60,7 +67,7 @@ void Database::open(const QString& file, const QString& password, OpenMode mode)
         db_.setDatabaseName(file);
         db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     }
-    if (!db_.open()) throw DbError("open " + file.toStdString() + ": " + db_.lastError().text().toStdString());
+    if (!db_.open()) throw sqlError("open " + file.toStdString(), db_.lastError(), file);
     const QVariant native = db_.driver()->handle();
     if (native.isValid() && qstrcmp(native.typeName(), "sqlite3*") == 0)
         if (sqlite3* h = *static_cast<sqlite3* const*>(native.constData())) sqlite3_busy_handler(h, WaitForWriter, &busy_);
@@ -71,8 +78,12 @@ void Database::open(const QString& file, const QString& password, OpenMode mode)
     const QString journalMode = journal.empty() || journal[0].empty() ? QString() : journal.text(0, 0);
     if (journalMode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
         close();
+        // A file or folder it may not write to keeps SQLite from switching.
+        const QFileInfo info(file);
+        const bool writable = info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
         throw DbError("open " + file.toStdString() + ": the database cannot use write-ahead logging (journal mode \"" +
-                      journalMode.toStdString() + "\")");
+                          journalMode.toStdString() + "\")",
+                      writable ? 0 : SQLITE_READONLY, file);
     }
     execute(QStringLiteral("PRAGMA synchronous=FULL"));
     execute(QStringLiteral("PRAGMA foreign_keys=OFF"));
@@ -91,8 +102,14 @@ void Database::close() {
 
 namespace {
 
-DbError statementError(const Statement& st, const QSqlQuery& q) {
-    return DbError("statement " + std::to_string(st.number) + ": " + q.lastError().text().toStdString());
+// The database file of a connection (opened by name or by a file: address).
+QString fileOf(const QSqlDatabase& db) {
+    const QString name = db.databaseName();
+    return name.startsWith(QLatin1String("file:")) ? QUrl(name).toLocalFile() : name;
+}
+
+DbError statementError(const Statement& st, const QSqlQuery& q, const QSqlDatabase& db) {
+    return sqlError("statement " + std::to_string(st.number), q.lastError(), fileOf(db));
 }
 
 // A forward-only query of the statement's text on the connection. Throws DbError.
@@ -100,7 +117,7 @@ QSqlQuery prepareQuery(QSqlDatabase& db, const Statement& st) {
     if (st.text.isEmpty()) throw DbError("statement " + std::to_string(st.number) + ": empty statement");
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(st.text)) throw statementError(st, q);
+    if (!q.prepare(st.text)) throw statementError(st, q, db);
     return q;
 }
 
@@ -124,7 +141,7 @@ QSqlQuery& Database::run(const Statement& st) {
     QSqlQuery& q = it->second;
     if (!bindAndRun(q, st)) {
         // A failed statement is prepared afresh next time: its form may be spent.
-        const DbError error = statementError(st, q);
+        const DbError error = statementError(st, q, db_);
         byText.erase(it);
         throw error;
     }
@@ -134,11 +151,11 @@ QSqlQuery& Database::run(const Statement& st) {
 void Database::each(const Statement& st, const std::function<void(const RowCursor&)>& row) {
     // A query of its own rather than the kept form: `row` may run the same text again.
     QSqlQuery q = prepareQuery(db_, st);
-    if (!bindAndRun(q, st)) throw statementError(st, q);
+    if (!bindAndRun(q, st)) throw statementError(st, q, db_);
     const RowCursor cursor(q, q.record().count());
     while (q.next()) row(cursor);
     // A step that failed ends the walk as the end of the rows would.
-    if (q.lastError().isValid()) throw statementError(st, q);
+    if (q.lastError().isValid()) throw statementError(st, q, db_);
 }
 
 int Database::execute(const Statement& st) {
@@ -157,7 +174,7 @@ public:
         auto it = prepared_.find(st.text);
         if (it == prepared_.end()) it = prepared_.emplace(st.text, prepareQuery(db_, st)).first;
         QSqlQuery& q = it->second;
-        if (!bindAndRun(q, st)) throw statementError(st, q);
+        if (!bindAndRun(q, st)) throw statementError(st, q, db_);
         return q;
     }
 
@@ -213,17 +230,17 @@ QStringList Database::tables() {
 
 void Database::begin() {
     QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) throw DbError("begin: " + q.lastError().text().toStdString());
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) throw sqlError("begin", q.lastError(), file_);
 }
 void Database::beginReading() {
     QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("BEGIN"))) throw DbError("begin: " + q.lastError().text().toStdString());
+    if (!q.exec(QStringLiteral("BEGIN"))) throw sqlError("begin", q.lastError(), file_);
 }
 void Database::commit() {
-    if (!db_.commit()) throw DbError("commit: " + db_.lastError().text().toStdString());
+    if (!db_.commit()) throw sqlError("commit", db_.lastError(), file_);
 }
 void Database::rollback() {
-    if (!db_.rollback()) throw DbError("rollback: " + db_.lastError().text().toStdString());
+    if (!db_.rollback()) throw sqlError("rollback", db_.lastError(), file_);
 }
 
 namespace {

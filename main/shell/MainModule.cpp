@@ -86,8 +86,10 @@ int Main(const QStringList& arguments) {
     } catch (const std::exception& e) {
         const QString err = QString::fromStdString(e.what());
         WriteLog(QStringLiteral("main ErrorTrip") + err);
-        // Before the main window has loaded the texts, the error text stands alone.
-        MsgBox(LoadedTexts().MsgText.isEmpty() ? err : MsgText(3) + err);
+        // What the clerk can do (a full disk, another writer, a database that cannot be opened);
+        // before the main window has loaded the texts, it stands alone.
+        const QString reason = FailureReason(e);
+        MsgBox(LoadedTexts().MsgText.isEmpty() ? reason : MsgText(3) + reason);
         delete mainWindow().data();
         return 1;
     }
