@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <QSqlDriver>
 #include <atomic>
+#include <cerrno>
 #include <sqlite3.h>
 
 
@@ -29,11 +30,24 @@ struct Database::Prepared {
     std::unordered_map<QString, QSqlQuery> byText;
 };
 
-static DbError sqlError(const std::string& what, const QSqlError& error, const QString& file) {
+// The database file of a connection (opened by name or by a file: address).
+static QString fileOf(const QSqlDatabase& db) {
+    const QString name = db.databaseName();
+    return name.startsWith(QLatin1String("file:")) ? QUrl(name).toLocalFile() : name;
+}
+
+static DbError sqlError(const std::string& what, const QSqlError& error, const QSqlDatabase& db) {
     // The driver gives SQLite's extended result code; its low byte is the primary one.
     bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    return DbError(what + ": " + error.text().toStdString(), ok ? (code & 0xff) : 0, file);
+    int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    if (!ok) code = 0;
+    // A disk that is full can also fail a write as an I/O error (the shared-memory file, a
+    // short write): the operating system's own error tells.
+    const QVariant native = db.driver() ? db.driver()->handle() : QVariant();
+    if (code == SQLITE_IOERR && native.isValid() && qstrcmp(native.typeName(), "sqlite3*") == 0)
+        if (sqlite3* h = *static_cast<sqlite3* const*>(native.constData()); h && sqlite3_system_errno(h) == ENOSPC)
+            code = SQLITE_FULL;
+    return DbError(what + ": " + error.text().toStdString(), code, fileOf(db));
 }
 
 namespace {
@@ -67,7 +81,7 @@ void Database::open(const QString& file, const QString& password, OpenMode mode)
         db_.setDatabaseName(file);
         db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     }
-    if (!db_.open()) throw sqlError("open " + file.toStdString(), db_.lastError(), file);
+    if (!db_.open()) throw sqlError("open " + file.toStdString(), db_.lastError(), db_);
     const QVariant native = db_.driver()->handle();
     if (native.isValid() && qstrcmp(native.typeName(), "sqlite3*") == 0)
         if (sqlite3* h = *static_cast<sqlite3* const*>(native.constData())) sqlite3_busy_handler(h, WaitForWriter, &busy_);
@@ -102,14 +116,8 @@ void Database::close() {
 
 namespace {
 
-// The database file of a connection (opened by name or by a file: address).
-QString fileOf(const QSqlDatabase& db) {
-    const QString name = db.databaseName();
-    return name.startsWith(QLatin1String("file:")) ? QUrl(name).toLocalFile() : name;
-}
-
 DbError statementError(const Statement& st, const QSqlQuery& q, const QSqlDatabase& db) {
-    return sqlError("statement " + std::to_string(st.number), q.lastError(), fileOf(db));
+    return sqlError("statement " + std::to_string(st.number), q.lastError(), db);
 }
 
 // A forward-only query of the statement's text on the connection. Throws DbError.
@@ -230,17 +238,17 @@ QStringList Database::tables() {
 
 void Database::begin() {
     QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) throw sqlError("begin", q.lastError(), file_);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) throw sqlError("begin", q.lastError(), db_);
 }
 void Database::beginReading() {
     QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("BEGIN"))) throw sqlError("begin", q.lastError(), file_);
+    if (!q.exec(QStringLiteral("BEGIN"))) throw sqlError("begin", q.lastError(), db_);
 }
 void Database::commit() {
-    if (!db_.commit()) throw sqlError("commit", db_.lastError(), file_);
+    if (!db_.commit()) throw sqlError("commit", db_.lastError(), db_);
 }
 void Database::rollback() {
-    if (!db_.rollback()) throw sqlError("rollback", db_.lastError(), file_);
+    if (!db_.rollback()) throw sqlError("rollback", db_.lastError(), db_);
 }
 
 namespace {

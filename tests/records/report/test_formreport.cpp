@@ -204,17 +204,25 @@ TEST_F(FormReportTest, ExportTellsFullDiskAndNamesWhoCp932CannotHold) {
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(QString::fromUtf8(bytes).contains(QString::fromUtf8("\r\nA003,営業,𠮷田花子,")));
 
+    // A full disk, for a report in CP932 as well as one in UTF-8.
     kptest::FullDisk disk;
     if (!disk.ready()) GTEST_SKIP() << disk.why().toStdString();
     ASSERT_TRUE(disk.put("out.csv", "previous"));
     disk.fill();
-    messages.clear();
     form.SaveFileDialog = [&] { return disk.filePath("out.csv"); };
-    child<QPushButton>(form, "Command3")->click();
-    ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages[1].startsWith(kp::MsgText(30) + "\r\n")) << messages[1].toStdString();
-    EXPECT_TRUE(messages[1].contains(QString::fromUtf8("ディスクがいっぱい")));
-    EXPECT_TRUE(messages[1].contains(disk.path()));
+    for (const bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8 ? "UTF-8" : "CP932");
+        if (!utf8) {
+            kp::Db().execute("DELETE FROM inout WHERE id = 'A003'");
+            child<QPushButton>(form, "Command2")->click();
+        }
+        messages.clear();
+        child<QPushButton>(form, "Command3")->click();
+        ASSERT_EQ(messages.size(), utf8 ? 2 : 1);
+        EXPECT_TRUE(messages.last().startsWith(kp::MsgText(30) + "\r\n")) << messages.last().toStdString();
+        EXPECT_TRUE(messages.last().contains(QString::fromUtf8("ディスクがいっぱい")));
+        EXPECT_TRUE(messages.last().contains(disk.path()));
+    }
     QFile kept(disk.filePath("out.csv"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "previous");
