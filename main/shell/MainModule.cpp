@@ -86,9 +86,10 @@ int Main(const QStringList& arguments) {
     } catch (const std::exception& e) {
         const QString err = QString::fromStdString(e.what());
         WriteLog(QStringLiteral("main ErrorTrip") + err);
-        // What the clerk can do (a full disk, another writer, a database that cannot be opened);
-        // before the main window has loaded the texts, it stands alone.
-        const QString reason = FailureReason(e);
+        // A database failure says what the clerk can do (a full disk, another writer, a database
+        // that cannot be opened); any other keeps its own text (the missing component).
+        // Before the main window has loaded the texts, it stands alone.
+        const QString reason = dynamic_cast<const DbError*>(&e) ? FailureReason(e) : err;
         MsgBox(LoadedTexts().MsgText.isEmpty() ? reason : MsgText(3) + reason);
         delete mainWindow().data();
         return 1;
