@@ -11,11 +11,11 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "barcode/qr/yomi.h"
+#include "platform/file/wholefile.h"
 #include "platform/text/cp932.h"
 #include "platform/widgets/PlainText.h"
 
@@ -89,9 +89,8 @@ bool QrAddressList::save(const QString& path, QString* error) const {
         }
         bytes += line + "\r\n";
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error) *error = QStringLiteral("%1 に書き込めません: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+    if (QString cause; !kv::file::WriteWhole(path, bytes, &cause)) {
+        if (error) *error = QStringLiteral("%1 に書き込めません: %2").arg(QDir::toNativeSeparators(path), cause);
         return false;
     }
     if (!left.isEmpty()) {

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
 
 #include "main/data/Clock.h"
 #include "main/data/Database.h"
@@ -74,18 +76,52 @@ QString BadDateText(const QString& caption, const QString& request) {
 
 QString ErrorText(const QString& reason) { return MsgText(30) + QStringLiteral("\r\n") + reason; }
 QString ErrorText(const std::exception& e) { return ErrorText(FailureReason(e)); }
-QString FailureReason(const std::exception& e) {
-    if (const auto* f = dynamic_cast<const UserFailure*>(&e)) {
-        WriteLog(LogTimePrefix() + f->reason + QStringLiteral(" (") + QString::fromUtf8(e.what()) + QLatin1Char(')'));
-        return f->reason;
+
+namespace {
+
+// What the clerk can do about a database failure of this kind; empty for a kind without advice.
+QString DbFailureAdvice(const DbError& e) {
+    const QFileInfo file(e.file());
+    const QString name = QDir::toNativeSeparators(file.absoluteFilePath());
+    const QString folder = QDir::toNativeSeparators(file.absolutePath());
+    switch (e.code()) {
+    case SQLITE_FULL:
+        return QStringLiteral("ディスクがいっぱいのため、データベースに書き込めませんでした。フォルダ %1 のあるディスクの空きを増やしてから、もう一度お試しください。")
+            .arg(folder);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("ほかのプログラムがデータベースに書き込んでいるため、待ちきれませんでした。しばらくしてから、もう一度お試しください。");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("データベース %1 を開けません。ファイルがあり、フォルダ %2 を読み書きできるか確かめてください。").arg(name, folder);
+    case SQLITE_NOTADB:
+        return QStringLiteral("%1 はデータベースではないか、壊れているため開けません。バックアップから戻してください。").arg(name);
+    case SQLITE_READONLY:
+        return QStringLiteral("データベース %1 は読み取り専用のため、書き込めません。ファイルとフォルダ %2 に書き込めるか（読み取り専用のディスクでないか）確かめてください。")
+            .arg(name, folder);
+    case SQLITE_IOERR:
+        return QStringLiteral("ディスクの読み書きに失敗したため、データベース %1 を読み書きできませんでした。ディスクを確かめてください。").arg(name);
+    default:
+        return {};
     }
+}
+
+}  // namespace
+
+QString FailureReason(const std::exception& e) {
+    // The reason shown, the technical text beside it in the log.
+    const auto logged = [&e](const QString& reason) {
+        WriteLog(LogTimePrefix() + reason + QStringLiteral(" (") + QString::fromUtf8(e.what()) + QLatin1Char(')'));
+        return reason;
+    };
+    if (const auto* f = dynamic_cast<const UserFailure*>(&e)) return logged(f->reason);
+    const auto* database = dynamic_cast<const DbError*>(&e);
+    if (database)
+        if (const QString advice = DbFailureAdvice(*database); !advice.isEmpty()) return logged(advice);
     // Nobody can act on a statement's or a file's own text: the screen says what kind of thing
     // failed and where to look, the daily log keeps the text.
-    const bool database = dynamic_cast<const DbError*>(&e) != nullptr;
-    const QString reason = database ? QString::fromUtf8("データベースを読み書きできませんでした。")
-                                    : QString::fromUtf8("処理を続けられませんでした。");
-    WriteLog(LogTimePrefix() + reason + QStringLiteral(" (") + QString::fromUtf8(e.what()) + QLatin1Char(')'));
-    return reason + QString::fromUtf8("詳しくは日次ログをご覧ください。");
+    return logged(database ? QString::fromUtf8("データベースを読み書きできませんでした。")
+                           : QString::fromUtf8("処理を続けられませんでした。")) +
+           QString::fromUtf8("詳しくは日次ログをご覧ください。");
 }
 
 QString GetIniValue(const QString& key, const QString& section, const QString& fileName) {

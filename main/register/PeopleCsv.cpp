@@ -6,11 +6,11 @@
 #include <QSet>
 #include <optional>
 
+#include "main/data/CsvExport.h"
 #include "main/data/FieldText.h"
 #include "main/data/TextTables.h"
 #include "main/register/FieldChecks.h"
 #include "platform/csv/csvfile.h"
-#include "platform/text/cp932.h"
 
 namespace kp {
 
@@ -159,17 +159,7 @@ Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, con
 }
 
 QString PeopleCsv::Utf8Question(const QString& header, const std::vector<QStringList>& rows) {
-    QStringList named;
-    if (const QString ch = kv::text::firstWithoutCp932Form(header); !ch.isEmpty())
-        named << QStringLiteral("1行目（見出し）「%1」").arg(ch);
-    for (const QStringList& row : rows) {
-        const QString ch = kv::text::firstWithoutCp932Form(row.join(QLatin1Char(',')));
-        if (!ch.isEmpty()) named << QStringLiteral("%1 %2「%3」").arg(row.value(ColID), row.value(ColName), ch);
-    }
-    if (named.isEmpty()) return {};
-    named = ShownAtMost(named, 10);  // a box the screen can hold; the rest are counted
-    return QStringLiteral("次の人の項目に Shift_JIS（CP932）で書けない文字があります。\r\n") + named.join(QStringLiteral("\r\n")) +
-           QStringLiteral("\r\nUTF-8（BOM付き）で書き出しますか？（「いいえ」で出力を取りやめます）");
+    return kp::Utf8Question(RowsWithoutCp932(header, rows, ColID, ColName));
 }
 
 Outcome PeopleCsv::Export(const QString& path, const QStringList& titles, const std::vector<QStringList>& rows,
@@ -186,27 +176,7 @@ Outcome PeopleCsv::Export(const QString& path, const QStringList& titles, const 
     // The second name is written without its "/".
     for (QStringList& cells : lines)
         if (cells.size() > ColName2) cells[ColName2].remove(QLatin1Char('/'));
-    // A character CP932 cannot hold would make the whole file fail: the user may take UTF-8,
-    // which the import reads, for this file.
-    auto encoding = kv::csv::Writer::Encoding::Cp932;
-    if (const QString question = Utf8Question(titles.join(QLatin1Char(',')), lines); !question.isEmpty()) {
-        if (!confirm(question)) return o;
-        encoding = kv::csv::Writer::Encoding::Utf8WithBom;
-    }
-    kv::csv::Writer writer(path, encoding);
-    bool ok = writer.open() && writer.writeHeader(titles);
-    for (const QStringList& cells : lines) {
-        if (!ok) break;
-        ok = writer.writeRecord(cells);
-    }
-    if (!(ok && writer.commit())) {
-        o.messages << ErrorText(UserFailure(QStringLiteral("ファイルに書き込めません：") + QDir::toNativeSeparators(path),
-                                            QStringLiteral("people export: ") + writer.errorString()));
-        return o;
-    }
-    o.messages << MsgText(17);
-    o.done = true;
-    return o;
+    return ExportCsv(path, titles, lines, ColID, ColName, QStringLiteral("people export"), confirm);
 }
 
 }  // namespace kp

@@ -137,18 +137,11 @@ std::vector<Record> Reader::readAll() {
 
 // ---- Writer ----
 
-Writer::Writer(const QString& path, Encoding encoding) : file_(path), encoding_(encoding) {
-    file_.setDirectWriteFallback(true);
-}
+Writer::Writer(const QString& path, Encoding encoding) : file_(path), encoding_(encoding) {}
 
 bool Writer::open() {
-    if (!file_.open(QIODevice::WriteOnly)) {
+    if (!file_.open() || (encoding_ == Encoding::Utf8WithBom && !file_.write("\xEF\xBB\xBF"))) {
         error_ = file_.errorString();
-        return false;
-    }
-    if (encoding_ == Encoding::Utf8WithBom && file_.write("\xEF\xBB\xBF") != 3) {
-        error_ = file_.errorString();
-        file_.cancelWriting();
         return false;
     }
     return true;
@@ -204,12 +197,11 @@ bool Writer::flush() {
                              .arg(ch.toUcs4().value(0), 4, 16, QLatin1Char('0'));
         }
         if (error_.isEmpty()) error_ = QStringLiteral("the text cannot be written in CP932");
-        file_.cancelWriting();
+        file_.discard();
         return false;
     }
-    if (file_.write(bytes) != bytes.size()) {
+    if (!file_.write(bytes)) {
         error_ = file_.errorString();
-        file_.cancelWriting();
         return false;
     }
     written_ += pending_.size();

@@ -12,10 +12,11 @@
 // quotes and line breaks. Empty lines and line ends at the end of the file are no records; an
 // empty line elsewhere is a record without fields, so line numbers stay true.
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <vector>
+
+#include "platform/file/wholefile.h"
 
 namespace kv::csv {
 
@@ -66,8 +67,8 @@ private:
 class Writer {
 public:
     enum class Encoding { Cp932, Utf8WithBom };
-    // The file is written beside the target and takes its place at commit(); an existing file
-    // stays as it was until then, and is untouched when writing fails.
+    // The file is written whole (kv::file::WholeFile): beside the target, taking its place at
+    // commit() once on the disk; an existing file is untouched when writing fails.
     explicit Writer(const QString& path, Encoding encoding = Encoding::Cp932);
 
     bool open();
@@ -78,6 +79,7 @@ public:
     // including a character that CP932 cannot hold (the file is then not replaced).
     bool commit();
     QString errorString() const { return error_; }
+    bool diskFull() const { return file_.diskFull(); }
 
     // One field as it is written.
     static QString formatField(const QString& field);
@@ -85,7 +87,7 @@ public:
 private:
     bool flush();
 
-    QSaveFile file_;
+    kv::file::WholeFile file_;
     Encoding encoding_;
     QStringList pending_;          // records not yet encoded, each with its line end
     qsizetype pendingChars_ = 0;

@@ -1,8 +1,8 @@
 #include "platform/ini/inifile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
+#include "platform/file/wholefile.h"
 #include "platform/text/cp932.h"
 
 namespace kv::ini {
@@ -57,13 +57,10 @@ bool IniFile::save(const QString& path, Encoding encoding) const {
         text += l.text;
         text += QLatin1String("\r\n");
     }
-    QSaveFile f(target);
-    if (!f.open(QIODevice::WriteOnly)) return false;
     QByteArray bytes;
     if (encoding == Encoding::Cp932Lossy) bytes = kv::text::toCp932Lossy(text);
     else if (!kv::text::toCp932(text, bytes)) bytes = "\xEF\xBB\xBF" + text.toUtf8();
-    f.write(bytes);
-    return f.commit();
+    return kv::file::WriteWhole(target, bytes);
 }
 
 int IniFile::findSection(const QString& section) const {

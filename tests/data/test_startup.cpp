@@ -279,10 +279,14 @@ TEST_F(StartUpTest, MissingDatabaseEndsWithTheErrorAlone) {
     EXPECT_EQ(kp::MainWindow(), nullptr);
     EXPECT_FALSE(QFile::exists(folder + "/data/kelvara.db"));  // never replaced by an empty one
     const QStringList lines = logLines();
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[1].startsWith("main ErrorTrip")) << lines[1].toStdString();
+    // Texts not loaded yet: the reason alone, in words the clerk can act on, naming the file; the
+    // technical text beside it in the log.
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ("main ErrorTrip" + messages[0], lines[1]);  // texts not loaded yet: the error alone
+    EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("データベース ") + folder + "/data/kelvara.db を開けません"))
+        << messages[0].toStdString();
+    EXPECT_TRUE(lines[2].contains(messages[0] + " (open ")) << lines[2].toStdString();
 }
 
 // Label.ini as an editor may save it: UTF-16 after its byte-order mark starts as the shipped file

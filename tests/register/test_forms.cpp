@@ -341,14 +341,14 @@ TEST_F(PersonalScreen, TheCardButtonPrintsEveryCardItCanAndListsTheRest) {
                                    "low1 Lou：小文字「l」は CODE39 で表せません",
                                    QString::fromUtf8("ＦＷ１ Fay：「Ｆ」は CODE39 で表せない文字です")}));
 
-    // A folder the workbook cannot be written into: told in Japanese, the library's words logged.
+    // A folder the workbook cannot be written into: told in Japanese, the cause logged.
     messages.clear();
     form->CardDeps.folder = "/proc/self";
     QTest::mouseClick(form->Command10, Qt::LeftButton);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], kp::MsgText(30) + "\r\n" +
                                QString::fromUtf8("カードのファイルを書き込めません。フォルダ /proc/self に書き込めるか確かめてください。"));
-    EXPECT_TRUE(log().contains("Error creating output xlsx file")) << log().toStdString();
+    EXPECT_TRUE(log().contains("/proc/self/cards-20260401-090000.xlsx: cannot make a file in its folder")) << log().toStdString();
 }
 
 TEST_F(PersonalScreen, EmptyPlaceAndHeaderDoubleClicks) {

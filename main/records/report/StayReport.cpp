@@ -11,6 +11,7 @@
 #include "main/data/Points.h"
 #include "main/data/Session.h"
 #include "main/data/Settings.h"
+#include "main/data/CsvExport.h"
 #include "main/data/TextTables.h"
 #include "platform/csv/csvfile.h"
 #include "platform/text/cp932.h"
@@ -287,14 +288,11 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
     if (progress) progress(total, total);
 }
 
-QString WriteReportCsv(const QString& path, const ReportTable& table) {
-    kv::csv::Writer writer(path);
-    bool ok = writer.open() && writer.writeHeader(table.headers);
-    for (size_t i = 0; ok && i < table.rows.size(); ++i) ok = writer.writeRecord(table.rows[i]);
-    ok = ok && writer.commit();
-    if (ok) return {};
-    const QString error = writer.errorString();
-    return error.isEmpty() ? path : error;
+Outcome ExportReportCsv(const QString& path, const ReportTable& table, const std::function<bool(const QString&)>& confirm) {
+    QStringList refused;
+    Outcome o = ExportCsv(path, table.headers, table.rows, cId, cName, QStringLiteral("stay report"), confirm, &refused);
+    if (!refused.isEmpty()) o.messages << Utf8RefusedText(refused);
+    return o;
 }
 
 }  // namespace kp

@@ -15,6 +15,11 @@
 
 using namespace reporttest;
 
+namespace {
+// A table without characters CP932 cannot hold never asks.
+const auto refuse = [](const QString&) { return false; };
+}  // namespace
+
 TEST(ReportComputation, StayMinutesDropSecondsFirst) {
     struct Case { const char* in; const char* out; const char* minutes; };
     const Case cases[] = {
@@ -196,13 +201,13 @@ TEST_F(ReportTest, CsvGoldenBytes) {
     t.headers = {"ID", QString::fromUtf8("氏名")};
     t.rows = {{"A1", QString::fromUtf8("山田,太郎")}, {"B2", "x\"y"}, {"C3", ""}};
     const QString path = dir.filePath("golden.csv");
-    ASSERT_EQ(kp::WriteReportCsv(path, t), QString());
+    ASSERT_TRUE(kp::ExportReportCsv(path, t, refuse).done);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().toHex(' '),
               QByteArray("[ID],[\x8e\x81\x96\xbc]\r\nA1,\"\x8e\x52\x93\x63,\x91\xbe\x98\x59\"\r\nB2,\"x\"\"y\"\r\nC3,\r\n")
                   .toHex(' '));
-    EXPECT_NE(kp::WriteReportCsv(dir.filePath("no/such/folder/x.csv"), t), QString());
+    EXPECT_FALSE(kp::ExportReportCsv(dir.filePath("no/such/folder/x.csv"), t, refuse).done);
 }
 
 TEST_F(ReportTest, CsvReadBackByPython) {
@@ -213,7 +218,7 @@ TEST_F(ReportTest, CsvReadBackByPython) {
     const kp::ReportTable t = run(r);
     ASSERT_EQ(t.rows.size(), 2u);
     const QString path = dir.filePath("report.csv");
-    ASSERT_EQ(kp::WriteReportCsv(path, t), QString());
+    ASSERT_TRUE(kp::ExportReportCsv(path, t, refuse).done);
 
     QProcess py;
     py.start("/usr/bin/python3", {"-c",
