@@ -172,7 +172,7 @@ TEST_F(PersonalScreen, PickAndRegisterWithTheKeyboardAlone) {
     ASSERT_TRUE(kptest::ShowActive(form.get()));
     form->ID_Key->setFocus();
     Press(Qt::Key_Return);
-    ASSERT_EQ(form->GridRows(), 5);
+    ASSERT_EQ(form->GridRows(), 4);  // header, marker, Alice Abe, Bob Brown (Carol Cho has no department)
     const auto rowIs = [&](const QString& id) { return [&, id](int row) { return form->GridText(row + 1, 0) == id; }; };
     struct Case {
         const char* id;
@@ -182,7 +182,7 @@ TEST_F(PersonalScreen, PickAndRegisterWithTheKeyboardAlone) {
     } cases[] = {
         {"B002", Qt::Key_Return, Qt::NoModifier, "Bob Brown"},
         {"A001", Qt::Key_Enter, Qt::KeypadModifier, "Alice Abe"},
-        {"C003", Qt::Key_Space, Qt::NoModifier, "Carol Cho"},
+        {"B002", Qt::Key_Space, Qt::NoModifier, "Bob Brown"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

@@ -131,12 +131,13 @@ TEST_F(People, SaveChecksInOrder) {
         {"right-to-left override in the address", true, "", [](auto& f) { f.T7 = QChar(0x202E) + QString("Tokyo"); },
          {refusal(kp::UnusableCharacterText(title(kp::PeopleRegister::ColAddr), 0x202E))}, false},
         {"line break in the mail address", true, "", [](auto& f) { f.T4 = "a@example.com\nb"; },
-         {refusal(kp::UnusableCharacterText(title(kp::PeopleRegister::ColMail), 10))}, false},
+         // The address's own check speaks first: it names the address as well as the break.
+         {kp::MsgText(31) + "\r\n「メールアドレス」には使えないアドレスがあります（メールアドレスに改行が含まれています: a@example.com?b）。"}, false},
         {"address longer than its box", true, "", [](auto& f) { f.T7 = QString(256, QChar(0x3042)); },
          {refusal(kp::TooLongText(title(kp::PeopleRegister::ColAddr), 255, 256))}, false},
         {"address of a box's worth", true, "", [](auto& f) { f.T7 = QString(255, QChar(0x3042)); },
          {kp::MsgText(24)}, true},
-        {"ID of blanks only", true, "", [](auto& f) { f.T1 = QString(" ") + QChar(0x3000); }, {kp::MsgText(0)}, false},
+        {"ID of blanks only", true, "", [](auto& f) { f.T1 = QString(" ") + QChar(0x3000); }, {kp::MsgText(0) + "\r\n「ID」を入力してください。"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -263,7 +264,7 @@ TEST_F(Depts, UpdateButton) {
         {"delete empty, no", "D03", "D03", "", false, {}, start},
         {"delete empty", "D03", "D03", "", true, {kp::MsgText(14)}, {"D01|Sales", "D02|Lab"}},
         {"delete with people", "D01", "D01", "", true, {"1 " + kp::MsgText(49)}, start},
-        {"add a code of two blanks", marker, "  ", "Blank", true, {kp::MsgText(0)}, start},
+        {"add a code of two blanks", marker, "  ", "Blank", true, {kp::MsgText(0) + "\r\n「グループコード」を入力してください。"}, start},
         {"add a code with blanks around it", marker, " D09　", "New", true, {kp::MsgText(24)},
          start + QStringList{"D09|New"}},
         {"add a code with a control character", marker, "D\t9", "New", true,
