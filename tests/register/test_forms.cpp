@@ -204,7 +204,7 @@ TEST_F(PersonalScreen, PickAndRegisterWithTheKeyboardAlone) {
     ASSERT_TRUE(kptest::TabTo(form->T2));
     Type("Kay Key");
     ASSERT_TRUE(kptest::TabTo(form->Combo1));
-    Press(Qt::Key_Down);
+    Press(Qt::Key_Home);  // the first department, whatever the person picked last had
     EXPECT_EQ(form->Combo1->currentText(), "D01|Sales");
     ASSERT_TRUE(kptest::TabTo(form->Command7));
     Press(Qt::Key_Space);
