@@ -81,6 +81,8 @@ SaveOutcome SaveSettings(Database& db, std::vector<SettingWrite> rows) {
             const Settings stored = Settings::FromRows(db.query(GetSQL(StmtSettingRow, Value(w.key1), Value(w.key2))));
             const bool exists = stored.has(w.key1, w.key2);
             const QString now = w.second ? stored.value2(w.key1, w.key2) : stored.value(w.key1, w.key2);
+            // Another program that stored the same value took nothing this save would keep.
+            if (w.guarded && exists && now == w.value) continue;
             if (w.guarded && (exists != w.loaded.has_value() || (exists && now != *w.loaded))) {
                 elsewhere << (exists ? QStringLiteral("「%1」は、この画面を開いた後にほかのプログラムが「%2」に変更しました。")
                                            .arg(fieldOf(w), now)

@@ -64,7 +64,7 @@ SaveOutcome CommitSettings(Database& db, const QStringList& keys, const std::fun
 // the range does not hold (empty, full-width digits, a number outside it, a whole setting's
 // fraction) refuses the whole save with entry 31, naming the field and the range. Inside the
 // transaction a guarded row whose pair no longer holds what was loaded refuses the whole save,
-// naming each such field and what it holds now. A refusal writes and announces nothing.
+// naming each such field and what it holds now, unless it now holds the value to write. A refusal writes and announces nothing.
 SaveOutcome SaveSettings(Database& db, std::vector<SettingWrite> rows);
 
 // Whether a text holds full-width digits (０ to ９), which no number reading takes.
