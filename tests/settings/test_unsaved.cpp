@@ -52,18 +52,21 @@ TEST_F(UnsavedSettings, ClosingAsksToSaveDiscardOrStay) {
         std::function<bool(QWidget*)> shown;  // the change is on the screen
         std::function<QString()> stored;
         QString saved;  // what stored() gives once the change is saved
+        const char* otherSets;  // another program's change of the same row to "CCC" (none: no such case)
     };
     auto box = [](QWidget* s, const char* name) { return s->findChild<QLineEdit*>(name); };
     const Screen screens[] = {
         {"settings", 14, 10, [&](QWidget* s) { box(s, "Text9")->setText("AAA"); },
          [&](QWidget* s) { return box(s, "Text9")->text() == "AAA" && s->findChild<QPushButton*>("Command1")->isEnabled(); },
-         [] { return kp::Settings::Load().name1(); }, "AAA"},
+         [] { return kp::Settings::Load().name1(); }, "AAA",
+         "UPDATE Ini SET value1 = 'CCC' WHERE KEY1 = 'SYSTEM' AND KEY2 = 'NAME1'"},
         {"label texts", 15, 11, [&](QWidget* s) { box(s, "Text7")->setText("AAA"); },
          [&](QWidget* s) { return box(s, "Text7")->text() == "AAA"; },
-         [] { return kp::Settings::Load().value2("MENULABEL", "0005"); }, "AAA"},
+         [] { return kp::Settings::Load().value2("MENULABEL", "0005"); }, "AAA",
+         "UPDATE Ini SET value2 = 'CCC' WHERE KEY1 = 'MENULABEL' AND KEY2 = '0005'"},
         {"extended settings' log", 19, 14, [](QWidget* s) { s->findChild<QCheckBox*>("Check4")->setChecked(true); },
          [](QWidget* s) { return s->findChild<QCheckBox*>("Check4")->isChecked(); },
-         [] { return kp::Settings::Load().value("SYSTEM", "LOG"); }, "1"},
+         [] { return kp::Settings::Load().value("SYSTEM", "LOG"); }, "1", nullptr},
     };
     enum class Close { ToolbarButton, CloseBox, OtherScreen, MainWindow };
     struct Case {
@@ -72,6 +75,7 @@ TEST_F(UnsavedSettings, ClosingAsksToSaveDiscardOrStay) {
         int answer;
         bool stays;
         bool saved;
+        bool otherChanged = false;  // another program changed the row since the screen opened
     };
     const Case cases[] = {
         {"toolbar, stay", Close::ToolbarButton, QMessageBox::Cancel, true, false},
@@ -82,10 +86,13 @@ TEST_F(UnsavedSettings, ClosingAsksToSaveDiscardOrStay) {
         {"another screen's button, stay", Close::OtherScreen, QMessageBox::Cancel, true, false},
         {"main window, stay", Close::MainWindow, QMessageBox::Cancel, true, false},
         {"main window, save", Close::MainWindow, QMessageBox::Yes, false, true},
+        // The refusal shows the other program's value; the screen stays for it to be checked.
+        {"toolbar, save refused for another program's change", Close::ToolbarButton, QMessageBox::Yes, true, false, true},
     };
     for (const Screen& sc : screens) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(sc.name) + ": " + c.what);
+            if (c.otherChanged && !sc.otherSets) continue;
             setSetting("SYSTEM", "NAME1", "");
             setSetting("SYSTEM", "LOG", "0");
             kp::Db().execute("UPDATE Ini SET value2 = '' WHERE KEY1 = 'MENULABEL' AND KEY2 = '0005'");
@@ -97,6 +104,7 @@ TEST_F(UnsavedSettings, ClosingAsksToSaveDiscardOrStay) {
             w->Toolbar1_ButtonClick(sc.button);
             ASSERT_NE(w->Screen(sc.button), nullptr);
             sc.change(w->Screen(sc.button));
+            if (c.otherChanged) db().execute(sc.otherSets);
             messages.clear();
             answer = c.answer;
             switch (c.how) {
@@ -113,11 +121,12 @@ TEST_F(UnsavedSettings, ClosingAsksToSaveDiscardOrStay) {
             QWidget* screen = w->Screen(sc.button);
             EXPECT_EQ(screen != nullptr, c.stays);
             if (c.stays) {
-                EXPECT_TRUE(sc.shown(screen));
+                EXPECT_NE(sc.shown(screen), c.otherChanged);
                 EXPECT_TRUE(w->ToolbarButton(sc.button)->isChecked());
                 EXPECT_EQ(w->Screen(13), nullptr);
             }
-            EXPECT_EQ(sc.stored(), c.saved ? sc.saved : before);
+            EXPECT_EQ(sc.stored(), c.saved ? sc.saved : c.otherChanged ? "CCC" : before);
+            if (c.otherChanged) EXPECT_TRUE(messages[1].startsWith(kp::MsgText(31))) << messages[1].toStdString();
         }
     }
 }
