@@ -205,7 +205,9 @@ std::vector<std::pair<int, QString>> PeopleRefused(const std::vector<std::pair<Q
                                                    const QList<kv::mail::RefusedRecipient>& refused) {
     std::map<int, QStringList> answers;
     std::map<int, int> taken;
-    for (const auto& [address, person] : owners) {
+    for (const auto& owner : owners) {
+        const QString& address = owner.first;
+        const int person = owner.second;
         const auto r = std::find_if(refused.begin(), refused.end(), [&](const kv::mail::RefusedRecipient& x) {
             return x.address == address;
         });
