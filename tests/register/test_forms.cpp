@@ -27,6 +27,7 @@
 #include "tests/register/WorkbookParts.h"
 #include "tests/support/KeyDrive.h"
 #include "tests/support/QtPrint.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ TEST_F(PersonalScreen, PickAndRegisterWithTheKeyboardAlone) {
 // A person stored with their department code in another letter case (as the import stored it),
 // or whose department row is gone: opened after someone else, then saved with a new telephone.
 TEST_F(PersonalScreen, OpeningAndSavingAPersonNeverMovesThemToAnotherDepartment) {
-    kp::Db().execute("UPDATE personal SET Dept = 'd02' WHERE ID = 'B002'");
+    kp::RawSql(kp::Db()).execute("UPDATE personal SET Dept = 'd02' WHERE ID = 'B002'");
     person("G001", "Gina Gone", "D09");
     open();
     // Every department and the administrator's entry for people outside them (G001).
@@ -379,7 +380,7 @@ TEST_F(PersonalScreen, TheCardLayoutWindowShowsItsTextsAndCloses) {
 
 TEST_F(PersonalScreen, AFailedSearchIsShownAndTheGridDrawsAgain) {
     open();
-    kp::Db().execute("ALTER TABLE personal RENAME TO gone");
+    kp::RawSql(kp::Db()).execute("ALTER TABLE personal RENAME TO gone");
     form->Command2_Click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\n"));
@@ -417,7 +418,7 @@ TEST_F(DeptScreen, ACodeWithABarIsRefusedAndKeptInItsBox) {
     EXPECT_EQ(form.GridRows(), 5);
     EXPECT_EQ(form.Text1->text(), "X|Y");
     EXPECT_EQ(form.Text2->text(), "Mixed");
-    EXPECT_TRUE(kp::Db().query("SELECT 1 FROM Ini WHERE KEY2 = 'DEPT' AND value1 LIKE 'X%'").empty());
+    EXPECT_TRUE(kp::RawSql(kp::Db()).query("SELECT 1 FROM Ini WHERE KEY2 = 'DEPT' AND value1 LIKE 'X%'").empty());
 }
 
 TEST_F(DeptScreen, ARowPickedByKeyIsRenamedWithoutTheMouse) {
@@ -436,7 +437,7 @@ TEST_F(DeptScreen, ARowPickedByKeyIsRenamedWithoutTheMouse) {
     ASSERT_TRUE(kptest::TabTo(form.Command2));
     Press(Qt::Key_Space);
     EXPECT_EQ(messages, QStringList({kp::MsgText(12)}));
-    EXPECT_FALSE(kp::Db().query("SELECT 1 FROM Ini WHERE KEY2 = 'DEPT' AND value1 = 'D02' AND value2 = 'Lab 2'").empty());
+    EXPECT_FALSE(kp::RawSql(kp::Db()).query("SELECT 1 FROM Ini WHERE KEY2 = 'DEPT' AND value1 = 'D02' AND value2 = 'Lab 2'").empty());
 }
 
 TEST_F(DeptScreen, AddRenameAndRefuseDeletingADepartmentWithPeople) {

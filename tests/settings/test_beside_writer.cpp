@@ -12,6 +12,7 @@
 #include "tests/support/Fixture.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/WriteLockHolder.h"
+#include "main/data/RawSql.h"
 
 using namespace std::chrono_literals;
 
@@ -28,7 +29,7 @@ TEST_F(SettingsBesideWriter, ASectionSaveWaitsForTheOtherWrite) {
     QTest::mouseClick(form.findChild<QPushButton*>("Command14"), Qt::LeftButton);
     EXPECT_GE(waited.elapsed(), 1800) << "it went ahead while the other instance was writing";
     EXPECT_EQ(messages, QStringList{kp::MsgText(12)});
-    EXPECT_EQ(kp::Db().query("SELECT value1 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'INTERVAL'").text(0, 0), "45");
+    EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT value1 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'INTERVAL'").text(0, 0), "45");
     EXPECT_FALSE(form.findChild<QPushButton*>("Command14")->isEnabled());
 }
 
