@@ -11,6 +11,7 @@
 #include "barcode/app/SingleInstance.h"
 #include "barcode/app/TKodCode.h"
 #include "platform/i18n/QtTranslations.h"
+#include "platform/widgets/PlainText.h"
 
 namespace kd::app {
 
@@ -76,6 +77,7 @@ int RunKodrixcd(int& argc, char** argv, const StartHooks& hooks) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kodrixcd"));
     kv::LoadQtTranslations();
+    kv::ShowPlainTextEverywhere();
 
     const StartMode mode = DetectStartMode(arguments);
     if (hooks.beforeWindow) {

@@ -250,6 +250,7 @@ bool SaveSymbol(const KodState& s, TBarImage& image, kd::qr::QrPictureView& view
 
     bool ok = false;
     bool drawn = false;
+    QString cause;  // why the file could not be written
     if (s.codeType == kQrCodeType) {
         // A QR picture drawn in the other kind is drawn again in the kind being saved,
         // rather than writing an empty picture.
@@ -258,16 +259,17 @@ bool SaveSymbol(const KodState& s, TBarImage& image, kd::qr::QrPictureView& view
         }
         const kd::qr::QrPicture& pic = view.picture();
         drawn = d.qrOk && !pic.isNull() && pic.isMetafile() != bitmap;
-        if (drawn) ok = bitmap ? pic.save(path) : kv::metafile::saveEmf(pic.metafile(), path);
+        if (drawn) ok = bitmap ? pic.save(path, &cause) : kv::metafile::saveEmf(pic.metafile(), path, &cause);
     } else {
         drawn = image.BarDisped() && image.PictureIsMetafile() != bitmap;
         if (drawn) {
-            ok = bitmap ? image.SavePicture(path) : kv::metafile::saveEmf(image.Metafile(), path);
+            ok = bitmap ? image.SavePicture(path, &cause) : kv::metafile::saveEmf(image.Metafile(), path, &cause);
         }
     }
     if (!ok && error) {
         if (drawn) {
             *error = QStringLiteral("ファイルに書き込めません: %1").arg(QDir::toNativeSeparators(path));
+            if (!cause.isEmpty()) *error += QStringLiteral("（%1）").arg(cause);
         } else {
             // Nothing to save: say why the symbol was not drawn.
             const QString why = DrawingError(s, image, d);

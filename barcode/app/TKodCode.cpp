@@ -21,6 +21,7 @@
 #include "barcode/components/TTrayIcon.h"
 #include "barcode/components/TWinSpinEdit.h"
 #include "barcode/picture/TBarImage.h"
+#include "platform/widgets/PlainText.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ TKodCode::~TKodCode() {
 int TKodCode::execDialog(QDialog& d) { return ExecDialog ? ExecDialog(d) : d.exec(); }
 
 void TKodCode::showError(const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Critical, title, QString(), QMessageBox::Ok, this);
+    kv::SetPlainText(box, text);
     execDialog(box);
 }
 

@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "barcode/automation/KodBus.h"
+#include "platform/file/wholefile.h"
 
 namespace kd::automation {
 
@@ -65,11 +65,7 @@ bool RegisterServer(const QString& executable, QString* error) {
         if (error) *error = QStringLiteral("cannot create %1").arg(QFileInfo(path).path());
         return false;
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
-        if (error) *error = QStringLiteral("cannot write %1: %2").arg(path, f.errorString());
-        return false;
-    }
+    if (!kv::file::WriteWhole(path, text, error)) return false;
     return true;
 }
 

@@ -484,11 +484,11 @@ void TBarImage::ExpandUPC() {
     barDisped_ = false;
 }
 
-bool TBarImage::SavePicture(const QString& path) const {
+bool TBarImage::SavePicture(const QString& path, QString* error) const {
     if (!barDisped_) return false;
     if (pictureIsMetafile_)
-        return barPicture_ == pbarEMF ? kv::metafile::saveEmf(metafile_, path) : kv::metafile::saveWmf(metafile_, path);
+        return barPicture_ == pbarEMF ? kv::metafile::saveEmf(metafile_, path, error)
+                                      : kv::metafile::saveWmf(metafile_, path, error);
     const bool png = QFileInfo(path).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0;
-    const QImage rgb = bitmap_.convertToFormat(QImage::Format_RGB888);
-    return png ? rgb.save(path, "PNG") : kv::clipboard::SaveBmp(rgb, path);
+    return kv::clipboard::SaveImage(bitmap_.convertToFormat(QImage::Format_RGB888), path, png ? "PNG" : "BMP", error);
 }

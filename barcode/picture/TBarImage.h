@@ -182,7 +182,7 @@ public:
     // Saves the picture: a bitmap as 24-bit BMP (or PNG when the path ends in .png); a
     // metafile as EMF for pbarEMF, placeable WMF for pbarWMF. False when nothing is drawn
     // or the file cannot be written.
-    bool SavePicture(const QString& path) const;
+    bool SavePicture(const QString& path, QString* error = nullptr) const;
 
     // --- operations ---
     virtual void RebuildBar();

@@ -105,14 +105,14 @@ bool QrPicture::copyToClipboard() const {
     return kv::clipboard::PutPicture(kind, bitmap_, kind_ == QrBitmap ? nullptr : &metafile_);
 }
 
-bool QrPicture::save(const QString& path) const {
+bool QrPicture::save(const QString& path, QString* error) const {
     if (isNull()) return false;
     switch (kind_) {
-    case QrEnhancedMetafile: return kv::metafile::saveEmf(metafile_, path);
-    case QrMetafilePicture: return kv::metafile::saveWmf(metafile_, path);
+    case QrEnhancedMetafile: return kv::metafile::saveEmf(metafile_, path, error);
+    case QrMetafilePicture: return kv::metafile::saveWmf(metafile_, path, error);
     default:
-        return path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? bitmap_.save(path, "PNG")
-                                                                          : kv::clipboard::SaveBmp(bitmap_, path);
+        return kv::clipboard::SaveImage(bitmap_, path, path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? "PNG" : "BMP",
+                                        error);
     }
 }
 

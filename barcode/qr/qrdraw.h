@@ -41,7 +41,7 @@ public:
     // as drawn. False (and an emptied clipboard) when there is no picture.
     bool copyToClipboard() const;
     // A bitmap as BMP (PNG when the name ends in .png); a metafile as EMF or placeable WMF.
-    bool save(const QString& path) const;
+    bool save(const QString& path, QString* error = nullptr) const;
 
 private:
     friend int DrawQRCode(const QrDrawSettings&, QrPicture&, QString&);

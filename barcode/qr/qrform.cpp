@@ -11,12 +11,13 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "barcode/qr/yomi.h"
+#include "platform/file/wholefile.h"
 #include "platform/text/cp932.h"
+#include "platform/widgets/PlainText.h"
 
 namespace kd::qr {
 
@@ -88,9 +89,8 @@ bool QrAddressList::save(const QString& path, QString* error) const {
         }
         bytes += line + "\r\n";
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error) *error = QStringLiteral("%1 に書き込めません: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+    if (QString cause; !kv::file::WriteWhole(path, bytes, &cause)) {
+        if (error) *error = QStringLiteral("%1 に書き込めません: %2").arg(QDir::toNativeSeparators(path), cause);
         return false;
     }
     if (!left.isEmpty()) {
@@ -319,7 +319,8 @@ bool TQRForm::FormCloseQuery() {
         if (!addresses_.save(addressFile_, &error)) {
             emit addressFileError(error);
             // Not modal: the dialog is closing and nothing waits on the answer.
-            auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), error, QMessageBox::Ok, parentWidget());
+            auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), QString(), QMessageBox::Ok, parentWidget());
+            kv::SetPlainText(*box, error);
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->open();
         }

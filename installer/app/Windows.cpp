@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "installer/core/Ops.h"
+#include "platform/widgets/PlainText.h"
 
 namespace kv::setup {
 namespace {
@@ -51,7 +52,7 @@ void fitWindow(QWidget* w, QSize designed) {
 int QtUi::messageBox(const QString& text, const QString& caption, int flags) {
     QMessageBox box;
     box.setWindowTitle(caption);
-    box.setText(crlfToLf(text));
+    kv::SetPlainText(box, crlfToLf(text));
     switch (flags & 0xF0) {
     case kMbIconStop: box.setIcon(QMessageBox::Critical); break;
     case kMbIconQuestion: box.setIcon(QMessageBox::Question); break;

@@ -14,6 +14,7 @@
 #include "installer/app/Windows.h"
 #include "installer/core/Pending.h"
 #include "installer/core/Process.h"
+#include "platform/widgets/PlainText.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     kv::setup::Folders::UseSandbox(qEnvironmentVariable("KELVARA_SETUP_ROOT"));
 #endif
     app.setApplicationName(QStringLiteral("Tavsetplus"));
+    kv::ShowPlainTextEverywhere();
     app.setApplicationVersion(QStringLiteral("1.00(Build:0001)"));
     const QStringList args = app.arguments().mid(1);
     const QString program = QFileInfo(app.applicationFilePath()).absoluteFilePath();

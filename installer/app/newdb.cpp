@@ -9,8 +9,11 @@
 #include <QProcess>
 #include <QTranslator>
 
+#include "platform/widgets/PlainText.h"
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    kv::ShowPlainTextEverywhere();
     QTranslator qtTranslator;  // the dialogs' own buttons in Japanese, as everything else
     if (qtTranslator.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -23,6 +23,7 @@
 #include "installer/core/Process.h"
 #include "installer/core/StrOp.h"
 #include "installer/core/Szdd.h"
+#include "platform/file/wholefile.h"
 
 namespace kv::setup {
 namespace {
@@ -353,10 +354,9 @@ std::optional<LzExpansion> ExpandLzFile(const OpsContext& c, const QString& sour
     }
     r.tempFile = c.workFolder + QStringLiteral("EXPAND.TVT");
     if (const int g = c.guard.check(r.tempFile, Guard::Op::Write)) return fail(g);
-    QFile tmp(r.tempFile);
-    if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate) || tmp.write(out) != out.size()) return fail(kDiskFull);
-    tmp.close();
+    if (!kv::file::WriteWhole(r.tempFile, out)) return fail(kDiskFull);
     // Keep the compressed file's time: the overwrite rule compares it with the target's.
+    QFile tmp(r.tempFile);
     tmp.open(QIODevice::ReadWrite);
     tmp.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
     tmp.setPermissions(QFile(source).permissions());

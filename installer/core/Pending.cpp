@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 
 #include "installer/core/Errors.h"
 #include "installer/core/Ops.h"
+#include "platform/file/wholefile.h"
 
 namespace kv::setup {
 
@@ -51,10 +51,7 @@ bool Pending::write(const QList<Entry>& entries) {
         text += x.join('\t').toUtf8() + '\n';
     }
     QDir().mkpath(c_.folders.win);
-    QSaveFile out(file());
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return false;
-    out.write(text);
-    if (!out.commit()) return false;
+    if (!kv::file::WriteWhole(file(), text, nullptr, kv::file::Access::OwnerOnly)) return false;
     // The next login applies what is left; the entry goes once nothing is.
     const QString entry = autostartEntry();
     if (entries.isEmpty()) {
@@ -64,12 +61,11 @@ bool Pending::write(const QList<Entry>& entries) {
     }
     if (QFileInfo::exists(entry) || !c_.guard.allows(entry, Guard::Op::Write)) return true;
     QDir().mkpath(c_.folders.sup);
-    QSaveFile desk(entry);
-    if (!desk.open(QIODevice::WriteOnly)) return true;
     const QString exec = DesktopExec({c_.folders.win + QStringLiteral("UNTAVSET.EXE"), QStringLiteral("--apply-pending")});
-    desk.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Kelvara setup: pending file operations\n"
-                              "Exec=%1\nNoDisplay=true\nTerminal=false\n").arg(exec).toUtf8());
-    desk.commit();
+    kv::file::WriteWhole(entry, QStringLiteral("[Desktop Entry]\nType=Application\nName=Kelvara setup: pending file operations\n"
+                                               "Exec=%1\nNoDisplay=true\nTerminal=false\n")
+                                    .arg(exec)
+                                    .toUtf8());
     return true;
 }
 

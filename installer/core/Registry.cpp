@@ -7,9 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
-#include <QSaveFile>
 
 #include "installer/core/Guard.h"
+#include "platform/file/wholefile.h"
 
 namespace kv::setup {
 namespace {
@@ -111,10 +111,7 @@ bool Registry::modify(Root root, const std::function<bool(QJsonObject&)>& change
     if (!lock.tryLock(10000)) return false;
     QJsonObject hive = load(root);
     if (!change(hive)) return false;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    out.write(QJsonDocument(hive).toJson(QJsonDocument::Indented));
-    return out.commit();
+    return kv::file::WriteWhole(path, QJsonDocument(hive).toJson(QJsonDocument::Indented));
 }
 
 bool Registry::keyExists(Root root, const QString& key) const {

@@ -30,7 +30,14 @@ Outcome StoreImportWith(const QString& path,
     if (path.isEmpty()) return o;
     kv::csv::Reader reader;
     if (!reader.open(path)) {
-        o.messages << MsgText(5);
+        // Bytes that are no text would be stored as replacement characters: the whole file is
+        // refused, naming the line to mend.
+        if (reader.undecodableLine() > 0)
+            o.messages << ErrorText(QString::fromUtf8("%1行目に文字として読めないバイトがあります"
+                                                      "（CP932 でも UTF-8 でもありません）。")
+                                        .arg(reader.undecodableLine()));
+        else
+            o.messages << MsgText(5);
         return o;
     }
     try {

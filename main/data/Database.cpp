@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 #include <QSqlDriver>
 #include <atomic>
+#include <cerrno>
 #include <sqlite3.h>
 
 
@@ -29,6 +30,26 @@ struct Database::Prepared {
     static constexpr size_t kLimit = 200;
     std::unordered_map<QString, QSqlQuery> byText;
 };
+
+// The database file of a connection (opened by name or by a file: address).
+static QString fileOf(const QSqlDatabase& db) {
+    const QString name = db.databaseName();
+    return name.startsWith(QLatin1String("file:")) ? QUrl(name).toLocalFile() : name;
+}
+
+static DbError sqlError(const std::string& what, const QSqlError& error, const QSqlDatabase& db) {
+    // The driver gives SQLite's extended result code; its low byte is the primary one.
+    bool ok = false;
+    int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    if (!ok) code = 0;
+    // A disk that is full can also fail a write as an I/O error (the shared-memory file, a
+    // short write): the operating system's own error tells.
+    const QVariant native = db.driver() ? db.driver()->handle() : QVariant();
+    if (code == SQLITE_IOERR && native.isValid() && qstrcmp(native.typeName(), "sqlite3*") == 0)
+        if (sqlite3* h = *static_cast<sqlite3* const*>(native.constData()); h && sqlite3_system_errno(h) == ENOSPC)
+            code = SQLITE_FULL;
+    return DbError(what + ": " + error.text().toStdString(), code, fileOf(db));
+}
 
 namespace {
 // SQLite's own wait looks again only every 100 ms after the first quarter second: a writer that
@@ -62,7 +83,7 @@ void Database::open(const QString& file, const QString& password, OpenMode mode,
         db_.setDatabaseName(file);
         db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     }
-    if (!db_.open()) throw DbError("open " + file.toStdString() + ": " + db_.lastError().text().toStdString());
+    if (!db_.open()) throw sqlError("open " + file.toStdString(), db_.lastError(), db_);
     const QVariant native = db_.driver()->handle();
     if (native.isValid() && qstrcmp(native.typeName(), "sqlite3*") == 0)
         if (sqlite3* h = *static_cast<sqlite3* const*>(native.constData())) sqlite3_busy_handler(h, WaitForWriter, &busy_);
@@ -81,8 +102,12 @@ void Database::open(const QString& file, const QString& password, OpenMode mode,
     const QString journalMode = journal.empty() || journal[0].empty() ? QString() : journal.text(0, 0);
     if (journalMode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
         close();
+        // A file or folder it may not write to keeps SQLite from switching.
+        const QFileInfo info(file);
+        const bool writable = info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
         throw DbError("open " + file.toStdString() + ": the database cannot use write-ahead logging (journal mode \"" +
-                      journalMode.toStdString() + "\")");
+                          journalMode.toStdString() + "\")",
+                      writable ? 0 : SQLITE_READONLY, file);
     }
     execute(QStringLiteral("PRAGMA synchronous=FULL"));
     execute(QStringLiteral("PRAGMA foreign_keys=OFF"));
@@ -122,8 +147,8 @@ void Database::close() {
 
 namespace {
 
-DbError statementError(const Statement& st, const QSqlQuery& q) {
-    return DbError("statement " + std::to_string(st.number) + ": " + q.lastError().text().toStdString());
+DbError statementError(const Statement& st, const QSqlQuery& q, const QSqlDatabase& db) {
+    return sqlError("statement " + std::to_string(st.number), q.lastError(), db);
 }
 
 // A forward-only query of the statement's text on the connection. Throws DbError.
@@ -131,7 +156,7 @@ QSqlQuery prepareQuery(QSqlDatabase& db, const Statement& st) {
     if (st.text.isEmpty()) throw DbError("statement " + std::to_string(st.number) + ": empty statement");
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(st.text)) throw statementError(st, q);
+    if (!q.prepare(st.text)) throw statementError(st, q, db);
     return q;
 }
 
@@ -155,7 +180,7 @@ QSqlQuery& Database::run(const Statement& st) {
     QSqlQuery& q = it->second;
     if (!bindAndRun(q, st)) {
         // A failed statement is prepared afresh next time: its form may be spent.
-        const DbError error = statementError(st, q);
+        const DbError error = statementError(st, q, db_);
         byText.erase(it);
         throw error;
     }
@@ -165,11 +190,11 @@ QSqlQuery& Database::run(const Statement& st) {
 void Database::each(const Statement& st, const std::function<void(const RowCursor&)>& row) {
     // A query of its own rather than the kept form: `row` may run the same text again.
     QSqlQuery q = prepareQuery(db_, st);
-    if (!bindAndRun(q, st)) throw statementError(st, q);
+    if (!bindAndRun(q, st)) throw statementError(st, q, db_);
     const RowCursor cursor(q, q.record().count());
     while (q.next()) row(cursor);
     // A step that failed ends the walk as the end of the rows would.
-    if (q.lastError().isValid()) throw statementError(st, q);
+    if (q.lastError().isValid()) throw statementError(st, q, db_);
 }
 
 int Database::execute(const Statement& st) {
@@ -188,7 +213,7 @@ public:
         auto it = prepared_.find(st.text);
         if (it == prepared_.end()) it = prepared_.emplace(st.text, prepareQuery(db_, st)).first;
         QSqlQuery& q = it->second;
-        if (!bindAndRun(q, st)) throw statementError(st, q);
+        if (!bindAndRun(q, st)) throw statementError(st, q, db_);
         return q;
     }
 
@@ -244,17 +269,17 @@ QStringList Database::tables() {
 
 void Database::begin() {
     QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) throw DbError("begin: " + q.lastError().text().toStdString());
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) throw sqlError("begin", q.lastError(), db_);
 }
 void Database::beginReading() {
     QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("BEGIN"))) throw DbError("begin: " + q.lastError().text().toStdString());
+    if (!q.exec(QStringLiteral("BEGIN"))) throw sqlError("begin", q.lastError(), db_);
 }
 void Database::commit() {
-    if (!db_.commit()) throw DbError("commit: " + db_.lastError().text().toStdString());
+    if (!db_.commit()) throw sqlError("commit", db_.lastError(), db_);
 }
 void Database::rollback() {
-    if (!db_.rollback()) throw DbError("rollback: " + db_.lastError().text().toStdString());
+    if (!db_.rollback()) throw sqlError("rollback", db_.lastError(), db_);
 }
 
 namespace {

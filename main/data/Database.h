@@ -54,10 +54,20 @@ private:
     int columns_;
 };
 
-// A statement that failed; what() names the statement and the database's error text.
+// A statement that failed; what() names the statement and the database's error text. code() is
+// SQLite's primary result code (SQLITE_FULL, SQLITE_BUSY, ...; 0 when none is known), which
+// FailureReason turns into what the clerk can do; file() the database it concerns.
 class DbError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    DbError(const std::string& what, int code, const QString& file)
+        : std::runtime_error(what), code_(code), file_(file) {}
+    int code() const { return code_; }
+    QString file() const { return file_; }
+
+private:
+    int code_ = 0;
+    QString file_;
 };
 
 class Database {

@@ -5,12 +5,16 @@
 
 #include "main/data/CommonFunction.h"
 #include "main/data/RawSql.h"
+#include "main/data/TextTables.h"
 
 namespace kp {
 
 namespace {
+// A file that is not ours (or is of a newer version) is the user's to sort out: the reason says
+// what the file is, in words shown alone before the texts are loaded.
 [[noreturn]] void Refuse(const Database& db, const QString& reason) {
-    throw DbError(QStringLiteral("エラーが発生しました。\r\n%1\r\n%2").arg(reason, db.file()).toStdString());
+    throw UserFailure(QStringLiteral("エラーが発生しました。\r\n%1\r\n%2").arg(reason, db.file()),
+                      QStringLiteral("refused to open %1: %2").arg(db.file(), reason));
 }
 }  // namespace
 

@@ -23,7 +23,7 @@ QString SettingKey(const SettingDef& d) { return SettingKey(QLatin1String(d.key1
 std::vector<SettingWrite> ChangedRows(std::vector<SettingWrite> rows, const Settings& loaded) {
     std::vector<SettingWrite> changed;
     for (SettingWrite& w : rows) {
-        if (loaded.has(w.key1, w.key2)) w.loaded = loaded.value(w.key1, w.key2);
+        if (loaded.has(w.key1, w.key2)) w.loaded = w.second ? loaded.value2(w.key1, w.key2) : loaded.value(w.key1, w.key2);
         if (w.loaded == w.value) continue;
         w.guarded = true;
         changed.push_back(std::move(w));
@@ -80,17 +80,22 @@ SaveOutcome SaveSettings(Database& db, std::vector<SettingWrite> rows) {
         for (const SettingWrite& w : rows) {
             const Settings stored = Settings::FromRows(db.query(GetSQL(StmtSettingRow, Value(w.key1), Value(w.key2))));
             const bool exists = stored.has(w.key1, w.key2);
-            if (w.guarded && (exists != w.loaded.has_value() || (exists && stored.value(w.key1, w.key2) != *w.loaded))) {
+            const QString now = w.second ? stored.value2(w.key1, w.key2) : stored.value(w.key1, w.key2);
+            // Another program that stored the same value took nothing this save would keep.
+            if (w.guarded && exists && now == w.value) continue;
+            if (w.guarded && (exists != w.loaded.has_value() || (exists && now != *w.loaded))) {
                 elsewhere << (exists ? QStringLiteral("「%1」は、この画面を開いた後にほかのプログラムが「%2」に変更しました。")
-                                           .arg(fieldOf(w), stored.value(w.key1, w.key2))
+                                           .arg(fieldOf(w), now)
                                      : QStringLiteral("「%1」は、この画面を開いた後にほかのプログラムが削除しました。").arg(fieldOf(w)));
                 continue;
             }
             if (!elsewhere.isEmpty()) continue;
+            const Value k1(w.key1), k2(w.key2), value(w.value);
             if (!exists)
-                db.execute(GetSQL(StmtInsertSetting, Value(w.key1), Value(w.key2), Value(w.value), Value(QString(""))));
+                db.execute(w.second ? GetSQL(StmtInsertSetting, k1, k2, Value(w.first), value)
+                                    : GetSQL(StmtInsertSetting, k1, k2, value, Value(QString(""))));
             else
-                db.execute(GetSQL(StmtSetValue1, Value(w.value), Value(w.key2), Value(w.key1)));
+                db.execute(GetSQL(w.second ? StmtSetValue2 : StmtSetValue1, value, k2, k1));
         }
         if (elsewhere.isEmpty()) return std::nullopt;
         SaveOutcome refused = SaveOutcome::Refused(elsewhere.join(QStringLiteral("\r\n")));

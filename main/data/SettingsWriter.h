@@ -21,7 +21,11 @@ struct SettingWrite {
     // With `guarded`, the row is written only while the table still holds what the screen loaded
     // (`loaded`; nullopt: there was no row); another program's change since refuses the save.
     bool guarded = false;
-    std::optional<QString> loaded;
+    std::optional<QString> loaded{};
+    // With `second`, `value` (and what is compared with `loaded`) is value2, and a missing pair
+    // is inserted with `first` as its value1.
+    bool second = false;
+    QString first{};
 };
 // A declared setting with the value to write; a check box's state as "1" or "0".
 SettingWrite WriteOf(const SettingDef& setting, const QString& value, const QString& field = {});
@@ -32,7 +36,7 @@ QString SettingKey(const SettingDef& setting);
 
 // What a screen's save writes: of `rows` (what its boxes hold now) only those whose value differs
 // from what `loaded` (the rows the screen read when it loaded) holds, or whose row was missing;
-// each guarded by what was loaded.
+// each guarded by what was loaded. Every settings screen saves its frames through it.
 std::vector<SettingWrite> ChangedRows(std::vector<SettingWrite> rows, const Settings& loaded);
 
 // How a save ended: MsgText entry `msg` (12 saved, 30 failed, 31 refused) and, on a line of its
@@ -53,13 +57,14 @@ struct SaveOutcome {
 // nothing.
 SaveOutcome CommitSettings(Database& db, const QStringList& keys, const std::function<void()>& write);
 
-// The rows through CommitSettings: a pair that exists gets the value in value1 (every row of the
-// pair), a missing pair is inserted with an empty value2. A row of a setting declared with a
+// The rows through CommitSettings: a pair that exists gets the value in value1 (value2 for a
+// `second` row; every row of the pair), a missing pair is inserted with an empty value2 (a
+// `second` row: `first` and the value). A row of a setting declared with a
 // range is first checked: empty is stored as the fallback when the range says so, and a value
 // the range does not hold (empty, full-width digits, a number outside it, a whole setting's
 // fraction) refuses the whole save with entry 31, naming the field and the range. Inside the
 // transaction a guarded row whose pair no longer holds what was loaded refuses the whole save,
-// naming each such field and what it holds now. A refusal writes and announces nothing.
+// naming each such field and what it holds now, unless it now holds the value to write. A refusal writes and announces nothing.
 SaveOutcome SaveSettings(Database& db, std::vector<SettingWrite> rows);
 
 // Whether a text holds full-width digits (０ to ９), which no number reading takes.

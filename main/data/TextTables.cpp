@@ -2,7 +2,12 @@
 
 #include "main/data/CommonFunction.h"
 
+#include <algorithm>
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
 
 #include "main/data/Clock.h"
 #include "main/data/Database.h"
@@ -71,27 +76,92 @@ QString BadDateText(const QString& caption, const QString& request) {
 
 QString ErrorText(const QString& reason) { return MsgText(30) + QStringLiteral("\r\n") + reason; }
 QString ErrorText(const std::exception& e) { return ErrorText(FailureReason(e)); }
-QString FailureReason(const std::exception& e) {
-    if (const auto* f = dynamic_cast<const UserFailure*>(&e)) {
-        WriteLog(LogTimePrefix() + f->reason + QStringLiteral(" (") + QString::fromUtf8(e.what()) + QLatin1Char(')'));
-        return f->reason;
+
+namespace {
+
+// What the clerk can do about a database failure of this kind; empty for a kind without advice.
+QString DbFailureAdvice(const DbError& e) {
+    const QFileInfo file(e.file());
+    const QString name = QDir::toNativeSeparators(file.absoluteFilePath());
+    const QString folder = QDir::toNativeSeparators(file.absolutePath());
+    switch (e.code()) {
+    case SQLITE_FULL:
+        return QStringLiteral("ディスクがいっぱいのため、データベースに書き込めませんでした。フォルダ %1 のあるディスクの空きを増やしてから、もう一度お試しください。")
+            .arg(folder);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("ほかのプログラムがデータベースに書き込んでいるため、待ちきれませんでした。しばらくしてから、もう一度お試しください。");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("データベース %1 を開けません。ファイルがあり、フォルダ %2 を読み書きできるか確かめてください。").arg(name, folder);
+    case SQLITE_NOTADB:
+        return QStringLiteral("%1 はデータベースではないか、壊れているため開けません。バックアップから戻してください。").arg(name);
+    case SQLITE_READONLY:
+        return QStringLiteral("データベース %1 は読み取り専用のため、書き込めません。ファイルとフォルダ %2 に書き込めるか（読み取り専用のディスクでないか）確かめてください。")
+            .arg(name, folder);
+    case SQLITE_IOERR:
+        return QStringLiteral("ディスクの読み書きに失敗したため、データベース %1 を読み書きできませんでした。ディスクを確かめてください。").arg(name);
+    default:
+        return {};
     }
+}
+
+}  // namespace
+
+QString FailureReason(const std::exception& e) {
+    // The reason shown, the technical text beside it in the log.
+    const auto logged = [&e](const QString& reason) {
+        WriteLog(LogTimePrefix() + reason + QStringLiteral(" (") + QString::fromUtf8(e.what()) + QLatin1Char(')'));
+        return reason;
+    };
+    if (const auto* f = dynamic_cast<const UserFailure*>(&e)) return logged(f->reason);
+    const auto* database = dynamic_cast<const DbError*>(&e);
+    if (database)
+        if (const QString advice = DbFailureAdvice(*database); !advice.isEmpty()) return logged(advice);
     // Nobody can act on a statement's or a file's own text: the screen says what kind of thing
     // failed and where to look, the daily log keeps the text.
-    const bool database = dynamic_cast<const DbError*>(&e) != nullptr;
-    const QString reason = database ? QString::fromUtf8("データベースを読み書きできませんでした。")
-                                    : QString::fromUtf8("処理を続けられませんでした。");
-    WriteLog(LogTimePrefix() + reason + QStringLiteral(" (") + QString::fromUtf8(e.what()) + QLatin1Char(')'));
-    return reason + QString::fromUtf8("詳しくは日次ログをご覧ください。");
+    return logged(database ? QString::fromUtf8("データベースを読み書きできませんでした。")
+                           : QString::fromUtf8("処理を続けられませんでした。")) +
+           QString::fromUtf8("詳しくは日次ログをご覧ください。");
 }
 
 QString GetIniValue(const QString& key, const QString& section, const QString& fileName) {
     return cut2047(kv::ini::GetPrivateProfileString(section, key, QStringLiteral("ERROR"), fileName));
 }
 
+namespace {
+
+// The text tables' file read whole: CP932, UTF-8 or UTF-16 after its byte-order mark. A file that
+// is there but cannot be read, holds bytes that are no text or shows none of the tables stops the
+// start: a program running on "ERROR" would show no caption and no longer know its own markers.
+// (No file at all reads as the profile function reads one: every entry "ERROR".)
+kv::ini::IniFile ReadTextTables(const QString& path) {
+    const auto refuse = [&](const QString& why) {
+        throw UserFailure(QString::fromUtf8("表示文字のファイル「%1」を読み込めないため、起動できません。%2")
+                              .arg(QDir::toNativeSeparators(path), why),
+                          QStringLiteral("text tables %1 unreadable").arg(path));
+    };
+    QFile f(path);
+    if (!f.exists()) return {};
+    if (!f.open(QIODevice::ReadOnly)) refuse(QString::fromUtf8("ファイルを開けません（%1）。").arg(f.errorString()));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) refuse(QString::fromUtf8("ファイルを読めません（%1）。").arg(f.errorString()));
+    QString text;
+    int badLine = 0;
+    if (!kv::text::decodeTextOrUtf16(bytes, text, badLine))
+        refuse(QString::fromUtf8("%1行目に文字として読めないバイトがあります。").arg(badLine));
+    kv::ini::IniFile ini;
+    ini.setText(path, text);
+    const QStringList tables{"MESSAGE", "BUTTON", "APPNAME", "MENU", "LABEL"};
+    if (std::none_of(tables.begin(), tables.end(), [&](const QString& t) { return ini.hasSection(t); }))
+        refuse(QString::fromUtf8("見出し（[MESSAGE]、[LABEL] など）が一つもありません。"));
+    return ini;
+}
+
+}  // namespace
+
 void LoadLabelIni() {
     // One read of the file serves all 364 keys; the result is the same as reading each key alone.
-    const kv::ini::IniFile ini(QDir(ProgramFolder()).filePath(QStringLiteral("Label.ini")));
+    const kv::ini::IniFile ini = ReadTextTables(QDir(ProgramFolder()).filePath(QStringLiteral("Label.ini")));
     TextTableSet& a = LoadedTexts();
     a.MsgText = loadTable(ini, QStringLiteral("MESSAGE"), 'M', 50, 2);
     a.ButtonText = loadTable(ini, QStringLiteral("BUTTON"), 'B', 20, 2);

@@ -52,7 +52,9 @@ QStringList ShownAtMost(const QStringList& lines, qsizetype shown, const QString
 // 2047 bytes of its CP932 form, as the profile function's buffer holds.
 QString GetIniValue(const QString& key, const QString& section, const QString& fileName);
 // Fills MsgText, ButtonText, AppNameText, MenuText and LabelText from Label.ini in the
-// program folder.
+// program folder (CP932, UTF-8, or UTF-16 after its byte-order mark). Throws a UserFailure naming
+// the file when it is there but cannot be read, holds bytes that are no text or shows none of the
+// five tables; the tables are then left as they were.
 void LoadLabelIni();
 
 }  // namespace kp

@@ -2,6 +2,7 @@
 
 #include "main/data/Catalogue.h"
 #include "main/data/Database.h"
+#include "main/data/FieldText.h"
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"
 
@@ -58,14 +59,20 @@ bool OperatorRules::IsAdministrator(const QString& code) {
 
 bool OperatorRules::exists(const QString& code) { return !db_.query(GetSQL(StmtFindUserCode, code)).empty(); }
 
-OperatorRules::Answer OperatorRules::Save(const std::optional<QString>& chosen, const QString& code,
+QString OperatorRules::CodeProblem(const QString& code) {
+    return FieldProblem(LabelText(3), StoredCode(code), 0);
+}
+
+OperatorRules::Answer OperatorRules::Save(const std::optional<QString>& chosen, const QString& typedCode,
                                           const Rights& rights, const QStringList& departments) {
     if (!chosen || chosen->isEmpty()) return Answer::MissingCode;
+    const QString code = StoredCode(typedCode);
     const QString marker = NewMarker().toUpper();
     Transaction t(db_);
     if (*chosen == marker) {
         if (code == marker) return Answer::Nothing;
         if (code.isEmpty()) return Answer::MissingCode;
+        if (!CodeProblem(code).isEmpty()) return Answer::CodeUnusable;
         if (exists(code)) return Answer::CodeTaken;
         db_.execute(GetSQL(StmtInsertUser, code, rights.text()));
     } else {

@@ -46,14 +46,18 @@ public:
         CodeTaken,           // 11
         CodeChanged,         // 29: the login code of an operator cannot be changed here
         NewCannotBeDeleted,  // 31
+        CodeUnusable,        // 31 and CodeProblem: a new code holding a character no field takes
     };
+    // Why a new code cannot be stored (named by the code box's caption), or the empty text.
+    static QString CodeProblem(const QString& code);
 
     // The message the screen shows for an answer about the operator `code`; empty for Nothing
     // and AskDelete (the screen asks its own question).
     static QString AnswerText(Answer answer, const QString& code);
 
     // Save: `chosen` is the code chosen in the grid (upper-cased; the new-operator marker for a
-    // new operator), `code` the code field, `departments` the codes selected in the list (empty
+    // new operator), `code` the code field (stored without the blanks around it; blanks alone are
+    // no code), `departments` the codes selected in the list (empty
     // when the list is disabled; kept only when the rights list by department). The operator row
     // and its DEPT rows change in one transaction.
     Answer Save(const std::optional<QString>& chosen, const QString& code, const Rights& rights,

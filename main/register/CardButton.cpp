@@ -1,6 +1,7 @@
 #include "main/register/CardButton.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <memory>
 
@@ -81,10 +82,14 @@ CardSheetResult CardButtonClicked(const std::vector<CardPerson>& people, const C
     window.reset();
     if (!result.ok) return Fail(result, deps.parent);
     if (!opener.open(result.path)) {
-        result.ok = false;
-        result.error = QStringLiteral("ファイルを開けません：%1").arg(QDir::toNativeSeparators(result.path));
-        result.detail = QStringLiteral("no program opened ") + result.path;
-        Fail(result, deps.parent);
+        // The sheet is whole on the disk: where it is matters more than the failure to open it.
+        const QFileInfo sheet(result.path);
+        Log(QStringLiteral("ｶｰﾄﾞ作成 シートを開くプログラムがありません ") + result.path);
+        MsgBox(QStringLiteral("カードのシートを保存しました。\r\nフォルダ：%1\r\nファイル：%2\r\n"
+                              "このコンピューターには .xlsx ファイルを開くプログラムがないため、シートを開けませんでした。"
+                              "表計算ソフトでこのファイルを開いて印刷してください。")
+                   .arg(QDir::toNativeSeparators(sheet.absolutePath()), sheet.fileName()),
+               MsgButtons::Ok, deps.parent);
     }
     TellLeftOut(result.leftOut, deps.parent);
     return result;

@@ -75,7 +75,7 @@ QString Step(int n) {
 QString FreshPath(const QDir& folder, const QDateTime& now) {
     const QString stem = QStringLiteral("cards-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString path = folder.filePath(stem + ".xlsx");
-    for (int n = 2; QFileInfo::exists(path) || QFileInfo::exists(path + ".part"); ++n)
+    for (int n = 2; QFileInfo::exists(path); ++n)
         path = folder.filePath(QStringLiteral("%1-%2.xlsx").arg(stem).arg(n));
     return path;
 }
@@ -117,28 +117,20 @@ public:
         if (!drawn) return result;
 
         const QString path = FreshPath(folder, hooks_.now ? hooks_.now() : QDateTime::currentDateTime());
-        const QString part = path + ".part";
         const QString unwritable = QStringLiteral("カードのファイルを書き込めません。フォルダ %1 に書き込めるか確かめてください。")
                                        .arg(QDir::toNativeSeparators(folderPath));
         {
-            kv::xlsx::Workbook book(part);
+            kv::xlsx::Workbook book(path);
             if (!fill(book)) {
                 result.error = QStringLiteral("カードのシートを作成できません。");
                 result.detail = book.errorString();
                 return result;  // the unsaved workbook leaves nothing behind
             }
             if (!book.save()) {
-                QFile::remove(part);
                 result.error = unwritable;
-                result.detail = part + QStringLiteral(": ") + book.errorString();
+                result.detail = book.errorString();
                 return result;
             }
-        }
-        if (!QFile::rename(part, path)) {
-            QFile::remove(part);
-            result.error = unwritable;
-            result.detail = QStringLiteral("rename %1 to %2 failed").arg(part, path);
-            return result;
         }
         log(Step(28));
         result.ok = true;

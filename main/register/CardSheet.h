@@ -100,7 +100,7 @@ struct CardLeftOut {
 
 struct CardSheetResult {
     bool ok = false;
-    QString path;    // the workbook written (ok), or the one that could not be opened
+    QString path;    // the workbook written (ok), also when no program could open it
     QString error;   // what went wrong, for the user
     QString detail;  // the technical reason of the failure, for the daily log
     std::vector<CardLeftOut> leftOut;  // in grid order; every other person has a card

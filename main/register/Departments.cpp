@@ -5,6 +5,7 @@
 #include "main/data/Database.h"
 #include "main/data/ListEntry.h"
 #include "main/data/CommonFunction.h"
+#include "main/data/FieldText.h"
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"
 
@@ -20,8 +21,14 @@ qlonglong Departments::peopleIn(const QString& code) const {
     return r.empty() ? 0 : r.text(0, 0).toLongLong();
 }
 
-Outcome Departments::Update(const QString& picked, const QString& code, const QString& name,
+Outcome Departments::Update(const QString& picked, const QString& typedCode, const QString& name,
                             const std::function<bool(const QString&)>& confirm) const {
+    const QString code = StoredCode(typedCode);
+    const auto problem = [&] {
+        QString p = FieldProblem(LabelText(1), code, kCodeLength);
+        if (p.isEmpty()) p = FieldProblem(LabelText(2), name, kNameLength);
+        return p;
+    };
     WriteLog(Now().toString(QStringLiteral("yy/MM/dd HH:mm:ss")) + QStringLiteral(" 部門設定画面がロードされました"));
     Outcome o;
     if (picked.isEmpty()) return o;
@@ -34,6 +41,7 @@ Outcome Departments::Update(const QString& picked, const QString& code, const QS
             return {{MsgText(31) + QStringLiteral("\r\n") + LabelText(1) + QStringLiteral("（「|」は使えません）")}, false};
         // The marker row's text only stands for "new": it is never stored as a code.
         if (code == marker) return {{MsgText(31)}, false};
+        if (const QString p = problem(); !p.isEmpty()) return {{MsgText(31) + QStringLiteral("\r\n") + p}, false};
         Transaction tx(db_);
         if (!db_.query(GetSQL(StmtDeptByCode, code)).empty()) return {{MsgText(11)}, false};
         db_.execute(GetSQL(StmtInsertDept, code, name));
@@ -42,6 +50,7 @@ Outcome Departments::Update(const QString& picked, const QString& code, const QS
     }
     if (!SameCode(code, picked)) return {{MsgText(29)}, false};
     if (!name.isEmpty()) {
+        if (const QString p = problem(); !p.isEmpty()) return {{MsgText(31) + QStringLiteral("\r\n") + p}, false};
         Transaction tx(db_);
         db_.execute(GetSQL(StmtRenameDept, picked, name));
         tx.commit();

@@ -15,6 +15,10 @@ class Database;
 
 class Departments {
 public:
+    // What the code and name boxes hold; the rules refuse more.
+    static constexpr int kCodeLength = 10;
+    static constexpr int kNameLength = 100;
+
     explicit Departments(Database& db) : db_(db) {}
 
     // Every department (code, name) in the order the settings rows come.
@@ -22,7 +26,9 @@ public:
 
     // `picked` is the code of the row last double-clicked (the marker text for a new
     // department, empty when none was). A rename or delete acts on the picked code and refuses a
-    // changed code; a department that people still belong to is not deleted.
+    // changed code; a department that people still belong to is not deleted. The code is stored
+    // without the blanks around it (a code of blanks is none); a code or name too long for its
+    // box or holding a character no field takes is refused, naming the field.
     Outcome Update(const QString& picked, const QString& code, const QString& name,
                    const std::function<bool(const QString&)>& confirm) const;
 

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 #include "main/data/card/CardReader.h"
@@ -133,8 +134,8 @@ void FormPersonal::buildEdit() {
     sex->setContentsMargins(6, 0, 6, 0);  // no taller than the rows beside it
     sex->addWidget(Option1);
     sex->addWidget(Option2);
-    T7 = line("T7");
-    T8 = line("T8");
+    T7 = line("T7", PeopleRegister::MaxLength(PeopleRegister::ColAddr));
+    T8 = line("T8", PeopleRegister::MaxLength(PeopleRegister::ColTel));
     T9 = line("T9", PeopleRegister::MaxLength(PeopleRegister::ColTel2));
     T11 = line("T11", PeopleRegister::MaxLength(PeopleRegister::ColMemo1));
     T12 = line("T12", PeopleRegister::MaxLength(PeopleRegister::ColMemo2));
@@ -143,7 +144,7 @@ void FormPersonal::buildEdit() {
     T15 = line("T15", PeopleRegister::MaxLength(PeopleRegister::ColMemo5));
     Combo1 = named(new QComboBox(this), "Combo1");
     Check1 = named(new QCheckBox(QString::fromUtf8("メール通知する"), this), "Check1");
-    T16 = line("T16");
+    T16 = line("T16", PeopleRegister::MaxLength(PeopleRegister::ColTitle));
     bora = named(new QCheckBox(QString::fromUtf8("敬称を前に付ける"), this), "bora");
     T17 = line("T17");
     T17->setReadOnly(true);
@@ -410,22 +411,30 @@ void FormPersonal::ShowSelectedPerson(int row) {
 }
 
 void FormPersonal::showFields(const PersonFields& f) {
-    T1->setText(f.T1);
-    T2->setText(f.T2);
-    T3->setText(f.T3);
-    T4->setText(f.T4);
-    T5->setText(f.T5);
+    // A stored value longer than its box (from an older version) is shown whole, never cut: the
+    // save then refuses it by the field's name until it is shortened.
+    const auto show = [](QLineEdit* box, int column, const QString& text) {
+        const int limit = PeopleRegister::MaxLength(column);
+        box->setMaxLength(std::max(limit > 0 ? limit : 32767, int(std::min<qsizetype>(text.size(), 32767))));
+        box->setText(text);
+    };
+    using R = PeopleRegister;
+    show(T1, R::ColID, f.T1);
+    show(T2, R::ColName, f.T2);
+    show(T3, R::ColName2, f.T3);
+    show(T4, R::ColMail, f.T4);
+    show(T5, R::ColBirthday, f.T5);
     (f.Option1 ? Option1 : Option2)->setChecked(true);
-    T7->setText(f.T7);
-    T8->setText(f.T8);
-    T9->setText(f.T9);
-    T11->setText(f.T11);
-    T12->setText(f.T12);
-    T13->setText(f.T13);
-    T14->setText(f.T14);
-    T15->setText(f.T15);
+    show(T7, R::ColAddr, f.T7);
+    show(T8, R::ColTel, f.T8);
+    show(T9, R::ColTel2, f.T9);
+    show(T11, R::ColMemo1, f.T11);
+    show(T12, R::ColMemo2, f.T12);
+    show(T13, R::ColMemo3, f.T13);
+    show(T14, R::ColMemo4, f.T14);
+    show(T15, R::ColMemo5, f.T15);
     Check1->setChecked(f.Check1);
-    T16->setText(f.T16);
+    show(T16, R::ColTitle, f.T16);
     bora->setChecked(f.bora);
     T17->setText(f.T17);
 }

@@ -6,10 +6,11 @@
 #include <QSet>
 #include <optional>
 
+#include "main/data/CsvExport.h"
+#include "main/data/FieldText.h"
 #include "main/data/TextTables.h"
 #include "main/register/FieldChecks.h"
 #include "platform/csv/csvfile.h"
-#include "platform/text/cp932.h"
 
 namespace kp {
 
@@ -66,12 +67,15 @@ void checkFields(Pending& p) {
     for (int field : {ColMemo4, ColMemo5})
         if (!NumCheck(f[field], {}, {}, false, false)) no(field, QStringLiteral("数値"));
     if (!f[ColStamp].isEmpty() && !isWhole(f[ColStamp])) no(ColStamp, QStringLiteral("整数"));
-    // What the people screen's boxes cannot hold would be cut when the person is opened.
+    // What the people screen's boxes cannot hold would be cut when the person is opened; a
+    // control, zero-width or direction character would hide or reorder what lists show.
     for (int field = 0; field < PeopleCsv::kFields; ++field) {
         const int limit = PeopleRegister::MaxLength(field);
         const bool number = field == ColMemo4 || field == ColMemo5;
         const QString shown = number ? PeopleRegister::StoredNumberText(f[field]) : f[field];
         if (limit > 0 && shown.size() > limit) no(field, QStringLiteral("%1文字まで").arg(limit));
+        if (const auto c = UnusableCharacter(f[field]))
+            no(field, QStringLiteral("使えない文字 U+%1").arg(QString::number(uint(*c), 16).toUpper().rightJustified(4, u'0')));
     }
 }
 
@@ -155,17 +159,7 @@ Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, con
 }
 
 QString PeopleCsv::Utf8Question(const QString& header, const std::vector<QStringList>& rows) {
-    QStringList named;
-    if (const QString ch = kv::text::firstWithoutCp932Form(header); !ch.isEmpty())
-        named << QStringLiteral("1行目（見出し）「%1」").arg(ch);
-    for (const QStringList& row : rows) {
-        const QString ch = kv::text::firstWithoutCp932Form(row.join(QLatin1Char(',')));
-        if (!ch.isEmpty()) named << QStringLiteral("%1 %2「%3」").arg(row.value(ColID), row.value(ColName), ch);
-    }
-    if (named.isEmpty()) return {};
-    named = ShownAtMost(named, 10);  // a box the screen can hold; the rest are counted
-    return QStringLiteral("次の人の項目に Shift_JIS（CP932）で書けない文字があります。\r\n") + named.join(QStringLiteral("\r\n")) +
-           QStringLiteral("\r\nUTF-8（BOM付き）で書き出しますか？（「いいえ」で出力を取りやめます）");
+    return kp::Utf8Question(RowsWithoutCp932(header, rows, ColID, ColName));
 }
 
 Outcome PeopleCsv::Export(const QString& path, const QStringList& titles, const std::vector<QStringList>& rows,
@@ -182,27 +176,7 @@ Outcome PeopleCsv::Export(const QString& path, const QStringList& titles, const 
     // The second name is written without its "/".
     for (QStringList& cells : lines)
         if (cells.size() > ColName2) cells[ColName2].remove(QLatin1Char('/'));
-    // A character CP932 cannot hold would make the whole file fail: the user may take UTF-8,
-    // which the import reads, for this file.
-    auto encoding = kv::csv::Writer::Encoding::Cp932;
-    if (const QString question = Utf8Question(titles.join(QLatin1Char(',')), lines); !question.isEmpty()) {
-        if (!confirm(question)) return o;
-        encoding = kv::csv::Writer::Encoding::Utf8WithBom;
-    }
-    kv::csv::Writer writer(path, encoding);
-    bool ok = writer.open() && writer.writeHeader(titles);
-    for (const QStringList& cells : lines) {
-        if (!ok) break;
-        ok = writer.writeRecord(cells);
-    }
-    if (!(ok && writer.commit())) {
-        o.messages << ErrorText(UserFailure(QStringLiteral("ファイルに書き込めません：") + QDir::toNativeSeparators(path),
-                                            QStringLiteral("people export: ") + writer.errorString()));
-        return o;
-    }
-    o.messages << MsgText(17);
-    o.done = true;
-    return o;
+    return ExportCsv(path, titles, lines, ColID, ColName, QStringLiteral("people export"), confirm);
 }
 
 }  // namespace kp

@@ -3,6 +3,7 @@
 #include <array>
 #include <tuple>
 
+#include "main/data/FieldText.h"
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
 #include "main/register/FieldChecks.h"
@@ -23,7 +24,9 @@ int PeopleRegister::MaxLength(int column) {
     switch (column) {
     case ColID: return 20;
     case ColName: case ColName2: case ColMemo3: return 50;
-    case ColMail: return 255;
+    case ColMail: case ColAddr: return 255;
+    case ColTel: return 20;
+    case ColDept: case ColTitle: return 10;
     case ColBirthday: case ColMemo4: case ColMemo5: return 10;
     case ColTel2: return 13;
     case ColMemo1: return 15;
@@ -32,7 +35,11 @@ int PeopleRegister::MaxLength(int column) {
     }
 }
 
-QString PeopleRegister::StoredId(const QString& typed) { return typed.trimmed().toUpper(); }
+QString PeopleRegister::StoredId(const QString& typed) { return StoredIdText(typed); }
+
+QString PeopleRegister::FieldProblem(int column, const QString& text) {
+    return kp::FieldProblem(Titles().value(column), text, MaxLength(column));
+}
 
 QString PeopleRegister::StoredNumberText(const QString& number) { return Value(number.toDouble()).toText(); }
 
@@ -181,6 +188,12 @@ Outcome PeopleRegister::Save(PersonFields& in, bool newRecord, QString& loaded) 
         if (const int limit = MaxLength(column); StoredNumberText(*box).size() > limit)
             return refuse(o, LabelText(caption) + QStringLiteral("には%1文字までの数値を入力してください。").arg(limit));
     }
+    // Every text as it would be stored: within its box, no character that hides or breaks a list.
+    for (auto [text, column] : {std::pair{&f.T1, ColID}, {&f.T2, ColName}, {&f.T3, ColName2}, {&f.T4, ColMail},
+                                {&f.T7, ColAddr}, {&f.T8, ColTel}, {&f.T9, ColTel2}, {&f.T11, ColMemo1},
+                                {&f.T12, ColMemo2}, {&f.T13, ColMemo3}, {&f.T16, ColTitle}})
+        if (const QString problem = FieldProblem(column, *text); !problem.isEmpty())
+            return refuse(o, MsgText(31) + QStringLiteral("\r\n") + problem);
     if (newRecord) {
         db_.execute(GetSQL(StmtInsertPerson, f));
     } else {

@@ -31,8 +31,12 @@ public:
     // The most characters the edit box of a column holds, 0 for no limit. The import refuses a
     // longer value: a box would cut it, and the next save would store the cut text.
     static int MaxLength(int column);
-    // An ID as the register and the import store it: without blanks around it, upper-cased.
+    // An ID as the register and the import store it: without blanks around it, full-width
+    // letters and digits in their ordinary forms, upper-cased.
     static QString StoredId(const QString& typed);
+    // Why the text cannot be stored in the column (naming it by its title): longer than the
+    // column's box, or a character no field takes. Empty when it can.
+    static QString FieldProblem(int column, const QString& text);
     // The text a memo number (its normal form) reads back as once stored ("0.123456789" for
     // ".123456789"), which its box must hold.
     static QString StoredNumberText(const QString& number);

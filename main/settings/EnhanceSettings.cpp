@@ -26,19 +26,20 @@ EnhanceState EnhanceSettings::FromSettings(const Settings& s) {
 std::vector<SettingWrite> EnhanceSettings::Rows(EnhanceFrame frame, const EnhanceState& e) {
     switch (frame) {
     case EnhanceFrame::Capacity:
-        return {WriteOf(MaxNum, e.Text1, LabelText(236)), WriteOf(MaxMsg, e.Text2), WriteOf(Refused, BoxState(e.Check1)),
-                WriteOf(AnotherWindows, BoxState(e.Check6)), WriteOf(WaitSec, e.Text6, LabelText(251))};
+        return {WriteOf(MaxNum, e.Text1, LabelText(236)), WriteOf(MaxMsg, e.Text2, LabelText(237)),
+                WriteOf(Refused, BoxState(e.Check1), LabelText(238)),
+                WriteOf(AnotherWindows, BoxState(e.Check6), LabelText(250)), WriteOf(WaitSec, e.Text6, LabelText(251))};
     case EnhanceFrame::Leaving:
-        return {WriteOf(Leaving, BoxState(e.Check5)), WriteOf(MsgCIn, e.Text4), WriteOf(MsgCOut, e.Text5),
-                WriteOf(CMethod, BoxState(e.Check7))};
+        return {WriteOf(Leaving, BoxState(e.Check5), LabelText(244)), WriteOf(MsgCIn, e.Text4, LabelText(245)),
+                WriteOf(MsgCOut, e.Text5, LabelText(246)), WriteOf(CMethod, BoxState(e.Check7), LabelText(252))};
     case EnhanceFrame::Log:
-        return {WriteOf(Log, BoxState(e.Check4))};
+        return {WriteOf(Log, BoxState(e.Check4), LabelText(248))};
     }
     return {};
 }
 
-SaveOutcome EnhanceSettings::Save(Database& db, EnhanceFrame frame, const EnhanceState& e) {
-    return SaveSettings(db, Rows(frame, e));
+SaveOutcome EnhanceSettings::Save(Database& db, EnhanceFrame frame, const EnhanceState& e, const Settings& loaded) {
+    return SaveSettings(db, ChangedRows(Rows(frame, e), loaded));
 }
 
 }  // namespace kp

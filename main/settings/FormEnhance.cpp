@@ -11,6 +11,7 @@
 #include "main/data/Database.h"
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"
+#include "main/settings/FrameSave.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Style.h"
 
@@ -112,21 +113,45 @@ void FormEnhance::Form_Load() {
     Check7->setText(LabelText(252));
     Check4->setText(LabelText(248));
 
-    const EnhanceState e = EnhanceSettings::FromSettings(Settings::Load());
-    Text1->setText(e.Text1);
-    Text2->setText(e.Text2);
-    Text6->setText(e.Text6);
-    Text4->setText(e.Text4);
-    Text5->setText(e.Text5);
-    Check1->setChecked(e.Check1);
-    Check6->setChecked(e.Check6);
-    Check5->setChecked(e.Check5);
-    Check7->setChecked(e.Check7);
-    Check4->setChecked(e.Check4);
+    const Settings stored = Settings::Load();
+    loaded_.fill(stored);
+    for (EnhanceFrame frame : {EnhanceFrame::Capacity, EnhanceFrame::Leaving, EnhanceFrame::Log})
+        showFrame(frame, EnhanceSettings::FromSettings(stored));
     Command1->setEnabled(false);
     Frame2->Command2->setEnabled(false);
     Command3->setEnabled(false);
     Command4->setEnabled(true);
+}
+
+void FormEnhance::showFrame(EnhanceFrame frame, const EnhanceState& e) {
+    switch (frame) {
+    case EnhanceFrame::Capacity:
+        Text1->setText(e.Text1);
+        Text2->setText(e.Text2);
+        Text6->setText(e.Text6);
+        Check1->setChecked(e.Check1);
+        Check6->setChecked(e.Check6);
+        return;
+    case EnhanceFrame::Leaving:
+        Text4->setText(e.Text4);
+        Text5->setText(e.Text5);
+        Check5->setChecked(e.Check5);
+        Check7->setChecked(e.Check7);
+        return;
+    case EnhanceFrame::Log: Check4->setChecked(e.Check4); return;
+    }
+}
+
+// Shows the frame as stored now; the other frames keep what they hold, changed or not.
+void FormEnhance::loadFrame(EnhanceFrame frame) {
+    Settings& loaded = loaded_[size_t(frame)];
+    loaded = Settings::Load();
+    showFrame(frame, EnhanceSettings::FromSettings(loaded));
+    button(frame)->setEnabled(false);
+}
+
+QPushButton* FormEnhance::button(EnhanceFrame frame) const {
+    return frame == EnhanceFrame::Capacity ? Command1 : frame == EnhanceFrame::Leaving ? Command3 : Command4;
 }
 
 EnhanceState FormEnhance::state() const {
@@ -144,23 +169,32 @@ EnhanceState FormEnhance::state() const {
     return e;
 }
 
-void FormEnhance::save(EnhanceFrame frame, QPushButton* button) {
-    const SaveOutcome outcome = EnhanceSettings::Save(Db(), frame, state());
-    MsgBox(OutcomeText(outcome), MsgButtons::Ok, this);
-    if (!outcome.saved()) return;
-    button->setEnabled(false);
+bool FormEnhance::save(EnhanceFrame frame) {
+    const bool saved = ShowFrameSave(EnhanceSettings::Save(Db(), frame, state(), loaded_[size_t(frame)]), this,
+                                     [this, frame] { loadFrame(frame); });
+    if (saved) button(frame)->setEnabled(false);
+    return saved;
 }
 
-void FormEnhance::Command1_Click() { save(EnhanceFrame::Capacity, Command1); }
-void FormEnhance::Command3_Click() { save(EnhanceFrame::Leaving, Command3); }
-void FormEnhance::Command4_Click() { save(EnhanceFrame::Log, Command4); }
+void FormEnhance::Command1_Click() { save(EnhanceFrame::Capacity); }
+void FormEnhance::Command3_Click() { save(EnhanceFrame::Leaving); }
+void FormEnhance::Command4_Click() { save(EnhanceFrame::Log); }
 
-bool FormEnhance::hasUnsavedChanges() const { return Command1->isEnabled() || Command3->isEnabled(); }
+// The log frame's button is enabled when the screen opens, so its box tells its change.
+bool FormEnhance::logChanged() const {
+    return Check4->isChecked() != EnhanceSettings::FromSettings(loaded_[size_t(EnhanceFrame::Log)]).Check4;
+}
+
+bool FormEnhance::hasUnsavedChanges() const { return Command1->isEnabled() || Command3->isEnabled() || logChanged(); }
 
 bool FormEnhance::saveChanges() {
-    if (Command1->isEnabled()) Command1_Click();
-    if (Command3->isEnabled()) Command3_Click();
-    return !hasUnsavedChanges();
+    // A frame refused for another program's change shows that program's values: the screen stays
+    // open for them to be checked.
+    bool all = true;
+    if (Command1->isEnabled()) all = save(EnhanceFrame::Capacity) && all;
+    if (Command3->isEnabled()) all = save(EnhanceFrame::Leaving) && all;
+    if (logChanged()) all = save(EnhanceFrame::Log) && all;
+    return all && !hasUnsavedChanges();
 }
 
 }  // namespace kp

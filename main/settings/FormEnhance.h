@@ -2,6 +2,9 @@
 // The extended settings screen: room capacity, the step-out mode and the execution log, and the
 // frame of the IN/OUT record import. It only shows and forwards; the rules are EnhanceSettings'.
 #include <QWidget>
+#include <array>
+
+#include "main/data/Settings.h"
 
 #include "main/settings/EnhanceSettings.h"
 #include "main/settings/InOutImportFrame.h"
@@ -22,7 +25,8 @@ public:
     explicit FormEnhance(QWidget* parent = nullptr);
 
     void Form_Load();
-    // The capacity and step-out frames hold changes while their update buttons are enabled.
+    // The capacity and step-out frames hold changes while their update buttons are enabled, the
+    // log frame while its box differs from what it was loaded with.
     bool hasUnsavedChanges() const override;
     bool saveChanges() override;
     void Command1_Click();
@@ -38,7 +42,15 @@ public:
 
 private:
     EnhanceState state() const;
-    void save(EnhanceFrame frame, QPushButton* button);
+    void showFrame(EnhanceFrame frame, const EnhanceState& state);
+    void loadFrame(EnhanceFrame frame);
+    QPushButton* button(EnhanceFrame frame) const;
+    bool logChanged() const;
+    // The save of a frame as its update button makes it; true when it was saved.
+    bool save(EnhanceFrame frame);
+
+    // What each frame was last loaded from: its save writes only what differs from it.
+    std::array<Settings, 3> loaded_;
 };
 
 }  // namespace kp

@@ -9,6 +9,7 @@
 #include "main/data/Database.h"
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"
+#include "main/settings/FrameSave.h"
 #include "main/shell/MsgBox.h"
 
 namespace kp {
@@ -71,14 +72,24 @@ FormLabel::FormLabel(QWidget* parent) : QWidget(parent) {
 }
 
 void FormLabel::Form_Load() {
-    const LabelTexts texts = LabelSettings::FromSettings(Settings::Load());
+    loaded_ = Settings::Load();
+    const LabelTexts texts = LabelSettings::FromSettings(loaded_);
     for (size_t i = 0; i < texts.size(); ++i) Boxes[i]->setText(texts[i]);
 }
 
-void FormLabel::Command2_Click() {
+LabelTexts FormLabel::texts() const {
     LabelTexts texts;
     for (size_t i = 0; i < texts.size(); ++i) texts[i] = Boxes[i]->text();
-    MsgBox(OutcomeText(LabelSettings::Save(Db(), texts)), MsgButtons::Ok, this);
+    return texts;
 }
+
+void FormLabel::Command2_Click() { save(); }
+
+bool FormLabel::save() { return ShowFrameSave(LabelSettings::Save(Db(), texts(), loaded_), this, [this] { Form_Load(); }); }
+
+bool FormLabel::hasUnsavedChanges() const { return texts() != LabelSettings::FromSettings(loaded_); }
+
+// A save refused for another program's change shows that program's names: the screen stays open.
+bool FormLabel::saveChanges() { return save() && !hasUnsavedChanges(); }
 
 }  // namespace kp

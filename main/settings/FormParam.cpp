@@ -20,6 +20,7 @@
 #include "main/data/Session.h"
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"
+#include "main/settings/FrameSave.h"
 #include "main/settings/Pickers.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Style.h"
@@ -522,36 +523,25 @@ ParamState FormParam::state() const {
     return p;
 }
 
-void FormParam::Update_Click(ParamSection section) {
+void FormParam::Update_Click(ParamSection section) { saveSection(section); }
+
+bool FormParam::saveSection(ParamSection section) {
     // The click takes the focus from the box first, so an emptied box is filled before the save.
     for (const auto& [sec, box] : fills_)
         if (sec == section) emit box->editingFinished();
-    SaveOutcome outcome;
+    bool saved = false;
     if (section == ParamSection::Password) {
         const auto change = ParamSettings::ChangeAdminCode(Db(), Text1->text(), Text2->text(), Text7->text());
         Session().LoginCode = change.codeAfter(Session().LoginCode);
-        outcome = change.outcome;
+        MsgBox(OutcomeText(change.outcome), MsgButtons::Ok, this);
+        saved = change.outcome.saved();
     } else {
         ParamState p = state();
-        outcome = ParamSettings::Save(Db(), section, p, loaded_[at(section)]);
-        // A saved section shows what it stored (a copied sound's name, a point default), and one
-        // refused for another program's change shows what that program stored.
-        if (outcome.saved() || outcome.changedElsewhere) {
-            try {
-                loadSection(section);
-            } catch (const std::exception& e) {
-                MsgError(e, this);
-            }
-        }
-        if (outcome.changedElsewhere)
-            outcome.text += QStringLiteral("\r\n保存されている内容を表示しました。確かめてから入力し直してください。");
+        saved = ShowFrameSave(ParamSettings::Save(Db(), section, p, loaded_[at(section)]), this,
+                              [this, section] { loadSection(section); });
     }
-    if (!outcome.saved()) {
-        MsgBox(OutcomeText(outcome), MsgButtons::Ok, this);
-        return;
-    }
-    MsgBox(MsgText(12), MsgButtons::Ok, this);
-    update_[at(section)]->setEnabled(false);
+    if (saved) update_[at(section)]->setEnabled(false);
+    return saved;
 }
 
 bool FormParam::hasUnsavedChanges() const {
@@ -559,9 +549,12 @@ bool FormParam::hasUnsavedChanges() const {
 }
 
 bool FormParam::saveChanges() {
+    // A section refused for another program's change shows that program's values: the screen
+    // stays open for them to be checked.
+    bool all = true;
     for (const SectionInfo& s : Sections())
-        if (update_[at(s.section)]->isEnabled()) Update_Click(s.section);
-    return !hasUnsavedChanges();
+        if (update_[at(s.section)]->isEnabled()) all = saveSection(s.section) && all;
+    return all && !hasUnsavedChanges();
 }
 
 void FormParam::paintColour(int index) {

@@ -103,6 +103,8 @@ private:
     void captions();
     void show(const ParamState& p);
     void loadSection(ParamSection section);
+    // The save of a section as its update button makes it; true when it was saved.
+    bool saveSection(ParamSection section);
     ParamState state() const;
     void paintColour(int index);
     void authRule();

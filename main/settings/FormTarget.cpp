@@ -12,6 +12,7 @@
 #include "main/data/Database.h"
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"
+#include "main/settings/FrameSave.h"
 #include "main/shell/MsgBox.h"
 
 namespace kp {
@@ -77,26 +78,27 @@ void FormTarget::Form_Load() {
     Frame1->setTitle(LabelText(192));
     Option1[0]->setText(LabelText(191));
     Option1[1]->setText(LabelText(193));
-    const TargetState t = TargetSettings::FromSettings(Settings::Load());
+    loaded_ = Settings::Load();
+    const TargetState t = TargetSettings::FromSettings(loaded_);
     for (int i = 0; i < kPurposes; ++i) TargetName[size_t(i)]->setText(t.names[size_t(i)]);
     if (t.style >= 0) Option1[size_t(t.style)]->setChecked(true);
     Command1->setEnabled(false);
 }
 
-void FormTarget::Command1_Click() {
+void FormTarget::Command1_Click() { save(); }
+
+bool FormTarget::save() {
     TargetState t;
     for (int i = 0; i < kPurposes; ++i) t.names[size_t(i)] = TargetName[size_t(i)]->text();
     t.style = Option1[0]->isChecked() ? 0 : Option1[1]->isChecked() ? 1 : -1;
-    const SaveOutcome outcome = TargetSettings::Save(Db(), t);
-    MsgBox(OutcomeText(outcome), MsgButtons::Ok, this);
-    if (outcome.saved()) Command1->setEnabled(false);
+    const bool saved = ShowFrameSave(TargetSettings::Save(Db(), t, loaded_), this, [this] { Form_Load(); });
+    if (saved) Command1->setEnabled(false);
+    return saved;
 }
 
 bool FormTarget::hasUnsavedChanges() const { return Command1->isEnabled(); }
 
-bool FormTarget::saveChanges() {
-    Command1_Click();
-    return !hasUnsavedChanges();
-}
+// A save refused for another program's change shows that program's names: the screen stays open.
+bool FormTarget::saveChanges() { return save() && !hasUnsavedChanges(); }
 
 }  // namespace kp

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <array>
 
+#include "main/data/Settings.h"
+
 #include "main/settings/TargetSettings.h"
 #include "main/shell/UnsavedChanges.h"
 
@@ -33,6 +35,13 @@ public:
     QGroupBox* Frame1;
     QPushButton* Command1;
     QLabel *Label1, *Label2, *Label3, *Label4;
+
+private:
+    // The save as the update button makes it; true when it was saved.
+    bool save();
+
+    // What the screen was last loaded from: its save writes only what differs from it.
+    Settings loaded_;
 };
 
 }  // namespace kp

@@ -1,6 +1,5 @@
 #include "main/settings/LabelSettings.h"
 
-#include "main/data/Catalogue.h"
 #include "main/data/Settings.h"
 
 namespace kp {
@@ -37,19 +36,15 @@ LabelTexts LabelSettings::FromSettings(const Settings& s) {
     return texts;
 }
 
-SaveOutcome LabelSettings::Save(Database& db, const LabelTexts& texts) {
-    QStringList keys;
-    for (const LabelRowInfo& r : LabelRows()) keys << SettingKey(QLatin1String(r.key1), QLatin1String(r.key2));
-    return CommitSettings(db, keys, [&] {
-        for (size_t i = 0; i < LabelRows().size(); ++i) {
-            const LabelRowInfo& r = LabelRows()[i];
-            const Value k1(QLatin1String(r.key1)), k2(QLatin1String(r.key2)), text(texts[i]);
-            if (db.query(GetSQL(StmtSettingRow, k1, k2)).empty())
-                db.execute(GetSQL(StmtInsertSetting, k1, k2, Value(QString::fromUtf8(r.caption)), text));
-            else
-                db.execute(GetSQL(StmtSetValue2, text, k2, k1));
-        }
-    });
+SaveOutcome LabelSettings::Save(Database& db, const LabelTexts& texts, const Settings& loaded) {
+    std::vector<SettingWrite> rows;
+    for (size_t i = 0; i < LabelRows().size(); ++i) {
+        const LabelRowInfo& r = LabelRows()[i];
+        const QString caption = QString::fromUtf8(r.caption);
+        rows.push_back({.key1 = QLatin1String(r.key1), .key2 = QLatin1String(r.key2), .value = texts[i], .field = caption,
+                        .second = true, .first = caption});
+    }
+    return SaveSettings(db, ChangedRows(std::move(rows), loaded));
 }
 
 }  // namespace kp

@@ -25,9 +25,10 @@ class LabelSettings {
 public:
     // value2 of each row of the table (a later row of a pair wins); empty without a row.
     static LabelTexts FromSettings(const Settings& settings);
-    // Every name in one transaction: value2 of an existing row; a missing row is inserted with
-    // its default name and the text.
-    static SaveOutcome Save(Database& db, const LabelTexts& texts);
+    // In one transaction the names that differ from what `loaded` (the rows the screen was loaded
+    // from) holds, each while the table still holds what was loaded (ChangedRows): value2 of an
+    // existing row; a missing row is inserted with its default name and the text.
+    static SaveOutcome Save(Database& db, const LabelTexts& texts, const Settings& loaded);
 };
 
 }  // namespace kp

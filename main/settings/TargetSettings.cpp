@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "main/data/Settings.h"
+#include "main/data/TextTables.h"
 
 namespace kp {
 
@@ -23,12 +24,14 @@ TargetState TargetSettings::FromSettings(const Settings& s) {
     return t;
 }
 
-SaveOutcome TargetSettings::Save(Database& db, const TargetState& t) {
+SaveOutcome TargetSettings::Save(Database& db, const TargetState& t, const Settings& loaded) {
     if (t.names[0].isEmpty()) return {34, {}};
     std::vector<SettingWrite> rows;
-    for (int i = 0; i < kPurposes; ++i) rows.push_back({QStringLiteral("TARGET"), Code(i), t.names[size_t(i)], {}});
-    rows.push_back(WriteOf(setting::TargetStyle, t.style == 0 ? QStringLiteral("TEXT") : QStringLiteral("BUTTON")));
-    return SaveSettings(db, std::move(rows));
+    for (int i = 0; i < kPurposes; ++i)
+        rows.push_back({.key1 = QStringLiteral("TARGET"), .key2 = Code(i), .value = t.names[size_t(i)],
+                        .field = QStringLiteral("%1の%2").arg(Code(i), LabelText(34))});
+    rows.push_back(WriteOf(setting::TargetStyle, t.style == 0 ? QStringLiteral("TEXT") : QStringLiteral("BUTTON"), LabelText(192)));
+    return SaveSettings(db, ChangedRows(std::move(rows), loaded));
 }
 
 }  // namespace kp

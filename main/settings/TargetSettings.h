@@ -25,9 +25,11 @@ public:
     // number) fill that name; other keys are passed over; STYLE "TEXT" selects the typed code,
     // any other value the buttons.
     static TargetState FromSettings(const Settings& settings);
-    // MsgText 34 when code 00001 has no name. Otherwise the forty rows (inserted when missing)
-    // and the style row (inserted when missing) in one transaction.
-    static SaveOutcome Save(Database& db, const TargetState& state);
+    // MsgText 34 when code 00001 has no name. Otherwise of the forty rows and the style row
+    // (each inserted when missing) those that differ from what `loaded` (the rows the screen was
+    // loaded from) holds, each while the table still holds what was loaded (ChangedRows), in one
+    // transaction.
+    static SaveOutcome Save(Database& db, const TargetState& state, const Settings& loaded);
 };
 
 }  // namespace kp

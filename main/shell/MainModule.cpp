@@ -103,8 +103,13 @@ int Main(const QStringList& arguments) {
     } catch (const std::exception& e) {
         const QString err = QString::fromStdString(e.what());
         WriteLog(QStringLiteral("main ErrorTrip") + err);
-        // Before the main window has loaded the texts, the error text stands alone.
-        MsgBox(LoadedTexts().MsgText.isEmpty() ? err : MsgText(3) + err);
+        // A database failure says what the clerk can do (a full disk, another writer, a database
+        // that cannot be opened); any other keeps its own text (the missing component). Before
+        // the main window has loaded the texts, it stands alone (a failure the user can act on,
+        // such as an unreadable text table, in its own words).
+        const auto* user = dynamic_cast<const UserFailure*>(&e);
+        const QString reason = dynamic_cast<const DbError*>(&e) ? FailureReason(e) : err;
+        MsgBox(LoadedTexts().MsgText.isEmpty() ? (user ? user->reason : reason) : MsgText(3) + reason);
         delete mainWindow().data();
         return 1;
     }

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "main/data/TextTables.h"
+#include "platform/widgets/PlainText.h"
 
 namespace kp {
 namespace {
@@ -21,8 +22,8 @@ int MsgBox(const QString& text, MsgButtons buttons, QWidget* parent, const QStri
     const bool question = buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel;
     QString caption = title;
     if (caption.isEmpty() && !LoadedTexts().AppNameText.isEmpty()) caption = AppNameText(0);
-    QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, caption, text, b, parent);
-    box.setTextFormat(Qt::PlainText);  // names and values typed by people are shown as they are
+    QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, caption, QString(), b, parent);
+    kv::SetPlainText(box, text);
     return box.exec();
 }
 

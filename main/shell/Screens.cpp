@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "main/data/CommonFunction.h"
+#include "platform/widgets/PlainText.h"
 
 namespace kp {
 namespace {
@@ -28,7 +29,13 @@ void UnregisterScreen(int button) { registry().erase(button); }
 
 ScreenFactory ScreenFactoryFor(int button) {
     const auto it = registry().find(button);
-    return it == registry().end() ? ScreenFactory{} : it->second.factory;
+    if (it == registry().end() || !it->second.factory) return {};
+    // A screen's labels show names, codes and messages: plain text from the start.
+    return [factory = it->second.factory]() {
+        QWidget* screen = factory();
+        kv::ShowPlainText(screen);
+        return screen;
+    };
 }
 
 QString ScreenClassName(int button) {

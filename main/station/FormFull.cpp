@@ -11,6 +11,7 @@
 #include "main/data/TextTables.h"
 #include "main/station/StationState.h"
 #include "main/data/Settings.h"
+#include "platform/widgets/PlainText.h"
 
 namespace kp {
 
@@ -32,6 +33,7 @@ FormFull::FormFull(QWidget* parent) : StationDialog(parent) {
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(20, 480, 800, 40);
     Label2->setStyleSheet(pink);
+    kv::ShowPlainText(this);
     Command2 = new QPushButton(this);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setGeometry(850, 530, 140, 50);

@@ -39,6 +39,7 @@
 #include "main/station/Sound.h"
 #include "main/station/StationPrompts.h"
 #include "main/station/StationState.h"
+#include "platform/widgets/PlainText.h"
 
 namespace kp {
 namespace {
@@ -122,6 +123,7 @@ FormInOut::FormInOut(QWidget* parent) : QWidget(parent) {
 
     auto label = [this](QWidget* parentWidget, const char* name, const QRect& r, double points) {
         auto* l = new QLabel(parentWidget ? parentWidget : this);
+        kv::ShowPlainText(l);
         l->setObjectName(QString::fromLatin1(name));
         l->setGeometry(r);
         l->setFont(gothic(points));

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "main/data/Catalogue.h"
+#include "main/data/FieldText.h"
 #include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
@@ -72,7 +73,8 @@ PassResult StampPass::Typed() {
         endTyped();
         return {};
     }
-    return run(raw.toUpper(), false);
+    // A code typed in full-width letters or digits is the person's ID in its stored form.
+    return run(HalfWidthLettersAndDigits(raw).toUpper(), false);
 }
 
 PassResult StampPass::Card(const QString& readerResult) {

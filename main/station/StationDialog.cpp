@@ -12,6 +12,7 @@
 #include "main/data/TextTables.h"
 #include "main/shell/MainModule.h"
 #include "main/shell/FormParent.h"
+#include "platform/widgets/PlainText.h"
 
 namespace kp {
 
@@ -100,6 +101,7 @@ StationDialog::CodeEntry StationDialog::buildCodeEntry(qreal questionPointSize) 
     c.label->setObjectName(QStringLiteral("Label1"));
     c.label->setGeometry(20, 20, 600, 110);
     c.label->setWordWrap(true);
+    kv::ShowPlainText(c.label);
     QFont f = c.label->font();
     f.setPointSizeF(questionPointSize);
     c.label->setFont(f);

@@ -1,8 +1,10 @@
 #include "platform/clipboard/bmp.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QtEndian>
 #include <limits>
+
+#include "platform/file/wholefile.h"
 
 namespace kv::clipboard {
 
@@ -47,11 +49,25 @@ QByteArray BmpFile(const QImage& image) {
     return out;
 }
 
-bool SaveBmp(const QImage& image, const QString& path) {
-    const QByteArray bytes = BmpFile(image);
-    if (bytes.isEmpty()) return image.save(path, "BMP");
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+QByteArray ImageFile(const QImage& image, const char* format) {
+    if (qstrcmp(format, "BMP") == 0)
+        if (QByteArray bytes = BmpFile(image); !bytes.isEmpty()) return bytes;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    // PNG at the fastest compression: bars and blank space shrink as well at the first
+    // level, and a long symbol's raster is encoded in a fraction of the time.
+    if (!image.save(&buffer, format, qstrcmp(format, "PNG") == 0 ? 85 : -1)) return {};
+    return bytes;
+}
+
+bool SaveImage(const QImage& image, const QString& path, const char* format, QString* error) {
+    const QByteArray bytes = ImageFile(image, format);
+    if (bytes.isEmpty()) {
+        if (error) *error = path + QStringLiteral(": the picture cannot be encoded");
+        return false;
+    }
+    return kv::file::WriteWhole(path, bytes, error);
 }
 
 }  // namespace kv::clipboard

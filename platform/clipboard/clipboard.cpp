@@ -1,6 +1,5 @@
 #include "platform/clipboard/clipboard.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHash>
@@ -12,16 +11,6 @@
 namespace kv::clipboard {
 
 namespace {
-
-QByteArray encode(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    // PNG at the fastest compression: bars and blank space shrink as well at the first
-    // level, and a long symbol's raster is encoded in a fraction of the time.
-    if (!image.save(&buffer, format, qstrcmp(format, "PNG") == 0 ? 85 : -1)) return {};
-    return bytes;
-}
 
 // A screen bitmap enlarged pixel by pixel (no smoothing: bars and text edges stay crisp), with
 // the resolution recorded so that it still prints at its screen size.
@@ -93,12 +82,8 @@ private:
         return raster_;
     }
     QByteArray make(const QString& mimeType) const {
-        if (mimeType == kPng) return encode(raster(), "PNG");
-        if (mimeType == kBmp) {
-            const QImage bmp = raster().convertToFormat(QImage::Format_RGB888);
-            const QByteArray bytes = BmpFile(bmp);
-            return bytes.isEmpty() ? encode(bmp, "BMP") : bytes;
-        }
+        if (mimeType == kPng) return ImageFile(raster(), "PNG");
+        if (mimeType == kBmp) return ImageFile(raster().convertToFormat(QImage::Format_RGB888), "BMP");
         if (mimeType == kEmf) return vector_.toEmf();
         if (mimeType == kWmf) return vector_.toWmf();
         return {};

@@ -24,31 +24,6 @@ QString trimmedBlanks(QStringView s) {
 // Lines to encode in one go; failures are then looked for line by line.
 constexpr qsizetype kFlushChars = 1 << 16;
 
-// CP932 straight into UTF-16 in small steps: several times quicker on large files than going
-// through UTF-8 in one buffer. A byte that starts no valid character becomes U+FFFD.
-QString fromCp932Fast(const QByteArray& bytes) {
-    iconv_t cd = iconv_open("UTF-16LE", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return kv::text::fromCp932(bytes);
-    QString text;
-    text.reserve(bytes.size());
-    char buf[1 << 15];
-    char* in = const_cast<char*>(bytes.constData());
-    size_t inLeft = size_t(bytes.size());
-    while (inLeft > 0) {
-        char* out = buf;
-        size_t outLeft = sizeof buf;
-        const size_t r = iconv(cd, &in, &inLeft, &out, &outLeft);
-        text.append(reinterpret_cast<const QChar*>(buf), qsizetype((sizeof buf - outLeft) / 2));
-        if (r == size_t(-1) && errno != E2BIG) {
-            text.append(QChar::ReplacementCharacter);
-            ++in;
-            --inLeft;
-        }
-    }
-    iconv_close(cd);
-    return text;
-}
-
 }  // namespace
 
 // ---- Reader ----
@@ -64,20 +39,18 @@ bool Reader::open(const QString& path) {
         error_ = f.errorString();
         return false;
     }
-    setData(bytes);
-    return true;
+    return setData(bytes);
 }
 
-void Reader::setData(const QByteArray& bytes) {
-    switch (kv::text::detectEncoding(bytes)) {
-    case kv::text::TextEncoding::Utf8WithBom: {
-        // Only the file's own mark goes: a second one right after it begins the first field.
-        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-        text_ = utf8(QByteArrayView(bytes).sliced(3));
-        break;
-    }
-    case kv::text::TextEncoding::Utf8: text_ = QString::fromUtf8(bytes); break;
-    case kv::text::TextEncoding::Cp932: text_ = fromCp932Fast(bytes); break;
+bool Reader::setData(const QByteArray& bytes) {
+    text_.clear();
+    badLine_ = 0;
+    if (!kv::text::decodeText(bytes, text_, badLine_)) {
+        // Refused whole: no record of it is read.
+        error_ = QStringLiteral("line %1: bytes that are neither CP932 nor UTF-8").arg(badLine_);
+        contentEnd_ = pos_ = 0;
+        line_ = 1;
+        return false;
     }
     contentEnd_ = text_.size();
     while (contentEnd_ > 0 && (isBlank(text_[contentEnd_ - 1]) || isLineBreak(text_[contentEnd_ - 1])))
@@ -85,6 +58,7 @@ void Reader::setData(const QByteArray& bytes) {
     pos_ = 0;
     line_ = 1;
     error_.clear();
+    return true;
 }
 
 bool Reader::atLineEnd() const { return pos_ >= text_.size() || isLineBreak(text_[pos_]); }
@@ -163,18 +137,11 @@ std::vector<Record> Reader::readAll() {
 
 // ---- Writer ----
 
-Writer::Writer(const QString& path, Encoding encoding) : file_(path), encoding_(encoding) {
-    file_.setDirectWriteFallback(true);
-}
+Writer::Writer(const QString& path, Encoding encoding) : file_(path), encoding_(encoding) {}
 
 bool Writer::open() {
-    if (!file_.open(QIODevice::WriteOnly)) {
+    if (!file_.open() || (encoding_ == Encoding::Utf8WithBom && !file_.write("\xEF\xBB\xBF"))) {
         error_ = file_.errorString();
-        return false;
-    }
-    if (encoding_ == Encoding::Utf8WithBom && file_.write("\xEF\xBB\xBF") != 3) {
-        error_ = file_.errorString();
-        file_.cancelWriting();
         return false;
     }
     return true;
@@ -230,12 +197,11 @@ bool Writer::flush() {
                              .arg(ch.toUcs4().value(0), 4, 16, QLatin1Char('0'));
         }
         if (error_.isEmpty()) error_ = QStringLiteral("the text cannot be written in CP932");
-        file_.cancelWriting();
+        file_.discard();
         return false;
     }
-    if (file_.write(bytes) != bytes.size()) {
+    if (!file_.write(bytes)) {
         error_ = file_.errorString();
-        file_.cancelWriting();
         return false;
     }
     written_ += pending_.size();

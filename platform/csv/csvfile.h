@@ -7,15 +7,16 @@
 // doubled. A file of plain fields is what older versions wrote, so their readers still read ours.
 //
 // Read: in the encoding kv::text::detectEncoding finds (UTF-8 after a byte-order mark, UTF-8, or
-// CP932). One record per line; blanks before a field and after an unquoted one are dropped; a
-// field in double quotes may hold commas, doubled quotes and line breaks. Empty lines and line
-// ends at the end of the file are no records; an empty line elsewhere is a record without fields,
-// so line numbers stay true.
+// CP932); a file with bytes that are neither is refused whole. One record per line; blanks before
+// a field and after an unquoted one are dropped; a field in double quotes may hold commas, doubled
+// quotes and line breaks. Empty lines and line ends at the end of the file are no records; an
+// empty line elsewhere is a record without fields, so line numbers stay true.
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <vector>
+
+#include "platform/file/wholefile.h"
 
 namespace kv::csv {
 
@@ -32,10 +33,13 @@ struct Record {
 
 class Reader {
 public:
-    // Reads and decodes the whole file; false (with errorString) when it cannot be read.
+    // Reads and decodes the whole file; false (with errorString) when it cannot be read or holds
+    // bytes that are no text (undecodableLine() then names the first line holding one).
     bool open(const QString& path);
-    // Takes a file's contents directly.
-    void setData(const QByteArray& bytes);
+    // Takes a file's contents directly; false, with no records, when they are no text.
+    bool setData(const QByteArray& bytes);
+    // The line (from 1) of the first byte that is neither CP932 nor UTF-8; 0 when the file is text.
+    int undecodableLine() const { return badLine_; }
 
     // The next record; false at the end of the file.
     bool next(Record& record);
@@ -56,14 +60,15 @@ private:
     qsizetype pos_ = 0;
     qsizetype contentEnd_ = 0;  // after the last character that is not a blank or a line end
     int line_ = 1;
+    int badLine_ = 0;
     QString error_;
 };
 
 class Writer {
 public:
     enum class Encoding { Cp932, Utf8WithBom };
-    // The file is written beside the target and takes its place at commit(); an existing file
-    // stays as it was until then, and is untouched when writing fails.
+    // The file is written whole (kv::file::WholeFile): beside the target, taking its place at
+    // commit() once on the disk; an existing file is untouched when writing fails.
     explicit Writer(const QString& path, Encoding encoding = Encoding::Cp932);
 
     bool open();
@@ -74,6 +79,7 @@ public:
     // including a character that CP932 cannot hold (the file is then not replaced).
     bool commit();
     QString errorString() const { return error_; }
+    bool diskFull() const { return file_.diskFull(); }
 
     // One field as it is written.
     static QString formatField(const QString& field);
@@ -81,7 +87,7 @@ public:
 private:
     bool flush();
 
-    QSaveFile file_;
+    kv::file::WholeFile file_;
     Encoding encoding_;
     QStringList pending_;          // records not yet encoded, each with its line end
     qsizetype pendingChars_ = 0;

@@ -1,8 +1,8 @@
 #include "platform/ini/inifile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
+#include "platform/file/wholefile.h"
 #include "platform/text/cp932.h"
 
 namespace kv::ini {
@@ -23,7 +23,13 @@ bool IniFile::load(const QString& path) {
     lines_.clear();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
-    const QString text = kv::text::decodeAnsiOrUtf8(f.readAll());
+    setText(path, kv::text::decodeAnsiOrUtf8(f.readAll()));
+    return true;
+}
+
+void IniFile::setText(const QString& path, const QString& text) {
+    path_ = path;
+    lines_.clear();
     const QStringList raw = text.split('\n');
     for (qsizetype i = 0; i < raw.size(); ++i) {
         QString l = raw[i];
@@ -42,7 +48,6 @@ bool IniFile::load(const QString& path) {
         }
         lines_.push_back(line);
     }
-    return true;
 }
 
 bool IniFile::save(const QString& path, Encoding encoding) const {
@@ -52,13 +57,10 @@ bool IniFile::save(const QString& path, Encoding encoding) const {
         text += l.text;
         text += QLatin1String("\r\n");
     }
-    QSaveFile f(target);
-    if (!f.open(QIODevice::WriteOnly)) return false;
     QByteArray bytes;
     if (encoding == Encoding::Cp932Lossy) bytes = kv::text::toCp932Lossy(text);
     else if (!kv::text::toCp932(text, bytes)) bytes = "\xEF\xBB\xBF" + text.toUtf8();
-    f.write(bytes);
-    return f.commit();
+    return kv::file::WriteWhole(target, bytes);
 }
 
 int IniFile::findSection(const QString& section) const {

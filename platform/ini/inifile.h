@@ -17,6 +17,8 @@ public:
 
     // Reads the file; a missing or unreadable file gives an empty document (returns false).
     bool load(const QString& path);
+    // Takes the document from text already read from `path` (the path it is saved to).
+    void setText(const QString& path, const QString& text);
     enum class Encoding {
         Cp932Lossy,   // characters without a CP932 form become '?'
         Cp932OrUtf8,  // CP932 when every character has a form, else UTF-8 with a BOM

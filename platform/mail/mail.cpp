@@ -13,12 +13,12 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 #include <QSysInfo>
 #include <QUuid>
 
 #include "platform/mail/mime.h"
+#include "platform/file/wholefile.h"
 #include "platform/text/cp932.h"
 
 namespace kv::mail {
@@ -329,11 +329,7 @@ SendReport transmit(const Outgoing& mail) {
 // A result names the recipients and the server's answer: its owner alone reads it.
 void writeResultFile(const QString& path, const QString& text) {
     if (path.isEmpty()) return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(kv::text::toCp932Lossy(text));
-    file.commit();
+    kv::file::WriteWhole(path, kv::text::toCp932Lossy(text), nullptr, kv::file::Access::OwnerOnly);
 }
 
 // The single background sender. Mails are sent in call order; the queue is finished before

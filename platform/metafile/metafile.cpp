@@ -1,9 +1,9 @@
 #include "platform/metafile/metafile.h"
 
-#include <QFile>
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "platform/file/wholefile.h"
 #include "platform/metafile/bytes.h"
 
 namespace kv::metafile {
@@ -77,14 +77,19 @@ QImage Picture::toImage(int scale, const QColor& background) const {
     return image;
 }
 
-static bool writeFile(const QByteArray& bytes, const QString& path) {
-    if (bytes.isEmpty()) return false;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    return f.write(bytes) == bytes.size() && f.flush();
+static bool writeFile(const QByteArray& bytes, const QString& path, QString* error) {
+    if (bytes.isEmpty()) {
+        if (error) *error = path + QStringLiteral(": the picture is empty");
+        return false;
+    }
+    return kv::file::WriteWhole(path, bytes, error);
 }
 
-bool saveEmf(const Picture& picture, const QString& path) { return writeFile(picture.toEmf(), path); }
-bool saveWmf(const Picture& picture, const QString& path) { return writeFile(picture.toWmf(), path); }
+bool saveEmf(const Picture& picture, const QString& path, QString* error) {
+    return writeFile(picture.toEmf(), path, error);
+}
+bool saveWmf(const Picture& picture, const QString& path, QString* error) {
+    return writeFile(picture.toWmf(), path, error);
+}
 
 }  // namespace kv::metafile

@@ -78,8 +78,9 @@ private:
 // measuring, painting on any raster and the metafile records all agree on its height.
 QFont pixelFont(const QFont& font);
 
-// Write the picture to a file; false when the file cannot be written.
-bool saveEmf(const Picture& picture, const QString& path);
-bool saveWmf(const Picture& picture, const QString& path);
+// Write the picture whole to a file (kv::file::WriteWhole); false, with the cause in `error`,
+// when it is not all on the disk.
+bool saveEmf(const Picture& picture, const QString& path, QString* error = nullptr);
+bool saveWmf(const Picture& picture, const QString& path, QString* error = nullptr);
 
 }  // namespace kv::metafile

@@ -1,5 +1,6 @@
 #include "platform/text/cp932.h"
 
+#include <QStringDecoder>
 #include <iconv.h>
 
 #include <cerrno>
@@ -81,10 +82,16 @@ namespace {
 // Well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF); `longChars` tells
 // whether a character of three or four bytes occurs. Stops at the first fault, which a CP932
 // file with any kana or common kanji shows within its first line.
-bool scanUtf8(const QByteArray& bytes, bool& longChars, bool& nonAscii) {
+// `fault` (when given) is set to the offset of the first byte that breaks it.
+bool scanUtf8(QByteArrayView bytes, bool& longChars, bool& nonAscii, qsizetype* fault = nullptr) {
     longChars = nonAscii = false;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* p = begin;
     const auto* end = p + bytes.size();
+    const auto broken = [&] {
+        if (fault) *fault = p - begin;
+        return false;
+    };
     while (p < end) {
         const unsigned char c = *p;
         if (c < 0x80) {
@@ -104,11 +111,11 @@ bool scanUtf8(const QByteArray& bytes, bool& longChars, bool& nonAscii) {
             if (c == 0xF0) lo = 0x90;
             if (c == 0xF4) hi = 0x8F;
         } else {
-            return false;
+            return broken();
         }
-        if (end - p <= n || p[1] < lo || p[1] > hi) return false;
+        if (end - p <= n || p[1] < lo || p[1] > hi) return broken();
         for (int i = 2; i <= n; ++i)
-            if (p[i] < 0x80 || p[i] > 0xBF) return false;
+            if (p[i] < 0x80 || p[i] > 0xBF) return broken();
         if (n > 1) longChars = true;
         p += n + 1;
     }
@@ -133,6 +140,88 @@ QString decodeAnsiOrUtf8(const QByteArray& bytes) {
     case TextEncoding::Cp932: break;
     }
     return fromCp932(bytes);
+}
+
+namespace {
+
+// The line (from 1) of a byte offset. Line feeds are single bytes in CP932 and UTF-8 alike.
+int lineOf(const QByteArray& bytes, qsizetype offset) {
+    return int(QByteArrayView(bytes).first(offset).count('\n')) + 1;
+}
+
+// CP932 straight into UTF-16 in steps; false with the offset of the first byte that starts no
+// valid character.
+bool strictCp932(const QByteArray& bytes, QString& text, qsizetype& badOffset) {
+    iconv_t cd = iconv_open("UTF-16LE", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        badOffset = 0;
+        return false;
+    }
+    text.clear();
+    text.reserve(bytes.size());
+    char buf[1 << 15];
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    bool ok = true;
+    while (inLeft > 0) {
+        char* out = buf;
+        size_t outLeft = sizeof buf;
+        const size_t r = iconv(cd, &in, &inLeft, &out, &outLeft);
+        text.append(reinterpret_cast<const QChar*>(buf), qsizetype((sizeof buf - outLeft) / 2));
+        if (r == size_t(-1) && errno != E2BIG) {
+            badOffset = in - bytes.constData();
+            ok = false;
+            break;
+        }
+    }
+    iconv_close(cd);
+    return ok;
+}
+
+// The offset of the first byte that breaks UTF-8, or -1.
+qsizetype firstBadUtf8(QByteArrayView bytes) {
+    bool longChars = false, nonAscii = false;
+    qsizetype fault = -1;
+    return scanUtf8(bytes, longChars, nonAscii, &fault) ? -1 : fault;
+}
+
+}  // namespace
+
+bool decodeText(const QByteArray& bytes, QString& out, int& badLine) {
+    badLine = 0;
+    switch (detectEncoding(bytes)) {
+    case TextEncoding::Utf8WithBom: {
+        const qsizetype bad = firstBadUtf8(QByteArrayView(bytes).sliced(3));
+        if (bad >= 0) {
+            badLine = lineOf(bytes, bad + 3);
+            return false;
+        }
+        // Only the file's own mark goes: a second one right after it begins the text.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        out = utf8(QByteArrayView(bytes).sliced(3));
+        return true;
+    }
+    case TextEncoding::Utf8: out = QString::fromUtf8(bytes); return true;
+    case TextEncoding::Cp932: break;
+    }
+    qsizetype bad = 0;
+    if (strictCp932(bytes, out, bad)) return true;
+    out.clear();
+    badLine = lineOf(bytes, bad);
+    return false;
+}
+
+bool decodeTextOrUtf16(const QByteArray& bytes, QString& out, int& badLine) {
+    const bool le = bytes.startsWith("\xFF\xFE"), be = bytes.startsWith("\xFE\xFF");
+    if (!le && !be) return decodeText(bytes, out, badLine);
+    badLine = 0;
+    QStringDecoder utf16(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    out = utf16(QByteArrayView(bytes).sliced(2));
+    if (!utf16.hasError() && bytes.size() % 2 == 0) return true;
+    // A lone surrogate or an odd byte at the end: the line of the first character that broke.
+    badLine = int(out.left(out.indexOf(QChar::ReplacementCharacter)).count(u'\n')) + 1;
+    out.clear();
+    return false;
 }
 
 QString toCrlf(const QString& text) {

@@ -32,6 +32,14 @@ TextEncoding detectEncoding(const QByteArray& bytes);
 // Decodes a file's contents in the encoding detectEncoding gives (without the byte-order mark).
 QString decodeAnsiOrUtf8(const QByteArray& bytes);
 
+// Decodes a file's contents as decodeAnsiOrUtf8 does, but refuses bytes that are no text: false
+// when they are neither valid CP932 nor valid UTF-8 (a byte-order mark promises UTF-8, so UTF-8
+// that breaks it is refused too), with `badLine` the line (from 1) of the first such byte. A file
+// that held one would otherwise be stored with replacement characters in place of its text.
+bool decodeText(const QByteArray& bytes, QString& out, int& badLine);
+// The same, and UTF-16 (either byte order) after its byte-order mark, as text editors save files.
+bool decodeTextOrUtf16(const QByteArray& bytes, QString& out, int& badLine);
+
 // Line ends of text (LF or CRLF) turned into CRLF.
 QString toCrlf(const QString& text);
 

@@ -132,8 +132,11 @@ bool Worksheet::insertPicture(int row, int col, const Picture& picture) {
 
 // ---- Workbook
 
-Workbook::Workbook(const QString& path) : path_(path) {
-    book_ = workbook_new(QFile::encodeName(path).constData());
+Workbook::Workbook(const QString& path) : file_(path) {
+    // The library writes the new file beside the chosen one; a folder that cannot take it
+    // fails the save, and the sheets are still made meanwhile.
+    const QString temp = file_.open() ? file_.tempPath() : path;
+    book_ = workbook_new(QFile::encodeName(temp).constData());
     if (!book_) error_ = QStringLiteral("workbook: out of memory");
 }
 
@@ -190,13 +193,22 @@ bool Workbook::save() {
         return false;
     }
     if (!error_.isEmpty()) return false;  // a workbook with a refused step is not written
+    if (file_.tempPath().isEmpty()) {
+        fail(file_.errorString());
+        return false;
+    }
     // workbook_close writes and frees the workbook, whatever the outcome.
     const lxw_error result = workbook_close(book_);
     book_ = nullptr;
     sheets_.clear();
     formats_.clear();
     if (result != LXW_NO_ERROR) {
-        fail(QStringLiteral("%1: %2").arg(path_, LxwText(result)));
+        fail(QStringLiteral("%1: %2").arg(file_.tempPath(), LxwText(result)));
+        file_.discard();
+        return false;
+    }
+    if (!file_.commitWritten()) {
+        fail(file_.errorString());
         return false;
     }
     return true;

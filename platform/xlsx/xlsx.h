@@ -2,14 +2,17 @@
 // A worksheet writer over libxlsxwriter with the few operations a printed sheet of cards needs:
 // texts with font and alignment, row heights in points, column widths in screen pixels, page
 // setup, manual page breaks, hidden gridlines and PNG pictures anchored at a cell. Rows and
-// columns count from 0. Nothing reaches the disk until Workbook::save(); a workbook that is
-// destroyed unsaved leaves no file behind.
+// columns count from 0. Nothing reaches the chosen name until Workbook::save(), which writes the
+// file whole (kv::file::WholeFile: beside it, flushed to the disk, then renamed); a workbook that
+// is destroyed unsaved, or whose save fails, leaves the name as it was.
 #include <QByteArray>
 #include <QHash>
 #include <QSizeF>
 #include <QString>
 #include <memory>
 #include <vector>
+
+#include "platform/file/wholefile.h"
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -80,8 +83,7 @@ public:
     bool isValid() const { return book_ != nullptr; }
     // A new sheet at the end; null (see errorString) when the name is refused.
     Worksheet* addSheet(const QString& name);
-    // Writes the file; a workbook is saved once. False with the reason in errorString(), in
-    // which case the caller removes whatever the path holds.
+    // Writes the file; a workbook is saved once. False with the reason in errorString().
     bool save();
     QString errorString() const { return error_; }
 
@@ -90,7 +92,7 @@ private:
     lxw_format* format(const CellStyle& style);
     void fail(const QString& text) { if (error_.isEmpty()) error_ = text; }
 
-    QString path_;
+    kv::file::WholeFile file_;
     lxw_workbook* book_ = nullptr;
     std::vector<std::unique_ptr<Worksheet>> sheets_;
     QHash<QString, lxw_format*> formats_;

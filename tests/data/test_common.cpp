@@ -14,6 +14,8 @@
 #include "main/data/TextTables.h"
 #include "platform/text/cp932.h"
 #include "main/data/RawSql.h"
+#include "tests/support/FullDisk.h"
+#include "tests/support/WriteLockHolder.h"
 
 using kp::Value;
 
@@ -291,6 +293,86 @@ TEST(ErrorText, AUserFailureShowsItsReasonAndLogsTheTechnicalText) {
     }
     kp::LoadedTexts() = {};
     kp::SetClock({});
+    kp::SetProgramFolder({});
+}
+
+// Database failures made for real tell the clerk what to do, by their kind, naming the database
+// or its folder; the technical text goes to the daily log.
+TEST(ErrorText, DatabaseFailuresSayWhatTheClerkCanDo) {
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    kp::SetProgramFolder(dir.path());
+    const auto reasonOf = [](const std::function<void()>& work) {
+        try {
+            work();
+        } catch (const kp::DbError& e) {
+            return kp::FailureReason(e);
+        }
+        return QStringLiteral("<no failure>");
+    };
+    const auto made = [](const QString& file) {
+        kp::Database db;
+        db.open(file);
+        db.execute("CREATE TABLE t (v BLOB)");
+    };
+    const QString held = dir.filePath("held.db");
+    made(held);
+    const QString text = dir.filePath("text.db");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    const struct {
+        const char* what;
+        std::function<void()> work;
+        QString says, names;
+    } cases[] = {
+        {"a missing database", [&] { kp::Database().open(dir.filePath("none/k.db"), {}, kp::Database::OpenMode::MustExist); },
+         QString::fromUtf8("を開けません"), dir.filePath("none")},
+        {"not a database", [&] { kp::Database().open(text, {}, kp::Database::OpenMode::MustExist); },
+         QString::fromUtf8("データベースではない"), text},
+        {"another writer past the wait",
+         [&] {
+             kptest::WriteLockHolder other(held, 6500ms);
+             kp::Database db;
+             db.open(held, {}, kp::Database::OpenMode::MustExist);
+             kp::Transaction t(db);
+         },
+         QString::fromUtf8("ほかのプログラムがデータベースに書き込んでいる"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString reason = reasonOf(c.work);
+        EXPECT_TRUE(reason.contains(c.says)) << reason.toStdString();
+        EXPECT_TRUE(reason.contains(c.names)) << reason.toStdString();
+    }
+
+    kptest::FullDisk disk;
+    if (!disk.ready()) GTEST_SKIP() << disk.why().toStdString();
+    const QString full = disk.filePath("k.db");
+    made(full);
+    disk.fill();
+    const QString reason = reasonOf([&] {
+        kp::Database db;
+        db.open(full, {}, kp::Database::OpenMode::MustExist);
+        db.execute("INSERT INTO t VALUES (?)", {QByteArray(256 * 1024, 'b')});
+    });
+    EXPECT_TRUE(reason.contains(QString::fromUtf8("ディスクがいっぱい"))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(disk.path())) << reason.toStdString();
+
+    kptest::FullDisk locked;
+    ASSERT_TRUE(locked.ready());
+    const QString readOnly = locked.filePath("k.db");
+    made(readOnly);
+    ASSERT_TRUE(locked.makeReadOnly());
+    const QString protectedReason = reasonOf([&] {
+        kp::Database db;
+        db.open(readOnly, {}, kp::Database::OpenMode::MustExist);
+        db.execute("INSERT INTO t VALUES (1)");
+    });
+    EXPECT_FALSE(protectedReason.contains(QString::fromUtf8("詳しくは日次ログ"))) << protectedReason.toStdString();
+    EXPECT_TRUE(protectedReason.contains(readOnly)) << protectedReason.toStdString();
     kp::SetProgramFolder({});
 }
 

@@ -6,6 +6,7 @@
 #include <QProgressDialog>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -279,10 +280,64 @@ TEST_F(StartUpTest, MissingDatabaseEndsWithTheErrorAlone) {
     EXPECT_EQ(kp::MainWindow(), nullptr);
     EXPECT_FALSE(QFile::exists(folder + "/data/kelvara.db"));  // never replaced by an empty one
     const QStringList lines = logLines();
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[1].startsWith("main ErrorTrip")) << lines[1].toStdString();
+    // Texts not loaded yet: the reason alone, in words the clerk can act on, naming the file; the
+    // technical text beside it in the log.
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ("main ErrorTrip" + messages[0], lines[1]);  // texts not loaded yet: the error alone
+    EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("データベース ") + folder + "/data/kelvara.db を開けません"))
+        << messages[0].toStdString();
+    EXPECT_TRUE(lines[2].contains(messages[0] + " (open ")) << lines[2].toStdString();
+}
+
+// Label.ini as an editor may save it: UTF-16 after its byte-order mark starts as the shipped file
+// does; one that still cannot be read stops the start naming the file, never runs on "ERROR".
+TEST_F(StartUpTest, TextTablesInEveryEncodingOrAStopNamingTheFile) {
+    QFile shipped(KELVARA_SOURCE_DIR "/data/Label.ini");
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(shipped.readAll());
+    auto utf16 = [&](QStringConverter::Encoding e, bool mark) {
+        QStringEncoder encode(e, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+        return QByteArray(encode(text));
+    };
+    QByteArray cp932 = kv::text::toCp932Lossy(text);
+    cp932.insert(cp932.indexOf("\n", cp932.indexOf("\n") + 1) + 1, "M90=\x82\xFF\r\n");  // on line 3
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* reason;  // null: the program starts
+    } cases[] = {
+        {"UTF-16LE with its mark", utf16(QStringConverter::Utf16LE, true), nullptr},
+        {"UTF-16BE with its mark", utf16(QStringConverter::Utf16BE, true), nullptr},
+        {"UTF-16LE without a mark", utf16(QStringConverter::Utf16LE, false), ""},
+        {"CP932 with bytes that are no text", cp932, "3行目に文字として読めないバイトがあります"},
+    };
+    const QString label = folder + "/Label.ini";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile f(label);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        messages.clear();
+        const int status = restart({"KelvaraPlus"});
+        if (!c.reason) {
+            EXPECT_EQ(status, 0);
+            ASSERT_NE(kp::MainWindow(), nullptr);
+            EXPECT_EQ(kp::MsgText(30), QString::fromUtf8("エラーが発生しました。"));
+            EXPECT_TRUE(kp::MainWindow()->windowTitle().startsWith(kp::AppNameText(0)));
+            EXPECT_NE(kp::AppNameText(0), "ERROR");
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+            continue;
+        }
+        EXPECT_NE(status, 0);
+        EXPECT_EQ(kp::MainWindow(), nullptr);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("表示文字のファイル「%1」を読み込めないため、起動できません。")
+                                               .arg(QDir::toNativeSeparators(label))))
+            << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QString::fromUtf8(c.reason))) << messages[0].toStdString();
+    }
 }
 
 TEST(InitDb, MakesEveryRequiredRowAndNeverOverwrites) {

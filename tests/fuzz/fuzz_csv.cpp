@@ -1,5 +1,6 @@
-// The CSV reader over any file: records come in order of their lines, reading ends and stays
-// ended, and the progress never passes the length. Records written field by field as the writer
+// The CSV reader over any file: a file with bytes that are no text is refused whole, naming a
+// line of it; otherwise records come in order of their lines, reading ends and stays ended, and
+// the progress never passes the length. Records written field by field as the writer
 // formats them read back the same, in CP932 (where the bytes cannot be taken for UTF-8) and in
 // UTF-8 with a byte-order mark, each at the line where it starts.
 #include <QStringList>
@@ -18,7 +19,13 @@ namespace {
 
 void readAny(const QByteArray& bytes) {
     Reader r;
-    r.setData(bytes);
+    // Bytes that are no text are refused whole, naming a line the file has.
+    if (!r.setData(bytes)) {
+        FUZZ_CHECK(r.undecodableLine() >= 1 && r.undecodableLine() <= bytes.count('\n') + 1);
+        FUZZ_CHECK(r.length() == 0 && r.readAll().empty());
+        return;
+    }
+    FUZZ_CHECK(r.undecodableLine() == 0);
     Record rec;
     int line = 0;
     std::vector<Record> seen;

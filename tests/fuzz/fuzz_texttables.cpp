@@ -1,4 +1,5 @@
-// The text tables from any Label.ini: every table has its length, every text fits the profile
+// The text tables from any Label.ini: one that is no text or shows no table is refused naming the
+// file, and leaves the tables as they were; otherwise every table has its length, every text fits the profile
 // function's buffer of 2047 CP932 bytes without half a character, and one read of the file gives
 // what reading each key alone gives; a long text keeps its beginning.
 #include <QDir>
@@ -47,10 +48,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(file);
     }
-    kp::LoadLabelIni();
+    // A file that is no text or lacks a table is refused and leaves the tables as they were.
+    const QStringList before = kp::LoadedTexts().LabelText;
+    try {
+        kp::LoadLabelIni();
+    } catch (const kp::UserFailure& f) {
+        FUZZ_CHECK(f.reason.contains(QLatin1String("Label.ini")));
+        FUZZ_CHECK(kp::LoadedTexts().LabelText == before);
+        return 0;
+    }
     const kp::TextTableSet& a = kp::LoadedTexts();
     kfuzz::Input pick(reinterpret_cast<const uint8_t*>(choices.constData()), size_t(choices.size()));
-    const int alone = pick.choose(5);
+    // The profile function reads no UTF-16: a key alone is compared only in the other files.
+    const bool utf16 = file.startsWith("\xFF\xFE") || file.startsWith("\xFE\xFF");
+    const int alone = utf16 ? -1 : pick.choose(5);
     checkTable(a.MsgText, 50, "MESSAGE", QLatin1Char('M'), 2, path, pick, alone == 0);
     checkTable(a.ButtonText, 20, "BUTTON", QLatin1Char('B'), 2, path, pick, alone == 1);
     checkTable(a.AppNameText, 3, "APPNAME", QLatin1Char('A'), 2, path, pick, alone == 2);

@@ -50,11 +50,21 @@ TEST_F(OperatorRulesTest, SaveAnswers) {
                           Case{"marker left in the field", marker, marker, Answer::Nothing},
                           Case{"new without a code", marker, "", Answer::MissingCode},
                           Case{"new code taken", marker, "CLERK", Answer::CodeTaken},
+                          Case{"new code of blanks", marker, "  ", Answer::MissingCode},
+                          Case{"new code taken, with a trailing blank", marker, "CLERK ", Answer::CodeTaken},
+                          Case{"new code with ESC", marker, "A\x1b", Answer::CodeUnusable},
+                          Case{"new code with a zero-width space", marker, QString("B") + QChar(0x200B), Answer::CodeUnusable},
                           Case{"code changed", QString("CLERK"), "OTHER", Answer::CodeChanged}}) {
         EXPECT_EQ(rules().Save(c.chosen, c.code, station, {"D01"}), c.answer) << c.name;
         EXPECT_EQ(rightsOf("CLERK"), people.text()) << c.name;
         EXPECT_EQ(deptsOf("CLERK"), (QStringList{"D01", "D02"})) << c.name;
     }
+    // A code is stored without the blanks around it.
+    EXPECT_EQ(rules().Save(marker, "A B ", station, {}), Answer::Saved);
+    EXPECT_EQ(rightsOf("A B"), station.text());
+    EXPECT_EQ(rightsOf("A B "), "<none>");
+    EXPECT_EQ(kp::OperatorRules::CodeProblem("A\x1b"),
+              QString::fromUtf8("「%1」に使えない文字（U+001B）が含まれています。").arg(kp::LabelText(3)));
     // Without a department right the operator keeps no departments.
     EXPECT_EQ(rules().Save(QString("CLERK"), "CLERK", station, {"D01"}), Answer::Saved);
     EXPECT_EQ(rightsOf("CLERK"), station.text());

@@ -2,11 +2,12 @@
 # The people register end to end under a private X server, with a virtual FeliCa card on a
 # private pcscd. KelvaraPlus P:<admin>: the people button pressed with the mouse (found by its
 # icon); the card read into the ID search key (read back from the box through the clipboard); the
-# marker row double-clicked where the selection is drawn; the card read into the ID, a name and a
-# department given, the person registered; found again by a part of the name (the grid's cell
-# read back with Ctrl+C), renamed and deleted. Then, the card taken away, the read button empties
-# the ID key, an operator without departments finds nobody,
-# and the departments screen adds, renames and deletes a department and keeps one with people.
+# marker row picked with Space, which goes on to the ID box; the card read into the ID, a name and
+# a department given, the person registered; found again by a part of the name (the grid's cell
+# read back with Ctrl+C), double-clicked where its row is drawn, renamed and deleted. Then, the
+# card taken away, the read button empties the ID key, an operator without departments finds
+# nobody, and the departments screen (rows picked with Return) adds, renames and deletes a
+# department and keeps one with people.
 # Controls are reached with Tab in the screens' focus order; results are read from the database.
 # Usage: register_xvfb.sh <staged KelvaraPlus folder>; exit 77 when the card stack cannot run.
 set -euo pipefail
@@ -76,7 +77,7 @@ answer() {
 told() {  # the message box that follows, named for the reader
   answer || fail "no message box (expected [$1])"
 }
-# The grid row the keyboard selected, double-clicked where it is drawn.
+# The grid's current row, double-clicked with the mouse where its selection is drawn.
 dblclick_selected() {
   local gx gy
   read -r gx gy < <(shot band 308cc6)
@@ -110,22 +111,23 @@ xdotool key Return   # search
 sleep 1
 # ID key -> read button -> name key -> department list -> search button -> grid.
 tabs 5
-keys space
-sleep 0.5
 got=$(grid_cell)
 [ "$got" = "新規" ] || fail "the grid's current cell is [$got], not the marker row"
-dblclick_selected
+# Space picks the row as a double-click does and leaves the keys in the ID box.
+keys space
+sleep 0.5
 
 # New person: the ID from the card, a name, the department, then register.
-keys Tab Tab space shift+Tab
+keys Tab space shift+Tab
 got=$(copied)
 [ "$got" = "$idm" ] || fail "the ID box holds [$got] after the card read"
 keys Tab Tab
 xdotool type --delay 40 "Card Holder"
-# name -> second name, mail, birthday, sex, address, phone, phone 2, memo 1-5 -> department
-tabs 13
+# name -> second name, mail, mail notice, birthday, sex -> department
+tabs 6
 keys Down
-tabs 5
+# department -> title, title first, address, phone, phone 2, memo 1-5, note -> register button
+tabs 12
 keys space
 told "$(msg 24)"
 [ "$(q "SELECT Name || '|' || Dept FROM personal WHERE ID = '$idm'")" = "Card Holder|D1" ] ||
@@ -190,13 +192,13 @@ echo "nobody seen"
 # Departments: the marker row picked, a department added, renamed, deleted; one with people stays.
 xdotool mousemove "$dx" "$dy" click 1
 sleep 1.5
-dept_row() {  # selects a row with the keys given, double-clicks it and goes to the name box
-  keys Tab Tab "$@"
-  dblclick_selected
-  keys shift+Tab
+dept_row() {  # moves to a row with the keys given, picks it with Return and goes to the name box
+  keys Tab Tab "$@" Return
+  sleep 0.3
+  keys Tab
 }
 # code -> name -> grid -> update button
-dept_row space
+dept_row ctrl+Home
 keys shift+Tab ctrl+a
 xdotool type --delay 40 "D9"
 keys Tab

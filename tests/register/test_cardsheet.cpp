@@ -387,15 +387,22 @@ TEST_F(CardButtonTest, FailuresAreShownWithTheErrorMessage) {
     EXPECT_TRUE(opener.opened.isEmpty());
     EXPECT_EQ(FilesIn(out.path()), QStringList{});
 
-    // Written, but the desktop has no program for it: the user is told where the file is.
+    // Written, but the desktop has no program for it: one message tells where the sheet was
+    // saved (the folder, made when missing, and the name) and that it could not be opened.
     messages.clear();
     barcodes.failOn.clear();
     opener.answer = false;
-    r = kp::CardButtonClicked(People(1), deps());
-    EXPECT_FALSE(r.ok);
+    kp::CardButtonDeps missing = deps();
+    missing.folder = out.filePath("Documents");
+    r = kp::CardButtonClicked(People(1), missing);
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\nファイルを開けません：")) << messages[0].toStdString();
-    EXPECT_TRUE(messages[0].endsWith(r.path));
+    EXPECT_FALSE(messages[0].startsWith(kp::MsgText(30))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].startsWith("カードのシートを保存しました。")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("フォルダ：" + out.filePath("Documents") + "\r\n")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("ファイル：" + QFileInfo(r.path).fileName())) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("開けませんでした")) << messages[0].toStdString();
+    EXPECT_EQ(QFileInfo(r.path).absolutePath(), out.filePath("Documents"));
     EXPECT_TRUE(QFile::exists(r.path));
 }
 

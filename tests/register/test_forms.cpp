@@ -18,6 +18,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "main/data/FieldText.h"
 #include "main/register/FormBarCodeInfo.h"
 #include "main/register/FormDept.h"
 #include "main/register/FormPersonal.h"
@@ -172,7 +173,7 @@ TEST_F(PersonalScreen, PickAndRegisterWithTheKeyboardAlone) {
     ASSERT_TRUE(kptest::ShowActive(form.get()));
     form->ID_Key->setFocus();
     Press(Qt::Key_Return);
-    ASSERT_EQ(form->GridRows(), 5);
+    ASSERT_EQ(form->GridRows(), 4);  // header, marker, Alice Abe, Bob Brown (Carol Cho has no department)
     const auto rowIs = [&](const QString& id) { return [&, id](int row) { return form->GridText(row + 1, 0) == id; }; };
     struct Case {
         const char* id;
@@ -182,7 +183,7 @@ TEST_F(PersonalScreen, PickAndRegisterWithTheKeyboardAlone) {
     } cases[] = {
         {"B002", Qt::Key_Return, Qt::NoModifier, "Bob Brown"},
         {"A001", Qt::Key_Enter, Qt::KeypadModifier, "Alice Abe"},
-        {"C003", Qt::Key_Space, Qt::NoModifier, "Carol Cho"},
+        {"B002", Qt::Key_Space, Qt::NoModifier, "Bob Brown"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -204,7 +205,7 @@ TEST_F(PersonalScreen, PickAndRegisterWithTheKeyboardAlone) {
     ASSERT_TRUE(kptest::TabTo(form->T2));
     Type("Kay Key");
     ASSERT_TRUE(kptest::TabTo(form->Combo1));
-    Press(Qt::Key_Down);
+    Press(Qt::Key_Home);  // the first department, whatever the person picked last had
     EXPECT_EQ(form->Combo1->currentText(), "D01|Sales");
     ASSERT_TRUE(kptest::TabTo(form->Command7));
     Press(Qt::Key_Space);
@@ -253,6 +254,34 @@ TEST_F(PersonalScreen, OpeningAndSavingAPersonNeverMovesThemToAnotherDepartment)
     EXPECT_EQ(messages.last(), kp::MsgText(24));
     EXPECT_EQ(field("G001", "Dept"), "D03");
     EXPECT_EQ(field("G001", "Tel"), "03-9999-0000");
+}
+
+// A stored value longer than its box (from an older version or another program) is shown whole,
+// never cut; the save refuses it by the field's name and leaves the stored value as it was.
+TEST_F(PersonalScreen, AValueLongerThanItsBoxIsShownWholeAndRefused) {
+    const QString title = kp::PeopleRegister::Titles()[kp::PeopleRegister::ColAddr];
+    for (const int length : {300, 40000}) {
+        SCOPED_TRACE(length);
+        const QString stored(length, QChar(0x3042));
+        kp::Db().execute("UPDATE personal SET Addr = ? WHERE ID = 'A001'", {stored});
+        open();
+        form->Command2_Click();
+        form->MSFlexGrid1_DblClick(rowOf("A001"));
+        const QString shown = form->T7->text();
+        EXPECT_EQ(shown, stored.left(32767));  // all a box can ever hold
+        messages.clear();
+        QTest::mouseClick(form->Command7, Qt::LeftButton);
+        EXPECT_EQ(messages, QStringList{kp::MsgText(31) + "\r\n" + kp::TooLongText(title, 255, shown.size())});
+        EXPECT_EQ(field("A001", "Addr"), stored);
+    }
+    // Shortened to the box's worth it is saved, and the next person's box holds 255 again.
+    form->T7->setText(QString(255, QChar(0x3042)));
+    messages.clear();
+    QTest::mouseClick(form->Command7, Qt::LeftButton);
+    EXPECT_EQ(messages.value(messages.size() - 1), kp::MsgText(24));
+    EXPECT_EQ(field("A001", "Addr").size(), 255);
+    form->MSFlexGrid1_DblClick(rowOf("A001"));
+    EXPECT_EQ(form->T7->maxLength(), 255);
 }
 
 TEST_F(PersonalScreen, ANewIdLosesItsBlanksAndAnIdOfBlanksIsRequired) {
@@ -313,14 +342,14 @@ TEST_F(PersonalScreen, TheCardButtonPrintsEveryCardItCanAndListsTheRest) {
                                    "low1 Lou：小文字「l」は CODE39 で表せません",
                                    QString::fromUtf8("ＦＷ１ Fay：「Ｆ」は CODE39 で表せない文字です")}));
 
-    // A folder the workbook cannot be written into: told in Japanese, the library's words logged.
+    // A folder the workbook cannot be written into: told in Japanese, the cause logged.
     messages.clear();
     form->CardDeps.folder = "/proc/self";
     QTest::mouseClick(form->Command10, Qt::LeftButton);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], kp::MsgText(30) + "\r\n" +
                                QString::fromUtf8("カードのファイルを書き込めません。フォルダ /proc/self に書き込めるか確かめてください。"));
-    EXPECT_TRUE(log().contains("Error creating output xlsx file")) << log().toStdString();
+    EXPECT_TRUE(log().contains("/proc/self/cards-20260401-090000.xlsx: cannot make a file in its folder")) << log().toStdString();
 }
 
 TEST_F(PersonalScreen, EmptyPlaceAndHeaderDoubleClicks) {

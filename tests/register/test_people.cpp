@@ -2,6 +2,7 @@
 // of their checks, and the departments' update button.
 #include <gtest/gtest.h>
 
+#include "main/data/FieldText.h"
 #include "main/register/Departments.h"
 #include "main/register/PeopleRegister.h"
 #include "tests/register/RegisterFixture.h"
@@ -76,6 +77,9 @@ TEST_F(People, SearchMatchesKeysAnywhereAndNamesDepartmentsInOneRow) {
 
 // One table for the register and delete buttons: each case starts from the same fields and
 // changes what it names; the messages come in the order the checks run.
+QString title(int column) { return kp::PeopleRegister::Titles()[column]; }
+QString refusal(const QString& problem) { return kp::MsgText(31) + "\r\n" + problem; }
+
 TEST_F(People, SaveChecksInOrder) {
     const QString notice = QStringLiteral("Lab ") + kp::MsgText(33);
     // Each refusal names the field by its caption and what it takes.
@@ -112,6 +116,29 @@ TEST_F(People, SaveChecksInOrder) {
         {"memo 4 that reads back longer than its box", true, "", [](auto& f) { f.T14 = ".123456789"; },
          {kp::LabelText(30) + "には10文字までの数値を入力してください。"}, false},
         {"memo 5 of ten characters", true, "", [](auto& f) { f.T15 = "-0.1234567"; }, {kp::MsgText(24)}, true},
+        // Characters that hide or reorder text, and values longer than their boxes, by field.
+        {"NUL in the name", true, "", [](auto& f) { f.T2 = QString("Ab") + QChar(0) + "c"; },
+         {refusal(kp::UnusableCharacterText(title(kp::PeopleRegister::ColName), 0))}, false},
+        {"ESC in the reading", true, "", [](auto& f) { f.T3 = "\x1b[31m"; },
+         {refusal(kp::UnusableCharacterText(title(kp::PeopleRegister::ColName2), 0x1b))}, false},
+        {"BEL in the title", true, "", [](auto& f) { f.T16 = "\a"; },
+         {refusal(kp::UnusableCharacterText(title(kp::PeopleRegister::ColTitle), 7))}, false},
+        {"DEL in memo 1", true, "", [](auto& f) { f.T11 = "a\x7f"; },
+         {refusal(kp::UnusableCharacterText(title(kp::PeopleRegister::ColMemo1), 0x7f))}, false},
+        {"C1 control in the telephone", true, "", [](auto& f) { f.T8 = QString("03") + QChar(0x85); },
+         {refusal(kp::UnusableCharacterText(title(kp::PeopleRegister::ColTel), 0x85))}, false},
+        {"zero-width space after the ID", true, "", [](auto& f) { f.T1 = QString("H004") + QChar(0x200B); },
+         {refusal(kp::UnusableCharacterText(title(kp::PeopleRegister::ColID), 0x200B))}, false},
+        {"right-to-left override in the address", true, "", [](auto& f) { f.T7 = QChar(0x202E) + QString("Tokyo"); },
+         {refusal(kp::UnusableCharacterText(title(kp::PeopleRegister::ColAddr), 0x202E))}, false},
+        {"line break in the mail address", true, "", [](auto& f) { f.T4 = "a@example.com\nb"; },
+         // The address's own check speaks first: it names the address as well as the break.
+         {kp::MsgText(31) + "\r\n「メールアドレス」には使えないアドレスがあります（メールアドレスに改行が含まれています: a@example.com?b）。"}, false},
+        {"address longer than its box", true, "", [](auto& f) { f.T7 = QString(256, QChar(0x3042)); },
+         {refusal(kp::TooLongText(title(kp::PeopleRegister::ColAddr), 255, 256))}, false},
+        {"address of a box's worth", true, "", [](auto& f) { f.T7 = QString(255, QChar(0x3042)); },
+         {kp::MsgText(24)}, true},
+        {"ID of blanks only", true, "", [](auto& f) { f.T1 = QString(" ") + QChar(0x3000); }, {kp::MsgText(0) + "\r\n「ID」を入力してください。"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,6 +188,22 @@ TEST_F(People, SaveStoresNormalFormsAndASecondSaveUpdates) {
     EXPECT_EQ(field("N100", "Name"), "Renamed");
     EXPECT_EQ(field("N100", "Dept"), "D03");
     EXPECT_EQ(people(), 4);
+
+    // An ID typed in full-width letters and digits is stored in its ordinary form, so a second
+    // registration of the same ID in the other width is the same person.
+    for (const char* typed : {"ＡＢ１２３", "ａｂ１２３", " Ab１２3　"}) {
+        SCOPED_TRACE(typed);
+        kp::Db().execute("DELETE FROM personal WHERE Name = 'Wide'");
+        kp::PersonFields w;
+        w.T1 = QString::fromUtf8(typed);
+        w.T2 = "Wide";
+        w.Combo1 = "D01|Sales";
+        QString none = kp::LabelText(38);
+        ASSERT_TRUE(reg.Save(w, true, none).done);
+        EXPECT_EQ(field("AB123", "Name"), "Wide");
+        w.T1 = "ab123";
+        EXPECT_EQ(reg.Save(w, true, none).messages, QStringList{kp::MsgText(11)});
+    }
 }
 
 TEST_F(People, DeleteRemovesTheLoadedPersonOnly) {
@@ -222,6 +265,17 @@ TEST_F(Depts, UpdateButton) {
         {"delete empty, no", "D03", "D03", "", false, {}, start},
         {"delete empty", "D03", "D03", "", true, {kp::MsgText(14)}, {"D01|Sales", "D02|Lab"}},
         {"delete with people", "D01", "D01", "", true, {"1 " + kp::MsgText(49)}, start},
+        {"add a code of two blanks", marker, "  ", "Blank", true, {kp::MsgText(0) + "\r\n「グループコード」を入力してください。"}, start},
+        {"add a code with blanks around it", marker, " D09　", "New", true, {kp::MsgText(24)},
+         start + QStringList{"D09|New"}},
+        {"add a code with a control character", marker, "D\t9", "New", true,
+         {refusal(kp::UnusableCharacterText(kp::LabelText(1), 9))}, start},
+        {"add a name with a right-to-left override", marker, "D09", QChar(0x202E) + QString("weN"), true,
+         {refusal(kp::UnusableCharacterText(kp::LabelText(2), 0x202E))}, start},
+        {"add a code longer than its box", marker, "D123456789X", "New", true,
+         {refusal(kp::TooLongText(kp::LabelText(1), 10, 11))}, start},
+        {"rename to a name longer than its box", "D02", "D02", QString(101, 'n'), true,
+         {refusal(kp::TooLongText(kp::LabelText(2), 100, 101))}, start},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -271,6 +271,14 @@ TEST_F(PeopleCsvTest, ABadTenthRecordLeavesTheTablesAsTheyWere) {
         {"telephone 2 longer than its box", rec(",,,,,,,03-1234-5678-9"), 10, "13文字まで", false},
         {"memo 4 number longer than its box", rec(",,,,,,,,,,,12345678901"), 14, "10文字まで", false},
         {"memo 5 number that reads back longer", rec(",,,,,,,,,,,,.123456789"), 15, "10文字まで", false},
+        {"NUL in a name", line("Z10", QString("Ze") + QChar(0) + "d", "D01"), 1, "使えない文字 U+0000", false},
+        {"ESC and BEL in a name", line("Z10", "Z\x1b[5m\a", "D01"), 1, "使えない文字 U+001B", false},
+        {"zero-width space after the ID", line(QString("H004") + QChar(0x200B), "Zed", "D01"), 0,
+         "使えない文字 U+200B", false, true},
+        {"right-to-left override in the address", rec(",,,,," + QString(QChar(0x202E)) + "Tokyo"), 8,
+         "使えない文字 U+202E", false, true},
+        {"address longer than its box", rec(",,,,," + QString(256, 'a')), 8, "255文字まで", false},
+        {"title longer than its box", rec(",,,,,,,,,,,,,,Honourable1"), 17, "10文字まで", false},
         {"short record", "Z10,Zed,D01\r\n", -1, "", true},
         {"long record", line("Z10", "Zed", "D01").trimmed() + ",x\r\n", -1, "", true},
         {"quote left open", "Z10,\"Zed,D01\r\n", -1, "", true},
@@ -293,9 +301,45 @@ TEST_F(PeopleCsvTest, ABadTenthRecordLeavesTheTablesAsTheyWere) {
     }
 }
 
+// Bytes that are neither CP932 nor UTF-8 are refused with the whole file, naming their line: never
+// stored as replacement characters.
+TEST_F(PeopleCsvTest, BytesThatAreNoTextRefuseTheWholeFile) {
+    struct Case {
+        const char* what;
+        QByteArray start;  // what comes before the nine good records
+        QByteArray bad;    // the tenth record
+    };
+    // The name field of the record holds 82 FF 81 7F FD.
+    const QByteArray badName = "Z10,\x82\xFF\x81\x7F\xFD" + line("", "", "D01").toLatin1().mid(1);
+    const Case cases[] = {
+        {"CP932 with no character at 82 FF", {}, badName},
+        {"a lead byte before the line end", {}, "Z10,Zed\x81\r\n"},
+        {"UTF-8 after its byte-order mark, broken", "\xEF\xBB\xBF", "Z10,Z\xC3\x28" "d,D01\r\n"},
+    };
+    const QString before = dump();
+    for (const Case& c : cases) {
+        QByteArray bytes = c.start;
+        for (int i = 1; i <= 9; ++i) bytes += line(QString("G%1").arg(i), QString::fromUtf8("良子"), "D02").toUtf8();
+        if (c.start.isEmpty()) bytes = kv::text::toCp932Lossy(QString::fromUtf8(bytes));
+        bytes += c.bad + kv::text::toCp932Lossy(line("G11", "Good", "D02"));
+        const kp::Outcome o = import(write("bytes.csv", bytes), false, true);
+        EXPECT_FALSE(o.done) << c.what;
+        EXPECT_EQ(o.messages, QStringList{kp::ErrorText(QString::fromUtf8(
+                                  "10行目に文字として読めないバイトがあります（CP932 でも UTF-8 でもありません）。"))})
+            << c.what;
+        EXPECT_EQ(dump(), before) << c.what;
+    }
+}
+
 TEST_F(PeopleCsvTest, IdsLoseTheirBlanksAndDepartmentsTakeTheirRegisteredSpelling) {
     const QString text = line("\" p7\u3000\"", "Pat", "d01") + line("p8", "Sam", "D02");
     ASSERT_TRUE(import(writeCp932("t.csv", text), false, false).done);
+    // Full-width letters and digits are the ordinary ID; a second record of it in the other width
+    // is the same person.
+    ASSERT_TRUE(import(writeCp932("w.csv", line("ＰＷ１", "Wide", "D01") + line("pw1", "Narrow", "D01")), false, false).done);
+    EXPECT_EQ(field("PW1", "Name"), "Wide");
+    EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT ID FROM personal WHERE Name IN ('Wide', 'Narrow')").size(), 1u);
+    kp::RawSql(kp::Db()).execute("DELETE FROM personal WHERE ID = 'PW1'");
     EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT ID, Dept FROM personal WHERE Name IN ('Pat', 'Sam') ORDER BY ID").rows,
               (std::vector<kp::Row>{{kp::Value("P7"), kp::Value("D01")}, {kp::Value("P8"), kp::Value("D02")}}));
     // The operator who sees D02 imports into "d02" as into D02, and may replace a person stored

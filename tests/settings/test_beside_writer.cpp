@@ -1,14 +1,20 @@
-// The settings screen beside another instance: a save while the other holds the database's write
+// The settings screens beside another instance: a save while the other holds the database's write
 // lock for 2 s waits for it and is saved; saves of both keep each other's changes, and a change
 // of a box the other changed since the screen loaded is refused, never written over it.
 #include <QElapsedTimer>
+#include <functional>
+#include <memory>
+#include <tuple>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "main/data/Settings.h"
+#include "main/settings/FormEnhance.h"
+#include "main/settings/FormLabel.h"
 #include "main/settings/FormParam.h"
+#include "main/settings/FormTarget.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/WriteLockHolder.h"
@@ -33,54 +39,105 @@ TEST_F(SettingsBesideWriter, ASectionSaveWaitsForTheOtherWrite) {
     EXPECT_FALSE(form.findChild<QPushButton*>("Command14")->isEnabled());
 }
 
-// The other instance (its own connection) saves the card names it loaded before this screen's
-// save; this screen then saves 名称1 typed by hand.
+// The other instance (its own connection) saves two boxes of a frame it loaded before this
+// screen's save, through the screen's own rules; this screen then saves the first box typed by
+// hand. Each settings screen that saves frames is tried.
 TEST_F(SettingsBesideWriter, TwoInstancesKeepEachOthersChangesAndNeverOverwriteOne) {
     kp::Database other;
     other.open(dir.filePath("data/kelvara.db"), {}, kp::Database::OpenMode::MustExist);
-    const QString refused = kp::MsgText(31) + QString::fromUtf8(
-        "\r\n「名称1」は、この画面を開いた後にほかのプログラムが「CCC」に変更しました。"
-        "\r\n保存されている内容を表示しました。確かめてから入力し直してください。");
+    using Pair = std::pair<QString, QString>;
+    struct Screen {
+        const char* name;
+        std::function<QWidget*()> open;
+        const char *boxA, *boxB, *button;
+        QString key1, keyA, keyB;
+        bool second;     // the boxes are value2 of their rows
+        QString fieldA;  // how a refusal names box A
+        std::function<kp::SaveOutcome(kp::Database&, const kp::Settings&, const Pair&)> otherSaves;
+    };
+    const Screen screens[] = {
+        {"settings", [] { return new kp::FormParam; }, "Text9", "Text10", "Command1", "SYSTEM", "NAME1", "NAME2", false,
+         QString::fromUtf8("名称1"),
+         [](kp::Database& db, const kp::Settings& loaded, const Pair& ab) {
+             kp::ParamState p = kp::ParamSettings::FromSettings(loaded);
+             std::tie(p.Name1, p.Name2) = ab;
+             return kp::ParamSettings::Save(db, kp::ParamSection::CardNames, p, loaded);
+         }},
+        {"extended settings", [] { return new kp::FormEnhance; }, "Text4", "Text5", "Command3", "MESSAGE", "CIN", "COUT",
+         false, kp::LabelText(245),
+         [](kp::Database& db, const kp::Settings& loaded, const Pair& ab) {
+             kp::EnhanceState e = kp::EnhanceSettings::FromSettings(loaded);
+             std::tie(e.Text4, e.Text5) = ab;
+             return kp::EnhanceSettings::Save(db, kp::EnhanceFrame::Leaving, e, loaded);
+         }},
+        {"visit purposes", [] { return new kp::FormTarget; }, "TargetName(1)", "TargetName(2)", "Command1", "TARGET",
+         "00002", "00003", false, QString::fromUtf8("00002の目的"),
+         [](kp::Database& db, const kp::Settings& loaded, const Pair& ab) {
+             kp::TargetState t = kp::TargetSettings::FromSettings(loaded);
+             std::tie(t.names[1], t.names[2]) = ab;
+             return kp::TargetSettings::Save(db, t, loaded);
+         }},
+        {"label texts", [] { return new kp::FormLabel; }, "Text1", "Text2", "Command2", "MENULABEL", "0001", "0002", true,
+         QString::fromUtf8("入退室"),
+         [](kp::Database& db, const kp::Settings& loaded, const Pair& ab) {
+             kp::LabelTexts texts = kp::LabelSettings::FromSettings(loaded);
+             std::tie(texts[0], texts[1]) = ab;
+             return kp::LabelSettings::Save(db, texts, loaded);
+         }},
+    };
     struct Case {
         const char* what;
-        QString otherName1, otherName2;  // what the other instance saves
-        QString message;
-        QString stored1, stored2;  // afterwards; this screen shows them too
+        QString otherA, otherB;  // what the other instance saves
+        bool refused;
+        QString storedA, storedB;  // afterwards; this screen shows them too
     };
     const Case cases[] = {
-        {"other box", "", "BBB", kp::MsgText(12), "AAA", "BBB"},
-        {"same box", "CCC", "", refused, "CCC", ""},
-        {"both", "CCC", "BBB", refused, "CCC", "BBB"},
+        {"other box", "", "BBB", false, "AAA", "BBB"},
+        {"same box", "CCC", "", true, "CCC", ""},
+        {"both", "CCC", "BBB", true, "CCC", "BBB"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        setSetting("SYSTEM", "NAME1", "");
-        setSetting("SYSTEM", "NAME2", "");
-        kp::FormParam form;
-        const kp::Settings loaded = kp::Settings::Load(other);
-        kp::ParamState state = kp::ParamSettings::FromSettings(loaded);
-        state.Name1 = c.otherName1;
-        state.Name2 = c.otherName2;
-        ASSERT_EQ(kp::ParamSettings::Save(other, kp::ParamSection::CardNames, state, loaded).msg, 12);
+    for (const Screen& sc : screens) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(sc.name) + ": " + c.what);
+            setSetting("TARGET", "00001", "Club");
+            for (const QString& key2 : {sc.keyA, sc.keyB}) {
+                db().execute("DELETE FROM Ini WHERE KEY1 = ? AND KEY2 = ?", {sc.key1, key2});
+                db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES (?, ?, '', '')", {sc.key1, key2});
+            }
+            std::unique_ptr<QWidget> form(sc.open());
+            auto* work = dynamic_cast<kp::UnsavedChanges*>(form.get());
+            ASSERT_NE(work, nullptr);
+            auto* boxA = form->findChild<QLineEdit*>(sc.boxA);
+            auto* boxB = form->findChild<QLineEdit*>(sc.boxB);
+            auto* button = form->findChild<QPushButton*>(sc.button);
+            auto stored = [&](const QString& key2) {
+                const kp::Settings now = kp::Settings::Load(other);
+                return sc.second ? now.value2(sc.key1, key2) : now.value(sc.key1, key2);
+            };
+            const kp::Settings loaded = kp::Settings::Load(other);
+            ASSERT_EQ(sc.otherSaves(other, loaded, {c.otherA, c.otherB}).msg, 12);
 
-        messages.clear();
-        form.Text9->setText("AAA");
-        QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
-        EXPECT_EQ(messages, QStringList{c.message});
-        const kp::Settings now = kp::Settings::Load(other);
-        EXPECT_EQ(now.name1(), c.stored1);
-        EXPECT_EQ(now.name2(), c.stored2);
-        EXPECT_EQ(form.Text9->text(), c.stored1);
-        EXPECT_EQ(form.Text10->text(), c.stored2);
-        EXPECT_FALSE(form.findChild<QPushButton*>("Command1")->isEnabled());
-        if (c.message == kp::MsgText(12)) continue;
-        // Typed again after the screen showed the other's value, it is saved.
-        messages.clear();
-        form.Text9->setText("AAA");
-        QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
-        EXPECT_EQ(messages, QStringList{kp::MsgText(12)});
-        EXPECT_EQ(kp::Settings::Load(other).name1(), "AAA");
-        EXPECT_EQ(kp::Settings::Load(other).name2(), c.stored2);
+            messages.clear();
+            boxA->setText("AAA");
+            QTest::mouseClick(button, Qt::LeftButton);
+            const QString refusal = kp::MsgText(31) +
+                QString::fromUtf8("\r\n「%1」は、この画面を開いた後にほかのプログラムが「CCC」に変更しました。"
+                                  "\r\n保存されている内容を表示しました。確かめてから入力し直してください。").arg(sc.fieldA);
+            EXPECT_EQ(messages, QStringList{c.refused ? refusal : kp::MsgText(12)});
+            EXPECT_EQ(stored(sc.keyA), c.storedA);
+            EXPECT_EQ(stored(sc.keyB), c.storedB);
+            EXPECT_EQ(boxA->text(), c.storedA);
+            EXPECT_EQ(boxB->text(), c.storedB);
+            EXPECT_FALSE(work->hasUnsavedChanges());
+            if (!c.refused) continue;
+            // Typed again after the screen showed the other's value, it is saved.
+            messages.clear();
+            boxA->setText("AAA");
+            QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_EQ(messages, QStringList{kp::MsgText(12)});
+            EXPECT_EQ(stored(sc.keyA), "AAA");
+            EXPECT_EQ(stored(sc.keyB), c.storedB);
+        }
     }
 }
 

@@ -141,6 +141,12 @@ TEST_F(InOutImportTest, ABadLineUndoesEverythingAndIsNamed) {
     EXPECT_EQ(import(file + "B002,\"2024/6/9 9:00,,1\r\nB002,2024/6/10 9:00,,1\r\n", true).messages,
               QStringList{kp::MsgText(30) + "\r\n" + QString::fromUtf8("10行目の引用符（\"）が閉じられていません。")});
     EXPECT_EQ(dump(), before);
+    // Bytes that are no text refuse the whole file, naming their line.
+    const QByteArray noText = kv::text::toCp932Lossy(file) + "B002,2024/6/9 9:00,,\x82\xFF\r\n";
+    EXPECT_EQ(kp::InOutImport(kp::Db()).Import(writeFile("stays.csv", noText), true, false).messages,
+              QStringList{kp::MsgText(30) + "\r\n" +
+                          QString::fromUtf8("10行目に文字として読めないバイトがあります（CP932 でも UTF-8 でもありません）。")});
+    EXPECT_EQ(dump(), before);
     // The header, empty lines and the final line end are no records.
     EXPECT_EQ(import(file + "\r\n\r\n", true).messages, QStringList{kp::MsgText(24)});
     EXPECT_EQ(stays().size(), 8);

@@ -159,7 +159,7 @@ TEST_F(SettingsScreensTest, LabelTextsRoundTrip) {
     EXPECT_EQ(values("MENULABEL", "0005", 1), QStringList{"Settings"});
     EXPECT_EQ(values("MENULABEL", "0005"), QStringList{QString::fromUtf8("基本設定")});
     EXPECT_EQ(values("MENULABEL", "0012", 1), QStringList{"Enter"});
-    EXPECT_EQ(values("MENULABEL", "0001", 1), QStringList{""});
+    EXPECT_EQ(values("MENULABEL", "0001", 1), QStringList{"<null>"});  // not typed into: left as stored
     EXPECT_EQ(values("DATALABEL", "0006"), QStringList{QString::fromUtf8("備考(5)")});
     EXPECT_EQ(values("DATALABEL", "0006", 1), QStringList{"Height"});
 

@@ -1,5 +1,6 @@
-// The settings screen in the main window: closing it with changes not yet saved asks whether to
+// The settings screens in the main window: closing one with changes not yet saved asks whether to
 // save them, discard them or stay, whichever way it is closed.
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -9,6 +10,8 @@
 
 #include "main/data/Session.h"
 #include "main/data/Settings.h"
+#include "main/settings/FormEnhance.h"
+#include "main/settings/FormLabel.h"
 #include "main/settings/FormParam.h"
 #include "main/shell/FormLogin.h"
 #include "main/shell/FormParent.h"
@@ -25,6 +28,8 @@ protected:
         for (int b = 1; b <= 20; ++b) kp::UnregisterScreen(b);
         kp::RegisterLogin();
         kp::RegisterScreen(14, "FormParam", [] { return new kp::FormParam; });
+        kp::RegisterScreen(15, "FormLabel", [] { return new kp::FormLabel; });
+        kp::RegisterScreen(19, "FormEnhance", [] { return new kp::FormEnhance; });
     }
     void TearDown() override {
         delete w;
@@ -32,61 +37,115 @@ protected:
         for (int b = 1; b <= 20; ++b) kp::UnregisterScreen(b);
         ProgramFixture::TearDown();
     }
-    kp::FormParam* param() const { return qobject_cast<kp::FormParam*>(w->Screen(14)); }
 
     kp::FormParent* w = nullptr;
 };
 
+// Each screen holds one typed change: 名称1 of the settings, a label text (a screen whose save
+// button is always enabled), the log box of the extended settings (a frame whose button is
+// enabled when it opens).
 TEST_F(UnsavedSettings, ClosingAsksToSaveDiscardOrStay) {
+    struct Screen {
+        const char* name;
+        int button, title;  // its toolbar button, the MenuText entry of its title
+        std::function<void(QWidget*)> change;
+        std::function<bool(QWidget*)> shown;  // the change is on the screen
+        std::function<QString()> stored;
+        QString saved;  // what stored() gives once the change is saved
+        const char* otherSets;  // another program's change of the same row to "CCC" (none: no such case)
+    };
+    auto box = [](QWidget* s, const char* name) { return s->findChild<QLineEdit*>(name); };
+    const Screen screens[] = {
+        {"settings", 14, 10, [&](QWidget* s) { box(s, "Text9")->setText("AAA"); },
+         [&](QWidget* s) { return box(s, "Text9")->text() == "AAA" && s->findChild<QPushButton*>("Command1")->isEnabled(); },
+         [] { return kp::Settings::Load().name1(); }, "AAA",
+         "UPDATE Ini SET value1 = 'CCC' WHERE KEY1 = 'SYSTEM' AND KEY2 = 'NAME1'"},
+        {"label texts", 15, 11, [&](QWidget* s) { box(s, "Text7")->setText("AAA"); },
+         [&](QWidget* s) { return box(s, "Text7")->text() == "AAA"; },
+         [] { return kp::Settings::Load().value2("MENULABEL", "0005"); }, "AAA",
+         "UPDATE Ini SET value2 = 'CCC' WHERE KEY1 = 'MENULABEL' AND KEY2 = '0005'"},
+        {"extended settings' log", 19, 14, [](QWidget* s) { s->findChild<QCheckBox*>("Check4")->setChecked(true); },
+         [](QWidget* s) { return s->findChild<QCheckBox*>("Check4")->isChecked(); },
+         [] { return kp::Settings::Load().value("SYSTEM", "LOG"); }, "1", nullptr},
+    };
     enum class Close { ToolbarButton, CloseBox, OtherScreen, MainWindow };
     struct Case {
         const char* what;
         Close how;
         int answer;
         bool stays;
-        QString stored;  // NAME1 afterwards
+        bool saved;
+        bool otherChanged = false;  // another program changed the row since the screen opened
     };
     const Case cases[] = {
-        {"toolbar, stay", Close::ToolbarButton, QMessageBox::Cancel, true, ""},
-        {"toolbar, discard", Close::ToolbarButton, QMessageBox::No, false, ""},
-        {"toolbar, save", Close::ToolbarButton, QMessageBox::Yes, false, "AAA"},
-        {"close box, stay", Close::CloseBox, QMessageBox::Cancel, true, ""},
-        {"close box, discard", Close::CloseBox, QMessageBox::No, false, ""},
-        {"another screen's button, stay", Close::OtherScreen, QMessageBox::Cancel, true, ""},
-        {"main window, stay", Close::MainWindow, QMessageBox::Cancel, true, ""},
-        {"main window, save", Close::MainWindow, QMessageBox::Yes, false, "AAA"},
+        {"toolbar, stay", Close::ToolbarButton, QMessageBox::Cancel, true, false},
+        {"toolbar, discard", Close::ToolbarButton, QMessageBox::No, false, false},
+        {"toolbar, save", Close::ToolbarButton, QMessageBox::Yes, false, true},
+        {"close box, stay", Close::CloseBox, QMessageBox::Cancel, true, false},
+        {"close box, discard", Close::CloseBox, QMessageBox::No, false, false},
+        {"another screen's button, stay", Close::OtherScreen, QMessageBox::Cancel, true, false},
+        {"main window, stay", Close::MainWindow, QMessageBox::Cancel, true, false},
+        {"main window, save", Close::MainWindow, QMessageBox::Yes, false, true},
+        // The refusal shows the other program's value; the screen stays for it to be checked.
+        {"toolbar, save refused for another program's change", Close::ToolbarButton, QMessageBox::Yes, true, false, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        setSetting("SYSTEM", "NAME1", "");
+    for (const Screen& sc : screens) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(sc.name) + ": " + c.what);
+            if (c.otherChanged && !sc.otherSets) continue;
+            setSetting("SYSTEM", "NAME1", "");
+            setSetting("SYSTEM", "LOG", "0");
+            kp::Db().execute("UPDATE Ini SET value2 = '' WHERE KEY1 = 'MENULABEL' AND KEY2 = '0005'");
+            const QString before = sc.stored();
+            delete w;
+            kp::Session().LoginCode = kAdmin;
+            w = new kp::FormParent;
+            w->MDIForm_Load();
+            w->Toolbar1_ButtonClick(sc.button);
+            ASSERT_NE(w->Screen(sc.button), nullptr);
+            sc.change(w->Screen(sc.button));
+            if (c.otherChanged) db().execute(sc.otherSets);
+            messages.clear();
+            answer = c.answer;
+            switch (c.how) {
+            case Close::ToolbarButton: w->Toolbar1_ButtonClick(sc.button); break;
+            case Close::CloseBox: w->mdiArea()->activeSubWindow()->close(); break;
+            case Close::OtherScreen: w->Toolbar1_ButtonClick(13); break;
+            case Close::MainWindow: w->close(); break;
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_FALSE(messages.isEmpty());
+            EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("「%1」に保存されていない変更があります。").arg(kp::MenuText(sc.title))))
+                << messages[0].toStdString();
+            EXPECT_EQ(messages.size(), c.answer == QMessageBox::Yes ? 2 : 1) << messages.join(" / ").toStdString();
+            QWidget* screen = w->Screen(sc.button);
+            EXPECT_EQ(screen != nullptr, c.stays);
+            if (c.stays) {
+                EXPECT_NE(sc.shown(screen), c.otherChanged);
+                EXPECT_TRUE(w->ToolbarButton(sc.button)->isChecked());
+                EXPECT_EQ(w->Screen(13), nullptr);
+            }
+            EXPECT_EQ(sc.stored(), c.saved ? sc.saved : c.otherChanged ? "CCC" : before);
+            if (c.otherChanged) EXPECT_TRUE(messages[1].startsWith(kp::MsgText(31))) << messages[1].toStdString();
+        }
+    }
+}
+
+// Opened and closed untouched, no screen asks.
+TEST_F(UnsavedSettings, AnUntouchedScreenClosesWithoutAsking) {
+    for (int button : {14, 15, 19}) {
+        SCOPED_TRACE(button);
         delete w;
         kp::Session().LoginCode = kAdmin;
         w = new kp::FormParent;
         w->MDIForm_Load();
-        w->Toolbar1_ButtonClick(14);
-        ASSERT_NE(param(), nullptr);
-        param()->Text9->setText("AAA");
+        w->Toolbar1_ButtonClick(button);
+        ASSERT_NE(w->Screen(button), nullptr);
         messages.clear();
-        answer = c.answer;
-        switch (c.how) {
-        case Close::ToolbarButton: w->Toolbar1_ButtonClick(14); break;
-        case Close::CloseBox: w->mdiArea()->activeSubWindow()->close(); break;
-        case Close::OtherScreen: w->Toolbar1_ButtonClick(13); break;
-        case Close::MainWindow: w->close(); break;
-        }
+        w->Toolbar1_ButtonClick(button);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_FALSE(messages.isEmpty());
-        EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("「%1」に保存されていない変更があります。").arg(kp::MenuText(10))))
-            << messages[0].toStdString();
-        EXPECT_EQ(messages.size(), c.answer == QMessageBox::Yes ? 2 : 1) << messages.join(" / ").toStdString();
-        EXPECT_EQ(param() != nullptr, c.stays);
-        if (c.stays) {
-            EXPECT_EQ(param()->Text9->text(), "AAA");
-            EXPECT_TRUE(param()->UpdateButton(kp::ParamSection::CardNames)->isEnabled());
-            EXPECT_TRUE(w->ToolbarButton(14)->isChecked());
-            EXPECT_EQ(w->Screen(13), nullptr);
-        }
-        EXPECT_EQ(kp::Settings::Load().name1(), c.stored);
+        EXPECT_EQ(w->Screen(button), nullptr);
+        EXPECT_EQ(messages, QStringList{});
     }
 }
 

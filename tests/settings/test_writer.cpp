@@ -129,11 +129,8 @@ TEST_F(SettingsWriterTest, EverySaveIsAnnouncedOnceWithItsKeysAndARefusalOrFailu
             param->findChild<QPushButton*>(button)->click();
         };
     };
-    QStringList labelKeys;
-    for (const kp::LabelRowInfo& r : kp::LabelRows()) labelKeys << QString("%1/%2").arg(r.key1, r.key2);
     QStringList targetKeys;
     for (int i = 1; i <= kp::kPurposes; ++i) targetKeys << QString("TARGET/%1").arg(i, 5, 10, QChar('0'));
-    targetKeys << "TARGET/STYLE";
     const Case cases[] = {
         {"settings screen opened", [&] { param = std::make_unique<kp::FormParam>(); }, {}, 0},
         {"card names", paramSave("Text9", "Kelvara", "Command1"), {"SYSTEM/NAME1"}},
@@ -160,7 +157,8 @@ TEST_F(SettingsWriterTest, EverySaveIsAnnouncedOnceWithItsKeysAndARefusalOrFailu
         {"capacity negative", [&] { enhance.Text1->setText("-1"); enhance.Command1->click(); }, {}},
         {"purposes", [&] { target.TargetName[0]->setText("Club"); target.Command1->click(); }, targetKeys},
         {"purposes without the first", [&] { target.TargetName[0]->clear(); target.Command1->click(); }, {}},
-        {"label texts", [&] { labels.Command2->click(); }, labelKeys},
+        {"label texts", [&] { labels.Boxes[4]->setText("Settings"); labels.Command2->click(); }, {"MENULABEL/0005"}},
+        {"label texts unchanged", [&] { labels.Command2->click(); }, {}},
         {"failed write",
          [&] {
              kp::RawSql(kp::Db()).execute("CREATE TRIGGER refuse BEFORE UPDATE ON Ini WHEN NEW.KEY2 = 'NAME2' "

@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 #include <map>
+#include <functional>
 #include <memory>
 
 #include "main/operators/Operators.h"
@@ -21,6 +22,7 @@
 #include "main/settings/SettingsScreens.h"
 #include "main/shell/FormLogin.h"
 #include "main/shell/Toolbar.h"
+#include "main/station/FormFull.h"
 #include "main/station/Leave.h"
 #include "main/station/Purpose.h"
 #include "main/station/Station.h"
@@ -28,19 +30,21 @@
 
 namespace {
 
+void RegisterEveryScreen() {
+    kp::RegisterLogin();
+    kp::RegisterStation();
+    kp::RegisterOperators();
+    kp::RegisterSettings();
+    kp::RegisterNotices();
+    kp::RegisterMessages();
+    kp::RegisterPeople();
+    kp::RegisterReport();
+    kp::RegisterPresence();
+}
+
 class AccessibleNames : public kptest::ProgramFixture {
 protected:
-    static void registerEveryScreen() {
-        kp::RegisterLogin();
-        kp::RegisterStation();
-        kp::RegisterOperators();
-        kp::RegisterSettings();
-        kp::RegisterNotices();
-        kp::RegisterMessages();
-        kp::RegisterPeople();
-        kp::RegisterReport();
-        kp::RegisterPresence();
-    }
+    static void registerEveryScreen() { RegisterEveryScreen(); }
 };
 
 bool IsInput(QWidget* w) {
@@ -65,9 +69,10 @@ QString SpokenName(QWidget* w) {
     return a->text(QAccessible::Name).trimmed();
 }
 
-TEST_F(AccessibleNames, EveryInputOfEveryScreenHasItsOwnName) {
-    registerEveryScreen();
-    kp::Session().LoginCode = QString::fromLatin1(kAdmin);
+// Opens every toolbar screen as the operator `login` and hands each to `check`; returns how many opened.
+int ForEachScreen(const char* login, const std::function<void(QWidget*)>& check) {
+    RegisterEveryScreen();
+    kp::Session().LoginCode = QString::fromLatin1(login);
     int screens = 0;
     for (int button = 1; button <= kp::Toolbar::kButtons; ++button) {
         const kp::ScreenFactory factory = kp::ScreenFactoryFor(button);
@@ -81,6 +86,14 @@ TEST_F(AccessibleNames, EveryInputOfEveryScreenHasItsOwnName) {
             continue;
         }
         ++screens;
+        check(screen.get());
+    }
+    for (int button = 1; button <= kp::Toolbar::kButtons; ++button) kp::UnregisterScreen(button);
+    return screens;
+}
+
+TEST_F(AccessibleNames, EveryInputOfEveryScreenHasItsOwnName) {
+    const int screens = ForEachScreen(kAdmin, [](QWidget* screen) {
         // Per window (the screen's own, a status window it owns): spoken name -> object name of its input.
         QMap<const QWidget*, QMap<QString, QString>> owners;
         for (QWidget* w : screen->findChildren<QWidget*>()) {
@@ -95,9 +108,26 @@ TEST_F(AccessibleNames, EveryInputOfEveryScreenHasItsOwnName) {
                                                << " are both called " << name.toStdString();
             owner.insert(name, w->objectName());
         }
-    }
+    });
     EXPECT_GE(screens, 8);
-    for (int button = 1; button <= kp::Toolbar::kButtons; ++button) kp::UnregisterScreen(button);
+}
+
+// Names, codes and messages reach labels of every screen and of the station's dialogs: no label
+// is left to guess whether its text is markup (a name "<img src=...>" would load a file).
+TEST_F(AccessibleNames, EveryLabelOfEveryScreenShowsPlainText) {
+    auto check = [](QWidget* window) {
+        QList<QLabel*> labels = window->findChildren<QLabel*>();
+        if (auto* self = qobject_cast<QLabel*>(window)) labels << self;
+        for (QLabel* label : labels)
+            EXPECT_NE(label->textFormat(), Qt::AutoText)
+                << (window->objectName() + QLatin1Char('.') + label->objectName()).toStdString() << " guesses";
+    };
+    EXPECT_GE(ForEachScreen(kAdmin, check), 8);
+    kp::FormMokuteki purpose;
+    kp::FormCMethod leave;
+    kp::FormFull full;
+    for (QWidget* dialog : {static_cast<QWidget*>(&purpose), static_cast<QWidget*>(&leave), static_cast<QWidget*>(&full)})
+        check(dialog);
 }
 
 // Each area registers its screens under their toolbar buttons and class names.

@@ -10,10 +10,18 @@
 #include <QTableView>
 #include <QTest>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "main/data/Settings.h"
+#include "main/shell/MsgBox.h"
 #include "main/station/FormInOut.h"
 #include "main/station/ReadLoop.h"
 #include "main/station/Sound.h"
@@ -166,6 +174,64 @@ TEST_F(FormTest, TypedPassThroughTheScreen) {
     f->SetReadingState(false);
     QTest::keyClick(f->Text1, Qt::Key_Return);
     EXPECT_EQ(stays("P2").size(), 1u);
+}
+
+// Tells whether a file was opened since it began watching it.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString& path) : fd_(inotify_init1(IN_NONBLOCK)) {
+        if (fd_ >= 0) inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_OPEN);
+    }
+    ~OpenWatch() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool opened() const {
+        char buf[4096];
+        return fd_ >= 0 && read(fd_, buf, sizeof buf) > 0;
+    }
+
+private:
+    int fd_;
+};
+
+// A name holding markup arrives as typed: on the station's name line and in a message box, and the
+// picture it names is never loaded.
+TEST_F(FormTest, NameWithMarkupShowsAsTyped) {
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("p.png"));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture));
+    const QString name = QStringLiteral("<img src=%1>Hi <font size=7 color=red>FIRE</font>").arg(picture);
+    addPerson("P9", name);
+    OpenWatch watch(picture);
+
+    auto f = open();
+    f->show();
+    f->Text1->setText("P9");
+    f->Check2->setChecked(true);
+    QTest::keyClick(f->Text1, Qt::Key_Return);
+    f->grab();
+    EXPECT_EQ(f->Label1->text(), name + QLatin1Char(' '));
+    EXPECT_EQ(f->Label1->textFormat(), Qt::PlainText);
+
+    kp::SetMsgBoxHandler({});
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        box->grab();
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            shown = label->text();
+            format = label->textFormat();
+        }
+        box->accept();
+    });
+    kp::MsgBox(name + QStringLiteral(" ") + kp::MsgText(13));
+    EXPECT_EQ(shown, name + QStringLiteral(" ") + kp::MsgText(13));
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_FALSE(watch.opened()) << "the picture named in the text was loaded";
 }
 
 TEST_F(FormTest, ClockAndReadButtons) {

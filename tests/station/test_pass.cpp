@@ -143,6 +143,21 @@ TEST_F(PassTest, ExitSubtractsAbsenceAndAddsPointsToBothTables) {
     EXPECT_EQ(view.label6, "26 min 2 pt (26/2)");
 }
 
+// A code typed in full-width letters and digits finds the person as the scanner's code does.
+TEST_F(PassTest, FullWidthCodeFindsThePerson) {
+    addPerson("AB123", "Wide");
+    at(9, 0);
+    for (const char* code : {"ＡＢ１２３", "ａｂ１２３", "AB123"}) {
+        SCOPED_TRACE(code);
+        at(9, 0);
+        view.label1.clear();
+        typed(QString::fromUtf8(code));
+        EXPECT_EQ(view.label1, "Wide ");
+        EXPECT_EQ(view.label3, "");
+        kp::Db().execute("DELETE FROM inout");
+    }
+}
+
 TEST_F(PassTest, EntryRecordsPurposePlaceColourNameSoundAndMail) {
     setSetting("INFORMATION", "MAIL", "1");
     setSetting("SYSTEM", "INSOUND", "C:\\media\\door.wav");

@@ -228,6 +228,12 @@ void FormZaiseki::showFailure(const std::exception& e) {
 
 void FormZaiseki::Progress(int done, int total) {
     if (total <= 0) return;
+    // Closed at the end, before the message that follows: a window-modal progress window left
+    // open would block that message's buttons.
+    if (done >= total) {
+        if (progress_) progress_->reset();
+        return;
+    }
     if (!progress_) {
         progress_ = new QProgressDialog(this);
         progress_->setObjectName(QStringLiteral("MassExitProgress"));

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "main/data/Clock.h"
@@ -15,6 +14,7 @@
 #include "main/data/Settings.h"
 #include "main/data/VisitPurpose.h"
 #include "main/data/TextTables.h"
+#include "platform/file/wholefile.h"
 
 namespace kp {
 namespace {
@@ -38,10 +38,10 @@ void writePendingMails(const QStringList& lines) {
         QFile::remove(pendingMailsPath());
         return;
     }
-    QSaveFile f(pendingMailsPath());
-    if (!f.open(QIODevice::WriteOnly) || f.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) < 0 ||
-        !f.commit())
-        throw std::runtime_error("the list of unsent mass exit mails cannot be written: " + f.errorString().toStdString());
+    QString error;
+    if (!kv::file::WriteWhole(pendingMailsPath(), (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), &error,
+                              kv::file::Access::OwnerOnly))
+        throw std::runtime_error("the list of unsent mass exit mails cannot be written: " + error.toStdString());
 }
 
 QString failureText(const std::exception& e) {
@@ -315,6 +315,7 @@ MassExitResult Presence::MassExit(const std::vector<StayRow>& rows, bool mailMod
     // Stays are closed a batch at a time: each batch is one short transaction (a commit waits for
     // the disk), and window events and mails run only between batches.
     constexpr int kBatch = 50;
+    QString failure;
     for (int first = 0; first < total && r.error.isEmpty(); first += kBatch) {
         view.Progress(first, total);
         std::vector<Closed> closed;
@@ -344,7 +345,7 @@ MassExitResult Presence::MassExit(const std::vector<StayRow>& rows, bool mailMod
             tx.commit();
         } catch (const std::exception& e) {
             r.error = QString::fromStdString(e.what());
-            view.Show(failureText(e));
+            failure = failureText(e);
             break;
         }
         r.closed += static_cast<int>(closed.size());
@@ -364,7 +365,8 @@ MassExitResult Presence::MassExit(const std::vector<StayRow>& rows, bool mailMod
             }
         }
     }
-    view.Progress(total, total);
+    view.Progress(total, total);  // the progress window goes before any box that tells the end
+    if (!failure.isEmpty()) view.Show(failure);
     if (!r.failures.isEmpty()) view.Show(MsgText(8) + QStringLiteral("\r\n") + r.failures.join(QStringLiteral("\r\n")));
     if (r.error.isEmpty()) view.Show(MsgText(12));
     return r;

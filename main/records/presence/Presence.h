@@ -50,7 +50,8 @@ public:
     virtual ~PresenceView() = default;
     virtual bool Ask(const QString& text) = 0;  // Yes/No; true for Yes
     virtual void Show(const QString& text) = 0;
-    // Called before row `done` of `total` (and once with done == total); window events may run.
+    // Called before row `done` of `total`, and once with done == total when the work ends
+    // (before any message telling how it ended); window events may run.
     virtual void Progress(int done, int total) = 0;
 };
 

@@ -169,10 +169,6 @@ void FormReport::Form_Load() {
 
 const ReportTable& FormReport::Grid() const { return model_->table(); }
 
-void FormReport::showFailure(const QString& error) {
-    MsgError(error, this);
-}
-
 void FormReport::showMissing(const IdListCheck& check) {
     WriteLog(logLine("在籍レポート抽出用ID未登録 ", check.missingLog()));
     MsgBox(check.missingText(), MsgButtons::Ok, this, MsgText(36));
@@ -241,12 +237,10 @@ void FormReport::Command2_Click() {
 void FormReport::Command3_Click() {
     const QString path = SaveFileDialog ? SaveFileDialog() : QString();
     if (path.isEmpty()) return;
-    const QString error = WriteReportCsv(path, model_->table());
-    if (!error.isEmpty()) {
-        showFailure(error);
-        return;
-    }
-    MsgBox(MsgText(17), MsgButtons::Ok, this);
+    const Outcome o = ExportReportCsv(path, model_->table(), [this](const QString& question) {
+        return MsgBox(question, MsgButtons::YesNo, this) == QMessageBox::Yes;
+    });
+    for (const QString& message : o.messages) MsgBox(message, MsgButtons::Ok, this);
 }
 
 void FormReport::Command4_Click() { MsgBox(MsgText(35), MsgButtons::Ok, this); }

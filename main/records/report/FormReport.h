@@ -62,7 +62,6 @@ public:
     FrozenGrid* MSFlexGrid1;  // the first three columns stay while the rest scrolls sideways
 
 private:
-    void showFailure(const QString& error);
     void showGrid(ReportTable table);
     void showMissing(const IdListCheck& check);
 

@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QFile>
 #include <QHash>
-#include <QStringDecoder>
 #include <algorithm>
 #include <stdexcept>
 
@@ -12,6 +11,7 @@
 #include "main/data/Points.h"
 #include "main/data/Session.h"
 #include "main/data/Settings.h"
+#include "main/data/CsvExport.h"
 #include "main/data/TextTables.h"
 #include "platform/csv/csvfile.h"
 #include "platform/text/cp932.h"
@@ -96,15 +96,11 @@ QString ReportUnitHours(const QString& minutes, int unit) {
 }
 
 std::vector<IdListLine> ParseIdList(const QByteArray& bytes) {
-    // A byte-order mark names UTF-16; without one the file is CP932 or UTF-8.
-    const bool le = bytes.startsWith("\xFF\xFE"), be = bytes.startsWith("\xFE\xFF");
+    // A byte-order mark names UTF-16; without one the file is CP932 or UTF-8. (CheckIdList
+    // refuses a file that is no text before it gets here.)
     QString text;
-    if (le || be) {
-        auto decode = QStringDecoder(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
-        text = decode(bytes.mid(2));
-    } else {
-        text = kv::text::decodeAnsiOrUtf8(bytes);
-    }
+    int badLine = 0;
+    if (!kv::text::decodeTextOrUtf16(bytes, text, badLine)) text = kv::text::decodeAnsiOrUtf8(bytes);
     std::vector<IdListLine> ids;
     int line = 0;
     qsizetype start = 0;
@@ -157,6 +153,12 @@ IdListCheck CheckIdList(Database& db, const QString& path, bool building) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw unreadable(path, file.errorString());
+    // Bytes that are no text would be looked up as IDs of replacement characters.
+    QString text;
+    int badLine = 0;
+    if (!kv::text::decodeTextOrUtf16(bytes, text, badLine))
+        throw UserFailure(QString::fromUtf8("IDファイル「%1」の%2行目に文字として読めないバイトがあります。").arg(path).arg(badLine),
+                          path + QStringLiteral(": bytes that are no text at line %1").arg(badLine));
     IdListCheck check;
     for (const IdListLine& l : ParseIdList(bytes)) {
         WriteLog(log("在籍レポート抽出用ID存在チェック開始 ", l.id));
@@ -286,14 +288,11 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
     if (progress) progress(total, total);
 }
 
-QString WriteReportCsv(const QString& path, const ReportTable& table) {
-    kv::csv::Writer writer(path);
-    bool ok = writer.open() && writer.writeHeader(table.headers);
-    for (size_t i = 0; ok && i < table.rows.size(); ++i) ok = writer.writeRecord(table.rows[i]);
-    ok = ok && writer.commit();
-    if (ok) return {};
-    const QString error = writer.errorString();
-    return error.isEmpty() ? path : error;
+Outcome ExportReportCsv(const QString& path, const ReportTable& table, const std::function<bool(const QString&)>& confirm) {
+    QStringList refused;
+    Outcome o = ExportCsv(path, table.headers, table.rows, cId, cName, QStringLiteral("stay report"), confirm, &refused);
+    if (!refused.isEmpty()) o.messages << Utf8RefusedText(refused);
+    return o;
 }
 
 }  // namespace kp

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "main/data/Catalogue.h"
+#include "main/data/Outcome.h"
 
 namespace kp {
 
@@ -91,7 +92,10 @@ private:
 };
 
 // The table as the report's CSV file: CP932, CRLF, headers in "[...]", a field holding a comma or
-// a double quote quoted. Returns the error text; empty on success.
-QString WriteReportCsv(const QString& path, const ReportTable& table);
+// a double quote quoted. When a text has a character CP932 cannot hold, `confirm` is asked
+// whether to write UTF-8 after a byte-order mark; a refusal writes nothing and names the people.
+// The messages: entry 17 once the file is all on the disk, else what stopped it.
+Outcome ExportReportCsv(const QString& path, const ReportTable& table,
+                        const std::function<bool(const QString&)>& confirm);
 
 }  // namespace kp

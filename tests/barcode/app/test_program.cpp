@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ini/inifile.h"
+#include "tests/support/FullDisk.h"
 
 namespace {
 
@@ -414,6 +415,39 @@ TEST_F(ProgramTest, ScriptedRefusalsNameTheirReasonOnStderr) {
     const QString saved = root.filePath("postal");
     EXPECT_EQ(run({"/CST", "/CBM", "/SAVE:" + saved, QStringLiteral("２６３００２３"), "/EXIT"}), 0) << lastErr.toStdString();
     EXPECT_TRUE(QFile::exists(saved + ".bmp"));
+}
+
+// A picture that does not reach the disk ends a scripted run with status 1 and the reason, in
+// every format: a name linked to /dev/full, and a full disk, where the previous file stays.
+TEST_F(ProgramTest, ScriptedSavesThatDoNotReachTheDiskFailWithTheirReason) {
+    struct C { const char* what; QStringList args; QString name; };
+    const QList<C> cases = {
+        {"QR bitmap", {"/CBM", "/QR2", "/QRV3", "/QRE1", "ABC"}, "q.bmp"},
+        {"1D bitmap", {"/C39", "/CBM", "ABC123"}, "c.bmp"},
+        {"QR metafile", {"/CEM", "/QR2", "/QRV3", "/QRE1", "ABC"}, "q.emf"},
+        {"1D metafile", {"/C39", "/CEM", "ABC123"}, "c.emf"},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString link = root.filePath(c.name);
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link("/dev/full", link));
+        EXPECT_EQ(run(c.args + QStringList{"/SAVE:" + link, "/EXIT"}), 1);
+        EXPECT_TRUE(lastErr.contains(QStringLiteral("ファイルに書き込めません"))) << lastErr.toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+    kptest::FullDisk disk;
+    if (!disk.ready()) GTEST_SKIP() << disk.why().toStdString();
+    for (const C& c : cases) ASSERT_TRUE(disk.put(c.name, "previous"));
+    disk.fill();
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run(c.args + QStringList{"/SAVE:" + disk.filePath(c.name), "/EXIT"}), 1);
+        EXPECT_TRUE(lastErr.contains(QStringLiteral("ファイルに書き込めません"))) << lastErr.toStdString();
+        QFile kept(disk.filePath(c.name));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "previous");
+    }
 }
 
 // A hand-over text holding a NUL is refused whole, not cut at the NUL and drawn.

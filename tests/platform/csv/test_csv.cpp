@@ -36,6 +36,36 @@ QByteArray fileBytes(const QString& path) {
 
 }  // namespace
 
+// Bytes that are neither CP932 nor UTF-8 refuse the file whole, naming the line of the first.
+TEST(CsvReader, BytesThatAreNoTextRefuseTheFile) {
+    const std::pair<QByteArray, int> cases[] = {
+        {"A,B\r\nC,\x82\xFF\x81\x7F\xFD\r\n", 2},      // a lead byte without its second byte
+        {"A,\x93\xFA\r\n\r\nx,\x81\r\n", 3},           // one cut by the line end
+        {"A\r\n\"B\r\n\x81\"\r\n", 3},                  // inside a quoted field of line 2
+        {"\xEF\xBB\xBF" "A\r\n\xE8\xA1\xA8\xC3\x28\r\n", 2},  // UTF-8 after its mark, broken
+        {"\xEF\xBB\xBF\xFF", 1},
+        {"A,\x93\xFA\x96\x7B\r\n", 0},                   // CP932 text
+        {"A,\xE6\x97\xA5\r\n", 0},                        // UTF-8 text
+    };
+    for (const auto& [bytes, line] : cases) {
+        SCOPED_TRACE(bytes.toHex(' ').toStdString());
+        Reader r;
+        EXPECT_EQ(r.setData(bytes), line == 0);
+        EXPECT_EQ(r.undecodableLine(), line);
+        if (line) EXPECT_TRUE(r.readAll().empty());
+    }
+    // A file on disk the same.
+    QTemporaryDir dir;
+    QFile f(dir.filePath("bad.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("A001,\x82\xFF\r\n");
+    f.close();
+    Reader r;
+    EXPECT_FALSE(r.open(f.fileName()));
+    EXPECT_EQ(r.undecodableLine(), 1);
+    EXPECT_FALSE(r.errorString().isEmpty());
+}
+
 // What a line gives, for the lines an import meets; each case is one file of its own.
 TEST(CsvReader, FieldsOfALine) {
     struct Case {
@@ -121,11 +151,15 @@ TEST(CsvReader, ReadsUtf8WithAndWithoutBomAndCp932) {
     }
 }
 
-TEST(CsvReader, BytesThatAreNoCp932CharacterBecomeReplacementCharacters) {
-    const auto recs = readBytes(cp932("表,") + "\xFF,b\r\nx,\x95");
-    ASSERT_EQ(recs.size(), 2u);
-    EXPECT_EQ(recs[0].fields, QStringList({u("表"), QString(QChar::ReplacementCharacter), "b"}));
-    EXPECT_EQ(recs[1].fields, QStringList({"x", QString(QChar::ReplacementCharacter)}));
+// A byte that is no CP932 character, and a lead byte the file ends on, are never read as
+// replacement characters.
+TEST(CsvReader, BytesThatAreNoCp932CharacterAreNeverReplacementCharacters) {
+    for (const auto& [bytes, line] : {std::pair{cp932("表,") + "\xFF,b\r\nx,y", 1}, std::pair{cp932("表,b\r\nx,") + "\x95", 2}}) {
+        Reader r;
+        EXPECT_FALSE(r.setData(bytes));
+        EXPECT_EQ(r.undecodableLine(), line);
+        EXPECT_TRUE(r.readAll().empty());
+    }
 }
 
 TEST(CsvReader, ReadsWhatPythonsCsvModuleWritesInCp932) {

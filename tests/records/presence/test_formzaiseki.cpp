@@ -1,5 +1,13 @@
 // The presence screen offscreen, through its controls: what the operator sees and presses.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QTest>
+#include <QTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +19,7 @@
 #include "tests/records/presence/PresenceFixture.h"
 #include "tests/support/KeyDrive.h"
 #include "main/data/RawSql.h"
+#include "tests/support/WriteLockHolder.h"
 
 namespace {
 
@@ -237,6 +246,61 @@ TEST_F(FormZaisekiTest, MassExitSignsOutEveryoneListed) {
     EXPECT_EQ(form.GridText(1, 4), "2026/04/01 09:00:00");
     EXPECT_EQ(form.GridText(2, 4), "2026/04/01 09:00:00");
     EXPECT_EQ(total("A"), 10);
+}
+
+// Another program holds the write lock past the wait: the failure tells the clerk to try again,
+// and its box closes when its button is pressed with the mouse (through the window system, where
+// a window-modal progress window still open would swallow the click).
+TEST_F(FormZaisekiTest, FailedMassExitTellsWhyAndItsBoxCloses) {
+    using namespace std::chrono_literals;
+    kp::FormZaiseki form(nullptr, &mail);
+    form.show();
+    kp::SetMsgBoxHandler({});  // the program's own boxes
+    QStringList texts;
+    int stuck = 0;
+    bool progressOverBox = false;
+    QPointer<QMessageBox> last;
+    QElapsedTimer since;
+    bool clicked = false;
+    QTimer clicker;
+    // Each box is read for a moment, as a person would, then its button is pressed.
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible() || !box->windowHandle()) continue;
+            if (box != last) {
+                last = box;
+                since.start();
+                clicked = false;
+                texts << box->text();
+                return;
+            }
+            if (!clicked && since.elapsed() > 1000) {
+                auto* progress = form.findChild<QProgressDialog*>("MassExitProgress");
+                progressOverBox = progressOverBox || (progress && progress->isVisible());
+                QAbstractButton* b = box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes) : box->button(QMessageBox::Ok);
+                QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, b->mapTo(box, b->rect().center()));
+                clicked = true;
+            } else if (clicked && since.elapsed() > 4000) {  // the click did nothing: close it to go on
+                ++stuck;
+                box->done(QMessageBox::Ok);
+            }
+            return;
+        }
+    });
+    clicker.start(100);
+    {
+        kptest::WriteLockHolder other(dir.filePath("data/kelvara.db"), 7000ms);
+        find<QPushButton>(form, "Command4")->click();
+    }
+    clicker.stop();
+    ASSERT_EQ(texts.size(), 2) << texts.join(" | ").toStdString();
+    EXPECT_EQ(texts[0], kp::MsgText(28));
+    EXPECT_TRUE(texts[1].startsWith(kp::MsgText(30) + "\r\n")) << texts[1].toStdString();
+    EXPECT_TRUE(texts[1].contains(QString::fromUtf8("ほかのプログラムがデータベースに書き込んでいる"))) << texts[1].toStdString();
+    EXPECT_EQ(stuck, 0) << "a box did not close when its button was clicked";
+    EXPECT_FALSE(progressOverBox);
+    EXPECT_EQ(form.GridText(1, 4), QString()) << "nothing was signed out";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The report screen offscreen, driven through its controls and read back from the window.
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QTableView>
 
 #include "tests/records/report/ReportFixture.h"
+#include "tests/support/FullDisk.h"
 
 #include "main/data/TextTables.h"
 #include "main/records/report/FormReport.h"
@@ -165,6 +167,66 @@ TEST_F(FormReportTest, FailuresAreShownAndLoseNothing) {
     child<QPushButton>(form, "Command3")->click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\n"));
+}
+
+// The export says 「出力が完了しました。」 only once the file is all on the disk: a full disk is
+// told with its folder and the previous file stays; a name CP932 cannot hold asks for UTF-8,
+// and a refusal names the person.
+TEST_F(FormReportTest, ExportTellsFullDiskAndNamesWhoCp932CannotHold) {
+    person("A003", QString::fromUtf8("𠮷田花子"), "D01");
+    stay("A001", "2026/03/02 10:00:00", "2026/03/02 11:00:00");
+    stay("A003", "2026/03/02 10:00:00", "2026/03/02 11:00:00");
+    kp::FormReport form;
+    child<QComboBox>(form, "Combo1")->setCurrentText("26/03/01");
+    child<QPushButton>(form, "Command2")->click();
+    ASSERT_EQ(gridTexts(form).size(), 3u);
+
+    // いいえ: nothing written, the person named.
+    const QString path = dir.filePath("out.csv");
+    form.SaveFileDialog = [&] { return path; };
+    answer = QMessageBox::No;
+    child<QPushButton>(form, "Command3")->click();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[0].contains(QString::fromUtf8("A003 𠮷田花子「𠮷」"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("UTF-8"));
+    EXPECT_TRUE(messages[1].contains(QString::fromUtf8("出力を取りやめました"))) << messages[1].toStdString();
+    EXPECT_TRUE(messages[1].contains(QString::fromUtf8("A003 𠮷田花子「𠮷」")));
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    // はい: UTF-8 after a byte-order mark, every row.
+    messages.clear();
+    answer = QMessageBox::Yes;
+    child<QPushButton>(form, "Command3")->click();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[1], kp::MsgText(17));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(QString::fromUtf8(bytes).contains(QString::fromUtf8("\r\nA003,営業,𠮷田花子,")));
+
+    // A full disk, for a report in CP932 as well as one in UTF-8.
+    kptest::FullDisk disk;
+    if (!disk.ready()) GTEST_SKIP() << disk.why().toStdString();
+    ASSERT_TRUE(disk.put("out.csv", "previous"));
+    disk.fill();
+    form.SaveFileDialog = [&] { return disk.filePath("out.csv"); };
+    for (const bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8 ? "UTF-8" : "CP932");
+        if (!utf8) {
+            kp::Db().execute("DELETE FROM inout WHERE id = 'A003'");
+            child<QPushButton>(form, "Command2")->click();
+        }
+        messages.clear();
+        child<QPushButton>(form, "Command3")->click();
+        ASSERT_EQ(messages.size(), utf8 ? 2 : 1);
+        EXPECT_TRUE(messages.last().startsWith(kp::MsgText(30) + "\r\n")) << messages.last().toStdString();
+        EXPECT_TRUE(messages.last().contains(QString::fromUtf8("ディスクがいっぱい")));
+        EXPECT_TRUE(messages.last().contains(disk.path()));
+    }
+    QFile kept(disk.filePath("out.csv"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "previous");
 }
 
 // A period the report cannot be built for is named in Japanese, with the technical reason in the

@@ -16,6 +16,11 @@
 
 using namespace reporttest;
 
+namespace {
+// A table without characters CP932 cannot hold never asks.
+const auto refuse = [](const QString&) { return false; };
+}  // namespace
+
 TEST(ReportComputation, StayMinutesDropSecondsFirst) {
     struct Case { const char* in; const char* out; const char* minutes; };
     const Case cases[] = {
@@ -80,6 +85,14 @@ TEST_F(ReportTest, IdListCheckFindsRegisteredIdsInAnyCase) {
     EXPECT_EQ(check.missingLines, QList<int>({2}));
     EXPECT_EQ(check.missingText(), "No.2 ");
     EXPECT_THROW(kp::CheckIdList(Db(), dir.filePath("absent.csv"), false), std::runtime_error);
+    // Bytes that are no text refuse the file, naming it and the line.
+    const QString bad = writeFile("bad.csv", "A001\r\nA002\r\nA0\x82\xFF\r\n");
+    try {
+        kp::CheckIdList(Db(), bad, false);
+        ADD_FAILURE() << "a file that is no text was read";
+    } catch (const kp::UserFailure& f) {
+        EXPECT_EQ(f.reason, QString::fromUtf8("IDファイル「%1」の3行目に文字として読めないバイトがあります。").arg(bad));
+    }
 }
 
 TEST_F(ReportTest, RowColumnsPointsHoursAndAbsence) {
@@ -189,13 +202,13 @@ TEST_F(ReportTest, CsvGoldenBytes) {
     t.headers = {"ID", QString::fromUtf8("氏名")};
     t.rows = {{"A1", QString::fromUtf8("山田,太郎")}, {"B2", "x\"y"}, {"C3", ""}};
     const QString path = dir.filePath("golden.csv");
-    ASSERT_EQ(kp::WriteReportCsv(path, t), QString());
+    ASSERT_TRUE(kp::ExportReportCsv(path, t, refuse).done);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().toHex(' '),
               QByteArray("[ID],[\x8e\x81\x96\xbc]\r\nA1,\"\x8e\x52\x93\x63,\x91\xbe\x98\x59\"\r\nB2,\"x\"\"y\"\r\nC3,\r\n")
                   .toHex(' '));
-    EXPECT_NE(kp::WriteReportCsv(dir.filePath("no/such/folder/x.csv"), t), QString());
+    EXPECT_FALSE(kp::ExportReportCsv(dir.filePath("no/such/folder/x.csv"), t, refuse).done);
 }
 
 TEST_F(ReportTest, CsvReadBackByPython) {
@@ -206,7 +219,7 @@ TEST_F(ReportTest, CsvReadBackByPython) {
     const kp::ReportTable t = run(r);
     ASSERT_EQ(t.rows.size(), 2u);
     const QString path = dir.filePath("report.csv");
-    ASSERT_EQ(kp::WriteReportCsv(path, t), QString());
+    ASSERT_TRUE(kp::ExportReportCsv(path, t, refuse).done);
 
     QProcess py;
     py.start("/usr/bin/python3", {"-c",
