@@ -313,7 +313,7 @@ TEST(ErrorText, DatabaseFailuresSayWhatTheClerkCanDo) {
     const auto made = [](const QString& file) {
         kp::Database db;
         db.open(file);
-        db.execute("CREATE TABLE t (v BLOB)");
+        kp::RawSql(db).execute("CREATE TABLE t (v BLOB)");
     };
     const QString held = dir.filePath("held.db");
     made(held);
@@ -356,7 +356,7 @@ TEST(ErrorText, DatabaseFailuresSayWhatTheClerkCanDo) {
     const QString reason = reasonOf([&] {
         kp::Database db;
         db.open(full, {}, kp::Database::OpenMode::MustExist);
-        db.execute("INSERT INTO t VALUES (?)", {QByteArray(256 * 1024, 'b')});
+        kp::RawSql(db).execute("INSERT INTO t VALUES (?)", {QByteArray(256 * 1024, 'b')});
     });
     EXPECT_TRUE(reason.contains(QString::fromUtf8("ディスクがいっぱい"))) << reason.toStdString();
     EXPECT_TRUE(reason.contains(disk.path())) << reason.toStdString();
@@ -369,7 +369,7 @@ TEST(ErrorText, DatabaseFailuresSayWhatTheClerkCanDo) {
     const QString protectedReason = reasonOf([&] {
         kp::Database db;
         db.open(readOnly, {}, kp::Database::OpenMode::MustExist);
-        db.execute("INSERT INTO t VALUES (1)");
+        kp::RawSql(db).execute("INSERT INTO t VALUES (1)");
     });
     EXPECT_FALSE(protectedReason.contains(QString::fromUtf8("詳しくは日次ログ"))) << protectedReason.toStdString();
     EXPECT_TRUE(protectedReason.contains(readOnly)) << protectedReason.toStdString();

@@ -263,7 +263,7 @@ TEST_F(PersonalScreen, AValueLongerThanItsBoxIsShownWholeAndRefused) {
     for (const int length : {300, 40000}) {
         SCOPED_TRACE(length);
         const QString stored(length, QChar(0x3042));
-        kp::Db().execute("UPDATE personal SET Addr = ? WHERE ID = 'A001'", {stored});
+        kp::RawSql(kp::Db()).execute("UPDATE personal SET Addr = ? WHERE ID = 'A001'", {stored});
         open();
         form->Command2_Click();
         form->MSFlexGrid1_DblClick(rowOf("A001"));

@@ -193,7 +193,7 @@ TEST_F(People, SaveStoresNormalFormsAndASecondSaveUpdates) {
     // registration of the same ID in the other width is the same person.
     for (const char* typed : {"ＡＢ１２３", "ａｂ１２３", " Ab１２3　"}) {
         SCOPED_TRACE(typed);
-        kp::Db().execute("DELETE FROM personal WHERE Name = 'Wide'");
+        kp::RawSql(kp::Db()).execute("DELETE FROM personal WHERE Name = 'Wide'");
         kp::PersonFields w;
         w.T1 = QString::fromUtf8(typed);
         w.T2 = "Wide";

@@ -101,8 +101,8 @@ TEST_F(SettingsBesideWriter, TwoInstancesKeepEachOthersChangesAndNeverOverwriteO
             SCOPED_TRACE(std::string(sc.name) + ": " + c.what);
             setSetting("TARGET", "00001", "Club");
             for (const QString& key2 : {sc.keyA, sc.keyB}) {
-                db().execute("DELETE FROM Ini WHERE KEY1 = ? AND KEY2 = ?", {sc.key1, key2});
-                db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES (?, ?, '', '')", {sc.key1, key2});
+                kp::RawSql(db()).execute("DELETE FROM Ini WHERE KEY1 = ? AND KEY2 = ?", {sc.key1, key2});
+                kp::RawSql(db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES (?, ?, '', '')", {sc.key1, key2});
             }
             std::unique_ptr<QWidget> form(sc.open());
             auto* work = dynamic_cast<kp::UnsavedChanges*>(form.get());

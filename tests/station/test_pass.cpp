@@ -154,7 +154,7 @@ TEST_F(PassTest, FullWidthCodeFindsThePerson) {
         typed(QString::fromUtf8(code));
         EXPECT_EQ(view.label1, "Wide ");
         EXPECT_EQ(view.label3, "");
-        kp::Db().execute("DELETE FROM inout");
+        kp::RawSql(kp::Db()).execute("DELETE FROM inout");
     }
 }
 
