@@ -18,6 +18,7 @@
 #include "main/data/TextTables.h"
 #include "main/data/Schema.h"
 #include "bench/support/BenchDatabase.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ void makeDatabase() {
     QFile::remove(file + "-shm");
     kp::Database& db = kpbench::OpenBenchDatabase(folder, file, [] { return g_now; });
     kpbench::CreateBenchTables(db);
-    db.execute(QStringLiteral("PRAGMA cache_size = -262144"));  // the load stays in memory until its commit
+    kp::RawSql(db).execute(QStringLiteral("PRAGMA cache_size = -262144"));  // the load stays in memory until its commit
 
     QElapsedTimer timer;
     timer.start();
@@ -107,7 +108,7 @@ void makeDatabase() {
         tx.commit();
     }
     const qint64 loaded = timer.restart();
-    db.execute(QStringLiteral("PRAGMA cache_size = -2000"));  // back to the connection's default
+    kp::RawSql(db).execute(QStringLiteral("PRAGMA cache_size = -2000"));  // back to the connection's default
     kp::EnsureIndexes(db);
     std::fprintf(stderr, "database: %d people, %d departments, %d stays; rows %.1f s, indexes %.1f s\n", kPeople,
                  kDepts, kStays, loaded / 1000.0, timer.elapsed() / 1000.0);
@@ -152,7 +153,7 @@ void BM_32_AddPersonStamp(benchmark::State& state) {
 void BM_00_CommitBaseline(benchmark::State& state) {
     int n = 0;
     for (auto _ : state)
-        kp::Db().execute(QStringLiteral("UPDATE Ini SET note = ? WHERE KEY1 = 'SYSTEM' AND KEY2 = 'NAME1'"),
+        kp::RawSql(kp::Db()).execute(QStringLiteral("UPDATE Ini SET note = ? WHERE KEY1 = 'SYSTEM' AND KEY2 = 'NAME1'"),
                          {QString::number(++n)});
 }
 void BM_33_HistoryOneDay(benchmark::State& state) {

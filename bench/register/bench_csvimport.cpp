@@ -8,6 +8,7 @@
 #include "main/register/PeopleCsv.h"
 #include "main/settings/InOutImport.h"
 #include "platform/text/cp932.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -36,10 +37,10 @@ kp::Database& Setup() {
     kp::EnsureIndexes(*db);
     kp::LoadLabelIni();
     for (int d = 0; d < 20; ++d)
-        db->execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', ?, ?)",
+        kp::RawSql(*db).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', ?, ?)",
                     {QString("D%1").arg(d, 2, 10, QChar('0')), QString("表組 %1").arg(d)});
-    db->execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('TARGET', '00001', '学習', '')");
-    db->execute("UPDATE Ini SET value1 = '60' WHERE KEY1 = 'STAMP' AND KEY2 = 'TIME'");
+    kp::RawSql(*db).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('TARGET', '00001', '学習', '')");
+    kp::RawSql(*db).execute("UPDATE Ini SET value1 = '60' WHERE KEY1 = 'STAMP' AND KEY2 = 'TIME'");
     QString people;
     for (int p = 0; p < kPeople; ++p)
         people += QString("%1,表田 太郎 %2,D%3,,ひょうだ,p%2@example.jp,2010/4/%4,%5,東京都港区 %2,03-1234-5678,,"
@@ -61,7 +62,7 @@ void BM_ImportPeople(benchmark::State& state) {
     kp::Database& db = Setup();
     for (auto _ : state) {
         state.PauseTiming();
-        db.execute("DELETE FROM personal");
+        kp::RawSql(db).execute("DELETE FROM personal");
         state.ResumeTiming();
         const kp::Outcome o = kp::PeopleCsv(db, kp::Depts{{}, {}, true}).Import(folder + "/people.csv", false, false);
         if (!o.done) {
@@ -69,7 +70,7 @@ void BM_ImportPeople(benchmark::State& state) {
             break;
         }
     }
-    if (db.query("SELECT ID FROM personal").size() != kPeople) state.SkipWithError("not every person stored");
+    if (kp::RawSql(db).query("SELECT ID FROM personal").size() != kPeople) state.SkipWithError("not every person stored");
 }
 BENCHMARK(BM_ImportPeople)->Unit(benchmark::kMillisecond);
 
@@ -102,11 +103,11 @@ BENCHMARK(BM_ExportPeople)->Unit(benchmark::kMillisecond);
 void BM_ImportStays(benchmark::State& state) {
     kp::Database& db = Setup();
     // The stays' people, when this benchmark runs alone.
-    if (db.query("SELECT ID FROM personal").size() != kPeople)
+    if (kp::RawSql(db).query("SELECT ID FROM personal").size() != kPeople)
         kp::PeopleCsv(db, kp::Depts{{}, {}, true}).Import(folder + "/people.csv", false, true);
     for (auto _ : state) {
         state.PauseTiming();
-        db.execute("DELETE FROM inout");
+        kp::RawSql(db).execute("DELETE FROM inout");
         state.ResumeTiming();
         const kp::Outcome o = kp::InOutImport(db).Import(folder + "/stays.csv", false, false);
         if (!o.done) {
@@ -114,7 +115,7 @@ void BM_ImportStays(benchmark::State& state) {
             break;
         }
     }
-    if (db.query("SELECT count(*) FROM inout").text(0, 0) != QString::number(kStays))
+    if (kp::RawSql(db).query("SELECT count(*) FROM inout").text(0, 0) != QString::number(kStays))
         state.SkipWithError("not every stay stored");
 }
 BENCHMARK(BM_ImportStays)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -7,6 +7,7 @@
 
 #include "bench/support/BenchDatabase.h"
 #include "main/register/FormPersonal.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -24,10 +25,10 @@ kp::FormPersonal& Screen() {
     kp::LoadLabelIni();
     kp::Transaction tx(db);
     for (int d = 0; d < 200; ++d)
-        db.execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', ?, ?)",
+        kp::RawSql(db).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', ?, ?)",
                    {QString("D%1").arg(d, 3, 10, QChar('0')), QString("Group %1").arg(d)});
     for (int p = 0; p < 20000; ++p)
-        db.execute("INSERT INTO personal (ID, Name, Dept, Sex, MailSend, stamp) VALUES (?, ?, ?, 'x', 'y', 0)",
+        kp::RawSql(db).execute("INSERT INTO personal (ID, Name, Dept, Sex, MailSend, stamp) VALUES (?, ?, ?, 'x', 'y', 0)",
                    {QString("P%1").arg(p, 6, 10, QChar('0')), QString("Person %1").arg(p),
                     QString("D%1").arg(p % 200, 3, 10, QChar('0'))});
     tx.commit();

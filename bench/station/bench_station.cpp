@@ -31,6 +31,7 @@
 #include "main/data/Schema.h"
 #include "main/station/FormInOut.h"
 #include "main/station/Sound.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -65,8 +66,8 @@ void Percentiles(benchmark::State& state, std::vector<double>& ms) {
 // Starts each benchmark from the same rows and the same clock.
 void Reset() {
     g_now = kEnd;
-    kp::Db().execute(QStringLiteral("DELETE FROM inout WHERE in_date >= ?"), {kp::CanonicalDateTime(kEnd)});
-    kp::Db().execute(QStringLiteral("UPDATE inout SET out_date = NULL, stamp = 0 WHERE in_date >= ?"),
+    kp::RawSql(kp::Db()).execute(QStringLiteral("DELETE FROM inout WHERE in_date >= ?"), {kp::CanonicalDateTime(kEnd)});
+    kp::RawSql(kp::Db()).execute(QStringLiteral("UPDATE inout SET out_date = NULL, stamp = 0 WHERE in_date >= ?"),
                      {kp::CanonicalDateTime(kEnd.addSecs(-12 * 3600))});
 }
 
@@ -79,7 +80,7 @@ void BM_CommitFloor(benchmark::State& state) {
         // One more than the stored value: the row changes in this run and in every later run on
         // the same database, so the commit has a page to write and flush.
         ++n;
-        kp::Db().execute(QStringLiteral("UPDATE personal SET stamp = stamp + 1 WHERE ID = ?"), {kpbench::PersonId(1 + n % g_people)});
+        kp::RawSql(kp::Db()).execute(QStringLiteral("UPDATE personal SET stamp = stamp + 1 WHERE ID = ?"), {kpbench::PersonId(1 + n % g_people)});
         const double elapsed = t.nsecsElapsed() / 1e6;
         ms.push_back(elapsed);
         state.SetIterationTime(elapsed / 1000.0);
@@ -112,7 +113,7 @@ void BM_TypedPass(benchmark::State& state) {
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> who(1, g_people);
     // For the fixed history: the people inside, each with the entry time of the stay.
-    const kp::Rows inside = kp::Db().query(QStringLiteral("SELECT id, max(in_date) FROM inout WHERE out_date IS NULL GROUP BY id"));
+    const kp::Rows inside = kp::RawSql(kp::Db()).query(QStringLiteral("SELECT id, max(in_date) FROM inout WHERE out_date IS NULL GROUP BY id"));
     const int historyBefore = s.form.history()->rowCount() - 1;
     std::vector<double> ms;
     size_t k = 0;
@@ -125,7 +126,7 @@ void BM_TypedPass(benchmark::State& state) {
         state.SetIterationTime(elapsed / 1000.0);
         if (fixed) {
             state.PauseTiming();
-            kp::Db().execute(QStringLiteral("UPDATE inout SET out_date = NULL WHERE id = ? AND in_date = ?"),
+            kp::RawSql(kp::Db()).execute(QStringLiteral("UPDATE inout SET out_date = NULL WHERE id = ? AND in_date = ?"),
                              {id, inside.text(row, 1)});
             state.ResumeTiming();
         }
@@ -177,7 +178,7 @@ int main(int argc, char** argv) {
     if (folder.isEmpty()) folder = QStringLiteral(KELVARA_BENCH_CACHE);
     const QString file = folder + QStringLiteral("/station-%1p-%2s.db").arg(g_people).arg(g_stays);
     kpbench::OpenStationDatabase(folder, file, g_people, g_stays, kEnd, [] { return g_now; });
-    kp::Db().execute(QStringLiteral("UPDATE Ini SET value1 = '0' WHERE KEY1 = 'SYSTEM' AND KEY2 = 'INTERVAL'"));
+    kp::RawSql(kp::Db()).execute(QStringLiteral("UPDATE Ini SET value1 = '0' WHERE KEY1 = 'SYSTEM' AND KEY2 = 'INTERVAL'"));
     std::fprintf(stderr, "%d people, %lld stays\n", g_people, g_stays);
     benchmark::AddCustomContext("people", std::to_string(g_people));
     benchmark::AddCustomContext("stays", std::to_string(g_stays));

@@ -20,6 +20,7 @@
 #include "main/data/TextTables.h"
 #include "main/data/DateText.h"
 #include "main/data/Schema.h"
+#include "main/data/RawSql.h"
 
 namespace kpbench {
 
@@ -107,7 +108,7 @@ inline void FillRegisterAndStays(kp::Database& db, const StayFill& f) {
     {
         kp::Transaction tx(db);
         for (int d = 1; d <= f.departments; ++d)
-            db.execute("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', ?, ?, '')",
+            kp::RawSql(db).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', ?, ?, '')",
                        {dept(d), QString::fromUtf8("部門%1").arg(d)});
         QSqlQuery person(db.handle());
         check(person.prepare("INSERT INTO personal (ID, Name, Dept, Memo1, Memo3, title, bora, stamp) "
@@ -147,8 +148,8 @@ inline void FillRegisterAndStays(kp::Database& db, const StayFill& f) {
         tx.commit();
     }
     kp::EnsureIndexes(db);
-    db.execute(QStringLiteral("ANALYZE"));
-    db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    kp::RawSql(db).execute(QStringLiteral("ANALYZE"));
+    kp::RawSql(db).query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     std::fprintf(stderr, "database of %d people and %lld stays made in %.1f s\n", f.people, f.stays,
                  timer.elapsed() / 1000.0);
 }
@@ -166,23 +167,23 @@ inline kp::Database& OpenStationDatabase(const QString& folder, const QString& f
     kp::Database& db = OpenBenchDatabase(folder, file, std::move(clock));
     const QString endText = kp::CanonicalDateTime(end);
     if (reuse) {
-        db.execute(QStringLiteral("DELETE FROM inout WHERE in_date >= ?"), {endText});
-        db.execute(QStringLiteral("UPDATE inout SET out_date = NULL, stamp = 0 WHERE in_date >= ?"),
+        kp::RawSql(db).execute(QStringLiteral("DELETE FROM inout WHERE in_date >= ?"), {endText});
+        kp::RawSql(db).execute(QStringLiteral("UPDATE inout SET out_date = NULL, stamp = 0 WHERE in_date >= ?"),
                    {kp::CanonicalDateTime(end.addSecs(-12 * 3600))});
         kp::EnsureIndexes(db);
         kp::LoadLabelIni();
-        db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        kp::RawSql(db).query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         return db;
     }
     CreateBenchTables(db);
     kp::LoadLabelIni();
     QElapsedTimer timer;
     timer.start();
-    db.execute(QStringLiteral("PRAGMA cache_size = -262144"));
+    kp::RawSql(db).execute(QStringLiteral("PRAGMA cache_size = -262144"));
     std::mt19937 rng(20261214);
     {
         kp::Transaction tx(db);
-        db.execute("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', 'D1', 'Hall', '')");
+        kp::RawSql(db).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', 'D1', 'Hall', '')");
         QSqlQuery person(db.handle());
         check(person.prepare("INSERT INTO personal (ID, Name, Dept, title, bora, stamp) VALUES (?, ?, 'D1', '', '', 0)"),
               "prepare");
@@ -209,8 +210,8 @@ inline kp::Database& OpenStationDatabase(const QString& folder, const QString& f
         tx.commit();
     }
     kp::EnsureIndexes(db);
-    db.execute(QStringLiteral("PRAGMA cache_size = -2000"));
-    db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));  // a station's steady state: a short log
+    kp::RawSql(db).execute(QStringLiteral("PRAGMA cache_size = -2000"));
+    kp::RawSql(db).query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));  // a station's steady state: a short log
     std::fprintf(stderr, "database of %d people and %lld stays made in %.1f s: %s\n", people, stays,
                  timer.elapsed() / 1000.0, qPrintable(file));
     return db;

@@ -9,9 +9,8 @@
 // Failures: when a statement cannot be built from its values (a date-time or number text that is
 // not one, a statement 16 granularity other than "1" to "5", a department box without "|", a
 // department condition passed as text, an overload that does not fit the number), GetSQL throws
-// DbError naming the statement; nothing has run. Statement 81 runs -1 on the open connection
-// while it is built and passes on its DbError; statement 19 writes its log line. An unknown
-// number gives an empty statement, which fails when run.
+// DbError naming the statement; nothing has run. Building runs no statement; statement 19 writes
+// its log line. An unknown number gives an empty statement, which fails when run.
 //
 // Statement 16's granularity P2 is "1" (P1 "yyyy/mm"), "2" ("yyyy/mm/dd"), "3" ("yyyy/mm/dd HH"),
 // "4" ("yyyy/mm/dd HH:MM") or "5" (a date-time). Statement 18's unit P1 is one of "yyyy", "q",

@@ -95,10 +95,9 @@ public:
 
     // Statements run in a prepared form kept by their text, prepared at their first use (a
     // closed connection forgets them).
+    // Statements come from the catalogue (GetSQL); text of one's own runs only through RawSql.
     Rows query(const Statement& st);    // throws DbError
     int execute(const Statement& st);   // number of rows changed; throws DbError
-    Rows query(const QString& sql, const QVariantList& values = {});
-    int execute(const QString& sql, const QVariantList& values = {});
     // Runs the statements in order, each text prepared once: for long runs of the same statements.
     void executeAll(const std::vector<Statement>& statements);       // throws DbError
     std::vector<Rows> queryAll(const std::vector<Statement>& statements);  // throws DbError
@@ -130,6 +129,10 @@ public:
     };
 
 private:
+    friend class RawSql;
+    Rows query(const QString& sql, const QVariantList& values = {});
+    int execute(const QString& sql, const QVariantList& values = {});
+
     struct Prepared;
     BusyWait busy_;
     QString name_;

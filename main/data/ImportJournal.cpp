@@ -21,12 +21,9 @@ namespace kp {
 
 namespace {
 
-// The journal's own statements, like the schema's, stay with it: nothing else reads the table.
-// Its value columns have no type, so a copied stay goes back exactly as it was.
-// kInserted and kPoints are the entries of an earlier version, still undone as they were.
+// The journal's statements are in the catalogue (CatalogueJournal.cpp), which describes the kinds.
 // kInsertedRow holds a stay as the import wrote it, so that the undo can tell whether another
-// writer has changed it since; kKept marks a deleted stay that stays deleted because the stay
-// that replaced it is kept.
+// writer has changed it since.
 enum Kind { kMarker = 0, kInserted = 1, kDeleted = 2, kPoints = 3, kInsertedRow = 4, kKept = 5 };
 
 // The bytes of the database and its log together.
@@ -53,34 +50,28 @@ void DropLock(int fd, const QString& path) {
 }
 
 bool JournalExists(Database& db) {
-    return !db.query(QStringLiteral(
-        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'import_journal'")).empty();
+    return !db.query(GetSQL(StmtJournalExists)).empty();
 }
 
 bool RunOpen(Database& db, const QString& run) {
-    return !db.query(QStringLiteral("SELECT 1 FROM import_journal WHERE run = ? AND kind = 0"), {run}).empty();
+    return !db.query(GetSQL(StmtJournalRunOpen, run)).empty();
 }
 
 // Removes the stay an entry names only while it is exactly as the import wrote it; true when removed.
-bool RemoveUnchangedStay(Database& db, const QVariant& entry) {
-    return db.execute(QStringLiteral(
-        "DELETE FROM inout WHERE rowid = (SELECT stay FROM import_journal WHERE rowid = ?) AND EXISTS "
-        "(SELECT 1 FROM import_journal j WHERE j.rowid = ? AND inout.id IS j.id COLLATE BINARY "
-        "AND inout.in_date IS j.in_date AND inout.out_date IS j.out_date "
-        "AND inout.prace IS j.prace COLLATE BINARY AND inout.stamp IS j.stamp "
-        "AND inout.target IS j.target COLLATE BINARY)"), {entry, entry}) > 0;
+bool RemoveUnchangedStay(Database& db, const Value& entry) {
+    return db.execute(GetSQL(StmtJournalRemoveUnchangedStay, entry)) > 0;
 }
 
 // One step of an undo: the entries it undid, and the change of each person's total.
 struct UndoStep {
     long long undone = 0;
     std::map<QString, long long> totals;
-    QVariant lowest;
+    Value lowest;
 };
 
 // Undoes one journal entry inside the step's transaction.
 void UndoEntry(Database& db, const QString& run, const Row& e, UndoStep& step) {
-    const QVariant entry = e[0].toVariant();
+    const Value& entry = e[0];
     const QString id = e[2].toText(), inDate = e[3].toText();
     const long long stamp = static_cast<long long>(e[4].toNumber());
     switch (static_cast<int>(e[1].toNumber())) {
@@ -91,24 +82,15 @@ void UndoEntry(Database& db, const QString& run, const Row& e, UndoStep& step) {
         }
         // Another writer changed (or removed) the stay after the import wrote it: what it left
         // stands, with the total it made, and the stay this one replaced is not put back over it.
-        db.execute(QStringLiteral(
-            "UPDATE import_journal SET kind = 5 WHERE run = ? AND kind = 2 AND id = ? AND in_date = ? AND rowid < ?"),
-            {run, id, inDate, entry});
+        db.execute(GetSQL(StmtJournalKeepReplaced, run, id, inDate, entry));
         WriteLog(LogTimePrefix() + QStringLiteral("取り込み後にほかの書き込みで変わった滞在は残しました: ") + id +
                  QLatin1Char(' ') + inDate);
         return;
     case kInserted:
-        db.execute(QStringLiteral(
-            "DELETE FROM inout WHERE id = (SELECT id FROM import_journal WHERE rowid = ?) "
-            "AND in_date = (SELECT in_date FROM import_journal WHERE rowid = ?)"), {entry, entry});
+        db.execute(GetSQL(StmtJournalRemoveInserted, entry));
         break;
     case kDeleted:
-        // In its old place when that is still free, so the table reads as before.
-        if (db.execute(QStringLiteral(
-                "INSERT INTO inout (rowid, id, in_date, out_date, prace, stamp, target) "
-                "SELECT CASE WHEN EXISTS (SELECT 1 FROM inout WHERE rowid = j.stay) THEN NULL ELSE j.stay END, "
-                "id, in_date, out_date, prace, stamp, target FROM import_journal j WHERE j.rowid = ? AND j.kind = 2"),
-                {entry}) == 0)
+        if (db.execute(GetSQL(StmtJournalRestoreDeleted, entry)) == 0)
             return;  // marked kept earlier in this step
         step.totals[id] += stamp;
         break;
@@ -126,17 +108,14 @@ void UndoEntry(Database& db, const QString& run, const Row& e, UndoStep& step) {
 // of changes undone; nullopt when the run had finished meanwhile (its changes stand).
 std::optional<long long> UndoRun(Database& db, const QString& run, StepLimits limits, const Progress& progress) {
     long long undone = 0, seen = 0;
-    const long long total = static_cast<long long>(db.query(QStringLiteral(
-        "SELECT count(*) FROM import_journal WHERE run = ? AND kind > 0"), {run})[0][0].toNumber());
+    const long long total = static_cast<long long>(db.query(GetSQL(StmtJournalEntryCount, run))[0][0].toNumber());
     if (progress) progress(0, total);
     for (bool first = true;; first = false) {
         Transaction tx(db);
         if (!RunOpen(db, run)) return first ? std::nullopt : std::optional<long long>(undone);
-        const Rows entries = db.query(QStringLiteral(
-            "SELECT rowid, kind, id, in_date, stamp FROM import_journal WHERE run = ? AND kind > 0 "
-            "ORDER BY rowid DESC LIMIT ?"), {run, limits.changes});
+        const Rows entries = db.query(GetSQL(StmtJournalNewestEntries, run, limits.changes));
         if (entries.empty()) {
-            db.execute(QStringLiteral("DELETE FROM import_journal WHERE run = ?"), {run});
+            db.execute(GetSQL(StmtJournalDropRun, run));
             tx.commit();
             return undone;
         }
@@ -145,16 +124,14 @@ std::optional<long long> UndoRun(Database& db, const QString& run, StepLimits li
         size_t i = 0;
         while (i < entries.size()) {
             UndoEntry(db, run, entries[i], step);
-            step.lowest = entries[i++][0].toVariant();
+            step.lowest = entries[i++][0];
             if (due.due()) break;
         }
         // Each total changes by what was actually taken away and put back.
         for (const auto& [person, change] : step.totals)
             if (change != 0)
-                db.execute(QStringLiteral("UPDATE personal SET stamp = coalesce(stamp, 0) + ? WHERE ID = ?"),
-                           {change, person});
-        db.execute(QStringLiteral("DELETE FROM import_journal WHERE run = ? AND kind > 0 AND rowid >= ?"),
-                   {run, step.lowest});
+                db.execute(GetSQL(StmtJournalAddPoints, change, person));
+        db.execute(GetSQL(StmtJournalDropUndone, run, step.lowest));
         tx.commit();
         undone += step.undone;
         seen += static_cast<long long>(i);
@@ -165,15 +142,11 @@ std::optional<long long> UndoRun(Database& db, const QString& run, StepLimits li
 
 // The rows of runs that finished, a step at a time.
 void ClearFinishedRuns(Database& db, StepLimits limits) {
-    const Rows runs = db.query(QStringLiteral(
-        "SELECT DISTINCT run FROM import_journal j WHERE NOT EXISTS "
-        "(SELECT 1 FROM import_journal m WHERE m.run = j.run AND m.kind = 0)"));
+    const Rows runs = db.query(GetSQL(StmtJournalFinishedRuns));
     for (size_t i = 0; i < runs.size(); ++i) {
         for (;;) {
             Transaction tx(db);
-            const int n = db.execute(QStringLiteral(
-                "DELETE FROM import_journal WHERE rowid IN (SELECT rowid FROM import_journal WHERE run = ? LIMIT ?)"),
-                {runs.text(i, 0), limits.changes});
+            const int n = db.execute(GetSQL(StmtJournalDropSomeOfRun, runs.text(i, 0), limits.changes));
             tx.commit();
             if (n < limits.changes) break;
             LetOtherWritersIn();
@@ -195,11 +168,9 @@ ImportJournal::ImportJournal(Database& db, StepLimits limits) : db_(db), limits_
     if (lock_ < 0) throw DbError("import journal: cannot lock " + LockPath(db_, run_).toStdString());
     try {
         Transaction tx(db_);
-        db_.execute(QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS import_journal "
-            "(run TEXT, kind INTEGER, stay, id, in_date, out_date, prace, stamp, target)"));
-        db_.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_import_journal ON import_journal (run, kind)"));
-        db_.execute(QStringLiteral("INSERT INTO import_journal (run, kind) VALUES (?, 0)"), {run_});
+        db_.execute(GetSQL(StmtJournalCreate));
+        db_.execute(GetSQL(StmtJournalIndex));
+        db_.execute(GetSQL(StmtJournalOpenRun, run_));
         tx.commit();
     } catch (...) {
         DropLock(lock_, LockPath(db_, run_));
@@ -226,26 +197,20 @@ void ImportJournal::keepRoomToUndo() {
 ImportJournal::~ImportJournal() { DropLock(lock_, LockPath(db_, run_)); }
 
 void ImportJournal::staysDeleting(const QString& id, const QString& inDate) {
-    db_.execute(QStringLiteral(
-        "INSERT INTO import_journal (run, kind, stay, id, in_date, out_date, prace, stamp, target) "
-        "SELECT ?, 2, rowid, id, in_date, out_date, prace, stamp, target FROM inout WHERE id = ? AND in_date = ?"),
-        {run_, id, inDate});
+    db_.execute(GetSQL(StmtJournalStaysDeleting, run_, id, inDate));
 }
 
 void ImportJournal::stayInserted() {
-    db_.execute(QStringLiteral(
-        "INSERT INTO import_journal (run, kind, stay, id, in_date, out_date, prace, stamp, target) "
-        "SELECT ?, 4, rowid, id, in_date, out_date, prace, stamp, target FROM inout WHERE rowid = last_insert_rowid()"),
-        {run_});
+    db_.execute(GetSQL(StmtJournalStayInserted, run_));
 }
 
 void ImportJournal::finish() {
     {
         Transaction tx(db_);
-        db_.execute(QStringLiteral("DELETE FROM import_journal WHERE run = ? AND kind = 0"), {run_});
+        db_.execute(GetSQL(StmtJournalCloseRun, run_));
         // With no other run open the whole table goes at once, which is quick however long it is.
-        const bool alone = db_.query(QStringLiteral("SELECT 1 FROM import_journal WHERE kind = 0")).empty();
-        if (alone) db_.execute(QStringLiteral("DELETE FROM import_journal"));
+        const bool alone = db_.query(GetSQL(StmtJournalOpenRuns)).empty();
+        if (alone) db_.execute(GetSQL(StmtJournalDropAll));
         tx.commit();
         open_ = false;
         if (alone) return;
@@ -272,7 +237,7 @@ void ImportJournal::undo() {
 
 void UndoInterruptedImports(Database& db, StepLimits limits, const Progress& progress) {
     if (!JournalExists(db)) return;
-    const Rows runs = db.query(QStringLiteral("SELECT run FROM import_journal WHERE kind = 0"));
+    const Rows runs = db.query(GetSQL(StmtJournalOpenRuns));
     for (size_t i = 0; i < runs.size(); ++i) {
         const QString run = runs.text(i, 0);
         const QString path = LockPath(db, run);

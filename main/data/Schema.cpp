@@ -4,6 +4,7 @@
 #include <map>
 
 #include "main/data/CommonFunction.h"
+#include "main/data/RawSql.h"
 #include "main/data/TextTables.h"
 
 namespace kp {
@@ -21,8 +22,8 @@ void RecogniseDatabase(Database& db) {
     long long version = 0;
     int installed = 0;
     try {
-        version = static_cast<long long>(db.query(QStringLiteral("PRAGMA user_version"))[0][0].toNumber());
-        installed = static_cast<int>(db.query(QStringLiteral(
+        version = static_cast<long long>(RawSql(db).query(QStringLiteral("PRAGMA user_version"))[0][0].toNumber());
+        installed = static_cast<int>(RawSql(db).query(QStringLiteral(
             "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) IN ('ini', 'personal', 'inout')"))[0][0].toNumber());
     } catch (const DbError& e) {
         WriteLog(LogTimePrefix() + QString::fromUtf8(e.what()));
@@ -36,22 +37,22 @@ void RecogniseDatabase(Database& db) {
 }
 
 void MarkSchemaVersion(Database& db) {
-    if (db.query(QStringLiteral("PRAGMA user_version"))[0][0].toNumber() != kSchemaVersion)
-        db.execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+    if (RawSql(db).query(QStringLiteral("PRAGMA user_version"))[0][0].toNumber() != kSchemaVersion)
+        RawSql(db).execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
 }
 
 void CreateInstalledTables(Database& db) {
-    db.execute(QStringLiteral(
+    RawSql(db).execute(QStringLiteral(
         "CREATE TABLE Ini (KEY1 TEXT COLLATE NOCASE, KEY2 TEXT COLLATE NOCASE, "
         "value1 TEXT COLLATE NOCASE, value2 TEXT COLLATE NOCASE, note TEXT)"));
-    db.execute(QStringLiteral(
+    RawSql(db).execute(QStringLiteral(
         "CREATE TABLE personal (ID TEXT COLLATE NOCASE, Name TEXT COLLATE NOCASE, "
         "Name2 TEXT COLLATE NOCASE, Mail TEXT COLLATE NOCASE, Birthday TEXT, Sex TEXT COLLATE NOCASE, "
         "Addr TEXT COLLATE NOCASE, Tel TEXT COLLATE NOCASE, Tel2 TEXT COLLATE NOCASE, "
         "Memo1 TEXT COLLATE NOCASE, Memo2 TEXT COLLATE NOCASE, Memo3 TEXT COLLATE NOCASE, "
         "Memo4 NUMERIC, Memo5 NUMERIC, MailSend TEXT COLLATE NOCASE, Dept TEXT COLLATE NOCASE, "
         "title TEXT COLLATE NOCASE, bora TEXT COLLATE NOCASE, stamp INTEGER)"));
-    db.execute(QStringLiteral(
+    RawSql(db).execute(QStringLiteral(
         "CREATE TABLE inout (id TEXT COLLATE NOCASE, in_date TEXT, out_date TEXT, "
         "prace TEXT COLLATE NOCASE, stamp INTEGER, target TEXT COLLATE NOCASE)"));
 }
@@ -73,19 +74,19 @@ void EnsureIndexes(Database& db) {
         "WHERE substr(out_date, 1, 10) > substr(in_date, 1, 10)",
         "CREATE INDEX IF NOT EXISTS ix_inout_prace ON inout (prace)",  // the list of places
     };
-    for (const char* s : ddl) db.execute(QString::fromLatin1(s));
+    for (const char* s : ddl) RawSql(db).execute(QString::fromLatin1(s));
     // MsgTable and leave are made at start-up; a new database gets their indexes at its first start.
-    const Rows msg = db.query(QStringLiteral(
+    const Rows msg = RawSql(db).query(QStringLiteral(
         "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'MsgTable' COLLATE NOCASE"));
     if (!msg.empty())
-        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_msg_id ON MsgTable (Id, ReadDate)"));
+        RawSql(db).execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_msg_id ON MsgTable (Id, ReadDate)"));
     // A stay's absence, looked up for every line of the stay report.
-    const Rows leave = db.query(QStringLiteral(
+    const Rows leave = RawSql(db).query(QStringLiteral(
         "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'leave' COLLATE NOCASE"));
     if (!leave.empty()) {
         // A leave table of another shape (made by hand) keeps working without the index.
         try {
-            db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_leave_stay ON leave (id, in_date)"));
+            RawSql(db).execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_leave_stay ON leave (id, in_date)"));
         } catch (const DbError&) {
         }
     }
@@ -95,44 +96,44 @@ void EnsureIndexes(Database& db) {
 QStringList EnsureUniquePersonIds(Database& db) {
     static const QString kIndex = QStringLiteral("ux_personal_id");
     const auto exists = [&] {
-        return !db.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"), {kIndex}).empty();
+        return !RawSql(db).query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"), {kIndex}).empty();
     };
     if (exists()) return {};
     // As a writer: another instance starting at once, or an import, waits until it is done.
     Transaction tx(db);
     if (exists()) return {};
-    const Rows later = db.query(QStringLiteral(
+    const Rows later = RawSql(db).query(QStringLiteral(
         "SELECT p.rowid, p.ID, (SELECT min(q.rowid) FROM personal q WHERE q.ID = p.ID) FROM personal p WHERE EXISTS "
         "(SELECT 1 FROM personal q WHERE q.ID = p.ID AND q.rowid < p.rowid) ORDER BY p.rowid"));
     QStringList moved;
     std::map<long long, QStringList> byKept;  // the IDs moved, by the row that keeps them
     for (size_t i = 0; i < later.size(); ++i) {
         if (moved.isEmpty()) {
-            db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS personal_duplicate AS SELECT * FROM personal WHERE 0"));
-            db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS personal_duplicate_notice (text TEXT)"));
+            RawSql(db).execute(QStringLiteral("CREATE TABLE IF NOT EXISTS personal_duplicate AS SELECT * FROM personal WHERE 0"));
+            RawSql(db).execute(QStringLiteral("CREATE TABLE IF NOT EXISTS personal_duplicate_notice (text TEXT)"));
         }
         const QVariantList rowid{later[i][0].toVariant()};
         // The moved row's stays now count for the row kept, and so do its points.
-        db.execute(QStringLiteral(
+        RawSql(db).execute(QStringLiteral(
             "UPDATE personal SET stamp = coalesce(stamp, 0) + (SELECT coalesce(stamp, 0) FROM personal WHERE rowid = ?) "
             "WHERE rowid = ?"), {rowid[0], later[i][2].toVariant()});
-        db.execute(QStringLiteral("INSERT INTO personal_duplicate SELECT * FROM personal WHERE rowid = ?"), rowid);
-        db.execute(QStringLiteral("DELETE FROM personal WHERE rowid = ?"), rowid);
+        RawSql(db).execute(QStringLiteral("INSERT INTO personal_duplicate SELECT * FROM personal WHERE rowid = ?"), rowid);
+        RawSql(db).execute(QStringLiteral("DELETE FROM personal WHERE rowid = ?"), rowid);
         moved << later.text(i, 1);
         byKept[static_cast<long long>(later[i][2].toNumber())] << later.text(i, 1);
     }
     if (!moved.isEmpty()) {
         QStringList lines;
         for (const auto& [kept, ids] : byKept)
-            lines << db.query(QStringLiteral("SELECT ID FROM personal WHERE rowid = ?"), {kept}).text(0, 0) +
+            lines << RawSql(db).query(QStringLiteral("SELECT ID FROM personal WHERE rowid = ?"), {kept}).text(0, 0) +
                          QStringLiteral(" ← ") + ids.join(QStringLiteral(", "));
-        db.execute(QStringLiteral("INSERT INTO personal_duplicate_notice (text) VALUES (?)"),
+        RawSql(db).execute(QStringLiteral("INSERT INTO personal_duplicate_notice (text) VALUES (?)"),
                    {QStringLiteral("大文字と小文字の違いだけで同じ ID が重複していたため、最初の行にまとめました。\n") +
                     lines.join(QLatin1Char('\n')) +
                     QStringLiteral("\nまとめた行のポイントは残した行の合計に加えました。"
                                    "元の行はテーブル personal_duplicate に残してあります。")});
     }
-    db.execute(QStringLiteral("CREATE UNIQUE INDEX ") + kIndex + QStringLiteral(" ON personal (ID)"));
+    RawSql(db).execute(QStringLiteral("CREATE UNIQUE INDEX ") + kIndex + QStringLiteral(" ON personal (ID)"));
     tx.commit();
     if (!moved.isEmpty())
         WriteLog(LogTimePrefix() + QStringLiteral("IDが重複していた %1 行を personal_duplicate に移しました: ").arg(moved.size()) +
@@ -141,12 +142,12 @@ QStringList EnsureUniquePersonIds(Database& db) {
 }
 
 QStringList TakeMergedIdNotices(Database& db) {
-    if (db.query(QStringLiteral(
+    if (RawSql(db).query(QStringLiteral(
             "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'personal_duplicate_notice'")).empty())
         return {};
     Transaction tx(db);
-    const Rows r = db.query(QStringLiteral("SELECT text FROM personal_duplicate_notice ORDER BY rowid"));
-    db.execute(QStringLiteral("DELETE FROM personal_duplicate_notice"));
+    const Rows r = RawSql(db).query(QStringLiteral("SELECT text FROM personal_duplicate_notice ORDER BY rowid"));
+    RawSql(db).execute(QStringLiteral("DELETE FROM personal_duplicate_notice"));
     tx.commit();
     QStringList out;
     for (size_t i = 0; i < r.size(); ++i) out << r.text(i, 0);
@@ -159,7 +160,7 @@ void InsertInitialRows(Database& db, const QString& adminCode) {
     const QVariant null(QMetaType::fromType<QString>());
     auto row = [&](const QString& k1, const QString& k2, const QString& v1, const QVariant& v2 = QString(),
                    const QVariant& note = QVariant(QMetaType::fromType<QString>())) {
-        db.execute(ins, {k1, k2, v1, v2, note});
+        RawSql(db).execute(ins, {k1, k2, v1, v2, note});
     };
     Transaction tx(db);
     const QList<QPair<QString, QString>> system = {

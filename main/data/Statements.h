@@ -74,6 +74,28 @@ enum Stmt : int {
     StmtCountPersonsInDept = 1102,
     StmtHistoryStay = 1033,
     StmtLeavesOfStays = 1043,
+    // The journal of an import stored in steps (ImportJournal.cpp).
+    StmtJournalCreate = 2001,
+    StmtJournalIndex = 2002,
+    StmtJournalExists = 2003,
+    StmtJournalOpenRun = 2004,
+    StmtJournalRunOpen = 2005,
+    StmtJournalOpenRuns = 2006,
+    StmtJournalCloseRun = 2007,
+    StmtJournalStaysDeleting = 2008,
+    StmtJournalStayInserted = 2009,
+    StmtJournalRemoveUnchangedStay = 2010,
+    StmtJournalKeepReplaced = 2011,
+    StmtJournalRemoveInserted = 2012,
+    StmtJournalRestoreDeleted = 2013,
+    StmtJournalEntryCount = 2014,
+    StmtJournalNewestEntries = 2015,
+    StmtJournalAddPoints = 2016,
+    StmtJournalDropUndone = 2017,
+    StmtJournalDropRun = 2018,
+    StmtJournalFinishedRuns = 2019,
+    StmtJournalDropSomeOfRun = 2020,
+    StmtJournalDropAll = 2021,
 };
 
 }  // namespace kp

@@ -1,7 +1,6 @@
 #include "main/settings/InOutImport.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <map>
 
 #include "main/data/Catalogue.h"
@@ -25,19 +24,10 @@ constexpr int kFields = 4;
 }  // namespace
 
 std::optional<QDateTime> InOutImport::ReadTime(const QString& text) {
-    static const QRegularExpression slashed(
-        QStringLiteral("^(\\d{4})/(\\d{1,2})/(\\d{1,2}) (\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?$"));
-    static const QRegularExpression dashed(
-        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2}) (\\d{2}):(\\d{2})(?::(\\d{2}))?$"));
-    const QString t = text.trimmed();
-    QRegularExpressionMatch m = slashed.match(t);
-    if (!m.hasMatch()) m = dashed.match(t);
-    if (!m.hasMatch()) return std::nullopt;
-    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-    if (!d.isValid() || !time.isValid()) return std::nullopt;
+    const std::optional<QDateTime> t = ParseDateTimeText(text);
+    if (!t) return std::nullopt;
     // Wall-clock arithmetic: a stay's length ignores any change of the clock in between.
-    return QDateTime(d, time, Qt::UTC);
+    return QDateTime(t->date(), t->time(), Qt::UTC);
 }
 
 // A stay of the file, checked; one per person and IN time.

@@ -29,8 +29,8 @@ public:
     // The message of an import stopped on request.
     static QString StoppedText();
 
-    // A start or end as a file gives it: "yyyy/m/d H:M[:S]" or "yyyy-mm-dd HH:MM[:SS]"; nullopt
-    // for anything else or a time that does not exist.
+    // A start or end as a file gives it, read by the strict normaliser (ParseDateTimeText), as a
+    // wall-clock time; nullopt for anything that is not a real date-time.
     static std::optional<QDateTime> ReadTime(const QString& text);
 
 private:

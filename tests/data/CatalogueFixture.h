@@ -5,6 +5,7 @@
 #include "main/data/Catalogue.h"
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
+#include "main/data/RawSql.h"
 
 // Readable failures.
 QT_BEGIN_NAMESPACE
@@ -30,14 +31,14 @@ protected:
     }
 
     void person(const QString& id, const Value& name, const Value& dept, const Value& stamp = 0) {
-        Db().execute("INSERT INTO personal (ID, Name, Dept, stamp, Memo1, Memo2, Memo3, Memo4, Memo5) "
+        kp::RawSql(Db()).execute("INSERT INTO personal (ID, Name, Dept, stamp, Memo1, Memo2, Memo3, Memo4, Memo5) "
                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                      {id, name.toVariant(), dept.toVariant(), stamp.toVariant(), id + "-m1", id + "-m2",
                       id + "-m3", 4, 5});
     }
     void stay(const QString& id, const QString& in, const Value& out = Value::null(), const QString& place = "Hall",
               int stamp = 0, const QString& target = "") {
-        Db().execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, ?, ?, ?)",
+        kp::RawSql(Db()).execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, ?, ?, ?)",
                      {id, in, out.toVariant(), place, stamp, target});
     }
     QDateTime at(const QString& text) { return QDateTime::fromString(text, "yyyy/MM/dd HH:mm:ss"); }

@@ -13,6 +13,7 @@
 #include "main/data/DateText.h"
 #include "main/data/TextTables.h"
 #include "platform/text/cp932.h"
+#include "main/data/RawSql.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/WriteLockHolder.h"
 
@@ -200,7 +201,7 @@ TEST(Database, OpenRefusesADatabaseThatCannotUseWriteAheadLogging) {
     QTemporaryDir dir;
     kp::Database db;
     db.open(dir.filePath("k.db"));
-    EXPECT_EQ(db.query("PRAGMA journal_mode").text(0, 0), "wal");
+    EXPECT_EQ(kp::RawSql(db).query("PRAGMA journal_mode").text(0, 0), "wal");
     // An in-memory database keeps its own journal whatever it is asked.
     kp::Database memory;
     try {
@@ -219,15 +220,15 @@ TEST(Database, KeptStatementsAnswerAsFreshOnes) {
     QTemporaryDir dir;
     kp::Database db;
     db.open(dir.filePath("k.db"));
-    db.execute("CREATE TABLE t (id TEXT PRIMARY KEY, n INTEGER)");
+    kp::RawSql(db).execute("CREATE TABLE t (id TEXT PRIMARY KEY, n INTEGER)");
     const QString insert = QStringLiteral("INSERT INTO t (id, n) VALUES (?, ?)");
     const QString select = QStringLiteral("SELECT n FROM t WHERE id = ?");
-    EXPECT_EQ(db.execute(insert, {"a", 1}), 1);
-    EXPECT_THROW(db.execute(insert, {"a", 2}), kp::DbError);  // the key is taken
-    EXPECT_EQ(db.execute(insert, {"b", 2}), 1);                // the same text works again
-    EXPECT_EQ(db.query(select, {"b"}).text(0, 0), "2");
-    EXPECT_EQ(db.query(select, {"a"}).text(0, 0), "1");        // new values bound each time
-    EXPECT_TRUE(db.query(select, {"c"}).empty());
+    EXPECT_EQ(kp::RawSql(db).execute(insert, {"a", 1}), 1);
+    EXPECT_THROW(kp::RawSql(db).execute(insert, {"a", 2}), kp::DbError);  // the key is taken
+    EXPECT_EQ(kp::RawSql(db).execute(insert, {"b", 2}), 1);                // the same text works again
+    EXPECT_EQ(kp::RawSql(db).query(select, {"b"}).text(0, 0), "2");
+    EXPECT_EQ(kp::RawSql(db).query(select, {"a"}).text(0, 0), "1");        // new values bound each time
+    EXPECT_TRUE(kp::RawSql(db).query(select, {"c"}).empty());
 
     // Read in part, then the same text again, and a change in between.
     QSqlQuery& part = db.run(kp::Statement{0, "SELECT id FROM t ORDER BY id", {}});
@@ -236,25 +237,25 @@ TEST(Database, KeptStatementsAnswerAsFreshOnes) {
     part.finish();
     {
         kp::Transaction tx(db);
-        db.execute("UPDATE t SET n = n + 10");
+        kp::RawSql(db).execute("UPDATE t SET n = n + 10");
         tx.commit();
     }
-    EXPECT_EQ(db.query("SELECT id FROM t ORDER BY id").size(), 2u);
-    EXPECT_EQ(db.query(select, {"a"}).text(0, 0), "11");
+    EXPECT_EQ(kp::RawSql(db).query("SELECT id FROM t ORDER BY id").size(), 2u);
+    EXPECT_EQ(kp::RawSql(db).query(select, {"a"}).text(0, 0), "11");
 
     // The table made again with other columns: the kept text reads the new table.
-    db.execute("DROP TABLE t");
-    EXPECT_THROW(db.query(select, {"a"}), kp::DbError);
-    db.execute("CREATE TABLE t (extra TEXT, id TEXT, n INTEGER)");
-    db.execute(insert, {"a", 5});
-    EXPECT_EQ(db.query(select, {"a"}).text(0, 0), "5");
+    kp::RawSql(db).execute("DROP TABLE t");
+    EXPECT_THROW(kp::RawSql(db).query(select, {"a"}), kp::DbError);
+    kp::RawSql(db).execute("CREATE TABLE t (extra TEXT, id TEXT, n INTEGER)");
+    kp::RawSql(db).execute(insert, {"a", 5});
+    EXPECT_EQ(kp::RawSql(db).query(select, {"a"}).text(0, 0), "5");
 
     // Another file under the same connection object.
     db.open(dir.filePath("other.db"));
-    EXPECT_THROW(db.query(select, {"a"}), kp::DbError);
-    db.execute("CREATE TABLE t (id TEXT, n INTEGER)");
-    EXPECT_EQ(db.execute(insert, {"a", 7}), 1);
-    EXPECT_EQ(db.query(select, {"a"}).text(0, 0), "7");
+    EXPECT_THROW(kp::RawSql(db).query(select, {"a"}), kp::DbError);
+    kp::RawSql(db).execute("CREATE TABLE t (id TEXT, n INTEGER)");
+    EXPECT_EQ(kp::RawSql(db).execute(insert, {"a", 7}), 1);
+    EXPECT_EQ(kp::RawSql(db).query(select, {"a"}).text(0, 0), "7");
 }
 
 TEST(ErrorText, AUserFailureShowsItsReasonAndLogsTheTechnicalText) {
@@ -312,7 +313,7 @@ TEST(ErrorText, DatabaseFailuresSayWhatTheClerkCanDo) {
     const auto made = [](const QString& file) {
         kp::Database db;
         db.open(file);
-        db.execute("CREATE TABLE t (v BLOB)");
+        kp::RawSql(db).execute("CREATE TABLE t (v BLOB)");
     };
     const QString held = dir.filePath("held.db");
     made(held);
@@ -355,7 +356,7 @@ TEST(ErrorText, DatabaseFailuresSayWhatTheClerkCanDo) {
     const QString reason = reasonOf([&] {
         kp::Database db;
         db.open(full, {}, kp::Database::OpenMode::MustExist);
-        db.execute("INSERT INTO t VALUES (?)", {QByteArray(256 * 1024, 'b')});
+        kp::RawSql(db).execute("INSERT INTO t VALUES (?)", {QByteArray(256 * 1024, 'b')});
     });
     EXPECT_TRUE(reason.contains(QString::fromUtf8("ディスクがいっぱい"))) << reason.toStdString();
     EXPECT_TRUE(reason.contains(disk.path())) << reason.toStdString();
@@ -368,7 +369,7 @@ TEST(ErrorText, DatabaseFailuresSayWhatTheClerkCanDo) {
     const QString protectedReason = reasonOf([&] {
         kp::Database db;
         db.open(readOnly, {}, kp::Database::OpenMode::MustExist);
-        db.execute("INSERT INTO t VALUES (1)");
+        kp::RawSql(db).execute("INSERT INTO t VALUES (1)");
     });
     EXPECT_FALSE(protectedReason.contains(QString::fromUtf8("詳しくは日次ログ"))) << protectedReason.toStdString();
     EXPECT_TRUE(protectedReason.contains(readOnly)) << protectedReason.toStdString();
@@ -381,9 +382,9 @@ TEST(Database, EachWalksTheRowsAndReportsFailuresLikeQuery) {
     QTemporaryDir dir;
     kp::Database db;
     db.open(dir.filePath("k.db"));
-    db.execute("CREATE TABLE t (id TEXT, n INTEGER)");
+    kp::RawSql(db).execute("CREATE TABLE t (id TEXT, n INTEGER)");
     for (const QVariant& n : {QVariant(1), QVariant(QMetaType::fromType<int>()), QVariant(3)})
-        db.execute("INSERT INTO t (id, n) VALUES (?, ?)", {QString("r%1").arg(n.isNull() ? 2 : n.toInt()), n});
+        kp::RawSql(db).execute("INSERT INTO t (id, n) VALUES (?, ?)", {QString("r%1").arg(n.isNull() ? 2 : n.toInt()), n});
     const kp::Statement all{7, "SELECT id, n FROM t WHERE id >= ? ORDER BY id", {"r"}};
 
     QStringList seen;
@@ -392,7 +393,7 @@ TEST(Database, EachWalksTheRowsAndReportsFailuresLikeQuery) {
         seen << row.text(0) + "=" + row.text(1) + (row.value(1).isNull() ? "(null)" : "");
         // The same statement again while the walk is open, and a change.
         EXPECT_EQ(db.query(all).size(), 3u);
-        db.execute("UPDATE t SET id = id WHERE id = ?", {row.text(0)});
+        kp::RawSql(db).execute("UPDATE t SET id = id WHERE id = ?", {row.text(0)});
     });
     EXPECT_EQ(seen, (QStringList{"r1=1", "r2=(null)", "r3=3"}));
 
@@ -408,7 +409,7 @@ TEST(Database, EachWalksTheRowsAndReportsFailuresLikeQuery) {
     EXPECT_EQ(failure(kp::Statement{8, "SELECT nothing FROM nowhere", {}}).rfind("statement 8: ", 0), 0u);
 
     // abs() of the smallest integer fails at its row only.
-    db.execute("INSERT INTO t (id, n) VALUES ('r4', -9223372036854775807 - 1)");
+    kp::RawSql(db).execute("INSERT INTO t (id, n) VALUES ('r4', -9223372036854775807 - 1)");
     seen.clear();
     try {
         db.each(kp::Statement{9, "SELECT id, abs(n) FROM t ORDER BY rowid", {}},

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "tests/data/CatalogueFixture.h"
+#include "main/data/RawSql.h"
 
 namespace cattest {
 namespace {
@@ -134,7 +135,7 @@ TEST_F(EveryStatement, TheStationStatementsNeverScanATable) {
     const QRegularExpression scan("^SCAN (?!CONSTANT)");
     for (const kp::Statement& st : statements) {
         SCOPED_TRACE(st.number);
-        const kp::Rows plan = Db().query("EXPLAIN QUERY PLAN " + st.text, st.values);
+        const kp::Rows plan = kp::RawSql(Db()).query("EXPLAIN QUERY PLAN " + st.text, st.values);
         for (size_t i = 0; i < plan.size(); ++i) {
             const QString step = plan.text(i, plan.columns.size() - 1);
             EXPECT_FALSE(scan.match(step).hasMatch()) << step.toStdString();
@@ -152,7 +153,7 @@ namespace {
 TEST_F(EveryStatement, IndexesAreMadeOnce) {
     kp::EnsureIndexes(Db());
     auto names = [] {
-        QStringList n = col(Db().query("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'ix%'"), 0);
+        QStringList n = col(kp::RawSql(Db()).query("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'ix%'"), 0);
         n.sort();
         return n;
     };

@@ -3,6 +3,7 @@
 
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
+#include "main/data/RawSql.h"
 
 namespace cattest {
 namespace {
@@ -189,7 +190,7 @@ TEST_F(People, DeleteLeavesStaysAndMessages) {
     EXPECT_EQ(x(GetSQL(15, "a001")), 1);
     EXPECT_TRUE(q(GetSQL(39, "A001")).empty());
     EXPECT_EQ(q(GetSQL(12, "A001")).size(), 1u);
-    EXPECT_EQ(Db().query("SELECT * FROM MsgTable").size(), 1u);
+    EXPECT_EQ(kp::RawSql(Db()).query("SELECT * FROM MsgTable").size(), 1u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "main/data/Points.h"
 #include "tests/support/Fixture.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -52,9 +53,9 @@ TEST_F(PointsTest, SettingsAreReadAtEveryCallAndAMissingRowKeepsTheLastValue) {
     EXPECT_EQ(points("60", "10", 111), 2);
     setSetting("STAMP", "TIME", "30");
     EXPECT_EQ(kp::CalcStamp(kp::Db(), 111), 4);  // (111-20)/30 = 3.03 → 4
-    kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'STAMP' AND KEY2 = 'INTERVAL'");
+    kp::RawSql(kp::Db()).execute("DELETE FROM Ini WHERE KEY1 = 'STAMP' AND KEY2 = 'INTERVAL'");
     EXPECT_EQ(kp::CalcStamp(kp::Db(), 111), 4);  // INTERVAL 10 still in force
-    kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'STAMP'");
+    kp::RawSql(kp::Db()).execute("DELETE FROM Ini WHERE KEY1 = 'STAMP'");
     kp::LastStampSettings().StampTime = kp::Value();
     EXPECT_EQ(kp::CalcStamp(kp::Db(), 111), 0);  // never read in this run: no points, no failure
 }

@@ -3,6 +3,7 @@
 
 #include "main/data/Rights.h"
 #include "tests/support/Fixture.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -68,8 +69,8 @@ TEST(RightsTest, DepartmentListsComeWithPresenceReportNoticesOrPeople) {
 class StoredRightsTest : public kptest::DatabaseFixture {};
 
 TEST_F(StoredRightsTest, ReadsTheOperatorRowOfTheCode) {
-    db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', 'CLERK', '0010001')");
-    db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', 'NULLOP', NULL)");
+    kp::RawSql(db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', 'CLERK', '0010001')");
+    kp::RawSql(db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', 'NULLOP', NULL)");
     const auto clerk = kp::StoredRights(db(), "CLERK");
     ASSERT_TRUE(clerk);
     EXPECT_EQ(clerk->text(), "00100010000000000000");

@@ -3,6 +3,7 @@
 
 #include "main/data/Session.h"
 #include "tests/support/Fixture.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -11,10 +12,10 @@ protected:
     void SetUp() override {
         ProgramFixture::SetUp();
         for (auto [code, name] : {std::pair{"D02", "Lab"}, {"D01", "Sales"}, {"D03", "Office"}})
-            kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', ?, ?)",
+            kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', ?, ?)",
                              {QString(code), QString(name)});
         for (const char* d : {"D03", "D01"})
-            kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('DEPT', 'CLERK', ?, '')", {QString(d)});
+            kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('DEPT', 'CLERK', ?, '')", {QString(d)});
     }
 };
 

@@ -9,6 +9,7 @@
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"
 #include "platform/text/cp932.h"
+#include "main/data/RawSql.h"
 
 namespace {
 kp::Rows rows(std::initializer_list<std::array<const char*, 4>> list) {
@@ -157,19 +158,19 @@ using ValuesRoundTrip = kptest::ProgramFixture;
 
 TEST_F(ValuesRoundTrip, QuotesAndLeadingZerosComeBackUnchanged) {
     const QString quote = "O'Brien \"x\"";
-    kp::Db().execute("INSERT INTO MsgTable (Id, Msg, fontsize) VALUES (?, ?, ?)", {"007", "007", 12});
-    kp::Db().execute("INSERT INTO personal (ID, Name, Memo1) VALUES (?, ?, ?)", {"007", quote, "007"});
-    kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1) VALUES ('DEPT', ?, ?)", {"007", quote});
-    EXPECT_EQ(kp::Db().query("SELECT Id, Msg FROM MsgTable").text(0, 1), "007");
-    const kp::Rows p = kp::Db().query("SELECT ID, Name, Memo1 FROM personal WHERE ID = ?", {"007"});
+    kp::RawSql(kp::Db()).execute("INSERT INTO MsgTable (Id, Msg, fontsize) VALUES (?, ?, ?)", {"007", "007", 12});
+    kp::RawSql(kp::Db()).execute("INSERT INTO personal (ID, Name, Memo1) VALUES (?, ?, ?)", {"007", quote, "007"});
+    kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1) VALUES ('DEPT', ?, ?)", {"007", quote});
+    EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT Id, Msg FROM MsgTable").text(0, 1), "007");
+    const kp::Rows p = kp::RawSql(kp::Db()).query("SELECT ID, Name, Memo1 FROM personal WHERE ID = ?", {"007"});
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(p.text(0, 0), "007");
     EXPECT_EQ(p.text(0, 1), quote);
     EXPECT_EQ(p.text(0, 2), "007");
-    EXPECT_EQ(kp::Db().query("SELECT value1 FROM Ini WHERE KEY2 = '007'").text(0, 0), quote);
+    EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT value1 FROM Ini WHERE KEY2 = '007'").text(0, 0), quote);
     // Text comparisons ignore letter case.
-    kp::Db().execute("INSERT INTO personal (ID, Name) VALUES ('ABC1', 'x')");
-    EXPECT_EQ(kp::Db().query("SELECT count(*) FROM personal WHERE ID = ?", {"abc1"}).text(0, 0), "1");
+    kp::RawSql(kp::Db()).execute("INSERT INTO personal (ID, Name) VALUES ('ABC1', 'x')");
+    EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT count(*) FROM personal WHERE ID = ?", {"abc1"}).text(0, 0), "1");
 }
 
 TEST(SettingsTable, EachPairDeclaredOnceAndReadByItsKind) {

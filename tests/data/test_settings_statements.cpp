@@ -4,6 +4,7 @@
 #include "main/data/Catalogue.h"
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
+#include "main/data/RawSql.h"
 
 using kp::Db;
 using kp::GetSQL;
@@ -73,7 +74,7 @@ TEST_F(SettingsStatements, AdminCodeChecksAndChange) {
 
 TEST_F(SettingsStatements, OperatorsAndTheirRights) {
     EXPECT_EQ(x(21, "op1", "0101"), 1);
-    const kp::Rows row = Db().query("SELECT KEY1, KEY2, value1, value2, note FROM Ini WHERE value1 = 'op1'");
+    const kp::Rows row = kp::RawSql(Db()).query("SELECT KEY1, KEY2, value1, value2, note FROM Ini WHERE value1 = 'op1'");
     ASSERT_EQ(row.size(), 1u);
     EXPECT_EQ(row.text(0, 0), "SYSTEM");
     EXPECT_EQ(row.text(0, 1), "USER");
@@ -105,12 +106,12 @@ TEST_F(SettingsStatements, OperatorDepartmentRows) {
     x(30, "OP1", "D01");
     x(30, "op1", "D02");
     x(30, "OP2", "D01");
-    const kp::Rows r = Db().query("SELECT value2, note FROM Ini WHERE KEY1 = 'DEPT' AND KEY2 = 'OP1'");
+    const kp::Rows r = kp::RawSql(Db()).query("SELECT value2, note FROM Ini WHERE KEY1 = 'DEPT' AND KEY2 = 'OP1'");
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r.rows[0][0].toText(), "");
     EXPECT_FALSE(r.rows[0][0].isNull());
     EXPECT_EQ(x(29, "op1"), 2);
-    EXPECT_EQ(Db().query("SELECT * FROM Ini WHERE KEY1 = 'DEPT'").size(), 1u);
+    EXPECT_EQ(kp::RawSql(Db()).query("SELECT * FROM Ini WHERE KEY1 = 'DEPT'").size(), 1u);
 }
 
 TEST_F(SettingsStatements, VisibleDepartments) {
@@ -145,7 +146,7 @@ TEST_F(SettingsStatements, VisibleDepartments) {
         }
     }
     // No administrator code stored: a blank login still sees no department it was not given.
-    Db().execute("UPDATE Ini SET value1 = NULL WHERE KEY1 = 'SYSTEM' AND KEY2 = 'PASSWORD'");
+    kp::RawSql(Db()).execute("UPDATE Ini SET value1 = NULL WHERE KEY1 = 'SYSTEM' AND KEY2 = 'PASSWORD'");
     EXPECT_TRUE(q(81, "").empty());
     EXPECT_EQ(col(q(81, "OP1"), 2), (QStringList{"D01", "D03"}));
 }
@@ -154,8 +155,8 @@ TEST_F(SettingsStatements, InformationRowsByDepartment) {
     x(102, "INFORMATION", "TITLE", "dept title", "D01");
     x(102, "INFORMATION", "HONBUN", "dept body", "D01");
     // An empty department is not a null one.
-    Db().execute("UPDATE Ini SET value2 = NULL WHERE KEY1 = 'INFORMATION' AND KEY2 = 'MAIL'");
-    Db().execute("UPDATE Ini SET value2 = '' WHERE KEY1 = 'INFORMATION' AND KEY2 = 'MESSAGE'");
+    kp::RawSql(Db()).execute("UPDATE Ini SET value2 = NULL WHERE KEY1 = 'INFORMATION' AND KEY2 = 'MAIL'");
+    kp::RawSql(Db()).execute("UPDATE Ini SET value2 = '' WHERE KEY1 = 'INFORMATION' AND KEY2 = 'MESSAGE'");
     for (const Value& blank : {Value(), Value::null(), Value("")}) {
         const kp::Rows r = q(82, blank);
         QStringList keys = col(r, 1);
@@ -171,7 +172,7 @@ TEST_F(SettingsStatements, InformationRowsByDepartment) {
     EXPECT_EQ(x(101, "new dept title", "TITLE", "INFORMATION", "D01"), 1);
     EXPECT_EQ(x(101, "new common title", "TITLE", "INFORMATION", ""), 1);
     EXPECT_EQ(x(101, "x", "TITLE", "INFORMATION", "D09"), 0);
-    const kp::Rows t = Db().query(
+    const kp::Rows t = kp::RawSql(Db()).query(
         "SELECT value1, value2 FROM Ini WHERE KEY1 = 'INFORMATION' AND KEY2 = 'TITLE' ORDER BY value2");
     ASSERT_EQ(t.size(), 2u);
     EXPECT_EQ(t.text(0, 0), "new common title");
@@ -187,7 +188,7 @@ TEST_F(SettingsStatements, SetValuesInEveryRowOfAPair) {
     EXPECT_EQ(col(q(34, "00001"), 0), (QStringList{"42", "42"}));
     EXPECT_EQ(col(q(40, "00001"), 0), (QStringList{"42", "42"}));
     EXPECT_EQ(x(10, Value(), "00001", "TARGET"), 2);  // no value: the empty text, not null
-    EXPECT_FALSE(Db().query("SELECT value1 FROM Ini WHERE KEY2 = '00001'").rows[0][0].isNull());
+    EXPECT_FALSE(kp::RawSql(Db()).query("SELECT value1 FROM Ini WHERE KEY2 = '00001'").rows[0][0].isNull());
     EXPECT_EQ(x(11, "it's", "00001", "TARGET"), 2);
     EXPECT_EQ(q(36, "target", "00001").text(0, 3), "it's");
     EXPECT_EQ(x(10, "v", "NOPE", "TARGET"), 0);
@@ -195,7 +196,7 @@ TEST_F(SettingsStatements, SetValuesInEveryRowOfAPair) {
 
 TEST_F(SettingsStatements, InsertSettingStoresTextsAndANullNote) {
     EXPECT_EQ(x(102, "MAIL", "HIDOUKI", 1), 1);
-    const kp::Rows r = Db().query("SELECT value1, value2, note, typeof(value1) FROM Ini WHERE KEY2 = 'HIDOUKI'");
+    const kp::Rows r = kp::RawSql(Db()).query("SELECT value1, value2, note, typeof(value1) FROM Ini WHERE KEY2 = 'HIDOUKI'");
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r.text(0, 0), "1");
     EXPECT_EQ(r.text(0, 3), "text");

@@ -26,6 +26,7 @@
 #include "platform/odbc/dsn.h"
 #include "platform/text/cp932.h"
 #include "tests/support/Fixture.h"
+#include "main/data/RawSql.h"
 
 TEST(StartUp, LoginCodeFromCommandLine) {
     struct Case { const char* line; const char* code; } cases[] = {
@@ -108,7 +109,7 @@ TEST_F(StartUpTest, FirstStartCreatesTablesOnceAndLogsTheSteps) {
     EXPECT_EQ(lines[3], QString::fromUtf8("初期画面表示"));
     EXPECT_TRUE(kp::TableExists("LEAVE"));
     EXPECT_TRUE(kp::TableExists("msgtable"));
-    kp::Db().execute("INSERT INTO MsgTable (Id, Msg) VALUES ('A', 'kept')");
+    kp::RawSql(kp::Db()).execute("INSERT INTO MsgTable (Id, Msg) VALUES ('A', 'kept')");
 
     // Second start: nothing is created again, rows stay, one more separator.
     ASSERT_EQ(restart({"KelvaraPlus", "p:admin"}), 0);
@@ -117,7 +118,7 @@ TEST_F(StartUpTest, FirstStartCreatesTablesOnceAndLogsTheSteps) {
     EXPECT_EQ(lines.count(QString(30, '-')), 2);
     EXPECT_EQ(lines.count(QString::fromUtf8("テーブル追加完了")), 1);
     EXPECT_EQ(lines.count(QString::fromUtf8("テーブル追加チェック")), 2);
-    EXPECT_EQ(kp::Db().query("SELECT Msg FROM MsgTable").text(0, 0), "kept");
+    EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT Msg FROM MsgTable").text(0, 0), "kept");
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
@@ -127,16 +128,16 @@ TEST_F(StartUpTest, AnImportCutShortIsUndoneAtTheNextStart) {
     {
         kp::Database db;
         db.open(folder + "/data/kelvara.db");
-        db.execute("INSERT INTO personal (ID, Name, stamp) VALUES ('A001', 'Abe', 10)");
+        kp::RawSql(db).execute("INSERT INTO personal (ID, Name, stamp) VALUES ('A001', 'Abe', 10)");
         kp::ImportJournal run(db);
         kp::Transaction step(db);
         for (int i = 0; i < kStays; ++i) {
-            db.execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES ('A001', ?, ?, 'Hall', 1, 'Study')",
+            kp::RawSql(db).execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES ('A001', ?, ?, 'Hall', 1, 'Study')",
                        {QDateTime(QDate(2024, 4, 1), QTime(9, 0)).addSecs(i * 60).toString("yyyy/MM/dd HH:mm:ss"),
                         "2024/04/20 10:00:00"});
             run.stayInserted();
         }
-        db.execute("UPDATE personal SET stamp = stamp + ? WHERE ID = 'A001'", {kStays});
+        kp::RawSql(db).execute("UPDATE personal SET stamp = stamp + ? WHERE ID = 'A001'", {kStays});
         step.commit();
     }  // the importing program ends here, its run neither finished nor undone
     QStringList seen;  // what the window showed each time the undo let events run
@@ -149,8 +150,8 @@ TEST_F(StartUpTest, AnImportCutShortIsUndoneAtTheNextStart) {
     watch.start(0);
     ASSERT_EQ(restart({"KelvaraPlus"}), 0);
     watch.stop();
-    EXPECT_TRUE(kp::Db().query("SELECT * FROM inout").empty());
-    EXPECT_EQ(kp::Db().query("SELECT stamp FROM personal WHERE ID = 'A001'").text(0, 0), "10");
+    EXPECT_TRUE(kp::RawSql(kp::Db()).query("SELECT * FROM inout").empty());
+    EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT stamp FROM personal WHERE ID = 'A001'").text(0, 0), "10");
     EXPECT_EQ(logLines().filter(QString::fromUtf8("中断された取り込みを取り消しました")).size(), 1);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     ASSERT_FALSE(seen.isEmpty()) << "no window while the undo ran";
@@ -164,7 +165,7 @@ TEST_F(StartUpTest, TablesSpelledInCapitalsCountAsPresent) {
     {
         kp::Database db;
         db.open(folder + "/data/kelvara.db");
-        db.execute("CREATE TABLE LEAVE (x)");
+        kp::RawSql(db).execute("CREATE TABLE LEAVE (x)");
     }
     ASSERT_EQ(restart({"KelvaraPlus"}), 0);
     const QStringList lines = logLines();
@@ -238,12 +239,12 @@ TEST_F(StartUpTest, IdsStoredTwiceKeepTheirFirstRowAndBecomeUnique) {
         db.open(folder + "/data/kelvara.db");
         for (auto [id, name, stamp] : {std::tuple{"A1", "first", 7}, {"B1", "only", 3}, {"a1", "second", 11},
                                        {"A1", "third", 5}, {nullptr, "no id", 1}, {nullptr, "no id either", 1}})
-            db.execute("INSERT INTO personal (ID, Name, stamp) VALUES (?, ?, ?)", {id ? QVariant(id) : QVariant(), name, stamp});
+            kp::RawSql(db).execute("INSERT INTO personal (ID, Name, stamp) VALUES (?, ?, ?)", {id ? QVariant(id) : QVariant(), name, stamp});
     }
     ASSERT_EQ(restart({"KelvaraPlus"}), 0);
     const auto names = [](const char* table) {
         QStringList out;
-        const kp::Rows r = kp::Db().query(QStringLiteral("SELECT ID, Name, stamp FROM %1 ORDER BY rowid").arg(table));
+        const kp::Rows r = kp::RawSql(kp::Db()).query(QStringLiteral("SELECT ID, Name, stamp FROM %1 ORDER BY rowid").arg(table));
         for (size_t i = 0; i < r.size(); ++i) out << r.text(i, 0) + "=" + r.text(i, 1) + " " + r.text(i, 2);
         return out;
     };
@@ -251,7 +252,7 @@ TEST_F(StartUpTest, IdsStoredTwiceKeepTheirFirstRowAndBecomeUnique) {
     EXPECT_EQ(names("personal_duplicate"), (QStringList{"a1=second 11", "A1=third 5"}));
     EXPECT_TRUE(logLines().contains(QString::fromUtf8("26/04/01 08:00:00 IDが重複していた 2 行を personal_duplicate に移しました: a1, A1")))
         << logLines().join('\n').toStdString();
-    EXPECT_THROW(kp::Db().execute("INSERT INTO personal (ID, Name) VALUES ('b1', 'again')"), kp::DbError);
+    EXPECT_THROW(kp::RawSql(kp::Db()).execute("INSERT INTO personal (ID, Name) VALUES ('b1', 'again')"), kp::DbError);
     EXPECT_TRUE(messages.isEmpty()) << "told before an administrator logged in";
 
     // The administrator's login hears of it, once.
@@ -365,7 +366,7 @@ TEST(InitDb, MakesEveryRequiredRowAndNeverOverwrites) {
     kp::Database d;
     d.open(db);
     auto count = [&](const char* k1, const char* k2) {
-        return d.query("SELECT count(*) FROM Ini WHERE KEY1 = ? AND KEY2 = ?", {k1, k2}).text(0, 0).toInt();
+        return kp::RawSql(d).query("SELECT count(*) FROM Ini WHERE KEY1 = ? AND KEY2 = ?", {k1, k2}).text(0, 0).toInt();
     };
     for (const char* k : {"PASSWORD", "NAME1", "NAME2", "COLOR0", "COLOR1", "COLOR2", "IOSTART", "AUTO",
                           "INPUTMODE", "INTERVAL", "DIGITCHK", "FONTSIZE", "HISTORY", "INSOUND", "OUTSOUND",
@@ -376,26 +377,26 @@ TEST(InitDb, MakesEveryRequiredRowAndNeverOverwrites) {
         EXPECT_EQ(count("MAIL", k), 1) << k;
     EXPECT_EQ(count("MAIL", "HIDOUKI"), 0);
     for (const char* k : {"MAIL", "MESSAGE", "TITLE", "HONBUN"}) EXPECT_EQ(count("INFORMATION", k), 1) << k;
-    EXPECT_EQ(d.query("SELECT count(*) FROM Ini WHERE KEY2 IN ('TITLE','HONBUN') AND value2 IS NULL").text(0, 0), "2");
+    EXPECT_EQ(kp::RawSql(d).query("SELECT count(*) FROM Ini WHERE KEY2 IN ('TITLE','HONBUN') AND value2 IS NULL").text(0, 0), "2");
     for (const char* k : {"IN", "OUT"}) EXPECT_EQ(count("MESSAGE", k), 1);
     for (const char* k : {"TIME", "INTERVAL"}) EXPECT_EQ(count("STAMP", k), 1);
     for (const char* k : {"TIMEUNIT", "REPORTSPAN"}) EXPECT_EQ(count("DATA", k), 1);
     EXPECT_EQ(count("TARGET", "STYLE"), 1);
-    EXPECT_EQ(d.query("SELECT count(*) FROM Ini WHERE KEY1 = 'MENULABEL'").text(0, 0), "13");
-    EXPECT_EQ(d.query("SELECT count(*) FROM Ini WHERE KEY1 = 'DATALABEL'").text(0, 0), "6");
-    const kp::Rows admin = d.query("SELECT value1, value2 FROM Ini WHERE KEY1='SYSTEM' AND KEY2='USER'");
+    EXPECT_EQ(kp::RawSql(d).query("SELECT count(*) FROM Ini WHERE KEY1 = 'MENULABEL'").text(0, 0), "13");
+    EXPECT_EQ(kp::RawSql(d).query("SELECT count(*) FROM Ini WHERE KEY1 = 'DATALABEL'").text(0, 0), "6");
+    const kp::Rows admin = kp::RawSql(d).query("SELECT value1, value2 FROM Ini WHERE KEY1='SYSTEM' AND KEY2='USER'");
     ASSERT_EQ(admin.size(), 1u);
     EXPECT_EQ(admin.text(0, 0), "BOSS1");
     EXPECT_EQ(admin.text(0, 1), QString(20, '1'));
-    EXPECT_EQ(d.query("SELECT value1 FROM Ini WHERE KEY1='SYSTEM' AND KEY2='PASSWORD'").text(0, 0), "BOSS1");
-    EXPECT_EQ(d.query("PRAGMA user_version").text(0, 0), QString::number(kp::kSchemaVersion));
+    EXPECT_EQ(kp::RawSql(d).query("SELECT value1 FROM Ini WHERE KEY1='SYSTEM' AND KEY2='PASSWORD'").text(0, 0), "BOSS1");
+    EXPECT_EQ(kp::RawSql(d).query("PRAGMA user_version").text(0, 0), QString::number(kp::kSchemaVersion));
     d.close();
 
     p.start(tool, {"--admin-code", "other", db});
     ASSERT_TRUE(p.waitForFinished());
     EXPECT_NE(p.exitCode(), 0);
     d.open(db);
-    EXPECT_EQ(d.query("SELECT value1 FROM Ini WHERE KEY1='SYSTEM' AND KEY2='PASSWORD'").text(0, 0), "BOSS1");
+    EXPECT_EQ(kp::RawSql(d).query("SELECT value1 FROM Ini WHERE KEY1='SYSTEM' AND KEY2='PASSWORD'").text(0, 0), "BOSS1");
 }
 
 // A file the program does not recognise as its own is refused before a byte of it changes (no
@@ -454,8 +455,8 @@ TEST_F(StartUpTest, OnlyItsOwnDatabaseIsOpenedAndAnyOtherFileStaysAsItWas) {
         db.open(file);
         kp::CreateInstalledTables(db);
         kp::InsertInitialRows(db, "ADMIN");
-        EXPECT_EQ(db.query("PRAGMA user_version").text(0, 0), "0");
+        EXPECT_EQ(kp::RawSql(db).query("PRAGMA user_version").text(0, 0), "0");
     }
     ASSERT_EQ(restart({"KelvaraPlus"}), 0);
-    EXPECT_EQ(kp::Db().query("PRAGMA user_version").text(0, 0), QString::number(kp::kSchemaVersion));
+    EXPECT_EQ(kp::RawSql(kp::Db()).query("PRAGMA user_version").text(0, 0), QString::number(kp::kSchemaVersion));
 }

@@ -1,5 +1,6 @@
 // The statements the station runs on every card: people, stays, absences and messages.
 #include "tests/data/CatalogueFixture.h"
+#include "main/data/RawSql.h"
 
 namespace cattest {
 namespace {
@@ -71,7 +72,7 @@ TEST_F(Station, PersonWithDepartment) {
     EXPECT_EQ(r.text(0, 19), "Sales");
     EXPECT_TRUE(q(GetSQL(3, "B100")).empty());  // no department: nobody, for the station
     EXPECT_EQ(q(GetSQL(39, "B100")).size(), 1u);
-    Db().execute("UPDATE personal SET Dept = 'D99' WHERE ID = 'A002'");
+    kp::RawSql(Db()).execute("UPDATE personal SET Dept = 'D99' WHERE ID = 'A002'");
     EXPECT_TRUE(q(GetSQL(3, "A002")).empty());  // a department that does not exist
     EXPECT_TRUE(q(GetSQL(3, "NOBODY")).empty());
 }
@@ -90,7 +91,7 @@ TEST_F(Station, PersonForMail) {
 }
 
 TEST_F(Station, AddPoints) {
-    Db().execute("UPDATE personal SET stamp = NULL WHERE ID = 'B100'");
+    kp::RawSql(Db()).execute("UPDATE personal SET stamp = NULL WHERE ID = 'B100'");
     struct Case {
         QString id;
         Value points;
@@ -166,7 +167,7 @@ TEST_F(Station, MessageShownOnceThenRead) {
     advance(60);
     EXPECT_EQ(x(GetSQL(53, "A001")), 1);
     EXPECT_TRUE(q(GetSQL(52, "A001")).empty());
-    EXPECT_EQ(Db().query("SELECT ReadDate FROM MsgTable").text(0, 0), "2026/04/01 08:01:00");
+    EXPECT_EQ(kp::RawSql(Db()).query("SELECT ReadDate FROM MsgTable").text(0, 0), "2026/04/01 08:01:00");
     EXPECT_EQ(x(GetSQL(53, "A001")), 0);  // read rows stay as they are
 }
 

@@ -3,6 +3,7 @@
 
 #include "tests/data/CatalogueFixture.h"
 #include "platform/text/cp932.h"
+#include "main/data/RawSql.h"
 
 namespace cattest {
 namespace {
@@ -233,7 +234,7 @@ TEST_F(Stays, PurgeCountOutOfRangeIsRefusedNeverNow) {
 
 TEST_F(Stays, PlacesDistinctAndOrdered) {
     stay("A002", "2026/01/01 00:00:00", Value::null(), "");
-    Db().execute("INSERT INTO inout (id, in_date, prace) VALUES ('A002', '2026/01/02 00:00:00', NULL)");
+    kp::RawSql(Db()).execute("INSERT INTO inout (id, in_date, prace) VALUES ('A002', '2026/01/02 00:00:00', NULL)");
     const kp::Rows r = q(GetSQL(31));
     ASSERT_EQ(r.size(), 4u);
     EXPECT_TRUE(r.rows[0][0].isNull());  // a stay without a place gives a null row first
@@ -275,7 +276,7 @@ TEST_F(Messages, ReplaceAndDeleteTouchOnlyUnreadRows) {
     EXPECT_EQ(unread.text(0, 5), "2026/04/01 10:00");
     EXPECT_EQ(x(GetSQL(51, "A001")), 1);
     EXPECT_TRUE(q(GetSQL(52, "A001")).empty());
-    EXPECT_EQ(Db().query("SELECT Msg FROM MsgTable").text(0, 0), "old");
+    EXPECT_EQ(kp::RawSql(Db()).query("SELECT Msg FROM MsgTable").text(0, 0), "old");
     EXPECT_THROW(GetSQL(50, "A001", "x", "big"), kp::DbError);
 }
 

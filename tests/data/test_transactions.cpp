@@ -6,6 +6,7 @@
 
 #include "main/data/Database.h"
 #include "tests/support/WriteLockHolder.h"
+#include "main/data/RawSql.h"
 
 using namespace std::chrono_literals;
 
@@ -17,8 +18,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         file = dir.filePath("t.db");
         db.open(file);
-        db.execute("CREATE TABLE t (id TEXT, n INTEGER)");
-        db.execute("INSERT INTO t VALUES ('a', 1)");
+        kp::RawSql(db).execute("CREATE TABLE t (id TEXT, n INTEGER)");
+        kp::RawSql(db).execute("INSERT INTO t VALUES ('a', 1)");
     }
     QTemporaryDir dir;
     QString file;
@@ -41,8 +42,8 @@ TEST_F(TransactionsTest, AChangeThatReadsFirstWaitsForAnotherWriter) {
         bool saved = false;
         try {
             kp::Transaction tx(db);
-            const int n = db.query("SELECT n FROM t WHERE id = 'a'").text(0, 0).toInt();
-            db.execute("UPDATE t SET n = ? WHERE id = 'a'", {n + 1});
+            const int n = kp::RawSql(db).query("SELECT n FROM t WHERE id = 'a'").text(0, 0).toInt();
+            kp::RawSql(db).execute("UPDATE t SET n = ? WHERE id = 'a'", {n + 1});
             tx.commit();
             saved = true;
         } catch (const kp::DbError& e) {
@@ -53,7 +54,7 @@ TEST_F(TransactionsTest, AChangeThatReadsFirstWaitsForAnotherWriter) {
         // It waited: for the other's commit, or its whole time-out, never failing at once.
         EXPECT_GE(ms, std::min<qint64>(c.hold.count(), c.timeoutMs) - 100) << c.hold.count();
     }
-    EXPECT_EQ(db.query("SELECT n FROM t WHERE id = 'a'").text(0, 0), "2");  // once, not twice
+    EXPECT_EQ(kp::RawSql(db).query("SELECT n FROM t WHERE id = 'a'").text(0, 0), "2");  // once, not twice
 }
 
 TEST_F(TransactionsTest, AReadingSnapshotHoldsBackNoWriter) {
@@ -61,15 +62,15 @@ TEST_F(TransactionsTest, AReadingSnapshotHoldsBackNoWriter) {
     other.open(file);
     other.setBusyTimeout(200);
     kp::ReadTransaction reading(db);
-    EXPECT_EQ(db.query("SELECT n FROM t").text(0, 0), "1");
+    EXPECT_EQ(kp::RawSql(db).query("SELECT n FROM t").text(0, 0), "1");
     {
         kp::Transaction tx(other);
-        other.execute("UPDATE t SET n = 5");
+        kp::RawSql(other).execute("UPDATE t SET n = 5");
         tx.commit();
     }
-    EXPECT_EQ(db.query("SELECT n FROM t").text(0, 0), "1");  // still the snapshot's moment
+    EXPECT_EQ(kp::RawSql(db).query("SELECT n FROM t").text(0, 0), "1");  // still the snapshot's moment
     reading.end();
-    EXPECT_EQ(db.query("SELECT n FROM t").text(0, 0), "5");
+    EXPECT_EQ(kp::RawSql(db).query("SELECT n FROM t").text(0, 0), "5");
 }
 
 }  // namespace

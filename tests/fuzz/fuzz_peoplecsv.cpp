@@ -6,6 +6,7 @@
 
 #include "main/register/PeopleCsv.h"
 #include "tests/fuzz/program.h"
+#include "main/data/RawSql.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     kfuzz::OpenProgram(*argv);
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else visible.codes = QStringList{QStringLiteral("D02")};
 
     const QString before = kfuzz::DumpRegister();
-    const kp::Rows hidden = kp::Db().query("SELECT * FROM personal WHERE coalesce(Dept, '') <> 'D02' ORDER BY ID");
+    const kp::Rows hidden = kp::RawSql(kp::Db()).query("SELECT * FROM personal WHERE coalesce(Dept, '') <> 'D02' ORDER BY ID");
     const kp::Outcome o = kp::PeopleCsv(kp::Db(), visible).Import(path, skipFirst, replace);
     FUZZ_CHECK(o.messages.size() == 1);
     if (!o.done) {
@@ -34,15 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(o.messages[0] == kp::MsgText(24));
     if (!administrator) {
         // Everyone outside D02 is as before; anyone new went into D02.
-        const kp::Rows after = kp::Db().query(
+        const kp::Rows after = kp::RawSql(kp::Db()).query(
             "SELECT * FROM personal WHERE coalesce(Dept, '') <> 'D02' ORDER BY ID");
         FUZZ_CHECK(after.rows == hidden.rows);
     }
-    const kp::Rows unregistered = kp::Db().query(
+    const kp::Rows unregistered = kp::RawSql(kp::Db()).query(
         "SELECT ID FROM personal WHERE Dept IS NOT NULL AND Dept NOT IN "
         "(SELECT value1 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'DEPT') AND ID <> 'C003'");
     FUZZ_CHECK(unregistered.empty());
-    const kp::Rows twice = kp::Db().query("SELECT upper(ID) FROM personal GROUP BY upper(ID) HAVING count(*) > 1");
+    const kp::Rows twice = kp::RawSql(kp::Db()).query("SELECT upper(ID) FROM personal GROUP BY upper(ID) HAVING count(*) > 1");
     FUZZ_CHECK(twice.empty());
     // Every person opens on the people screen as stored: no value longer than its box, no ID
     // with blanks around it.
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {"Memo3", R::ColMemo3}, {"Memo4", R::ColMemo4}, {"Memo5", R::ColMemo5}};
     QStringList columns;
     for (const auto& b : boxes) columns << QString::fromLatin1(b.first);
-    const kp::Rows all = kp::Db().query("SELECT " + columns.join(", ") + " FROM personal");
+    const kp::Rows all = kp::RawSql(kp::Db()).query("SELECT " + columns.join(", ") + " FROM personal");
     for (size_t r = 0; r < all.size(); ++r) {
         FUZZ_CHECK_MSG(all.text(r, 0) == all.text(r, 0).trimmed(), all.text(r, 0));
         for (int c = 0; c < int(std::size(boxes)); ++c)

@@ -9,12 +9,13 @@
 #include "main/data/Points.h"
 #include "main/settings/InOutImport.h"
 #include "tests/fuzz/program.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
 void setSetting(const char* k1, const char* k2, const char* v) {
-    if (kp::Db().execute("UPDATE Ini SET value1 = ? WHERE KEY1 = ? AND KEY2 = ?", {QString(v), QString(k1), QString(k2)}) == 0)
-        kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES (?, ?, ?, '')",
+    if (kp::RawSql(kp::Db()).execute("UPDATE Ini SET value1 = ? WHERE KEY1 = ? AND KEY2 = ?", {QString(v), QString(k1), QString(k2)}) == 0)
+        kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES (?, ?, ?, '')",
                          {QString(k1), QString(k2), QString(v)});
 }
 
@@ -52,15 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     FUZZ_CHECK(o.messages[0] == kp::MsgText(24));
-    const kp::Rows moved = kp::Db().query(
+    const kp::Rows moved = kp::RawSql(kp::Db()).query(
         "SELECT p.ID, p.stamp - s.stamp, (SELECT coalesce(sum(stamp), 0) FROM inout WHERE upper(id) = upper(p.ID)) "
         "FROM personal p JOIN seed_personal s ON s.ID = p.ID");
     FUZZ_CHECK(moved.size() == 3);
     for (size_t i = 0; i < moved.size(); ++i)
         FUZZ_CHECK_MSG(moved.text(i, 1) == moved.text(i, 2), moved.text(i, 0));
-    const kp::Rows stays = kp::Db().query("SELECT id, in_date, out_date FROM inout");
+    const kp::Rows stays = kp::RawSql(kp::Db()).query("SELECT id, in_date, out_date FROM inout");
     for (size_t i = 0; i < stays.size(); ++i) {
-        FUZZ_CHECK(!kp::Db().query("SELECT 1 FROM personal WHERE ID = ?", {stays.text(i, 0)}).empty());
+        FUZZ_CHECK(!kp::RawSql(kp::Db()).query("SELECT 1 FROM personal WHERE ID = ?", {stays.text(i, 0)}).empty());
         const QString start = stays.text(i, 1), end = stays.text(i, 2);
         FUZZ_CHECK_MSG(canonical.match(start).hasMatch(), start);
         FUZZ_CHECK_MSG(end.isEmpty() || (canonical.match(end).hasMatch() && end >= start), end);

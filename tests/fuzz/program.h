@@ -15,6 +15,7 @@
 #include "main/data/TextTables.h"
 #include "tests/fuzz/fuzz.h"
 #include "tests/support/TableDump.h"
+#include "main/data/RawSql.h"
 
 namespace kfuzz {
 
@@ -46,22 +47,22 @@ inline void OpenProgram(char** argv) {
 // both tables that Restore() puts back.
 inline void AddRegister() {
     for (auto [code, name] : {std::pair{"D01", "Sales"}, {"D02", "Lab"}, {"D03", "Office"}})
-        kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', ?, ?, '')",
+        kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', ?, ?, '')",
                          {QString(code), QString(name)});
     for (auto [id, name, dept, stamp] : {std::tuple{"A001", "Alice Abe", "D01", 10}, {"B002", "Bob Brown", "D02", 0},
                                          {"C003", "Carol Cho", nullptr, 0}})
-        kp::Db().execute("INSERT INTO personal (ID, Name, Dept, Sex, MailSend, stamp) VALUES (?, ?, ?, ?, ?, ?)",
+        kp::RawSql(kp::Db()).execute("INSERT INTO personal (ID, Name, Dept, Sex, MailSend, stamp) VALUES (?, ?, ?, ?, ?, ?)",
                          {QString(id), QString(name), dept ? QVariant(QString(dept)) : QVariant(), kp::LabelText(21),
                           kp::LabelText(183), stamp});
-    kp::Db().execute("CREATE TABLE seed_personal AS SELECT * FROM personal");
-    kp::Db().execute("CREATE TABLE seed_inout AS SELECT * FROM inout");
+    kp::RawSql(kp::Db()).execute("CREATE TABLE seed_personal AS SELECT * FROM personal");
+    kp::RawSql(kp::Db()).execute("CREATE TABLE seed_inout AS SELECT * FROM inout");
 }
 
 inline void Restore() {
-    kp::Db().execute("DELETE FROM personal");
-    kp::Db().execute("INSERT INTO personal SELECT * FROM seed_personal");
-    kp::Db().execute("DELETE FROM inout");
-    kp::Db().execute("INSERT INTO inout SELECT * FROM seed_inout");
+    kp::RawSql(kp::Db()).execute("DELETE FROM personal");
+    kp::RawSql(kp::Db()).execute("INSERT INTO personal SELECT * FROM seed_personal");
+    kp::RawSql(kp::Db()).execute("DELETE FROM inout");
+    kp::RawSql(kp::Db()).execute("INSERT INTO inout SELECT * FROM seed_inout");
 }
 
 inline QString DumpRegister() { return kptest::DumpTables({"personal", "inout"}); }

@@ -16,7 +16,7 @@ RULES_FILES = (
     "main/station/StampPass", "main/station/ReadLoop", "main/station/StationSettings",
     "main/station/WaitingMessage", "main/operators/OperatorRules", "main/settings/ParamSettings",
     "main/settings/EnhanceSettings", "main/settings/LabelSettings", "main/settings/TargetSettings",
-"main/records/report/StayReport", "main/records/messages/Messages",
+    "main/records/report/StayReport", "main/records/messages/Messages",
     "main/records/notices/NoticeTemplates", "main/records/notices/BulkNotice",
 )
 HOMES = {"main/data/Session.cpp", "main/data/Session.h"}

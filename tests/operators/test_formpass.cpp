@@ -10,6 +10,7 @@
 #include "tests/support/QtPrint.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/KeyDrive.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ protected:
     void SetUp() override {
         ProgramFixture::SetUp();
         for (auto [code, name] : {std::pair{"D01", "Sales"}, {"D02", "Lab"}, {"D03", "Office"}})
-            kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', ?, ?)",
+            kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', ?, ?)",
                              {QString(code), QString(name)});
     }
     void TearDown() override {
@@ -26,10 +27,10 @@ protected:
         ProgramFixture::TearDown();
     }
     void addOperator(const QString& code, const QVariant& rights, const QStringList& depts = {}) {
-        kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', ?, ?)",
+        kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', ?, ?)",
                          {code, rights});
         for (const QString& d : depts)
-            kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('DEPT', ?, ?, '')", {code, d});
+            kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('DEPT', ?, ?, '')", {code, d});
     }
     void open() { form = std::make_unique<kp::FormPass>(); }
     int rowOf(const QString& code) const {
@@ -39,12 +40,12 @@ protected:
     }
     QCheckBox* check(int position) const { return form->Check1[static_cast<size_t>(position - 1)]; }
     QVariant rightsOf(const QString& code) const {
-        const kp::Rows r = kp::Db().query("SELECT value2 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'USER' AND value1 = ?",
+        const kp::Rows r = kp::RawSql(kp::Db()).query("SELECT value2 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'USER' AND value1 = ?",
                                           {code});
         return r.empty() ? QVariant(QStringLiteral("<none>")) : r[0][0].toVariant();
     }
     QStringList deptsOf(const QString& code) const {
-        const kp::Rows r = kp::Db().query("SELECT value1 FROM Ini WHERE KEY1 = 'DEPT' AND KEY2 = ? ORDER BY value1", {code});
+        const kp::Rows r = kp::RawSql(kp::Db()).query("SELECT value1 FROM Ini WHERE KEY1 = 'DEPT' AND KEY2 = ? ORDER BY value1", {code});
         QStringList out;
         for (size_t i = 0; i < r.size(); ++i) out << r.text(i, 0);
         return out;
@@ -56,7 +57,7 @@ protected:
         return out;
     }
     int operatorRows() const {
-        return static_cast<int>(kp::Db().query("SELECT 1 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'USER'").size());
+        return static_cast<int>(kp::RawSql(kp::Db()).query("SELECT 1 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'USER'").size());
     }
 
     std::unique_ptr<kp::FormPass> form;
@@ -241,10 +242,10 @@ TEST_F(FormPassTest, SavingWithoutDepartmentRightsRemovesTheDepartments) {
 }
 
 TEST_F(FormPassTest, AdministratorRowHoldsEveryRightAfterEachLoad) {
-    kp::Db().execute("UPDATE Ini SET value2 = '00000000000000000000' WHERE KEY2 = 'USER' AND value1 = 'ADMIN'");
+    kp::RawSql(kp::Db()).execute("UPDATE Ini SET value2 = '00000000000000000000' WHERE KEY2 = 'USER' AND value1 = 'ADMIN'");
     open();
     EXPECT_EQ(rightsOf("ADMIN").toString(), QString(20, '1'));
-    kp::Db().execute("UPDATE Ini SET value2 = '0' WHERE KEY2 = 'USER' AND value1 = 'ADMIN'");
+    kp::RawSql(kp::Db()).execute("UPDATE Ini SET value2 = '0' WHERE KEY2 = 'USER' AND value1 = 'ADMIN'");
     form->Form_Load();
     EXPECT_EQ(rightsOf("ADMIN").toString(), QString(20, '1'));
 }
@@ -293,7 +294,7 @@ TEST_F(FormPassTest, StoreFailureIsReportedAndTheScreenStays) {
     addOperator("CLERK", "11111111111111111111");
     open();
     form->MSFlexGrid1_DblClick(rowOf("CLERK"));
-    kp::Db().execute("CREATE TRIGGER noupd BEFORE UPDATE ON Ini BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    kp::RawSql(kp::Db()).execute("CREATE TRIGGER noupd BEFORE UPDATE ON Ini BEGIN SELECT RAISE(ABORT, 'locked'); END");
     form->Command5_Click(0);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\n")) << messages[0].toStdString();

@@ -3,6 +3,7 @@
 
 #include "main/operators/OperatorRules.h"
 #include "tests/support/Fixture.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -14,15 +15,15 @@ protected:
         DatabaseFixture::SetUp();
         marker = kp::OperatorRules::NewMarker().toUpper();
         for (const char* code : {"D01", "D02"})
-            db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', ?, 'x')", {QString(code)});
+            kp::RawSql(db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', ?, 'x')", {QString(code)});
     }
     QString rightsOf(const QString& code) {
-        const kp::Rows r = db().query(
+        const kp::Rows r = kp::RawSql(db()).query(
             "SELECT value2 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'USER' AND value1 = ?", {code});
         return r.empty() ? QStringLiteral("<none>") : r.text(0, 0);
     }
     QStringList deptsOf(const QString& code) {
-        const kp::Rows r = db().query("SELECT value1 FROM Ini WHERE KEY1 = 'DEPT' AND KEY2 = ? ORDER BY value1", {code});
+        const kp::Rows r = kp::RawSql(db()).query("SELECT value1 FROM Ini WHERE KEY1 = 'DEPT' AND KEY2 = ? ORDER BY value1", {code});
         QStringList out;
         for (size_t i = 0; i < r.size(); ++i) out << r.text(i, 0);
         return out;
@@ -76,7 +77,7 @@ TEST_F(OperatorRulesTest, SaveAfterDeleteStoresNothing) {
     EXPECT_EQ(rules().CheckDelete(marker, marker), Answer::NewCannotBeDeleted);
     EXPECT_EQ(rules().Delete("CLERK"), Answer::Deleted);
     EXPECT_EQ(deptsOf("CLERK"), QStringList{"D01"});  // a delete leaves the department rows
-    db().execute("DELETE FROM Ini WHERE KEY1 = 'DEPT'");
+    kp::RawSql(db()).execute("DELETE FROM Ini WHERE KEY1 = 'DEPT'");
 
     EXPECT_EQ(rules().Save(QString("CLERK"), "CLERK", people, {"D02"}), Answer::Gone);
     EXPECT_EQ(rightsOf("CLERK"), "<none>");
@@ -87,7 +88,7 @@ TEST_F(OperatorRulesTest, SaveAfterDeleteStoresNothing) {
 TEST_F(OperatorRulesTest, SaveIsOneTransaction) {
     ASSERT_EQ(rules().Save(marker, "CLERK", people, {"D01"}), Answer::Saved);
     // The second department row is refused: nothing of the save may stay.
-    db().execute("CREATE TRIGGER refuse BEFORE INSERT ON Ini WHEN NEW.KEY1 = 'DEPT' AND NEW.value1 = 'D02' "
+    kp::RawSql(db()).execute("CREATE TRIGGER refuse BEFORE INSERT ON Ini WHEN NEW.KEY1 = 'DEPT' AND NEW.value1 = 'D02' "
                      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     const kp::Rights more{QStringLiteral("11111111111110000000")};
     EXPECT_THROW(rules().Save(QString("CLERK"), "CLERK", more, {"D01", "D02"}), kp::DbError);
@@ -98,7 +99,7 @@ TEST_F(OperatorRulesTest, SaveIsOneTransaction) {
 }
 
 TEST_F(OperatorRulesTest, LoadGivesTheAdministratorEveryRight) {
-    db().execute("UPDATE Ini SET value2 = '0' WHERE KEY1 = 'SYSTEM' AND KEY2 = 'USER' AND value1 = ?", {QString(kAdmin)});
+    kp::RawSql(db()).execute("UPDATE Ini SET value2 = '0' WHERE KEY1 = 'SYSTEM' AND KEY2 = 'USER' AND value1 = ?", {QString(kAdmin)});
     const auto list = rules().Load();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].rights.text(), QString(20, '0'));  // shown as read

@@ -8,6 +8,7 @@
 #include "main/register/PeopleRegister.h"
 #include "tests/register/RegisterFixture.h"
 #include "tests/support/WriteLockHolder.h"
+#include "main/data/RawSql.h"
 
 using namespace std::chrono_literals;
 
@@ -50,7 +51,7 @@ TEST_F(RegisterBesideWriter, PeopleAndDepartmentSavesWaitForTheOtherWrite) {
          },
          {kp::MsgText(24)},
          [&] {
-             EXPECT_EQ(kp::Db().query("SELECT value2 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'DEPT' AND value1 = 'D09'")
+             EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT value2 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'DEPT' AND value1 = 'D09'")
                            .text(0, 0), "Gym");
          }},
     };

@@ -12,6 +12,7 @@
 #include "platform/text/cp932.h"
 #include "tests/register/PersonalFixture.h"
 #include "tests/support/QtPrint.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ TEST_F(CsvFrames, ACp932FileOfHalfWidthKanaKeepsItsKana) {
 
 // A name that CP932 cannot hold, typed on the screen: the export offers UTF-8, which reads back.
 TEST_F(CsvFrames, AnExportWithACharacterCp932CannotHoldOffersUtf8) {
-    kp::Db().execute("DELETE FROM personal WHERE ID = 'C003'");  // no department: not importable
+    kp::RawSql(kp::Db()).execute("DELETE FROM personal WHERE ID = 'C003'");  // no department: not importable
     open();
     form->Command2_Click();
     form->MSFlexGrid1_DblClick(1);
@@ -182,7 +183,7 @@ TEST_F(CsvFrames, AnExportWithACharacterCp932CannotHoldOffersUtf8) {
     const QByteArray bytes = f.readAll();
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(QString::fromUtf8(bytes.mid(3)).contains("\r\nY1," + name + ",D01,Sales,")) << bytes.toStdString();
-    kp::Db().execute("DELETE FROM personal");
+    kp::RawSql(kp::Db()).execute("DELETE FROM personal");
     ASSERT_EQ(importFile(*form, out, messages, true), QStringList{kp::MsgText(24)});
     EXPECT_EQ(field("Y1", "Name"), name);
     EXPECT_EQ(people(), 3);

@@ -28,6 +28,7 @@
 #include "tests/register/WorkbookParts.h"
 #include "tests/support/KeyDrive.h"
 #include "tests/support/QtPrint.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ TEST_F(PersonalScreen, PickAndRegisterWithTheKeyboardAlone) {
 // A person stored with their department code in another letter case (as the import stored it),
 // or whose department row is gone: opened after someone else, then saved with a new telephone.
 TEST_F(PersonalScreen, OpeningAndSavingAPersonNeverMovesThemToAnotherDepartment) {
-    kp::Db().execute("UPDATE personal SET Dept = 'd02' WHERE ID = 'B002'");
+    kp::RawSql(kp::Db()).execute("UPDATE personal SET Dept = 'd02' WHERE ID = 'B002'");
     person("G001", "Gina Gone", "D09");
     open();
     // Every department and the administrator's entry for people outside them (G001).
@@ -262,7 +263,7 @@ TEST_F(PersonalScreen, AValueLongerThanItsBoxIsShownWholeAndRefused) {
     for (const int length : {300, 40000}) {
         SCOPED_TRACE(length);
         const QString stored(length, QChar(0x3042));
-        kp::Db().execute("UPDATE personal SET Addr = ? WHERE ID = 'A001'", {stored});
+        kp::RawSql(kp::Db()).execute("UPDATE personal SET Addr = ? WHERE ID = 'A001'", {stored});
         open();
         form->Command2_Click();
         form->MSFlexGrid1_DblClick(rowOf("A001"));
@@ -408,7 +409,7 @@ TEST_F(PersonalScreen, TheCardLayoutWindowShowsItsTextsAndCloses) {
 
 TEST_F(PersonalScreen, AFailedSearchIsShownAndTheGridDrawsAgain) {
     open();
-    kp::Db().execute("ALTER TABLE personal RENAME TO gone");
+    kp::RawSql(kp::Db()).execute("ALTER TABLE personal RENAME TO gone");
     form->Command2_Click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\n"));
@@ -446,7 +447,7 @@ TEST_F(DeptScreen, ACodeWithABarIsRefusedAndKeptInItsBox) {
     EXPECT_EQ(form.GridRows(), 5);
     EXPECT_EQ(form.Text1->text(), "X|Y");
     EXPECT_EQ(form.Text2->text(), "Mixed");
-    EXPECT_TRUE(kp::Db().query("SELECT 1 FROM Ini WHERE KEY2 = 'DEPT' AND value1 LIKE 'X%'").empty());
+    EXPECT_TRUE(kp::RawSql(kp::Db()).query("SELECT 1 FROM Ini WHERE KEY2 = 'DEPT' AND value1 LIKE 'X%'").empty());
 }
 
 TEST_F(DeptScreen, ARowPickedByKeyIsRenamedWithoutTheMouse) {
@@ -465,7 +466,7 @@ TEST_F(DeptScreen, ARowPickedByKeyIsRenamedWithoutTheMouse) {
     ASSERT_TRUE(kptest::TabTo(form.Command2));
     Press(Qt::Key_Space);
     EXPECT_EQ(messages, QStringList({kp::MsgText(12)}));
-    EXPECT_FALSE(kp::Db().query("SELECT 1 FROM Ini WHERE KEY2 = 'DEPT' AND value1 = 'D02' AND value2 = 'Lab 2'").empty());
+    EXPECT_FALSE(kp::RawSql(kp::Db()).query("SELECT 1 FROM Ini WHERE KEY2 = 'DEPT' AND value1 = 'D02' AND value2 = 'Lab 2'").empty());
 }
 
 TEST_F(DeptScreen, AddRenameAndRefuseDeletingADepartmentWithPeople) {

@@ -7,6 +7,7 @@
 #include "main/register/PeopleRegister.h"
 #include "tests/register/RegisterFixture.h"
 #include "tests/support/QtPrint.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ QStringList ids(const std::vector<QStringList>& rows) {
 TEST_F(People, WhoSeesWhom) {
     // Z009's department is not registered; C003 has none. No list of departments holds them: the
     // administrator finds them by the search's own entry for them.
-    kp::Db().execute("INSERT INTO personal (ID, Name, Dept, stamp) VALUES ('Z009', 'Zed', 'D09', 0)");
+    kp::RawSql(kp::Db()).execute("INSERT INTO personal (ID, Name, Dept, stamp) VALUES ('Z009', 'Zed', 'D09', 0)");
     struct Case {
         const char* login;
         QStringList selected;
@@ -54,7 +55,7 @@ TEST_F(People, WhoSeesWhom) {
 }
 
 TEST_F(People, SearchMatchesKeysAnywhereAndNamesDepartmentsInOneRow) {
-    kp::Db().execute("UPDATE personal SET Birthday = '1999/12/31', Sex = 'x', MailSend = ?, bora = ? WHERE ID = 'A001'",
+    kp::RawSql(kp::Db()).execute("UPDATE personal SET Birthday = '1999/12/31', Sex = 'x', MailSend = ?, bora = ? WHERE ID = 'A001'",
                      {kp::LabelText(182), kp::LabelText(184)});
     kp::PeopleRegister reg(kp::Db());
     reg.LoadDepartments("ADMIN");
@@ -141,7 +142,7 @@ TEST_F(People, SaveChecksInOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        kp::Db().execute("DELETE FROM personal WHERE ID = 'N100'");
+        kp::RawSql(kp::Db()).execute("DELETE FROM personal WHERE ID = 'N100'");
         kp::PersonFields f;
         f.T1 = c.newRecord ? "n100" : "A001";
         f.T2 = "New Person";
@@ -192,7 +193,7 @@ TEST_F(People, SaveStoresNormalFormsAndASecondSaveUpdates) {
     // registration of the same ID in the other width is the same person.
     for (const char* typed : {"ＡＢ１２３", "ａｂ１２３", " Ab１２3　"}) {
         SCOPED_TRACE(typed);
-        kp::Db().execute("DELETE FROM personal WHERE Name = 'Wide'");
+        kp::RawSql(kp::Db()).execute("DELETE FROM personal WHERE Name = 'Wide'");
         kp::PersonFields w;
         w.T1 = QString::fromUtf8(typed);
         w.T2 = "Wide";
@@ -278,9 +279,9 @@ TEST_F(Depts, UpdateButton) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'DEPT'");
+        kp::RawSql(kp::Db()).execute("DELETE FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'DEPT'");
         for (const QString& e : start)
-            kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', ?, ?)",
+            kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', ?, ?)",
                              {kp::ListEntryCode(e), kp::ListEntryName(e)});
         kp::Departments rules(kp::Db());
         const kp::Outcome o = rules.Update(c.picked, c.code, c.name, [&](const QString& q) {

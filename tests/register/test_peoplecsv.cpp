@@ -12,6 +12,7 @@
 #include "platform/text/cp932.h"
 #include "tests/register/RegisterFixture.h"
 #include "tests/support/QtPrint.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST_F(PeopleCsvTest, ReadsACp932FileWrittenByPythonsCsvModule) {
     EXPECT_EQ(field("P100", "bora"), kp::LabelText(184));
     EXPECT_EQ(field("P101", "Memo4"), "0");        // an empty number is 0
     EXPECT_EQ(field("P101", "Birthday"), "");
-    EXPECT_TRUE(kp::Db().query("SELECT 1 FROM personal WHERE ID = 'P101' AND Mail IS NULL AND stamp IS NULL").size() == 1);
+    EXPECT_TRUE(kp::RawSql(kp::Db()).query("SELECT 1 FROM personal WHERE ID = 'P101' AND Mail IS NULL AND stamp IS NULL").size() == 1);
     EXPECT_EQ(field("P102", "Name"), "\"引用\" 次郎");
     EXPECT_EQ(field("P102", "Memo4"), "-4");
 }
@@ -68,7 +69,7 @@ TEST_F(PeopleCsvTest, ReadsACp932FileWrittenByPythonsCsvModule) {
 TEST_F(PeopleCsvTest, ReadsUtf8WithAndWithoutByteOrderMark) {
     const QString text = line("U1", "表 ソ", "D01") + line("U2", "能 予", "D02");
     for (const QByteArray& start : {QByteArray("\xEF\xBB\xBF"), QByteArray()}) {
-        kp::Db().execute("DELETE FROM personal WHERE ID LIKE 'U%'");
+        kp::RawSql(kp::Db()).execute("DELETE FROM personal WHERE ID LIKE 'U%'");
         const kp::Outcome o = import(write("u.csv", start + text.toUtf8()), false, false);
         EXPECT_TRUE(o.done) << o.messages.join('/').toStdString();
         EXPECT_EQ(field("U1", "Name"), "表 ソ") << start.size();
@@ -77,14 +78,14 @@ TEST_F(PeopleCsvTest, ReadsUtf8WithAndWithoutByteOrderMark) {
 }
 
 TEST_F(PeopleCsvTest, ExportThenImportGivesTheSameRows) {
-    kp::Db().execute("DELETE FROM personal WHERE ID = 'C003'");  // no department: not importable
-    kp::Db().execute("UPDATE personal SET Memo4 = 0, Memo5 = 0");  // an empty memo number comes back as 0
+    kp::RawSql(kp::Db()).execute("DELETE FROM personal WHERE ID = 'C003'");  // no department: not importable
+    kp::RawSql(kp::Db()).execute("UPDATE personal SET Memo4 = 0, Memo5 = 0");  // an empty memo number comes back as 0
     ASSERT_TRUE(import(kFixture, true, false).done);
     const std::vector<QStringList> before = listed();
     const QString out = dir.filePath("out.csv");
     const kp::Outcome e = kp::PeopleCsv::Export(out, kp::PeopleRegister::Titles(), before, [](const QString&) { return true; });
     ASSERT_EQ(e.messages, QStringList{kp::MsgText(17)});
-    kp::Db().execute("DELETE FROM personal");
+    kp::RawSql(kp::Db()).execute("DELETE FROM personal");
     ASSERT_EQ(import(out, true, false).messages, QStringList{kp::MsgText(24)});
     EXPECT_EQ(listed(), before);
 }
@@ -209,7 +210,7 @@ TEST_F(PeopleCsvTest, SkipOrReplaceARegisteredPerson) {
     EXPECT_EQ(people(), 4);
     // A person whose department row is gone is still found by the ID: never inserted twice.
     ASSERT_TRUE(import(writeCp932("c.csv", line("C003", "Carol Two", "D01")), false, false).done);
-    EXPECT_EQ(kp::Db().query("SELECT Name FROM personal WHERE ID = 'C003'").size(), 1u);
+    EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT Name FROM personal WHERE ID = 'C003'").size(), 1u);
     EXPECT_EQ(field("C003", "Name"), "Carol Cho");
 }
 
@@ -241,7 +242,7 @@ struct BadRecord {
 };
 
 TEST_F(PeopleCsvTest, ABadTenthRecordLeavesTheTablesAsTheyWere) {
-    kp::Db().execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES ('A001', '2026/01/01 09:00:00', NULL, 'x', 0, 't')");
+    kp::RawSql(kp::Db()).execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES ('A001', '2026/01/01 09:00:00', NULL, 'x', 0, 't')");
     auto rec = [](const QString& extra) { return line("Z10", "Zed", "D01", extra); };
     const std::vector<BadRecord> cases = {
         {"no ID", line("", "Zed", "D01"), 0, "", false},
@@ -337,15 +338,15 @@ TEST_F(PeopleCsvTest, IdsLoseTheirBlanksAndDepartmentsTakeTheirRegisteredSpellin
     // is the same person.
     ASSERT_TRUE(import(writeCp932("w.csv", line("ＰＷ１", "Wide", "D01") + line("pw1", "Narrow", "D01")), false, false).done);
     EXPECT_EQ(field("PW1", "Name"), "Wide");
-    EXPECT_EQ(kp::Db().query("SELECT ID FROM personal WHERE Name IN ('Wide', 'Narrow')").size(), 1u);
-    kp::Db().execute("DELETE FROM personal WHERE ID = 'PW1'");
-    EXPECT_EQ(kp::Db().query("SELECT ID, Dept FROM personal WHERE Name IN ('Pat', 'Sam') ORDER BY ID").rows,
+    EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT ID FROM personal WHERE Name IN ('Wide', 'Narrow')").size(), 1u);
+    kp::RawSql(kp::Db()).execute("DELETE FROM personal WHERE ID = 'PW1'");
+    EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT ID, Dept FROM personal WHERE Name IN ('Pat', 'Sam') ORDER BY ID").rows,
               (std::vector<kp::Row>{{kp::Value("P7"), kp::Value("D01")}, {kp::Value("P8"), kp::Value("D02")}}));
     // The operator who sees D02 imports into "d02" as into D02, and may replace a person stored
     // with "d02" by an older import.
     ASSERT_TRUE(import(writeCp932("c.csv", line("K9", "Kay", "d02")), false, false, "CLERK").done);
     EXPECT_EQ(field("K9", "Dept"), "D02");
-    kp::Db().execute("UPDATE personal SET Dept = 'd02' WHERE ID = 'B002'");
+    kp::RawSql(kp::Db()).execute("UPDATE personal SET Dept = 'd02' WHERE ID = 'B002'");
     const kp::Outcome o = import(writeCp932("b.csv", line("B002", "Bob Again", "D02")), false, true, "CLERK");
     EXPECT_TRUE(o.done) << o.messages.join('/').toStdString();
     EXPECT_EQ(field("B002", "Name"), "Bob Again");
@@ -362,7 +363,7 @@ TEST_F(PeopleCsvTest, TwoImportsOfOneFileAtOnceStoreEachIdOnce) {
     const QString file = kp::Db().file();
     for (const bool replace : {false, true}) {
         SCOPED_TRACE(replace ? "replace" : "skip");
-        kp::Db().execute("DELETE FROM personal WHERE ID LIKE 'W%'");
+        kp::RawSql(kp::Db()).execute("DELETE FROM personal WHERE ID LIKE 'W%'");
         // Both have read the whole file before either looks anybody up.
         std::latch read(2);
         kp::Outcome outcome[2];
@@ -384,7 +385,7 @@ TEST_F(PeopleCsvTest, TwoImportsOfOneFileAtOnceStoreEachIdOnce) {
         a.join();
         b.join();
         for (const kp::Outcome& o : outcome) EXPECT_EQ(o.messages, QStringList{kp::MsgText(24)});
-        const kp::Rows n = kp::Db().query("SELECT count(*), count(DISTINCT ID) FROM personal WHERE ID LIKE 'W%'");
+        const kp::Rows n = kp::RawSql(kp::Db()).query("SELECT count(*), count(DISTINCT ID) FROM personal WHERE ID LIKE 'W%'");
         EXPECT_EQ(n.text(0, 0).toInt(), kPeople);
         EXPECT_EQ(n.text(0, 1).toInt(), kPeople);
     }

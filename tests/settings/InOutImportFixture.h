@@ -6,6 +6,7 @@
 #include "main/settings/InOutImport.h"
 #include "platform/text/cp932.h"
 #include "tests/register/RegisterFixture.h"
+#include "main/data/RawSql.h"
 
 namespace ioitest {
 
@@ -18,7 +19,7 @@ protected:
         setSetting("SYSTEM", "NAME2", "Hall");
         setSetting("TARGET", "00001", "Study");
         setSetting("TARGET", "23456", "Club");
-        kp::Db().execute("UPDATE personal SET stamp = 10 WHERE ID = 'A001'");
+        kp::RawSql(kp::Db()).execute("UPDATE personal SET stamp = 10 WHERE ID = 'A001'");
     }
     // The file "stays.csv" of the text in CP932.
     QString write(const QString& text) { return writeFile("stays.csv", kv::text::toCp932Lossy(text)); }
@@ -28,7 +29,7 @@ protected:
     // id|in|out|place|stamp|target of every stay, in start order.
     static QStringList stays() {
         QStringList out;
-        const kp::Rows r = kp::Db().query("SELECT id, in_date, coalesce(out_date, '<null>'), prace, stamp, target "
+        const kp::Rows r = kp::RawSql(kp::Db()).query("SELECT id, in_date, coalesce(out_date, '<null>'), prace, stamp, target "
                                           "FROM inout ORDER BY in_date, id");
         for (const kp::Row& row : r.rows) {
             QStringList f;

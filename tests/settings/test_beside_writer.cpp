@@ -18,6 +18,7 @@
 #include "tests/support/Fixture.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/WriteLockHolder.h"
+#include "main/data/RawSql.h"
 
 using namespace std::chrono_literals;
 
@@ -34,7 +35,7 @@ TEST_F(SettingsBesideWriter, ASectionSaveWaitsForTheOtherWrite) {
     QTest::mouseClick(form.findChild<QPushButton*>("Command14"), Qt::LeftButton);
     EXPECT_GE(waited.elapsed(), 1800) << "it went ahead while the other instance was writing";
     EXPECT_EQ(messages, QStringList{kp::MsgText(12)});
-    EXPECT_EQ(kp::Db().query("SELECT value1 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'INTERVAL'").text(0, 0), "45");
+    EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT value1 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'INTERVAL'").text(0, 0), "45");
     EXPECT_FALSE(form.findChild<QPushButton*>("Command14")->isEnabled());
 }
 
@@ -100,8 +101,8 @@ TEST_F(SettingsBesideWriter, TwoInstancesKeepEachOthersChangesAndNeverOverwriteO
             SCOPED_TRACE(std::string(sc.name) + ": " + c.what);
             setSetting("TARGET", "00001", "Club");
             for (const QString& key2 : {sc.keyA, sc.keyB}) {
-                db().execute("DELETE FROM Ini WHERE KEY1 = ? AND KEY2 = ?", {sc.key1, key2});
-                db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES (?, ?, '', '')", {sc.key1, key2});
+                kp::RawSql(db()).execute("DELETE FROM Ini WHERE KEY1 = ? AND KEY2 = ?", {sc.key1, key2});
+                kp::RawSql(db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES (?, ?, '', '')", {sc.key1, key2});
             }
             std::unique_ptr<QWidget> form(sc.open());
             auto* work = dynamic_cast<kp::UnsavedChanges*>(form.get());

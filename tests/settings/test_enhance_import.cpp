@@ -18,6 +18,7 @@
 #include "platform/text/cp932.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/QtPrint.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ protected:
         setSetting("STAMP", "INTERVAL", "10");  // 51 minutes earn one point
         setSetting("SYSTEM", "NAME2", "Hall");
         setSetting("TARGET", "00001", "自習");
-        kp::Db().execute("INSERT INTO personal (ID, Name, stamp) VALUES ('S001', '表 花子', 5)");
+        kp::RawSql(kp::Db()).execute("INSERT INTO personal (ID, Name, stamp) VALUES ('S001', '表 花子', 5)");
         // The people screen's frame has the same words: tell the entries apart.
         for (int n : {239, 240, 241, 242}) kp::LoadedTexts().LabelText[n] += QString(" %1").arg(n);
         form = std::make_unique<kp::FormEnhance>();
@@ -62,7 +63,7 @@ protected:
     }
     static QStringList stays() {
         QStringList out;
-        for (const kp::Row& row : kp::Db().query("SELECT id, in_date, coalesce(out_date, '-'), prace, stamp, target "
+        for (const kp::Row& row : kp::RawSql(kp::Db()).query("SELECT id, in_date, coalesce(out_date, '-'), prace, stamp, target "
                                                  "FROM inout ORDER BY in_date").rows) {
             QStringList f;
             for (const kp::Value& v : row) f << v.toText();
@@ -70,7 +71,7 @@ protected:
         }
         return out;
     }
-    QString total() const { return kp::Db().query("SELECT stamp FROM personal WHERE ID = 'S001'").text(0, 0); }
+    QString total() const { return kp::RawSql(kp::Db()).query("SELECT stamp FROM personal WHERE ID = 'S001'").text(0, 0); }
 
     std::unique_ptr<kp::FormEnhance> form;
     QGroupBox* frame = nullptr;

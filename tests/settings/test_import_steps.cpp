@@ -13,6 +13,7 @@
 #include "tests/support/Fixture.h"
 #include "tests/settings/InOutImportFixture.h"
 #include "tests/support/QtPrint.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -24,15 +25,15 @@ protected:
     }
     // Stored stays the file meets again (one of them the table's last row) and totals.
     void reset() {
-        kp::Db().execute("DELETE FROM inout");
-        kp::Db().execute("UPDATE personal SET stamp = 10");
+        kp::RawSql(kp::Db()).execute("DELETE FROM inout");
+        kp::RawSql(kp::Db()).execute("UPDATE personal SET stamp = 10");
         stored("A001", "2024/04/01 09:00:00", 3);
         stored("B002", "2024/04/09 09:00:00", 5);
         stored("C003", "2024/03/01 09:00:00", 7);
         stored("A001", "2024/04/03 09:00:00", 4);
     }
     void stored(const char* id, const char* in, int stamp) {
-        kp::Db().execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, '2024/12/31 23:00:00', 'Old', ?, 'x')",
+        kp::RawSql(kp::Db()).execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, '2024/12/31 23:00:00', 'Old', ?, 'x')",
                          {QString(id), QString(in), stamp});
     }
     // Ten days of stays for A001 and B002, some met twice in the file, some stored already.
@@ -58,7 +59,7 @@ protected:
     // The tables in stored order, and the journal's rows.
     static QString tables() { return dump() + kptest::DumpTables({"Ini"}); }
     static long long journalRows() {
-        return static_cast<long long>(kp::Db().query("SELECT count(*) FROM import_journal")[0][0].toNumber());
+        return static_cast<long long>(kp::RawSql(kp::Db()).query("SELECT count(*) FROM import_journal")[0][0].toNumber());
     }
 };
 
@@ -97,9 +98,9 @@ TEST_F(ImportStepsTest, AFailureInALaterStepUndoesTheStepsBefore) {
         SCOPED_TRACE(c.what);
         reset();
         const QString before = tables();
-        kp::Db().execute(c.trigger);
+        kp::RawSql(kp::Db()).execute(c.trigger);
         const kp::Outcome o = kp::InOutImport(kp::Db(), {100000, 3}).Import(write(file()), false, true);
-        kp::Db().execute("DROP TRIGGER fail_late");
+        kp::RawSql(kp::Db()).execute("DROP TRIGGER fail_late");
         ASSERT_EQ(o.messages.size(), 1);
         EXPECT_TRUE(o.messages[0].startsWith(kp::MsgText(30) + "\r\n")) << o.messages[0].toStdString();
         // The user reads a reason in Japanese; the database's own words go to the daily log.
@@ -115,16 +116,16 @@ TEST_F(ImportStepsTest, AFailureInALaterStepUndoesTheStepsBefore) {
 // connection cuts a grown log back to its limit.
 TEST_F(ImportStepsTest, TheLogIsEmptiedWhenAnImportEnds) {
     const QString wal = dir.filePath("data/kelvara.db-wal");
-    EXPECT_EQ(kp::Db().query("PRAGMA journal_size_limit").text(0, 0), QString::number(kp::Database::kLogLimit));
+    EXPECT_EQ(kp::RawSql(kp::Db()).query("PRAGMA journal_size_limit").text(0, 0), QString::number(kp::Database::kLogLimit));
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails ? "undone" : "done");
         reset();
         if (fails)
-            kp::Db().execute("CREATE TRIGGER fail_late AFTER INSERT ON inout WHEN (SELECT count(*) FROM inout) >= 5000 "
+            kp::RawSql(kp::Db()).execute("CREATE TRIGGER fail_late AFTER INSERT ON inout WHEN (SELECT count(*) FROM inout) >= 5000 "
                              "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
         const kp::Outcome o = kp::InOutImport(kp::Db(), {100000, 500}).Import(write(alternatingStays(8000, QDate(2025, 1, 1))), false, false);
         EXPECT_EQ(QFileInfo(wal).size(), 0) << "the log kept what the import wrote";
-        if (fails) kp::Db().execute("DROP TRIGGER fail_late");
+        if (fails) kp::RawSql(kp::Db()).execute("DROP TRIGGER fail_late");
         EXPECT_EQ(o.done, !fails);
     }
 }
@@ -133,7 +134,7 @@ TEST_F(ImportStepsTest, AKilledImportIsUndoneOnlyOnceItsProgramHasEnded) {
     const QString path = write(alternatingStays(20000, QDate(2024, 4, 1)));
     const QString before = tables();
     const auto imported = [] {
-        return static_cast<long long>(kp::Db().query("SELECT count(*) FROM inout WHERE prace = 'Hall'")[0][0].toNumber());
+        return static_cast<long long>(kp::RawSql(kp::Db()).query("SELECT count(*) FROM inout WHERE prace = 'Hall'")[0][0].toNumber());
     };
 
     QProcess import;
@@ -211,28 +212,28 @@ protected:
         return text;
     }
     static long long imported(kp::Database& db) {
-        return static_cast<long long>(db.query("SELECT count(*) FROM inout WHERE prace = 'Hall'")[0][0].toNumber());
+        return static_cast<long long>(kp::RawSql(db).query("SELECT count(*) FROM inout WHERE prace = 'Hall'")[0][0].toNumber());
     }
     // The station's exit of the open stay, on the connection given.
     static void closeByStation(kp::Database& db) {
         kp::Transaction tx(db);
-        ASSERT_EQ(db.execute("UPDATE inout SET out_date = '2024/04/20 08:04:13', stamp = 2 "
+        ASSERT_EQ(kp::RawSql(db).execute("UPDATE inout SET out_date = '2024/04/20 08:04:13', stamp = 2 "
                              "WHERE id = 'A001' AND in_date = '2024/04/20 07:00:00' AND out_date IS NULL"), 1);
-        db.execute("UPDATE personal SET stamp = stamp + 2 WHERE ID = 'A001'");
+        kp::RawSql(db).execute("UPDATE personal SET stamp = stamp + 2 WHERE ID = 'A001'");
         tx.commit();
     }
     // What the tables hold when nothing but the station's exit happened; then the tables before.
     QString expected(bool replace) {
         reset();
-        kp::Db().execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES "
+        kp::RawSql(kp::Db()).execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES "
                          "('A001', '2024/04/20 07:00:00', '2024/04/20 08:04:13', 'Hall', 2, 'Study')");
-        kp::Db().execute("UPDATE personal SET stamp = stamp + 2 - ? WHERE ID = 'A001'", {replace ? 3 : 0});
+        kp::RawSql(kp::Db()).execute("UPDATE personal SET stamp = stamp + 2 - ? WHERE ID = 'A001'", {replace ? 3 : 0});
         const QString want = stays().join('\n') + '\n' + totals();
         reset();
         if (replace) stored("A001", "2024/04/20 07:00:00", 3);
         return want;
     }
-    static QString totals() { return kp::Db().query("SELECT group_concat(ID || '=' || stamp, ' ') FROM personal").text(0, 0); }
+    static QString totals() { return kp::RawSql(kp::Db()).query("SELECT group_concat(ID || '=' || stamp, ' ') FROM personal").text(0, 0); }
 };
 
 TEST_F(ImportBesideStation, NeitherUndoTakesBackTheStationsExit) {
@@ -255,7 +256,7 @@ TEST_F(ImportBesideStation, NeitherUndoTakesBackTheStationsExit) {
                 ASSERT_TRUE(import.waitForFinished());
                 kp::UndoInterruptedImports(kp::Db());
             } else {
-                kp::Db().execute("CREATE TRIGGER fail_late AFTER INSERT ON inout WHEN (SELECT count(*) FROM inout) >= 600 "
+                kp::RawSql(kp::Db()).execute("CREATE TRIGGER fail_late AFTER INSERT ON inout WHEN (SELECT count(*) FROM inout) >= 600 "
                                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
                 kp::Database station;
                 station.open(dir.filePath("data/kelvara.db"), {}, kp::Database::OpenMode::MustExist);
@@ -266,7 +267,7 @@ TEST_F(ImportBesideStation, NeitherUndoTakesBackTheStationsExit) {
                         closed = true;
                     }
                 });
-                kp::Db().execute("DROP TRIGGER fail_late");
+                kp::RawSql(kp::Db()).execute("DROP TRIGGER fail_late");
                 EXPECT_TRUE(closed);
                 EXPECT_FALSE(o.done);
             }

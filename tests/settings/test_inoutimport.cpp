@@ -16,6 +16,7 @@
 #include "platform/text/cp932.h"
 #include "tests/settings/InOutImportFixture.h"
 #include "tests/support/QtPrint.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -29,13 +30,14 @@ TEST(InOutImportTimes, AcceptedFormsAndMinuteBoundaries) {
         {"2024-01-05 09:03", "2024/01/05 09:03:00"},
         {"2024-01-05 23:59:59", "2024/01/05 23:59:59"},
         {"2024/2/29 0:0:0", "2024/02/29 00:00:00"},
-        {"2024-1-5 09:03", nullptr},
+        {"2024-1-5 09:03", "2024/01/05 09:03:00"},
         {"2023/2/29 9:00", nullptr},
-        {"2024/1/5", nullptr},
+        {"2024/1/5", "2024/01/05 00:00:00"},
         {"2024/1/5 24:00", nullptr},
         {"2024/1/5 9:60", nullptr},
         {"05/01/2024 9:00", nullptr},
-        {"2024/1/5T9:00", nullptr},
+        {"2024/1/5T9:00", "2024/01/05 09:00:00"},
+        {" 24/1/5 9:00\r", "2024/01/05 09:00:00"},
         {"", nullptr},
     };
     for (const auto& [text, expected] : times) {
@@ -88,8 +90,8 @@ TEST_F(InOutImportTest, OneRecordCases) {
         {"extra field", "A001,2024/4/1 9:00,,1,x", "Too many items", 1, nullptr, 10},
     };
     for (const StayCase& c : cases) {
-        kp::Db().execute("DELETE FROM inout");
-        kp::Db().execute("UPDATE personal SET stamp = 10 WHERE ID = 'A001'");
+        kp::RawSql(kp::Db()).execute("DELETE FROM inout");
+        kp::RawSql(kp::Db()).execute("UPDATE personal SET stamp = 10 WHERE ID = 'A001'");
         const kp::Outcome o = import(QString(c.file) + "\r\n");
         if (c.message) {
             EXPECT_EQ(o.messages, QStringList{refused(c.message, c.line)}) << c.what;
@@ -105,10 +107,10 @@ TEST_F(InOutImportTest, OneRecordCases) {
 TEST_F(InOutImportTest, ReplaceAdjustsTheTotalAndSkipLeavesTheStay) {
     const QString file = "A001,2024/4/1 9:00,2024/4/1 10:51,1\r\nA001,2024/4/2 9:00,2024/4/2 10:51,1\r\n";
     const auto reset = [] {
-        kp::Db().execute("DELETE FROM inout");
-        kp::Db().execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES "
+        kp::RawSql(kp::Db()).execute("DELETE FROM inout");
+        kp::RawSql(kp::Db()).execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES "
                          "('A001', '2024/04/01 09:00:00', '2024/04/01 12:00:00', 'Old', 3, 'x')");
-        kp::Db().execute("UPDATE personal SET stamp = 10 WHERE ID = 'A001'");
+        kp::RawSql(kp::Db()).execute("UPDATE personal SET stamp = 10 WHERE ID = 'A001'");
     };
     reset();
     ASSERT_TRUE(import(file, false, true).done);
@@ -122,7 +124,7 @@ TEST_F(InOutImportTest, ReplaceAdjustsTheTotalAndSkipLeavesTheStay) {
     EXPECT_EQ(field("A001", "stamp"), "12");
     // The same stay twice in one file: the second finds the first.
     reset();
-    kp::Db().execute("DELETE FROM inout");
+    kp::RawSql(kp::Db()).execute("DELETE FROM inout");
     ASSERT_TRUE(import("B002,2024/5/1 9:00,2024/5/1 10:51,1\r\nb002,2024/5/1 9:00,2024/5/1 9:51,1\r\n", false, true).done);
     EXPECT_EQ(stays(), QStringList{"B002|2024/05/01 09:00:00|2024/05/01 09:51:00|Hall|1|Study"});
     EXPECT_EQ(field("B002", "stamp"), "1");
@@ -199,7 +201,7 @@ protected:
         return text;
     }
     static long long imported() {
-        return static_cast<long long>(kp::Db().query("SELECT count(*) FROM inout WHERE prace = 'Hall'")[0][0].toNumber());
+        return static_cast<long long>(kp::RawSql(kp::Db()).query("SELECT count(*) FROM inout WHERE prace = 'Hall'")[0][0].toNumber());
     }
 };
 
@@ -215,13 +217,13 @@ TEST_F(ImportBesideWindow, TheDataLayerNeverRunsTheWindowsEvents) {
 
 TEST_F(ImportBesideWindow, ClosingTheWindowAsksAndStopsBetweenSteps) {
     const QString path = write(file());
-    kp::Db().execute("UPDATE personal SET stamp = 10 WHERE ID = 'B002'");
+    kp::RawSql(kp::Db()).execute("UPDATE personal SET stamp = 10 WHERE ID = 'B002'");
     const QString before = dump();
     const QString question = QString::fromUtf8("ファイルの取り込み中です。取り込みを中止しますか？\n中止すると、取り込んだ分は取り消されます。");
     for (const bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "stopped" : "let finish");
-        kp::Db().execute("DELETE FROM inout WHERE prace = 'Hall'");
-        kp::Db().execute("UPDATE personal SET stamp = 10 WHERE ID = 'B002'");
+        kp::RawSql(kp::Db()).execute("DELETE FROM inout WHERE prace = 'Hall'");
+        kp::RawSql(kp::Db()).execute("UPDATE personal SET stamp = 10 WHERE ID = 'B002'");
         messages.clear();
         kp::InOutImportFrame frame;
         frame.show();
@@ -239,7 +241,7 @@ TEST_F(ImportBesideWindow, ClosingTheWindowAsksAndStopsBetweenSteps) {
         // This instance's own write (a pass at the door) waits a step at most.
         QElapsedTimer write;
         write.start();
-        kp::Db().execute("UPDATE personal SET Name = Name WHERE ID = 'C003'");
+        kp::RawSql(kp::Db()).execute("UPDATE personal SET Name = Name WHERE ID = 'C003'");
         EXPECT_LT(write.elapsed(), 2000);
 
         answer = stop ? QMessageBox::Yes : QMessageBox::No;

@@ -12,13 +12,14 @@
 #include "main/settings/FormTarget.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/QtPrint.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
 class SettingsScreensTest : public kptest::ProgramFixture {
 protected:
     QStringList values(const QString& k1, const QString& k2, int column = 0) const {
-        const kp::Rows r = kp::Db().query(
+        const kp::Rows r = kp::RawSql(kp::Db()).query(
             column == 0 ? "SELECT value1 FROM Ini WHERE KEY1 = ? AND KEY2 = ? ORDER BY rowid"
                         : "SELECT value2 FROM Ini WHERE KEY1 = ? AND KEY2 = ? ORDER BY rowid", {k1, k2});
         QStringList out;
@@ -26,12 +27,12 @@ protected:
         return out;
     }
     int count(const QString& k1) const {
-        return int(kp::Db().query("SELECT 1 FROM Ini WHERE KEY1 = ?", {k1}).size());
+        return int(kp::RawSql(kp::Db()).query("SELECT 1 FROM Ini WHERE KEY1 = ?", {k1}).size());
     }
 };
 
 TEST_F(SettingsScreensTest, EnhanceOpensEmptyAndInsertsItsRowsOnce) {
-    kp::Db().execute("DELETE FROM Ini WHERE KEY2 IN ('MAXNUM','MAXMSG','WAITSEC','REFUSED','ANOTHERWINDOWS','LEAVING','CIN','COUT','CMETHOD','LOG')");
+    kp::RawSql(kp::Db()).execute("DELETE FROM Ini WHERE KEY2 IN ('MAXNUM','MAXMSG','WAITSEC','REFUSED','ANOTHERWINDOWS','LEAVING','CIN','COUT','CMETHOD','LOG')");
     setSetting("SYSTEM", "LEAVING", "2");
     kp::FormEnhance form;
     EXPECT_EQ(form.Text1->text(), "");
@@ -87,7 +88,7 @@ TEST_F(SettingsScreensTest, EnhanceRefusesCountsThatAreNotWhole) {
 }
 
 TEST_F(SettingsScreensTest, FortyPurposesOnAnEmptyDatabase) {
-    kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'TARGET'");
+    kp::RawSql(kp::Db()).execute("DELETE FROM Ini WHERE KEY1 = 'TARGET'");
     setSetting("TARGET", "00041", "beyond");
     setSetting("TARGET", "0", "zero");
     setSetting("TARGET", "abc", "text");
@@ -131,7 +132,7 @@ TEST_F(SettingsScreensTest, FortyPurposesOnAnEmptyDatabase) {
 }
 
 TEST_F(SettingsScreensTest, PurposesAreSavedInOneTransaction) {
-    kp::Db().execute("CREATE TRIGGER refuse BEFORE INSERT ON Ini WHEN NEW.KEY2 = '00020' "
+    kp::RawSql(kp::Db()).execute("CREATE TRIGGER refuse BEFORE INSERT ON Ini WHEN NEW.KEY2 = '00020' "
                      "BEGIN SELECT RAISE(ABORT, 'purpose refused'); END");
     kp::FormTarget form;
     form.TargetName[0]->setText("Club");
@@ -143,7 +144,7 @@ TEST_F(SettingsScreensTest, PurposesAreSavedInOneTransaction) {
 }
 
 TEST_F(SettingsScreensTest, LabelTextsRoundTrip) {
-    kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'DATALABEL' AND KEY2 = '0006'");
+    kp::RawSql(kp::Db()).execute("DELETE FROM Ini WHERE KEY1 = 'DATALABEL' AND KEY2 = '0006'");
     {
         kp::FormLabel form;
         for (QLineEdit* box : form.Boxes) EXPECT_EQ(box->text(), "");

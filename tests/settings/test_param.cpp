@@ -23,6 +23,7 @@
 #include "main/station/StationSettings.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/QtPrint.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -95,16 +96,16 @@ protected:
         return on;
     }
     QStringList values(const QString& k1, const QString& k2) const {
-        const kp::Rows r = kp::Db().query("SELECT value1 FROM Ini WHERE KEY1 = ? AND KEY2 = ? ORDER BY rowid", {k1, k2});
+        const kp::Rows r = kp::RawSql(kp::Db()).query("SELECT value1 FROM Ini WHERE KEY1 = ? AND KEY2 = ? ORDER BY rowid", {k1, k2});
         QStringList out;
         for (size_t i = 0; i < r.size(); ++i) out << (r[i][0].isNull() ? "<null>" : r.text(i, 0));
         return out;
     }
     void remove(const QString& k1, const QString& k2) {
-        kp::Db().execute("DELETE FROM Ini WHERE KEY1 = ? AND KEY2 = ?", {k1, k2});
+        kp::RawSql(kp::Db()).execute("DELETE FROM Ini WHERE KEY1 = ? AND KEY2 = ?", {k1, k2});
     }
     void add(const QString& k1, const QString& k2, const QString& v) {
-        kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES (?, ?, ?, '')", {k1, k2, v});
+        kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES (?, ?, ?, '')", {k1, k2, v});
     }
     void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
 
@@ -431,7 +432,7 @@ TEST_F(FormParamTest, UnselectedRetentionStoresAnEmptyText) {
 }
 
 TEST_F(FormParamTest, AFailureInTheMiddleOfASectionLeavesItAsItWas) {
-    kp::Db().execute("CREATE TRIGGER refuse BEFORE UPDATE ON Ini WHEN NEW.KEY2 = 'NAME2' "
+    kp::RawSql(kp::Db()).execute("CREATE TRIGGER refuse BEFORE UPDATE ON Ini WHEN NEW.KEY2 = 'NAME2' "
                      "BEGIN SELECT RAISE(ABORT, 'name two refused'); END");
     setSetting("SYSTEM", "NAME1", "Old one");
     open();
@@ -555,7 +556,7 @@ TEST_F(FormParamTest, AChosenSoundIsCopiedOnTheSaveUnderANameNoOtherSoundHas) {
     EXPECT_EQ(QDir(sound).entryList(QDir::Files).size(), 3);
 
     // A save that fails takes its copy away again and leaves the box as typed.
-    kp::Db().execute("CREATE TRIGGER refuse BEFORE UPDATE ON Ini WHEN NEW.KEY2 = 'INSOUND' "
+    kp::RawSql(kp::Db()).execute("CREATE TRIGGER refuse BEFORE UPDATE ON Ini WHEN NEW.KEY2 = 'INSOUND' "
                      "BEGIN SELECT RAISE(ABORT, 'sound refused'); END");
     const QString bell = QDir(elsewhere.path()).filePath("bell.wav");
     WriteAll(bell, Wave(1, 1, 8000, 8, 800, 0x80));
@@ -648,7 +649,7 @@ TEST_F(FormParamTest, ASoundThatTheStationCannotPlayIsRefused) {
 }
 
 TEST_F(FormParamTest, AdministratorCodeChange) {
-    kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', 'CLERK', '1')");
+    kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', 'CLERK', '1')");
     struct Case {
         const char *current, *next, *again;
         int msg;
@@ -678,7 +679,7 @@ TEST_F(FormParamTest, AdministratorCodeChange) {
     EXPECT_EQ(messages, QStringList{kp::MsgText(12)});
     EXPECT_EQ(kp::Session().LoginCode, "NEWBOSS");
     EXPECT_EQ(values("SYSTEM", "PASSWORD"), QStringList{"NEWBOSS"});
-    const kp::Rows users = kp::Db().query("SELECT value1, value2 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'USER' ORDER BY value1");
+    const kp::Rows users = kp::RawSql(kp::Db()).query("SELECT value1, value2 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'USER' ORDER BY value1");
     ASSERT_EQ(users.size(), 2u);
     EXPECT_EQ(users.text(1, 0), "NEWBOSS");
     EXPECT_EQ(users.text(1, 1), QString(20, '1'));
@@ -703,7 +704,7 @@ TEST_F(FormParamTest, AdministratorCodeChange) {
 }
 
 TEST_F(FormParamTest, AdministratorCodeChangeIsOneTransaction) {
-    kp::Db().execute("CREATE TRIGGER refuse BEFORE UPDATE ON Ini WHEN OLD.KEY2 = 'USER' "
+    kp::RawSql(kp::Db()).execute("CREATE TRIGGER refuse BEFORE UPDATE ON Ini WHEN OLD.KEY2 = 'USER' "
                      "BEGIN SELECT RAISE(ABORT, 'rename refused'); END");
     open();
     box("Text1")->setText("ADMIN");

@@ -16,6 +16,7 @@
 #include "main/shell/FormLogin.h"
 #include "main/shell/FormParent.h"
 #include "main/shell/Screens.h"
+#include "main/data/RawSql.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/QtPrint.h"
 
@@ -95,7 +96,7 @@ TEST_F(UnsavedSettings, ClosingAsksToSaveDiscardOrStay) {
             if (c.otherChanged && !sc.otherSets) continue;
             setSetting("SYSTEM", "NAME1", "");
             setSetting("SYSTEM", "LOG", "0");
-            kp::Db().execute("UPDATE Ini SET value2 = '' WHERE KEY1 = 'MENULABEL' AND KEY2 = '0005'");
+            kp::RawSql(kp::Db()).execute("UPDATE Ini SET value2 = '' WHERE KEY1 = 'MENULABEL' AND KEY2 = '0005'");
             const QString before = sc.stored();
             delete w;
             kp::Session().LoginCode = kAdmin;
@@ -104,7 +105,7 @@ TEST_F(UnsavedSettings, ClosingAsksToSaveDiscardOrStay) {
             w->Toolbar1_ButtonClick(sc.button);
             ASSERT_NE(w->Screen(sc.button), nullptr);
             sc.change(w->Screen(sc.button));
-            if (c.otherChanged) db().execute(sc.otherSets);
+            if (c.otherChanged) kp::RawSql(db()).execute(sc.otherSets);
             messages.clear();
             answer = c.answer;
             switch (c.how) {

@@ -18,13 +18,14 @@
 #include "main/station/StationSettings.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/QtPrint.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
 class SettingsWriterTest : public kptest::ProgramFixture {
 protected:
     QStringList values(const kp::SettingDef& d) const {
-        const kp::Rows r = kp::Db().query("SELECT value1 FROM Ini WHERE KEY1 = ? AND KEY2 = ?", {d.key1, d.key2});
+        const kp::Rows r = kp::RawSql(kp::Db()).query("SELECT value1 FROM Ini WHERE KEY1 = ? AND KEY2 = ?", {d.key1, d.key2});
         QStringList out;
         for (size_t i = 0; i < r.size(); ++i) out << r.text(i, 0);
         return out;
@@ -160,7 +161,7 @@ TEST_F(SettingsWriterTest, EverySaveIsAnnouncedOnceWithItsKeysAndARefusalOrFailu
         {"label texts unchanged", [&] { labels.Command2->click(); }, {}},
         {"failed write",
          [&] {
-             kp::Db().execute("CREATE TRIGGER refuse BEFORE UPDATE ON Ini WHEN NEW.KEY2 = 'NAME2' "
+             kp::RawSql(kp::Db()).execute("CREATE TRIGGER refuse BEFORE UPDATE ON Ini WHEN NEW.KEY2 = 'NAME2' "
                               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
              param->Text10->setText("Room 2");
              param->findChild<QPushButton*>("Command1")->click();

@@ -23,6 +23,7 @@
 #include "platform/text/cp932.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/Fixture.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -112,13 +113,13 @@ TEST_F(FormParentTest, StartWithCodeShowsTitleToolbarAndStatusBar) {
 }
 
 TEST_F(FormParentTest, TitleEndsWithTheBlankWithoutPlaceName) {
-    kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'NAME2'");
+    kp::RawSql(kp::Db()).execute("DELETE FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'NAME2'");
     start("ADMIN");
     EXPECT_EQ(w->windowTitle(), kp::AppNameText(0) + " R593 ");
 }
 
 TEST_F(FormParentTest, StartWithoutCodeOpensTheLoginDialog) {
-    kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', 'CLERK', ?)",
+    kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', 'CLERK', ?)",
                      {QString("11110101000100000001")});
     start("");
     auto* login = qobject_cast<kp::FormLogin*>(w->Screen(4));
@@ -403,7 +404,7 @@ namespace {
 // A close request of the window manager is a press of the End button: refused without the end
 // right and while the station reads cards, else the end sequence runs and the window goes.
 TEST_F(FormParentTest, WindowCloseFollowsTheEndButtonsRules) {
-    kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', 'NOEND', ?)",
+    kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', 'NOEND', ?)",
                      {QString("10110100000000000000")});
     start("NOEND");
     w->show();

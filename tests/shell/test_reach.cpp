@@ -43,6 +43,7 @@
 #include "tests/support/Fixture.h"
 #include "tests/support/LabelInk.h"
 #include "tests/support/QtPrint.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ constexpr int kScreens[] = {6, 7, 8, 9, 11, 12, 13, 14, 15, 18, 19, 20, 4};
 
 // The first field of the first row, empty when there is none.
 QString scalar(const QString& sql) {
-    const kp::Rows rows = kp::Db().query(sql);
+    const kp::Rows rows = kp::RawSql(kp::Db()).query(sql);
     return rows.empty() ? QString() : rows.text(0, 0);
 }
 
@@ -137,9 +138,9 @@ protected:
             cardDue = false;
             return QStringLiteral("IDM:") + cards[nextCard++];
         });
-        kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', 'D1', 'Dept One')");
+        kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', 'D1', 'Dept One')");
         for (const char* id : {"C100", "C200"})
-            kp::Db().execute("INSERT INTO personal (ID, Name, Dept, title, bora, stamp) VALUES (?, ?, 'D1', '', '', 0)",
+            kp::RawSql(kp::Db()).execute("INSERT INTO personal (ID, Name, Dept, title, bora, stamp) VALUES (?, ?, 'D1', '', '', 0)",
                              {QString::fromLatin1(id), QStringLiteral("Card %1").arg(QLatin1String(id))});
         setSetting("SYSTEM", "INPUTMODE", "Felica");
         setSetting("SYSTEM", "INTERVAL", "0");

@@ -8,6 +8,7 @@
 #include "platform/text/cp932.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/Fixture.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ protected:
         ProgramFixture::TearDown();
     }
     void addOperator(const QString& code, const QVariant& rights) {
-        kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', ?, ?)",
+        kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', ?, ?)",
                          {code, rights});
     }
     void login(const QString& code) {
@@ -98,7 +99,7 @@ TEST_F(ToolbarTest, RightsStringsEnableTheirButtons) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rights);
-        kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'USER' AND value1 = 'OP'");
+        kp::RawSql(kp::Db()).execute("DELETE FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'USER' AND value1 = 'OP'");
         addOperator("OP", QString(c.rights));
         for (int p = 1; p <= 20; ++p) bar.setEnabled(p, true);
         kp::Session().MaintenanceRight = !c.maintenance;
@@ -129,7 +130,7 @@ TEST_F(ToolbarTest, StationStartsByItselfOnlyWithRightSixAndIoStartOne) {
     addOperator("OP", QString());
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.rights) + " " + c.iostart);
-        kp::Db().execute("UPDATE Ini SET value2 = ? WHERE KEY2 = 'USER' AND value1 = 'OP'", {QString(c.rights)});
+        kp::RawSql(kp::Db()).execute("UPDATE Ini SET value2 = ? WHERE KEY2 = 'USER' AND value1 = 'OP'", {QString(c.rights)});
         setSetting("SYSTEM", "IOSTART", c.iostart);
         host.calls.clear();
         kp::Session().AutoStartInOut = true;  // left over from an earlier operator
@@ -255,7 +256,7 @@ TEST_F(ToolbarTest, FailedEndSequenceKeepsTheProgramRunning) {
 }
 
 TEST_F(ToolbarTest, RightsQueryFailureReachesTheCaller) {
-    kp::Db().execute("DROP TABLE Ini");
+    kp::RawSql(kp::Db()).execute("DROP TABLE Ini");
     kp::Session().LoginCode = "ADMIN";
     EXPECT_THROW(bar.Set(2), kp::DbError);
 }

@@ -15,6 +15,7 @@
 #include "main/station/StampPass.h"
 #include "main/station/StationState.h"
 #include "tests/support/Fixture.h"
+#include "main/data/RawSql.h"
 
 // Readable QStrings and colours in failure messages and traces.
 inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
@@ -109,25 +110,25 @@ protected:
         kp::StationRun() = {};
         kp::LastStampSettings() = {};
         kp::LastTargetStyle() = kp::Value();
-        kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', 'D1', 'Sales', '')");
+        kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', 'D1', 'Sales', '')");
     }
 
     void addPerson(const QString& id, const QString& name, const QString& title = {}, const QString& bora = {},
                    const QString& dept = QStringLiteral("D1")) {
-        kp::Db().execute("INSERT INTO personal (ID, Name, Dept, title, bora, stamp) VALUES (?, ?, ?, ?, ?, 0)",
+        kp::RawSql(kp::Db()).execute("INSERT INTO personal (ID, Name, Dept, title, bora, stamp) VALUES (?, ?, ?, ?, ?, 0)",
                          {id, name, dept, title, bora});
     }
     // The stays of a person, oldest first: (in_date, out_date, stamp, target).
     kp::Rows stays(const QString& id) {
-        return kp::Db().query("SELECT in_date, out_date, stamp, target, prace FROM inout WHERE id = ? ORDER BY in_date",
+        return kp::RawSql(kp::Db()).query("SELECT in_date, out_date, stamp, target, prace FROM inout WHERE id = ? ORDER BY in_date",
                               {id});
     }
     kp::Rows leaves(const QString& id) {
-        return kp::Db().query("SELECT leave_in_date, leave_out_date, leave_time FROM leave WHERE id = ?", {id});
+        return kp::RawSql(kp::Db()).query("SELECT leave_in_date, leave_out_date, leave_time FROM leave WHERE id = ?", {id});
     }
     long long total(const QString& id) {
         return static_cast<long long>(
-            kp::Db().query("SELECT stamp FROM personal WHERE ID = ?", {id})[0][0].toNumber());
+            kp::RawSql(kp::Db()).query("SELECT stamp FROM personal WHERE ID = ?", {id})[0][0].toNumber());
     }
     void at(int h, int m, int s = 0, int dayOffset = 0) {
         setNow(QDateTime(QDate(2026, 4, 1).addDays(dayOffset), QTime(h, m, s)));

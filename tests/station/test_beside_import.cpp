@@ -13,6 +13,7 @@
 #include "main/data/Settings.h"
 #include "main/station/FormInOut.h"
 #include "tests/station/StationFixture.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ protected:
         }
         stayFile = writeFile("stays.csv", file);
     }
-    long long count(const QString& sql) { return static_cast<long long>(kp::Db().query(sql)[0][0].toNumber()); }
+    long long count(const QString& sql) { return static_cast<long long>(kp::RawSql(kp::Db()).query(sql)[0][0].toNumber()); }
     bool importOpen() {
         try {
             return count("SELECT count(*) FROM import_journal WHERE kind = 0") > 0;

@@ -18,15 +18,16 @@
 #include "main/station/Purpose.h"
 #include "main/station/StationPrompts.h"
 #include "tests/station/StationFixture.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
 class DialogTest : public kstest::StationFixture {
 protected:
     void purposes(std::initializer_list<std::pair<const char*, const char*>> rows) {
-        kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'TARGET' AND KEY2 <> 'STYLE'");
+        kp::RawSql(kp::Db()).execute("DELETE FROM Ini WHERE KEY1 = 'TARGET' AND KEY2 <> 'STYLE'");
         for (const auto& [code, name] : rows)
-            kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('TARGET', ?, ?, '')", {code, name});
+            kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('TARGET', ?, ?, '')", {code, name});
     }
     // Runs `act` on the modal dialog that opens next.
     void onModal(std::function<void(QWidget*)> act) {
@@ -57,10 +58,10 @@ TEST_F(DialogTest, PrepareTargetCases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'TARGET'");
+        kp::RawSql(kp::Db()).execute("DELETE FROM Ini WHERE KEY1 = 'TARGET'");
         kp::LastTargetStyle() = kp::Value();  // as at program start: a missing row keeps the last one read
         for (const auto& [code, name] : c.rows)
-            kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('TARGET', ?, ?, '')", {code, name});
+            kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('TARGET', ?, ?, '')", {code, name});
         if (c.style) setSetting("TARGET", "STYLE", c.style);
         kp::Value selected;
         EXPECT_EQ(kp::PrepareTarget(kp::Db(), selected), c.ask);
@@ -168,12 +169,12 @@ TEST_F(DialogTest, LeaveMethodQuestion) {
         bool typed;
     };
     for (const Case& c : {Case{nullptr, false}, Case{"", false}, Case{"0", false}, Case{" 1", false}, Case{"1", true}}) {
-        kp::Db().execute("DELETE FROM Ini WHERE KEY2 = 'CMETHOD'");
+        kp::RawSql(kp::Db()).execute("DELETE FROM Ini WHERE KEY2 = 'CMETHOD'");
         if (c.cmethod) setSetting("SYSTEM", "CMETHOD", c.cmethod);
         EXPECT_EQ(kp::PrepareCMethod(kp::Db()), c.typed) << (c.cmethod ? c.cmethod : "-");
     }
     // The yes/no box: three lines from two "|", Yes leaves, No steps out.
-    kp::Db().execute("DELETE FROM Ini WHERE KEY2 = 'CMETHOD'");
+    kp::RawSql(kp::Db()).execute("DELETE FROM Ini WHERE KEY2 = 'CMETHOD'");
     answer = QMessageBox::Yes;
     EXPECT_EQ(kp::SelectCMethod(nullptr), QStringLiteral("001"));
     EXPECT_EQ(messages.last().split("\r\n").size(), 3);
@@ -237,7 +238,7 @@ TEST_F(DialogTest, FullWindow) {
 
 TEST_F(DialogTest, MessageShownOnceAndMarkedRead) {
     addPerson("P1", "Taro");
-    kp::Db().execute("INSERT INTO MsgTable (Id, Msg, fontsize, RegDate, ReadDate) "
+    kp::RawSql(kp::Db()).execute("INSERT INTO MsgTable (Id, Msg, fontsize, RegDate, ReadDate) "
                      "VALUES ('P1', 'Please call home', NULL, '2024/05/01 09:30:00', NULL)");
     kp::DialogPrompts prompts(kp::Db(), nullptr);
     int shown = 0;
@@ -255,12 +256,12 @@ TEST_F(DialogTest, MessageShownOnceAndMarkedRead) {
     EXPECT_TRUE(prompts.CheckMsg("p1"));  // the person's code in any case
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(messages.last(), kp::MsgText(40));
-    EXPECT_FALSE(kp::Db().query("SELECT ReadDate FROM MsgTable")[0][0].isNull());
+    EXPECT_FALSE(kp::RawSql(kp::Db()).query("SELECT ReadDate FROM MsgTable")[0][0].isNull());
     prompts.CheckMsg("P1");  // read: no window
     EXPECT_EQ(shown, 1);
 
     // Cancel in the question: read all the same, and the read is abandoned.
-    kp::Db().execute("INSERT INTO MsgTable (Id, Msg, fontsize, RegDate, ReadDate) "
+    kp::RawSql(kp::Db()).execute("INSERT INTO MsgTable (Id, Msg, fontsize, RegDate, ReadDate) "
                      "VALUES ('P1', 'Second', 20, '2024/05/02 10:00:00', NULL)");
     answer = QMessageBox::Cancel;
     onModal([](QWidget* w) {
@@ -268,22 +269,22 @@ TEST_F(DialogTest, MessageShownOnceAndMarkedRead) {
         qobject_cast<kp::FormMsgSHow*>(w)->Command2->click();
     });
     EXPECT_FALSE(prompts.CheckMsg("P1"));
-    EXPECT_TRUE(kp::Db().query("SELECT * FROM MsgTable WHERE ReadDate IS NULL").empty());
+    EXPECT_TRUE(kp::RawSql(kp::Db()).query("SELECT * FROM MsgTable WHERE ReadDate IS NULL").empty());
 
     // Closed without its button: the read is abandoned and the message stays unread.
-    kp::Db().execute("INSERT INTO MsgTable (Id, Msg, fontsize, RegDate, ReadDate) "
+    kp::RawSql(kp::Db()).execute("INSERT INTO MsgTable (Id, Msg, fontsize, RegDate, ReadDate) "
                      "VALUES ('P1', 'Third', NULL, '2024/05/03 10:00:00', NULL)");
     onModal([](QWidget* w) { w->close(); });
     EXPECT_FALSE(prompts.CheckMsg("P1"));
-    EXPECT_EQ(kp::Db().query("SELECT * FROM MsgTable WHERE ReadDate IS NULL").size(), 1u);
+    EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT * FROM MsgTable WHERE ReadDate IS NULL").size(), 1u);
 }
 
 TEST_F(DialogTest, MessageDeletedBeforeTheCheckShowsNoWindow) {
     addPerson("P1", "Taro");
-    kp::Db().execute("INSERT INTO MsgTable (Id, Msg, fontsize, RegDate, ReadDate) "
+    kp::RawSql(kp::Db()).execute("INSERT INTO MsgTable (Id, Msg, fontsize, RegDate, ReadDate) "
                      "VALUES ('P1', 'Gone', NULL, '2024/05/01 09:30:00', NULL)");
     ASSERT_TRUE(kp::UnreadMessage(kp::Db(), "P1"));
-    kp::Db().execute("DELETE FROM MsgTable");
+    kp::RawSql(kp::Db()).execute("DELETE FROM MsgTable");
     EXPECT_FALSE(kp::UnreadMessage(kp::Db(), "P1"));
     int shown = 0;
     onModal([&shown](QWidget* w) {

@@ -23,6 +23,7 @@
 #include "platform/text/cp932.h"
 #include "tests/station/StationFixture.h"
 #include "tests/support/LabelInk.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ TEST_F(DoorTest, NothingIsClipped) {
     f->ShowProgress(10);
     for (int i = 0; i < 40; ++i) addPerson(QStringLiteral("G%1").arg(i), "G");
     for (int i = 0; i < 40; ++i)
-        kp::Db().execute("INSERT INTO inout (id, in_date, prace, stamp, target) VALUES (?, '2026/04/01 08:00:00', 'G', 0, 'T')",
+        kp::RawSql(kp::Db()).execute("INSERT INTO inout (id, in_date, prace, stamp, target) VALUES (?, '2026/04/01 08:00:00', 'G', 0, 'T')",
                          {QStringLiteral("G%1").arg(i)});
     f->DspHistory();
     f->show();

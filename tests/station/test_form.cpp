@@ -26,6 +26,7 @@
 #include "main/station/ReadLoop.h"
 #include "main/station/Sound.h"
 #include "tests/station/StationFixture.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ protected:
         return f;
     }
     void stay(const QString& id, const QString& in, const QVariant& out = QVariant()) {
-        kp::Db().execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, 'G', 3, 'T')",
+        kp::RawSql(kp::Db()).execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, 'G', 3, 'T')",
                          {id, in, out.isValid() ? out : QVariant(QMetaType::fromType<QString>())});
     }
     kstest::FakePrompts prompts;
@@ -396,7 +397,7 @@ TEST_F(FormTest, HistoryTakesThePassStay) {
 TEST_F(FormTest, PassReadsUseIndexes) {
     for (const kp::Statement& st : {kp::GetSQL(kp::StmtStaysOfPerson, QStringLiteral("P1")),
                                     kp::GetSQL(kp::StmtCountPresent), kp::GetSQL(kp::StmtHistoryStay, QStringLiteral("P1"))}) {
-        const kp::Rows plan = kp::Db().query("EXPLAIN QUERY PLAN " + st.text, st.values);
+        const kp::Rows plan = kp::RawSql(kp::Db()).query("EXPLAIN QUERY PLAN " + st.text, st.values);
         QString all;
         for (size_t r = 0; r < plan.size(); ++r) all += plan.text(r, static_cast<int>(plan.columns.size()) - 1) + "\n";
         SCOPED_TRACE(st.number);

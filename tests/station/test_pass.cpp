@@ -6,6 +6,7 @@
 #include "main/data/CommonFunction.h"
 #include "main/station/StationSettings.h"
 #include "tests/station/StationFixture.h"
+#include "main/data/RawSql.h"
 
 using kp::PassEnd;
 
@@ -79,8 +80,8 @@ TEST_F(PassTest, DecisionTimelines) {
     };
     for (const Timeline& tl : cases) {
         SCOPED_TRACE(tl.name);
-        kp::Db().execute("DELETE FROM inout");
-        kp::Db().execute("DELETE FROM leave");
+        kp::RawSql(kp::Db()).execute("DELETE FROM inout");
+        kp::RawSql(kp::Db()).execute("DELETE FROM leave");
         setSetting("SYSTEM", "INTERVAL", tl.interval);
         setSetting("SYSTEM", "LEAVING", tl.leaving ? "1" : "0");
         loaded = false;
@@ -153,14 +154,14 @@ TEST_F(PassTest, FullWidthCodeFindsThePerson) {
         typed(QString::fromUtf8(code));
         EXPECT_EQ(view.label1, "Wide ");
         EXPECT_EQ(view.label3, "");
-        kp::Db().execute("DELETE FROM inout");
+        kp::RawSql(kp::Db()).execute("DELETE FROM inout");
     }
 }
 
 TEST_F(PassTest, EntryRecordsPurposePlaceColourNameSoundAndMail) {
     setSetting("INFORMATION", "MAIL", "1");
     setSetting("SYSTEM", "INSOUND", "C:\\media\\door.wav");
-    kp::Db().execute("UPDATE personal SET title = 'Dr', bora = ? WHERE ID = 'P1'", {kp::LabelText(184)});
+    kp::RawSql(kp::Db()).execute("UPDATE personal SET title = 'Dr', bora = ? WHERE ID = 'P1'", {kp::LabelText(184)});
     at(9, 0);
     const auto res = typed("p1");
     EXPECT_EQ(res.decision, "I");
@@ -184,7 +185,7 @@ TEST_F(PassTest, EntryRecordsPurposePlaceColourNameSoundAndMail) {
     EXPECT_TRUE(view.command2);
 
     at(10, 0);
-    kp::Db().execute("UPDATE personal SET bora = 'after' WHERE ID = 'P1'");
+    kp::RawSql(kp::Db()).execute("UPDATE personal SET bora = 'after' WHERE ID = 'P1'");
     typed("P1");
     EXPECT_EQ(view.label1, "Taro Dr");
     EXPECT_EQ(view.panel, settings.colour2);
@@ -202,7 +203,7 @@ TEST_F(PassTest, CapacityRefusesEntriesOnlyWhenRefusedIsOn) {
     setSetting("SYSTEM", "WAITSEC", "3");
     for (const bool refused : {true, false}) {
         SCOPED_TRACE(refused ? "REFUSED 1" : "REFUSED 0");
-        kp::Db().execute("DELETE FROM inout");
+        kp::RawSql(kp::Db()).execute("DELETE FROM inout");
         setSetting("SYSTEM", "REFUSED", refused ? "1" : "0");
         loaded = false;
         prompts.fulls = 0;
@@ -322,7 +323,7 @@ TEST_F(PassTest, UnregisteredCodeAndEmptyInput) {
     EXPECT_EQ(view.label3, kp::LabelText(148));
     EXPECT_EQ(view.text1, "");
     EXPECT_EQ(view.panel, QColor(1, 2, 3));
-    EXPECT_TRUE(kp::Db().query("SELECT * FROM inout").empty());
+    EXPECT_TRUE(kp::RawSql(kp::Db()).query("SELECT * FROM inout").empty());
     // A person whose department does not exist is not registered either.
     addPerson("NODEPT", "X", {}, {}, "D9");
     EXPECT_TRUE(typed("NODEPT").unregistered);
@@ -419,7 +420,7 @@ TEST_F(PassTest, FailedCloseLeavesNoPoints) {
     setSetting("STAMP", "INTERVAL", "0");
     at(9, 0);
     typed("P1");
-    kp::Db().execute("CREATE TRIGGER no_points BEFORE UPDATE OF stamp ON personal "
+    kp::RawSql(kp::Db()).execute("CREATE TRIGGER no_points BEFORE UPDATE OF stamp ON personal "
                      "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
     at(10, 0);
     const auto res = typed("P1");
@@ -430,7 +431,7 @@ TEST_F(PassTest, FailedCloseLeavesNoPoints) {
     EXPECT_TRUE(stays("P1")[0][1].isNull());  // the close was rolled back with the points
     EXPECT_EQ(total("P1"), 0);
     EXPECT_TRUE(view.command2);
-    kp::Db().execute("DROP TRIGGER no_points");
+    kp::RawSql(kp::Db()).execute("DROP TRIGGER no_points");
     at(10, 1);
     EXPECT_EQ(typed("P1").decision, "O");
     EXPECT_EQ(stays("P1").text(0, 2), "6");
@@ -446,7 +447,7 @@ TEST_F(PassTest, NullAbsenceFailsTheExitAndWritesNothing) {
     typed("P1");
     at(9, 20);
     typed("P1");
-    kp::Db().execute("UPDATE leave SET leave_time = NULL");
+    kp::RawSql(kp::Db()).execute("UPDATE leave SET leave_time = NULL");
     at(9, 40);
     const auto res = typed("P1");
     EXPECT_EQ(res.end, PassEnd::Failed);

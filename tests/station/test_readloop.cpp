@@ -20,6 +20,7 @@
 #include "main/station/FormInOut.h"
 #include "main/station/ReadLoop.h"
 #include "tests/station/StationFixture.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -259,7 +260,7 @@ TEST_F(LoopTest, ARefusedEntryRepeatsEachCycleAndStopStillWorks) {
     setSetting("SYSTEM", "REFUSED", "1");
     setSetting("SYSTEM", "ANOTHERWINDOWS", "1");
     setSetting("SYSTEM", "WAITSEC", "3");
-    kp::Db().execute("INSERT INTO inout (id, in_date, prace, stamp, target) VALUES ('P2', '2026/04/01 08:00:00', 'G', 0, 'T')");
+    kp::RawSql(kp::Db()).execute("INSERT INTO inout (id, in_date, prace, stamp, target) VALUES ('P2', '2026/04/01 08:00:00', 'G', 0, 'T')");
     reader->rest = "IDM:" + kCard;
     kp::FormInOut& f = open();
     QList<int> marks;
@@ -296,7 +297,7 @@ public:
         t.setSetting("INFORMATION", "MAIL", "1");
         t.mail.result = kp::Value(QStringLiteral("550 no"));
     }
-    static void statementFails(LoopTest&) { kp::Db().execute("DROP TABLE inout"); }
+    static void statementFails(LoopTest&) { kp::RawSql(kp::Db()).execute("DROP TABLE inout"); }
     static void readerThrows(LoopTest& t) { t.reader->fail = true; }
 };
 
@@ -368,7 +369,7 @@ TEST_F(LoopTest, TheProgramEndingWhileReadingStopsTheLoop) {
         kp::FormInOut& f = open();
         reader->polls = 0;
         if (inDialog) {
-            kp::Db().execute("DELETE FROM inout");
+            kp::RawSql(kp::Db()).execute("DELETE FROM inout");
             reader->script = {"IDM:" + kCard};
             prompts.during = [] {
                 QEventLoop dialog;

@@ -26,6 +26,7 @@
 #include "platform/pcsc/felica.h"
 #include "tests/platform/pcsc/VirtualFelicaStack.h"
 #include "tests/station/StationFixture.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -76,8 +77,8 @@ protected:
             return int(QMessageBox::Ok);
         });
 
-        kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', 'D1', 'Sales', '')");
-        kp::Db().execute("INSERT INTO personal (ID, Name, Dept, title, bora, stamp) VALUES (?, 'Card Holder', 'D1', '', '', 0)",
+        kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', 'D1', 'Sales', '')");
+        kp::RawSql(kp::Db()).execute("INSERT INTO personal (ID, Name, Dept, title, bora, stamp) VALUES (?, 'Card Holder', 'D1', '', '', 0)",
                          {kIdm});
         setSetting("INPUTMODE", "Felica");
         setSetting("AUTO", "1");
@@ -96,11 +97,11 @@ protected:
     }
 
     void setSetting(const QString& k2, const QString& v) {
-        if (kp::Db().execute("UPDATE Ini SET value1 = ? WHERE KEY1 = 'SYSTEM' AND KEY2 = ?", {v, k2}) == 0)
-            kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', ?, ?, '')", {k2, v});
+        if (kp::RawSql(kp::Db()).execute("UPDATE Ini SET value1 = ? WHERE KEY1 = 'SYSTEM' AND KEY2 = ?", {v, k2}) == 0)
+            kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', ?, ?, '')", {k2, v});
     }
     kp::Rows stays() {
-        return kp::Db().query("SELECT in_date, out_date FROM inout WHERE id = ? ORDER BY in_date", {kIdm});
+        return kp::RawSql(kp::Db()).query("SELECT in_date, out_date FROM inout WHERE id = ? ORDER BY in_date", {kIdm});
     }
     static QString pollUntil(const QString& expected) {
         QString result;

@@ -7,6 +7,7 @@
 #include "main/data/Clock.h"
 #include "main/station/StationSettings.h"
 #include "tests/station/StationFixture.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -69,12 +70,12 @@ TEST_F(SettingsTest, LoadTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1/%2=%3").arg(c.k1, c.k2, c.value ? c.value : "(none)").toStdString());
-        const auto rows = kp::Db().query("SELECT value1 FROM Ini WHERE KEY1 = ? AND KEY2 = ?", {c.k1, c.k2});
+        const auto rows = kp::RawSql(kp::Db()).query("SELECT value1 FROM Ini WHERE KEY1 = ? AND KEY2 = ?", {c.k1, c.k2});
         const QVariant old = rows.empty() ? QVariant() : rows[0][0].toVariant();
         if (c.value) setSetting(c.k1, c.k2, c.value);
-        else kp::Db().execute("DELETE FROM Ini WHERE KEY1 = ? AND KEY2 = ?", {c.k1, c.k2});
+        else kp::RawSql(kp::Db()).execute("DELETE FROM Ini WHERE KEY1 = ? AND KEY2 = ?", {c.k1, c.k2});
         EXPECT_TRUE(c.check(load()));
-        kp::Db().execute("DELETE FROM Ini WHERE KEY1 = ? AND KEY2 = ?", {c.k1, c.k2});
+        kp::RawSql(kp::Db()).execute("DELETE FROM Ini WHERE KEY1 = ? AND KEY2 = ?", {c.k1, c.k2});
         if (!rows.empty()) setSetting(c.k1, c.k2, old.toString());
     }
 }
@@ -89,7 +90,7 @@ TEST_F(SettingsTest, WaitZeroTurnsTheFullWindowOff) {
                           {"1", "x", false}, {"0", "5", false}, {"1", nullptr, true}};
     for (const Case& c : cases) {
         setSetting("SYSTEM", "ANOTHERWINDOWS", c.another);
-        kp::Db().execute("DELETE FROM Ini WHERE KEY2 = 'WAITSEC'");
+        kp::RawSql(kp::Db()).execute("DELETE FROM Ini WHERE KEY2 = 'WAITSEC'");
         if (c.wait) setSetting("SYSTEM", "WAITSEC", c.wait);
         EXPECT_EQ(load().anotherWindows, c.expected) << c.another << " " << (c.wait ? c.wait : "-");
     }
@@ -124,7 +125,7 @@ TEST_F(SettingsTest, OneLogLinePerFallback) {
     EXPECT_EQ(text.count("SYSTEM/HISTORY"), 0);
     EXPECT_TRUE(text.contains("MaxNumOfRooms Set "));
     // A missing number is logged once with the value used.
-    kp::Db().execute("DELETE FROM Ini WHERE KEY2 = 'FONTSIZE'");
+    kp::RawSql(kp::Db()).execute("DELETE FROM Ini WHERE KEY2 = 'FONTSIZE'");
     load(true);
     EXPECT_EQ(log().count("SYSTEM/FONTSIZE"), 1);
 }

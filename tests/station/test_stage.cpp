@@ -23,6 +23,7 @@
 #include "tests/platform/mail/mail_peer.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/MailText.h"
+#include "main/data/RawSql.h"
 
 using namespace kp;
 
@@ -80,11 +81,11 @@ protected:
     }
 
     void set(const QString& k1, const QString& k2, const QString& v) {
-        if (Db().execute("UPDATE Ini SET value1 = ? WHERE KEY1 = ? AND KEY2 = ?", {v, k1, k2}) == 0)
-            Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES (?, ?, ?, '')", {k1, k2, v});
+        if (kp::RawSql(Db()).execute("UPDATE Ini SET value1 = ? WHERE KEY1 = ? AND KEY2 = ?", {v, k1, k2}) == 0)
+            kp::RawSql(Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES (?, ?, ?, '')", {k1, k2, v});
     }
     void addPerson(const QString& id, const QString& name, const QString& mail, bool wanted) {
-        Db().execute("INSERT INTO personal (ID, Name, Mail, MailSend, Dept, title, stamp) VALUES (?, ?, ?, ?, 'D1', ?, 0)",
+        kp::RawSql(Db()).execute("INSERT INTO personal (ID, Name, Mail, MailSend, Dept, title, stamp) VALUES (?, ?, ?, ?, 'D1', ?, 0)",
                      {id, name, mail, LabelText(wanted ? 182 : 183), QStringLiteral("様")});
     }
     // One typed pass, the code typed in full (the check-digit box ticked).
@@ -95,7 +96,7 @@ protected:
     }
     long long stays(const QString& id, bool closed) {
         return static_cast<long long>(
-            Db().query(QStringLiteral("SELECT count(*) FROM inout WHERE id = ? AND out_date IS ") +
+            kp::RawSql(Db()).query(QStringLiteral("SELECT count(*) FROM inout WHERE id = ? AND out_date IS ") +
                            (closed ? "NOT NULL" : "NULL"),
                        {id})[0][0]
                 .toNumber());
@@ -120,9 +121,9 @@ TEST_F(StagedStation, TypedPassSendsOneNoticePerEntryAndExit) {
     set("MAIL", "AUTHUSER", MailPeer::kUser);
     set("MAIL", "AUTHPASSWORD", MailPeer::kPassword);
     set("INFORMATION", "MAIL", "1");
-    Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', 'D1', '1年')");
+    kp::RawSql(Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', 'D1', '1年')");
     // The department's templates, as the notice screen stores them: the installed texts.
-    ASSERT_EQ(Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) SELECT KEY1, KEY2, value1, 'D1' FROM Ini "
+    ASSERT_EQ(kp::RawSql(Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) SELECT KEY1, KEY2, value1, 'D1' FROM Ini "
                            "WHERE KEY1 = 'INFORMATION' AND KEY2 IN ('TITLE', 'HONBUN') AND value2 IS NULL"),
               2);
     addPerson("P1", "山田太郎", "parent@example.test;teacher@example.test", true);

@@ -15,6 +15,7 @@
 #include "main/station/Sound.h"
 #include "platform/mail/mail.h"
 #include "tests/data/mail/NoticeFixture.h"
+#include "main/data/RawSql.h"
 
 using namespace std::chrono_literals;
 
@@ -70,7 +71,7 @@ protected:
         NoticeFixture::SetUp();
         // Shorter than the program's 10 s and 60 s, so a case costs about a second.
         kv::mail::SetTimeouts(700ms, 1200ms);
-        kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', 'D1', 'Sales', '')");
+        kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', 'D1', 'Sales', '')");
         addPerson("P1", "山田太郎", "parent@example.test", true);
         setSetting("INFORMATION", "MAIL", "1");
         setSetting("SYSTEM", "DIGITCHK", "1");
@@ -96,7 +97,7 @@ protected:
 TEST_F(NoticeWait, TheWindowLivesWhileAPassWaitsForItsMail) {
     for (const bool untilData : {false, true}) {
         SCOPED_TRACE(untilData ? "stalls after DATA" : "silent from the start");
-        kp::Db().execute("DELETE FROM inout");
+        kp::RawSql(kp::Db()).execute("DELETE FROM inout");
         messages.clear();
         UnansweringServer server(untilData);
         auto f = open(server.port());
@@ -107,7 +108,7 @@ TEST_F(NoticeWait, TheWindowLivesWhileAPassWaitsForItsMail) {
         int passesDuring = -1;
         QTimer::singleShot(300, f.get(), [&] {
             f->Command2_Click();
-            passesDuring = static_cast<int>(kp::Db().query("SELECT * FROM inout WHERE out_date IS NULL").size());
+            passesDuring = static_cast<int>(kp::RawSql(kp::Db()).query("SELECT * FROM inout WHERE out_date IS NULL").size());
         });
         f->Text1->setText("P1");
         QElapsedTimer t;

@@ -15,6 +15,7 @@
 #include "main/shell/MsgBox.h"
 #include "main/shell/Screens.h"
 #include "main/data/Schema.h"
+#include "main/data/RawSql.h"
 
 namespace kptest {
 
@@ -88,8 +89,8 @@ protected:
     void advance(qint64 seconds) { now = now.addSecs(seconds); }
     // Sets value1 of a settings pair, inserting the row when it is missing.
     void setSetting(const QString& k1, const QString& k2, const QString& v) {
-        if (db().execute("UPDATE Ini SET value1 = ? WHERE KEY1 = ? AND KEY2 = ?", {v, k1, k2}) == 0)
-            db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES (?, ?, ?, '')", {k1, k2, v});
+        if (kp::RawSql(db()).execute("UPDATE Ini SET value1 = ? WHERE KEY1 = ? AND KEY2 = ?", {v, k1, k2}) == 0)
+            kp::RawSql(db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES (?, ?, ?, '')", {k1, k2, v});
     }
 
     QTemporaryDir dir;

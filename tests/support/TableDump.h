@@ -4,13 +4,14 @@
 #include <initializer_list>
 
 #include "main/data/Database.h"
+#include "main/data/RawSql.h"
 
 namespace kptest {
 
 inline QString DumpTables(std::initializer_list<const char*> tables) {
     QString out;
     for (const char* table : tables) {
-        const kp::Rows r = kp::Db().query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
+        const kp::Rows r = kp::RawSql(kp::Db()).query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
         for (const kp::Row& row : r.rows) {
             for (const kp::Value& v : row) out += (v.isNull() ? QStringLiteral("<null>") : v.toText()) + '|';
             out += '\n';

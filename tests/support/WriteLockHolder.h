@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "main/data/Database.h"
+#include "main/data/RawSql.h"
 
 namespace kptest {
 
@@ -21,10 +22,10 @@ public:
             try {
                 kp::Database db;
                 db.open(file, {}, kp::Database::OpenMode::MustExist);
-                db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+                kp::RawSql(db).execute(QStringLiteral("BEGIN IMMEDIATE"));
                 held.set_value();
                 std::this_thread::sleep_for(hold);
-                db.execute(QStringLiteral("COMMIT"));
+                kp::RawSql(db).execute(QStringLiteral("COMMIT"));
             } catch (...) {
                 try {
                     held.set_exception(std::current_exception());

@@ -8,6 +8,7 @@
 #include "bench/support/BenchDatabase.h"
 #include "main/records/notices/BulkNotice.h"
 #include "tests/platform/mail/mail_peer.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -21,13 +22,13 @@ void Prepare(const MailPeer& peer) {
     kpbench::CreateBenchTables(db);
     kp::LoadLabelIni();
     const QStringList smtp = peer.server().split('\t');
-    db.execute("UPDATE Ini SET value1 = ? WHERE KEY1 = 'MAIL' AND KEY2 = 'SMTPSERVER'", {smtp[0]});
-    db.execute("UPDATE Ini SET value1 = ? WHERE KEY1 = 'MAIL' AND KEY2 = 'SMTPPORT'", {smtp[1]});
-    db.execute("UPDATE Ini SET value1 = 'office@example.test' WHERE KEY1 = 'MAIL' AND KEY2 = 'ADDRESS'");
-    db.execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', 'D1', 'all')");
+    kp::RawSql(db).execute("UPDATE Ini SET value1 = ? WHERE KEY1 = 'MAIL' AND KEY2 = 'SMTPSERVER'", {smtp[0]});
+    kp::RawSql(db).execute("UPDATE Ini SET value1 = ? WHERE KEY1 = 'MAIL' AND KEY2 = 'SMTPPORT'", {smtp[1]});
+    kp::RawSql(db).execute("UPDATE Ini SET value1 = 'office@example.test' WHERE KEY1 = 'MAIL' AND KEY2 = 'ADDRESS'");
+    kp::RawSql(db).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', 'D1', 'all')");
     kp::Transaction tx(db);
     for (int i = 0; i < kPeople; ++i)
-        db.execute("INSERT INTO personal (ID, Name, Mail, Dept, stamp) VALUES (?, ?, ?, 'D1', 0)",
+        kp::RawSql(db).execute("INSERT INTO personal (ID, Name, Mail, Dept, stamp) VALUES (?, ?, ?, 'D1', 0)",
                    {QStringLiteral("P%1").arg(i), QStringLiteral("生徒%1").arg(i),
                     QStringLiteral("p%1@example.test").arg(i)});
     tx.commit();

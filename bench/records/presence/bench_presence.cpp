@@ -16,6 +16,7 @@
 #include "main/data/InOutMailer.h"
 #include "main/records/presence/FormZaiseki.h"
 #include "main/shell/MsgBox.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -47,11 +48,11 @@ void makeDatabase() {
     kp::Database& db = kpbench::OpenBenchDatabase(folder, folder + "/presence.db", [] { return g_now; });
     kp::LoadLabelIni();
     if (reuse) {
-        db.execute("DELETE FROM inout WHERE in_date >= ?", {kp::CanonicalDateTime(kStart)});
+        kp::RawSql(db).execute("DELETE FROM inout WHERE in_date >= ?", {kp::CanonicalDateTime(kStart)});
         return;
     }
     kpbench::CreateBenchTables(db);
-    db.execute("UPDATE Ini SET value1 = '1' WHERE KEY1 = 'INFORMATION' AND KEY2 = 'MAIL'");
+    kp::RawSql(db).execute("UPDATE Ini SET value1 = '1' WHERE KEY1 = 'INFORMATION' AND KEY2 = 'MAIL'");
     // Every stay closed before the benchmark's start.
     kpbench::FillRegisterAndStays(db, {kPeople, 10, kStays, kStart.addSecs(-480 * 60)});
 }
@@ -93,7 +94,7 @@ void BM_MassExit(benchmark::State& state) {
         {
             kp::Transaction tx(kp::Db());
             for (int i = 1; i <= kPresent; ++i)
-                kp::Db().execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, NULL, 'Hall', 0, '')",
+                kp::RawSql(kp::Db()).execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, NULL, 'Hall', 0, '')",
                                  {kpbench::PersonId(i * 4), kp::CanonicalDateTime(g_now.addSecs(-i * 30))});
             tx.commit();
         }
@@ -101,7 +102,7 @@ void BM_MassExit(benchmark::State& state) {
         form.Command4->click();
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
         listed = form.GridRows() - 1;
-        const int open = static_cast<int>(kp::Db().query("SELECT count(*) FROM inout WHERE out_date IS NULL")[0][0].toNumber());
+        const int open = static_cast<int>(kp::RawSql(kp::Db()).query("SELECT count(*) FROM inout WHERE out_date IS NULL")[0][0].toNumber());
         check(open == 0, "every present person signed out");
     }
     state.counters["rows"] = listed;

@@ -15,6 +15,7 @@
 #include "main/data/DateText.h"
 #include "main/records/report/FormReport.h"
 #include "main/shell/MsgBox.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void makeDatabase() {
         return;
     }
     kpbench::CreateBenchTables(db);
-    db.execute("UPDATE Ini SET value1 = '15M' WHERE KEY1 = 'DATA' AND KEY2 = 'TIMEUNIT'");
+    kp::RawSql(db).execute("UPDATE Ini SET value1 = '15M' WHERE KEY1 = 'DATA' AND KEY2 = 'TIMEUNIT'");
     kpbench::FillRegisterAndStays(db, {kPeople, kDepts, kStays, kNow, 12, 20});
 }
 

@@ -10,6 +10,7 @@
 #include "main/data/TextTables.h"
 #include "platform/text/cp932.h"
 #include "tests/support/Fixture.h"
+#include "main/data/RawSql.h"
 
 // Readable texts in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -37,19 +38,19 @@ protected:
                    const QString& dept = QStringLiteral("D1"), const QString& title = QStringLiteral("様"),
                    const QString& bora = QString(), const QString& name2 = QString()) {
         auto orNull = [](const QString& s) { return s.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s); };
-        kp::Db().execute(QStringLiteral("INSERT INTO personal (ID, Name, Name2, Mail, MailSend, Dept, title, bora, stamp) "
+        kp::RawSql(kp::Db()).execute(QStringLiteral("INSERT INTO personal (ID, Name, Name2, Mail, MailSend, Dept, title, bora, stamp) "
                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0)"),
                          {id, name, orNull(name2), orNull(mail), kp::LabelText(wanted ? 182 : 183), orNull(dept),
                           orNull(title), orNull(bora)});
     }
 
     void addTemplate(const QString& dept, const QString& key2, const QString& text) {
-        kp::Db().execute(QStringLiteral("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('INFORMATION', ?, ?, ?)"),
+        kp::RawSql(kp::Db()).execute(QStringLiteral("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('INFORMATION', ?, ?, ?)"),
                          {key2, text, dept});
     }
 
     void dropSetting(const QString& k1, const QString& k2) {
-        kp::Db().execute(QStringLiteral("DELETE FROM Ini WHERE KEY1 = ? AND KEY2 = ?"), {k1, k2});
+        kp::RawSql(kp::Db()).execute(QStringLiteral("DELETE FROM Ini WHERE KEY1 = ? AND KEY2 = ?"), {k1, k2});
     }
 
     QString readLog() const {

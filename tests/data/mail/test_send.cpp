@@ -6,6 +6,7 @@
 
 #include "main/data/mail/NoticeMailLayer.h"
 #include "tests/data/mail/NoticeFixture.h"
+#include "main/data/RawSql.h"
 
 using namespace kp;
 
@@ -241,7 +242,7 @@ TEST_F(SendInOutMailTest, FailuresAreReturnedAndLogged) {
 }
 
 TEST_F(SendInOutMailTest, DatabaseFailureIsMinusNine) {
-    Db().execute("DROP TABLE personal");
+    kp::RawSql(Db()).execute("DROP TABLE personal");
     const Value r = send();
     EXPECT_TRUE(r.isNumber() && r.toNumber() == -9);
     EXPECT_FALSE(InOutMailSucceeded(r));

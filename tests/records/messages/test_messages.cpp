@@ -13,6 +13,7 @@
 #include "tests/support/Fixture.h"
 #include "tests/support/KeyDrive.h"
 #include "tests/support/QtPrint.h"
+#include "main/data/RawSql.h"
 
 using namespace kp;
 
@@ -23,7 +24,7 @@ protected:
     void SetUp() override {
         ProgramFixture::SetUp();
         for (auto [id, name] : {std::pair{"P1", "山田"}, {"P2", "佐藤"}, {"P3", "鈴木"}})
-            Db().execute("INSERT INTO personal (ID, Name, stamp) VALUES (?, ?, 0)",
+            kp::RawSql(Db()).execute("INSERT INTO personal (ID, Name, stamp) VALUES (?, ?, 0)",
                          {QString::fromUtf8(id), QString::fromUtf8(name)});
     }
     void TearDown() override {
@@ -31,7 +32,7 @@ protected:
         ProgramFixture::TearDown();
     }
     void addMsg(const QString& id, const QString& text, const QDateTime& reg, const QDateTime& read = {}) {
-        Db().execute("INSERT INTO MsgTable (Id, Msg, fontsize, RegDate, ReadDate) VALUES (?, ?, 12, ?, ?)",
+        kp::RawSql(Db()).execute("INSERT INTO MsgTable (Id, Msg, fontsize, RegDate, ReadDate) VALUES (?, ?, 12, ?, ?)",
                      {id, text, reg.toString("yyyy/MM/dd HH:mm:ss"),
                       read.isValid() ? QVariant(read.toString("yyyy/MM/dd HH:mm:ss")) : QVariant()});
     }
@@ -42,7 +43,7 @@ protected:
         return out;
     }
     int unreadRows(const QString& id) const {
-        return int(Db().query("SELECT 1 FROM MsgTable WHERE Id = ? AND ReadDate IS NULL", {id}).size());
+        return int(kp::RawSql(Db()).query("SELECT 1 FROM MsgTable WHERE Id = ? AND ReadDate IS NULL", {id}).size());
     }
     std::unique_ptr<FormMsg> form;
 };
@@ -75,7 +76,7 @@ TEST_F(MessagesTest, RegisterReplacesTheUnreadMessage) {
                    {"P1", "山田", "x", "twelve", MsgSaveResult::BadFontSize}};
     for (const auto& c : refused)
         EXPECT_EQ(Messages(Db()).Register(c.code, c.name, c.text, c.size), c.result) << c.code << c.size;
-    EXPECT_EQ(Db().query("SELECT 1 FROM MsgTable").size(), 0u);
+    EXPECT_EQ(kp::RawSql(Db()).query("SELECT 1 FROM MsgTable").size(), 0u);
 
     EXPECT_EQ(Messages(Db()).Register("p1", "山田", "最初", "12"), MsgSaveResult::Saved);
     advance(60);
@@ -88,11 +89,11 @@ TEST_F(MessagesTest, RegisterReplacesTheUnreadMessage) {
     EXPECT_EQ(listed[0].fontSize, "24");
     EXPECT_EQ(listed[0].regDate, "2026/04/01 09:01");
 
-    Db().execute("UPDATE MsgTable SET ReadDate = ? WHERE Id = 'P1'", {QStringLiteral("2026/04/01 10:00:00")});
+    kp::RawSql(Db()).execute("UPDATE MsgTable SET ReadDate = ? WHERE Id = 'P1'", {QStringLiteral("2026/04/01 10:00:00")});
     EXPECT_EQ(Messages(Db()).Register("p1", "山田", "三度目", "12"), MsgSaveResult::Saved);
     // Stored as typed, listed under the person's own code.
     EXPECT_EQ(Listed(Messages(Db()).List(false)), (QStringList{"P1:二度目", "P1:三度目"}));
-    EXPECT_EQ(Db().query("SELECT Id FROM MsgTable WHERE ReadDate IS NULL").text(0, 0), "p1");
+    EXPECT_EQ(kp::RawSql(Db()).query("SELECT Id FROM MsgTable WHERE ReadDate IS NULL").text(0, 0), "p1");
 
     const MsgLookUp found = Messages(Db()).LookUp("p1");
     EXPECT_TRUE(found.found);
@@ -113,7 +114,7 @@ TEST_F(MessagesTest, LookUpAndDelete) {
     EXPECT_EQ(Messages(Db()).Delete("P2"), 0);
     addMsg("P2", "未読", now);
     EXPECT_EQ(Messages(Db()).Delete("p2"), 1);
-    EXPECT_EQ(Db().query("SELECT Msg FROM MsgTable WHERE Id = 'P2'").size(), 1u);
+    EXPECT_EQ(kp::RawSql(Db()).query("SELECT Msg FROM MsgTable WHERE Id = 'P2'").size(), 1u);
 }
 
 // The screen: captions, grid, font sizes, counter, look-up, register, delete and picking.
@@ -229,7 +230,7 @@ TEST_F(MessagesTest, AnUnknownOrMissingIdIsToldAndNothingIsStored) {
             Press(Qt::Key_Return);
         }
         EXPECT_EQ(messages, QStringList{c.told});
-        EXPECT_EQ(Db().query("SELECT 1 FROM MsgTable").size(), 0u);
+        EXPECT_EQ(kp::RawSql(Db()).query("SELECT 1 FROM MsgTable").size(), 0u);
     }
 }
 

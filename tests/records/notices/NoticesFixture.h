@@ -13,6 +13,7 @@
 #include "main/records/notices/FormStatus.h"
 #include "tests/platform/mail/mail_peer.h"
 #include "tests/data/mail/NoticeFixture.h"
+#include "main/data/RawSql.h"
 
 namespace kptest {
 
@@ -22,7 +23,7 @@ protected:
         NoticeFixture::SetUp();
         if (HasFatalFailure()) return;
         for (auto [code, name] : {std::pair{"D1", "一組"}, {"D2", "二組"}})
-            kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', ?, ?)",
+            kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', ?, ?)",
                              {QString::fromUtf8(code), QString::fromUtf8(name)});
         login(QString::fromLatin1(kAdmin));
     }
@@ -33,10 +34,10 @@ protected:
 
     void login(const QString& code) { kp::Session().LoginCode = code; }
     void addOperator(const QString& code, const QStringList& depts) {
-        kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', ?, ?)",
+        kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', ?, ?)",
                          {code, QString(20, QLatin1Char('1'))});
         for (const QString& d : depts)
-            kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('DEPT', ?, ?, '')", {code, d});
+            kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('DEPT', ?, ?, '')", {code, d});
     }
     // n people P001.. of a department, each with one address p<n>@example.test.
     void addPeople(int n, const QString& dept = QStringLiteral("D1"), const QString& prefix = QStringLiteral("p")) {

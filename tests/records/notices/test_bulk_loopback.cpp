@@ -13,6 +13,7 @@
 #include "platform/mail/mail.h"
 #include "tests/records/notices/NoticesFixture.h"
 #include "tests/support/MailText.h"
+#include "main/data/RawSql.h"
 
 using namespace kp;
 
@@ -192,7 +193,7 @@ TEST_F(BulkLoopback, RefusedMailsAreLoggedWithTheirPeople) {
         point(peer);
         if (!c.port.isEmpty()) setSetting("MAIL", "SMTPPORT", c.port);
         setSetting("MAIL", "AUTH", "1");
-        kp::Db().execute("DELETE FROM personal");
+        kp::RawSql(kp::Db()).execute("DELETE FROM personal");
         addPerson(QString::fromUtf8(c.id), QString::fromUtf8(c.name), QString::fromUtf8(c.mail), true, "D1");
         open();
         QElapsedTimer clock;

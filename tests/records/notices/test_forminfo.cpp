@@ -14,6 +14,7 @@
 #include "main/records/notices/NoticeTemplates.h"
 #include "main/shell/Style.h"
 #include "tests/records/notices/NoticesFixture.h"
+#include "main/data/RawSql.h"
 
 using namespace kp;
 
@@ -44,7 +45,7 @@ TEST_F(FormInfoScreen, TemplateOfADepartmentWithoutRows) {
     form->Command1->click();
     EXPECT_EQ(messages.value(0), MsgText(12));
     EXPECT_FALSE(form->Command1->isEnabled());
-    const Rows r = Db().query("SELECT KEY2, value1 FROM Ini WHERE KEY1 = 'INFORMATION' AND value2 = 'D2' ORDER BY KEY2");
+    const Rows r = kp::RawSql(Db()).query("SELECT KEY2, value1 FROM Ini WHERE KEY1 = 'INFORMATION' AND value2 = 'D2' ORDER BY KEY2");
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r.text(0, 1), QStringLiteral("一行目\r\n二行目"));
     EXPECT_EQ(r.text(1, 1), QStringLiteral("{NAME}の{IO}"));
@@ -175,7 +176,7 @@ TEST_F(FormInfoScreen, FailuresShowAJapaneseReasonAndLogTheTechnicalText) {
          QStringLiteral("MAIL/AUTHMD5 is not a whole number: \"abc\"")},
         {"notice text refused",
          [] {
-             kp::Db().execute("CREATE TRIGGER refuse BEFORE UPDATE ON Ini WHEN NEW.KEY1 = 'INFORMATION' "
+             kp::RawSql(kp::Db()).execute("CREATE TRIGGER refuse BEFORE UPDATE ON Ini WHEN NEW.KEY1 = 'INFORMATION' "
                               "BEGIN SELECT RAISE(ABORT, 'notice text refused here'); END");
          },
          [](FormInfo& f) {

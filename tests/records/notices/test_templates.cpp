@@ -5,6 +5,7 @@
 #include "main/data/SettingsNotice.h"
 #include "main/records/notices/NoticeTemplates.h"
 #include "tests/records/notices/NoticesFixture.h"
+#include "main/data/RawSql.h"
 
 using namespace kp;
 
@@ -14,7 +15,7 @@ class Templates : public kptest::NoticesFixture {
 protected:
     // The INFORMATION rows of a department: KEY2 -> value1, and whether every note is Null.
     QMap<QString, QString> rowsOf(const QString& dept, bool* notesNull = nullptr) const {
-        const Rows r = Db().query("SELECT KEY2, value1, note FROM Ini WHERE KEY1 = 'INFORMATION' AND value2 = ?", {dept});
+        const Rows r = kp::RawSql(Db()).query("SELECT KEY2, value1, note FROM Ini WHERE KEY1 = 'INFORMATION' AND value2 = ?", {dept});
         QMap<QString, QString> out;
         if (notesNull) *notesNull = true;
         for (size_t i = 0; i < r.size(); ++i) {
@@ -57,7 +58,7 @@ TEST_F(Templates, MissingRowsAreInsertedAndPresentOnesUpdated) {
 
 // The two rows are one change: a refused body leaves the subject as it was.
 TEST_F(Templates, TwoSavesAreOneChange) {
-    Db().execute("CREATE TRIGGER no_body BEFORE INSERT ON Ini WHEN NEW.KEY2 = 'HONBUN' "
+    kp::RawSql(Db()).execute("CREATE TRIGGER no_body BEFORE INSERT ON Ini WHEN NEW.KEY2 = 'HONBUN' "
                  "BEGIN SELECT RAISE(ABORT, 'body refused'); END");
     addTemplate("D3", "TITLE", "old");
     EXPECT_THROW(NoticeTemplates(Db()).Save("D3", {QStringLiteral("new"), QStringLiteral("b")}), DbError);
@@ -84,7 +85,7 @@ TEST_F(Templates, NoticeTextIsStoredAndMadeWhenMissing) {
     dropSetting("INFORMATION", "MESSAGE");
     NoticeTemplates(Db()).SaveNoticeText(QStringLiteral("再開"));
     EXPECT_EQ(NoticeTemplates(Db()).LoadNoticeText(), QStringLiteral("再開"));
-    EXPECT_EQ(Db().query("SELECT 1 FROM Ini WHERE KEY1 = 'INFORMATION' AND KEY2 = 'MESSAGE'").size(), 1u);
+    EXPECT_EQ(kp::RawSql(Db()).query("SELECT 1 FROM Ini WHERE KEY1 = 'INFORMATION' AND KEY2 = 'MESSAGE'").size(), 1u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "main/records/presence/Presence.h"
 #include "platform/text/cp932.h"
 #include "tests/support/Fixture.h"
+#include "main/data/RawSql.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -64,20 +65,20 @@ protected:
     }
 
     void addDept(const QString& code, const QString& name) {
-        kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', ?, ?)", {code, name});
+        kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', ?, ?)", {code, name});
     }
     void addOperator(const QString& code, const QStringList& depts) {
-        kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', ?, ?)",
+        kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', ?, ?)",
                          {code, QString(20, '1')});
         for (const QString& d : depts)
-            kp::Db().execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('DEPT', ?, ?, '')", {code, d});
+            kp::RawSql(kp::Db()).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('DEPT', ?, ?, '')", {code, d});
     }
     void addPerson(const QString& id, const QString& name, const QString& dept, long long stamp = 0) {
-        kp::Db().execute("INSERT INTO personal (ID, Name, Dept, stamp) VALUES (?, ?, ?, ?)", {id, name, dept, stamp});
+        kp::RawSql(kp::Db()).execute("INSERT INTO personal (ID, Name, Dept, stamp) VALUES (?, ?, ?, ?)", {id, name, dept, stamp});
     }
     void addStay(const QString& id, const QString& in, const QString& out = {}, const QString& place = "Hall",
                  int stamp = 0, const QString& target = {}) {
-        kp::Db().execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, ?, ?, ?)",
+        kp::RawSql(kp::Db()).execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, ?, ?, ?)",
                          {id, in, out.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(out), place, stamp,
                           target});
     }
@@ -88,17 +89,17 @@ protected:
         return kv::text::fromCp932(f.readAll());
     }
     long long total(const QString& id) {
-        const kp::Rows r = kp::Db().query("SELECT stamp FROM personal WHERE ID = ?", {id});
+        const kp::Rows r = kp::RawSql(kp::Db()).query("SELECT stamp FROM personal WHERE ID = ?", {id});
         return r.empty() ? -1 : static_cast<long long>(r[0][0].toNumber());
     }
     // "out|stamp|place|target" of a stay, or "absent".
     QString stay(const QString& id, const QString& in) {
-        const kp::Rows r = kp::Db().query(
+        const kp::Rows r = kp::RawSql(kp::Db()).query(
             "SELECT out_date, stamp, prace, target FROM inout WHERE id = ? AND in_date = ?", {id, in});
         if (r.empty()) return QStringLiteral("absent");
         return QStringList{r.text(0, 0), r.text(0, 1), r.text(0, 2), r.text(0, 3)}.join('|');
     }
-    int stayCount() { return static_cast<int>(kp::Db().query("SELECT count(*) FROM inout")[0][0].toNumber()); }
+    int stayCount() { return static_cast<int>(kp::RawSql(kp::Db()).query("SELECT count(*) FROM inout")[0][0].toNumber()); }
 };
 
 // The presence rules over the fixture's folder, their notices going to a fake mailer.

@@ -7,6 +7,7 @@
 
 #include "tests/records/presence/PresenceFixture.h"
 #include "tests/support/WriteLockHolder.h"
+#include "main/data/RawSql.h"
 
 using namespace std::chrono_literals;
 
@@ -39,7 +40,7 @@ protected:
         f.points = "1";
         return f;
     }
-    int open() { return static_cast<int>(kp::Db().query("SELECT count(*) FROM inout WHERE out_date IS NULL")[0][0].toNumber()); }
+    int open() { return static_cast<int>(kp::RawSql(kp::Db()).query("SELECT count(*) FROM inout WHERE out_date IS NULL")[0][0].toNumber()); }
 
     static constexpr int kInside = 120;
     kptest::RecordingView view;
@@ -96,12 +97,12 @@ TEST_F(PresenceBesideWriter, AnOverlapWrittenMeanwhileIsRefused) {
     std::thread other([this, &held] {
         kp::Database db;
         db.open(dir.filePath("data/kelvara.db"), {}, kp::Database::OpenMode::MustExist);
-        db.execute(QStringLiteral("BEGIN IMMEDIATE"));
-        db.execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, ?, ?, ?)",
+        kp::RawSql(db).execute(QStringLiteral("BEGIN IMMEDIATE"));
+        kp::RawSql(db).execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, ?, ?, ?)",
                    {"Q1", "2026/04/01 07:30:00", "2026/04/01 08:30:00", "Hall", 0, ""});
         held.set_value();
         std::this_thread::sleep_for(1500ms);
-        db.execute(QStringLiteral("COMMIT"));
+        kp::RawSql(db).execute(QStringLiteral("COMMIT"));
     });
     ready.get();
     StayForm f = handEntry();

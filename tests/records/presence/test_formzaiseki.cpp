@@ -18,6 +18,7 @@
 #include "main/records/presence/FormZaiseki.h"
 #include "tests/records/presence/PresenceFixture.h"
 #include "tests/support/KeyDrive.h"
+#include "main/data/RawSql.h"
 #include "tests/support/WriteLockHolder.h"
 
 namespace {
@@ -133,7 +134,7 @@ TEST_F(FormZaisekiTest, NoSuchPointInTimeIsRefusedInJapanese) {
 }
 
 TEST_F(FormZaisekiTest, LoadFailureIsShown) {
-    kp::Db().execute("DROP TABLE inout");
+    kp::RawSql(kp::Db()).execute("DROP TABLE inout");
     kp::FormZaiseki form(nullptr, &mail);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(kp::MsgText(30) + "\r\n"));

@@ -6,6 +6,7 @@
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
 #include "tests/records/presence/PresenceFixture.h"
+#include "main/data/RawSql.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ TEST_F(PresenceSearch, LoadReadsTheScreensSettings) {
     EXPECT_TRUE(s.inHeader);
     EXPECT_EQ(s.places, (QStringList{"Hall", "Lab"}));
     EXPECT_EQ(s.purposes, (QStringList{"Study", "Club"}));
-    kp::Db().execute("DELETE FROM Ini WHERE KEY1 = 'MENULABEL' AND KEY2 = '0002'");
+    kp::RawSql(kp::Db()).execute("DELETE FROM Ini WHERE KEY1 = 'MENULABEL' AND KEY2 = '0002'");
     EXPECT_FALSE(presence().Load().outHeader);
 }
 
@@ -170,8 +171,8 @@ public:
         reset();
     }
     void reset() {
-        kp::Db().execute("DELETE FROM inout");
-        kp::Db().execute("UPDATE personal SET stamp = CASE ID WHEN 'P1' THEN 10 ELSE 0 END");
+        kp::RawSql(kp::Db()).execute("DELETE FROM inout");
+        kp::RawSql(kp::Db()).execute("UPDATE personal SET stamp = CASE ID WHEN 'P1' THEN 10 ELSE 0 END");
         addStay("P1", kIn, "2026/03/31 11:30:00", "Hall", 3, "Study");
         addStay("P1", "2026/04/01 08:00:00");
     }
@@ -366,7 +367,7 @@ TEST_F(PresenceRegister, DeleteAnsweredNoChangesNothing) {
 
 TEST_F(PresenceRegister, AFailureInTheMiddleLeavesNothing) {
     // The stay is written first; the points total then fails.
-    kp::Db().execute("CREATE TRIGGER no_points BEFORE UPDATE OF stamp ON personal BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    kp::RawSql(kp::Db()).execute("CREATE TRIGGER no_points BEFORE UPDATE OF stamp ON personal BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     StayForm f = fresh();
     f.in = "2026/04/01 07:00";
     f.out = "2026/04/01 08:00";
@@ -380,8 +381,8 @@ TEST_F(PresenceRegister, AFailureInTheMiddleLeavesNothing) {
     EXPECT_TRUE(view.asked.isEmpty());
 
     // The same for a stay that went away after it was listed: its points do not reach the total.
-    kp::Db().execute("DROP TRIGGER no_points");
-    kp::Db().execute("DELETE FROM inout WHERE in_date = ?", {QString(kIn)});
+    kp::RawSql(kp::Db()).execute("DROP TRIGGER no_points");
+    kp::RawSql(kp::Db()).execute("DELETE FROM inout WHERE in_date = ?", {QString(kIn)});
     StayForm gone = loaded();
     gone.points = "9";
     EXPECT_EQ(presence().Register(gone, false, view), RegisterEnd::Failed);
@@ -458,7 +459,7 @@ protected:
         std::sort(rows.begin(), rows.end());
     }
     QString stayOf(int k) {
-        const kp::Rows r = kp::Db().query("SELECT out_date, stamp FROM inout WHERE id = ?", {QStringLiteral("P%1").arg(k)});
+        const kp::Rows r = kp::RawSql(kp::Db()).query("SELECT out_date, stamp FROM inout WHERE id = ?", {QStringLiteral("P%1").arg(k)});
         return r.text(0, 0) + '|' + r.text(0, 1);
     }
 
@@ -481,7 +482,7 @@ TEST_F(PresenceMassExit, AKilledRunListsItsUnsentMailsAtTheNextStart) {
     EXPECT_EQ(kp::LogUnsentMassExitMails(kp::Db()), 0);
 
     // A run that ends normally leaves nothing to report; nor does one without mails.
-    kp::Db().execute("UPDATE inout SET out_date = NULL");
+    kp::RawSql(kp::Db()).execute("UPDATE inout SET out_date = NULL");
     mail = {};
     presence().MassExit(rows, true, view);
     ASSERT_EQ(mail.calls.size(), 5u);
@@ -513,9 +514,9 @@ TEST_F(PresenceMassExit, AMailFailureAtRowThreeOfFiveDoesNotStopTheRun) {
 
 TEST_F(PresenceMassExit, AStayClosedInBetweenIsNeverClosedAgain) {
     // The station closes P2 after the list was shown; a later one leaves P4 (listed closed) alone.
-    kp::Db().execute("UPDATE inout SET out_date = '2026/04/01 08:59:30', stamp = 7 WHERE id = 'P2'");
+    kp::RawSql(kp::Db()).execute("UPDATE inout SET out_date = '2026/04/01 08:59:30', stamp = 7 WHERE id = 'P2'");
     rows[3][4] = "2026/04/01 09:30:00";
-    kp::Db().execute("UPDATE inout SET out_date = '2026/04/01 09:30:00', stamp = 4 WHERE id = 'P4'");
+    kp::RawSql(kp::Db()).execute("UPDATE inout SET out_date = '2026/04/01 09:30:00', stamp = 4 WHERE id = 'P4'");
     advance(60);
     const kp::MassExitResult r = presence().MassExit(rows, false, view);
     EXPECT_EQ(view.asked, QStringList{kp::MsgText(28)}) << "mail mode off asks no mail question";
@@ -529,7 +530,7 @@ TEST_F(PresenceMassExit, AStayClosedInBetweenIsNeverClosedAgain) {
 }
 
 TEST_F(PresenceMassExit, ADatabaseFailureStopsTheRunAndIsShown) {
-    kp::Db().execute("CREATE TRIGGER no_close BEFORE UPDATE ON inout WHEN NEW.id = 'P3' BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    kp::RawSql(kp::Db()).execute("CREATE TRIGGER no_close BEFORE UPDATE ON inout WHEN NEW.id = 'P3' BEGIN SELECT RAISE(ABORT, 'locked'); END");
     const kp::MassExitResult r = presence().MassExit(rows, false, view);
     EXPECT_EQ(r.closed, 0);
     ASSERT_EQ(view.shown.size(), 1);

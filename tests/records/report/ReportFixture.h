@@ -7,6 +7,7 @@
 #include "main/data/Catalogue.h"
 #include "main/data/Session.h"
 #include "main/records/report/StayReport.h"
+#include "main/data/RawSql.h"
 
 namespace reporttest {
 
@@ -27,17 +28,17 @@ protected:
     }
 
     void person(const QString& id, const QString& name, const Value& dept) {
-        Db().execute("INSERT INTO personal (ID, Name, Dept, stamp, Memo1, Memo2, Memo3, Memo4, Memo5) "
+        kp::RawSql(Db()).execute("INSERT INTO personal (ID, Name, Dept, stamp, Memo1, Memo2, Memo3, Memo4, Memo5) "
                      "VALUES (?, ?, ?, 0, ?, ?, ?, 4, 5)",
                      {id, name, dept.toVariant(), id + "-m1", id + "-m2", id + "-m3"});
     }
     void stay(const QString& id, const QString& in, const Value& out = Value::null(), const Value& stamp = 3,
               const QString& place = "Hall", const QString& target = "Study") {
-        Db().execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, ?, ?, ?)",
+        kp::RawSql(Db()).execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, ?, ?, ?)",
                      {id, in, out.toVariant(), place, stamp.toVariant(), target});
     }
     void absence(const QString& id, const QString& in, int minutes) {
-        Db().execute("INSERT INTO leave (id, in_date, leave_in_date, leave_out_date, leave_time) VALUES (?, ?, ?, ?, ?)",
+        kp::RawSql(Db()).execute("INSERT INTO leave (id, in_date, leave_in_date, leave_out_date, leave_time) VALUES (?, ?, ?, ?, ?)",
                      {id, in, in, in, minutes});
     }
     void operatorWithDepts(const QString& code, const QStringList& depts) {

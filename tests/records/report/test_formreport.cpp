@@ -12,6 +12,7 @@
 #include <QTableView>
 
 #include "tests/records/report/ReportFixture.h"
+#include "main/data/RawSql.h"
 #include "tests/support/FullDisk.h"
 
 #include "main/data/TextTables.h"
@@ -214,7 +215,7 @@ TEST_F(FormReportTest, ExportTellsFullDiskAndNamesWhoCp932CannotHold) {
     for (const bool utf8 : {true, false}) {
         SCOPED_TRACE(utf8 ? "UTF-8" : "CP932");
         if (!utf8) {
-            kp::Db().execute("DELETE FROM inout WHERE id = 'A003'");
+            kp::RawSql(kp::Db()).execute("DELETE FROM inout WHERE id = 'A003'");
             child<QPushButton>(form, "Command2")->click();
         }
         messages.clear();

@@ -12,6 +12,7 @@
 #include "main/data/TextTables.h"
 #include "main/station/Leave.h"
 #include "platform/text/cp932.h"
+#include "main/data/RawSql.h"
 
 using namespace reporttest;
 
@@ -117,7 +118,7 @@ TEST_F(ReportTest, TimeUnitMissingOrEmptyCountsMinutes) {
         setSetting("DATA", "TIMEUNIT", unit);
         EXPECT_EQ(column(run(period("26/03/01", "26/03/31")), 10), QStringList({"44"})) << unit;
     }
-    Db().execute("DELETE FROM Ini WHERE KEY1 = 'DATA' AND KEY2 = 'TIMEUNIT'");
+    kp::RawSql(Db()).execute("DELETE FROM Ini WHERE KEY1 = 'DATA' AND KEY2 = 'TIMEUNIT'");
     EXPECT_EQ(column(run(period("26/03/01", "26/03/31")), 10), QStringList({"44"}));
     setSetting("DATA", "TIMEUNIT", "15M");
     EXPECT_EQ(column(run(period("26/03/01", "26/03/31")), 10), QStringList({"0.5"}));
@@ -242,11 +243,11 @@ TEST_F(ReportTest, AbsenceMinutesAsTheStationReadsThem) {
     stay("A002", "2026/03/02 10:00:00", "2026/03/02 12:00:00");
     stay("A002", "2026/03/03 10:00:00", "2026/03/03 12:00:00");
     absence("a001", "2026/03/02 10:00:00", 25);  // the ID in another letter case
-    Db().execute("INSERT INTO leave (id, in_date, leave_in_date, leave_out_date, leave_time) VALUES (?, ?, ?, ?, 40)",
+    kp::RawSql(Db()).execute("INSERT INTO leave (id, in_date, leave_in_date, leave_out_date, leave_time) VALUES (?, ?, ?, ?, 40)",
                  {"A001", "2026/03/02 10:00:00", "2026/03/02 11:00:00", "2026/03/02 11:40:00"});  // never read
     absence("A001", "2026/03/02 13:00:00", 5);
     absence("A002", "2026/03/01 10:00:00", 9);   // a day before the period
-    Db().execute("INSERT INTO leave (id, in_date, leave_in_date, leave_out_date, leave_time) VALUES (?, ?, ?, NULL, NULL)",
+    kp::RawSql(Db()).execute("INSERT INTO leave (id, in_date, leave_in_date, leave_out_date, leave_time) VALUES (?, ?, ?, NULL, NULL)",
                  {"A002", "2026/03/03 10:00:00", "2026/03/03 10:30:00"});  // still away
     const kp::ReportTable t = run(period("26/03/01", "26/03/31"));
     ASSERT_EQ(t.rows.size(), 4u);

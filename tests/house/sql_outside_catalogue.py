@@ -1,0 +1,32 @@
+#!/usr/bin/python3
+"""Names file:line of statement text in main/ outside the catalogue's files, and of an include of
+RawSql.h (statement text of one's own) outside the schema. The schema and the connection's own
+settings (Database.cpp: PRAGMAs, BEGIN) are the only statements kept apart."""
+import pathlib
+import re
+import sys
+
+root = pathlib.Path(sys.argv[1])
+ALLOWED_TEXT = {"main/data/Catalogue.cpp", "main/data/CataloguePeople.cpp", "main/data/CatalogueStays.cpp",
+                "main/data/CatalogueJournal.cpp", "main/data/Schema.cpp", "main/data/Database.cpp"}
+ALLOWED_RAW = {"main/data/Schema.cpp", "main/data/RawSql.h"}
+STRING = re.compile(r'"(?:[^"\\\n]|\\.)*"')
+SQL = re.compile(r"\b(SELECT\s|INSERT\s+INTO\b|UPDATE\s+\w+\s+SET\b|DELETE\s+FROM\b|CREATE\s+(TABLE|INDEX|UNIQUE|TRIGGER|VIEW)\b"
+                 r"|DROP\s+(TABLE|INDEX)\b|ALTER\s+TABLE\b|PRAGMA\s)", re.IGNORECASE)
+
+faults = []
+for path in sorted((root / "main").rglob("*")):
+    if path.suffix not in (".cpp", ".h"):
+        continue
+    rel = path.relative_to(root).as_posix()
+    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+        if rel not in ALLOWED_RAW and re.search(r'#\s*include\s+"main/data/RawSql\.h"', line):
+            faults.append(f"{rel}:{number}: includes RawSql.h: {line.strip()}")
+        if rel in ALLOWED_TEXT:
+            continue
+        for literal in STRING.findall(line):
+            if SQL.search(literal):
+                faults.append(f"{rel}:{number}: statement text outside the catalogue: {literal}")
+for fault in faults:
+    print(fault)
+sys.exit(1 if faults else 0)
