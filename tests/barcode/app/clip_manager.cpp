@@ -57,7 +57,8 @@ bool readProperty(xcb_atom_t prop, std::string& data, xcb_atom_t& type) {
     if (!r) return false;
     type = r->type;
     if (r->type != atom("INCR")) {
-        data.assign(static_cast<const char*>(xcb_get_property_value(r)), size_t(xcb_get_property_value_length(r)) * (r->format / 8));
+        // The value's length is already in bytes, whatever the format.
+        data.assign(static_cast<const char*>(xcb_get_property_value(r)), size_t(xcb_get_property_value_length(r)));
         std::free(r);
         xcb_flush(c);
         return true;
@@ -75,7 +76,7 @@ bool readProperty(xcb_atom_t prop, std::string& data, xcb_atom_t& type) {
         xcb_get_property_reply_t* chunk =
             xcb_get_property_reply(c, xcb_get_property(c, 1, win, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 26), nullptr);
         if (!chunk) return false;
-        const size_t n = size_t(xcb_get_property_value_length(chunk)) * (chunk->format / 8);
+        const size_t n = size_t(xcb_get_property_value_length(chunk));
         type = chunk->type;
         data.append(static_cast<const char*>(xcb_get_property_value(chunk)), n);
         std::free(chunk);
