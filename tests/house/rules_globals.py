@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Fails, naming file:line, when a rules file reaches for the program's globals: the login
-session (`Session()`) or the station's run state (`StationRun()`). Rules get what they need as
-parameters; only screens and the shell read those.
+session (`Session()`, `VisibleDepartments()`), the station's run state (`StationRun()`) or the
+program's connection (`Db()`, `Settings::Load()`), or when it opens a message box. Rules get what
+they need as parameters and return answers; only screens and the shell read those globals and
+show messages.
 
 The rules files are every source of the rules libraries (as their CMakeLists.txt lists them, with
-the header beside each) and the rules classes of the screen areas named below. The home of the
-session, main/data/Session.*, defines it."""
+the header beside each) and the rules classes of the screen areas named below. The homes of the
+globals define them, and may use only the globals named for them."""
 import pathlib
 import re
 import sys
@@ -19,8 +21,15 @@ RULES_FILES = (
     "main/records/report/StayReport", "main/records/messages/Messages",
     "main/records/notices/NoticeTemplates", "main/records/notices/BulkNotice",
 )
-HOMES = {"main/data/Session.cpp", "main/data/Session.h"}
-GLOBAL = re.compile(r"\b(Session|StationRun)\s*\(\s*\)")
+HOMES = {
+    "main/data/Session.cpp": {"Session", "VisibleDepartments", "Db"},
+    "main/data/Session.h": {"Session", "VisibleDepartments"},
+    "main/data/Database.cpp": {"Db"},
+    "main/data/Database.h": {"Db"},
+    "main/data/Settings.cpp": {"Db", "Settings::Load"},
+}
+GLOBAL = re.compile(r"(?<![\w.>])(Session|StationRun|Db|VisibleDepartments|Settings::Load)\s*\(\s*\)")
+MESSAGE_BOX = re.compile(r"\bQMessageBox\b|\bMsg(?:Box|Error)\s*\(|main/shell/MsgBox\.h")
 ADD_LIBRARY = re.compile(r"add_library\(\s*(\w+)\s+(?:STATIC\s+)?([^)]*)\)", re.S)
 
 
@@ -54,21 +63,24 @@ def main():
             return 2
         files.update({stem + ".cpp", stem + ".h"})
     faults = []
-    for name in sorted(files - HOMES):
+    for name in sorted(files):
         path = root / name
         if not path.is_file():
             continue
+        own = HOMES.get(name, set())
         for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
             code = line.split("//", 1)[0]
-            m = GLOBAL.search(code)
-            if m:
-                faults.append(f"{name}:{number}: rules file calls {m.group(1)}()")
+            for m in GLOBAL.finditer(code):
+                if m.group(1) not in own:
+                    faults.append(f"{name}:{number}: rules file calls {m.group(1)}()")
+            if MESSAGE_BOX.search(code):
+                faults.append(f"{name}:{number}: rules file opens a message box: {code.strip()}")
     for fault in faults:
         print(fault)
     if faults:
         print(f"{len(faults)} use(s) of the program's globals in rules files; pass what they need as parameters")
         return 1
-    print(f"{len(files - HOMES)} rules files read no program globals")
+    print(f"{len(files)} rules files read no program globals")
     return 0
 
 
