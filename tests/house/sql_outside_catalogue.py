@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Names file:line of statement text in main/ outside the catalogue's files, of an include of
 RawSql.h (statement text of one's own) outside the schema, and of a use of the Qt connection
-beneath `Database` (`handle()`, where any text could run) outside Database.cpp. The schema and the
-connection's own statements (Database.cpp: PRAGMAs, BEGIN, the table list) are the only
-statements kept apart."""
+beneath `Database` (`handle()`, where any text could run) outside Database.cpp, and of a catalogue
+file that runs a statement (it only builds them). The schema and the connection's own statements
+(Database.cpp: PRAGMAs, BEGIN, the table list) are the only statements kept apart."""
 import pathlib
 import re
 import sys
@@ -14,6 +14,8 @@ ALLOWED_TEXT = {"main/data/Catalogue.cpp", "main/data/CataloguePeople.cpp", "mai
 ALLOWED_RAW = {"main/data/Schema.cpp", "main/data/RawSql.h"}
 ALLOWED_HANDLE = {"main/data/Database.cpp", "main/data/Database.h"}
 HANDLE = re.compile(r"\bhandle\s*\(\s*\)")
+CATALOGUE = re.compile(r"main/data/Catalogue\w*\.(cpp|h)$")
+RUNS = re.compile(r"(\.|->)\s*(query|execute|queryAll|executeAll|each|run)\s*\(|\bRawSql\b|\bQSqlQuery\b")
 STRING = re.compile(r'"(?:[^"\\\n]|\\.)*"')
 SQL = re.compile(r"\b(SELECT\s|INSERT\s+INTO\b|UPDATE\s+\w+\s+SET\b|DELETE\s+FROM\b|CREATE\s+(TABLE|INDEX|UNIQUE|TRIGGER|VIEW)\b"
                  r"|DROP\s+(TABLE|INDEX)\b|ALTER\s+TABLE\b|PRAGMA\s)", re.IGNORECASE)
@@ -28,6 +30,8 @@ for path in sorted((root / "main").rglob("*")):
             faults.append(f"{rel}:{number}: includes RawSql.h: {line.strip()}")
         if rel not in ALLOWED_HANDLE and HANDLE.search(line.split("//", 1)[0]):
             faults.append(f"{rel}:{number}: reaches the Qt connection beneath Database: {line.strip()}")
+        if CATALOGUE.search(rel) and RUNS.search(line.split("//", 1)[0]):
+            faults.append(f"{rel}:{number}: the catalogue runs a statement: {line.strip()}")
         if rel in ALLOWED_TEXT:
             continue
         for literal in STRING.findall(line):
