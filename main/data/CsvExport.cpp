@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "main/data/CommonFunction.h"
 #include "main/data/TextTables.h"
 #include "platform/text/cp932.h"
 
@@ -19,16 +20,25 @@ QStringList RowsWithoutCp932(const QString& header, const std::vector<QStringLis
     return named;
 }
 
+namespace {
+constexpr qsizetype kNamedShown = 10;
+
+// The box shows ten; the clerk finds the rest in the daily log.
+QString NamedLines(const QStringList& named) {
+    return ShownAtMost(named, kNamedShown, QString::fromUtf8("ほか %1 人（すべての人は日次ログにあります）"))
+        .join(QStringLiteral("\r\n"));
+}
+}  // namespace
+
 QString Utf8Question(const QStringList& named) {
     if (named.isEmpty()) return {};
-    return QStringLiteral("次の人の項目に Shift_JIS（CP932）で書けない文字があります。\r\n") +
-           ShownAtMost(named, 10).join(QStringLiteral("\r\n")) +
+    return QStringLiteral("次の人の項目に Shift_JIS（CP932）で書けない文字があります。\r\n") + NamedLines(named) +
            QStringLiteral("\r\nUTF-8（BOM付き）で書き出しますか？（「いいえ」で出力を取りやめます）");
 }
 
 QString Utf8RefusedText(const QStringList& named) {
     return QStringLiteral("次の人の項目に Shift_JIS（CP932）で書けない文字があるため、出力を取りやめました。\r\n") +
-           ShownAtMost(named, 10).join(QStringLiteral("\r\n"));
+           NamedLines(named);
 }
 
 QString FileWriteReason(const QString& path, bool diskFull) {
@@ -56,6 +66,9 @@ Outcome ExportCsv(const QString& path, const QStringList& titles, const std::vec
     auto encoding = kv::csv::Writer::Encoding::Cp932;
     if (const QStringList named = RowsWithoutCp932(titles.join(QLatin1Char(',')), rows, idColumn, nameColumn);
         !named.isEmpty()) {
+        if (named.size() > kNamedShown)
+            WriteLog(LogTimePrefix() + what + QString::fromUtf8(": Shift_JIS（CP932）で書けない文字がある人: ") +
+                     named.join(QStringLiteral(" / ")));
         if (!confirm(Utf8Question(named))) {
             if (refused) *refused = named;
             return o;

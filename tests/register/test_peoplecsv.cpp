@@ -173,7 +173,7 @@ TEST_F(PeopleCsvTest, ExportAsksBeforeWritingUtf8) {
     ASSERT_EQ(lines.size(), 1 + 10 + 1 + 1);
     EXPECT_EQ(lines[1], QString::fromUtf8("X1 𠮷田 一「𠮷」"));
     EXPECT_EQ(lines[2], QString::fromUtf8("X3 笑 😀「😀」"));
-    EXPECT_EQ(lines[11], QString::fromUtf8("ほか 4 人"));
+    EXPECT_EQ(lines[11], QString::fromUtf8("ほか 4 人（すべての人は日次ログにあります）"));
     EXPECT_TRUE(kp::PeopleCsv::Utf8Question(kp::PeopleRegister::Titles().join(','), {rows[1]}).isEmpty());
 
     const QString out = dir.filePath("u.csv");
@@ -186,6 +186,13 @@ TEST_F(PeopleCsvTest, ExportAsksBeforeWritingUtf8) {
     EXPECT_TRUE(kp::PeopleCsv::Export(out, kp::PeopleRegister::Titles(), rows, confirm).messages.isEmpty());
     EXPECT_EQ(asked, QStringList{question});
     EXPECT_FALSE(QFile::exists(out));
+    // The box shows ten; every one of the fourteen is in the daily log, by ID (the log is CP932,
+    // so the characters themselves show as "?" there).
+    const QString logged = log();
+    EXPECT_TRUE(logged.contains(QString::fromUtf8("people export: Shift_JIS（CP932）で書けない文字がある人: X1 ")))
+        << logged.toStdString();
+    EXPECT_EQ(logged.count(QString::fromUtf8("X1 ?田 一「?」")), 13) << logged.toStdString();
+    EXPECT_EQ(logged.count(QString::fromUtf8("X3 笑 ?「?」")), 1) << logged.toStdString();
     yes = true;
     EXPECT_EQ(kp::PeopleCsv::Export(out, kp::PeopleRegister::Titles(), rows, confirm).messages, QStringList{kp::MsgText(17)});
     QFile f(out);
