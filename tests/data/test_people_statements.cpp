@@ -11,27 +11,10 @@ namespace {
 using People = CatalogueTest;
 
 kp::PersonFields screen() {
-    kp::PersonFields f;
-    f.id = "c0de'1";
-    f.name = "O'Hara";
-    f.name2 = "Scarlett";
-    f.mail = "a@example.com;b@example.com";
-    f.birthday = "2001/2/3";
-    f.male = true;
-    f.address = "Tara";
-    f.tel = "01";
-    f.tel2 = "02";
-    f.memo1 = "m1";
-    f.memo2 = "m2";
-    f.memo3 = "m3";
-    f.memo4 = "12.5";
-    f.memo5 = "";
-    f.mailSend = true;
-    f.department = "D02|Lab|extra";
-    f.title = "Ms";
-    f.titleBefore = true;
-    f.points = "0";
-    return f;
+    return {.id = "c0de'1", .name = "O'Hara", .name2 = "Scarlett", .mail = "a@example.com;b@example.com",
+            .birthday = "2001/2/3", .male = true, .address = "Tara", .tel = "01", .tel2 = "02", .memo1 = "m1",
+            .memo2 = "m2", .memo3 = "m3", .memo4 = "12.5", .memo5 = "", .mailSend = true,
+            .department = "D02|Lab|extra", .title = "Ms", .titleBefore = true, .points = "0"};
 }
 
 TEST_F(People, SearchByPartsAndDepartments) {
