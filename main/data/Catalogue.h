@@ -46,41 +46,40 @@ struct Depts {
 Statement GetSQL(int number, const Depts& depts, const Value& P1 = {}, const Value& P2 = {},
                  const Value& P3 = {}, const Value& P4 = {}, const Value& P5 = {});
 
-// The fields of the people screen that statements 5 (insert) and 7 (update) store.
+// One person as the people screen edits it, for statements 5 (insert) and 7 (update).
 struct PersonFields {
-    QString T1;             // ID (5 stores it upper-cased; 7 finds the person by it)
-    QString T2;             // Name
-    QString T3;             // Name2
-    QString T4;             // Mail
-    QString T5;             // Birthday, a date text; empty for none
-    bool Option1 = false;   // Sex: LabelText 21 when set, else LabelText 16
-    QString T7;             // Addr
-    QString T8;             // Tel
-    QString T9;             // Tel2
-    QString T11, T12, T13;  // Memo1..Memo3
-    QString T14, T15;       // Memo4, Memo5: numbers; empty for none
-    bool Check1 = false;    // MailSend: LabelText 182 when ticked, else 183
-    QString Combo1;         // "code|name"; empty for no department (7 then keeps the stored one)
-    QString T16;            // title
-    bool bora = false;      // bora: LabelText 184 when ticked, else empty
-    QString T17;            // stamp, a whole number
+    QString id;                // ID (5 stores it upper-cased; 7 finds the person by it)
+    QString name;              // Name
+    QString name2;             // Name2
+    QString mail;              // Mail, addresses separated by ";"
+    QString birthday;          // Birthday, a date text; empty for none
+    bool male = false;         // Sex: LabelText 21 when set, else LabelText 16
+    QString address;           // Addr
+    QString tel, tel2;         // Tel, Tel2
+    QString memo1, memo2, memo3;
+    QString memo4, memo5;      // numbers; empty for none
+    bool mailSend = false;     // MailSend: LabelText 182 when set, else 183
+    QString department;        // Dept as "code|name"; empty for none (7 then keeps the stored one)
+    QString title;             // title, the honorific
+    bool titleBefore = false;  // bora: the honorific goes before the name; LabelText 184 when set, else empty
+    QString points;            // stamp, a whole number
 };
 Statement GetSQL(int number, const PersonFields& fields);
 
-// The fields of the stay report screen that statement 19 reads.
+// The period and columns of the stay report that statement 19 reads.
 struct ReportFields {
-    QString Combo1;                // first day of the period ("yy/mm/dd" or any date form)
-    QString Combo2;                // last day of the period, inclusive
-    std::array<bool, 5> Check1{};  // add Memo1..Memo5 columns
+    QString firstDay;                   // first day of the period ("yy/mm/dd" or any date form)
+    QString lastDay;                    // last day of the period, inclusive
+    std::array<bool, 5> memoColumns{};  // add Memo1..Memo5 columns
 };
 // Statement 19; P2 "1" for closed stays only. The plain form has no department condition (P1 must
 // be blank), the other narrows to the list.
 Statement GetSQL(int number, const ReportFields& fields, const Value& P1 = {}, const Value& P2 = {});
 Statement GetSQL(int number, const ReportFields& fields, const Depts& depts, const Value& P2 = {});
 
-// The field of the presence list that statement 130 reads.
+// The stay that the presence list enters with statement 130.
 struct ZaisekiFields {
-    QString Combo3;  // visit purpose of the stay being entered
+    QString purpose;  // visit purpose of the stay being entered
 };
 Statement GetSQL(int number, const ZaisekiFields& fields, const Value& P1 = {}, const Value& P2 = {},
                  const Value& P3 = {}, const Value& P4 = {}, const Value& P5 = {});

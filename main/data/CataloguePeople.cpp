@@ -118,15 +118,15 @@ using namespace catalogue;
 Statement GetSQL(int number, const PersonFields& f) {
     if (number != 5 && number != 7) Fail(number, QStringLiteral("does not read the people screen"));
     bool ok = false;
-    const qlonglong stamp = f.T17.trimmed().toLongLong(&ok);
-    if (!ok) Fail(number, QStringLiteral("points \"%1\" are not a whole number").arg(f.T17));
-    const QVariant birthday = birthDate(number, Value(f.T5));
-    const QVariant memo4 = NumberOrNull(number, Value(f.T14), "Memo4");
-    const QVariant memo5 = NumberOrNull(number, Value(f.T15), "Memo5");
-    const std::optional<QString> dept = deptOfBox(number, f.Combo1);
-    const QString sex = f.Option1 ? LabelText(21) : LabelText(16);
-    const QString mailSend = f.Check1 ? LabelText(182) : LabelText(183);
-    const QString bora = f.bora ? LabelText(184) : QString();
+    const qlonglong stamp = f.points.trimmed().toLongLong(&ok);
+    if (!ok) Fail(number, QStringLiteral("points \"%1\" are not a whole number").arg(f.points));
+    const QVariant birthday = birthDate(number, Value(f.birthday));
+    const QVariant memo4 = NumberOrNull(number, Value(f.memo4), "Memo4");
+    const QVariant memo5 = NumberOrNull(number, Value(f.memo5), "Memo5");
+    const std::optional<QString> dept = deptOfBox(number, f.department);
+    const QString sex = f.male ? LabelText(21) : LabelText(16);
+    const QString mailSend = f.mailSend ? LabelText(182) : LabelText(183);
+    const QString bora = f.titleBefore ? LabelText(184) : QString();
     auto text = [](const QString& s) { return TextOrEmpty(Value(s)); };
 
     if (number == 5) {
@@ -134,12 +134,12 @@ Statement GetSQL(int number, const PersonFields& f) {
             "ID, Name, Name2, Mail, Birthday, Sex, Addr, Tel, Tel2, Memo1, Memo2, Memo3, Memo4, Memo5, "
             "MailSend, Dept, title, bora, stamp") + QStringLiteral(
             ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {text(f.T1.toUpper()), text(f.T2), text(f.T3), text(f.T4), birthday, text(sex), text(f.T7),
-             text(f.T8), text(f.T9), text(f.T11), text(f.T12), text(f.T13), memo4, memo5, text(mailSend),
-             dept ? QVariant(*dept) : Null(), text(f.T16), text(bora), stamp}};
+            {text(f.id.toUpper()), text(f.name), text(f.name2), text(f.mail), birthday, text(sex), text(f.address),
+             text(f.tel), text(f.tel2), text(f.memo1), text(f.memo2), text(f.memo3), memo4, memo5, text(mailSend),
+             dept ? QVariant(*dept) : Null(), text(f.title), text(bora), stamp}};
     }
-    QVariantList v{text(f.T2), text(f.T3), text(f.T4), text(sex), text(f.T7), text(f.T8), text(f.T9),
-                   text(f.T11), text(f.T12), text(f.T13), text(f.T16), text(bora), stamp, birthday,
+    QVariantList v{text(f.name), text(f.name2), text(f.mail), text(sex), text(f.address), text(f.tel), text(f.tel2),
+                   text(f.memo1), text(f.memo2), text(f.memo3), text(f.title), text(bora), stamp, birthday,
                    memo4, memo5, text(mailSend)};
     QString sql = QStringLiteral(
         "UPDATE personal SET Name = ?, Name2 = ?, Mail = ?, Sex = ?, Addr = ?, Tel = ?, Tel2 = ?, "
@@ -150,7 +150,7 @@ Statement GetSQL(int number, const PersonFields& f) {
         v << *dept;
     }
     sql += QStringLiteral(" WHERE ID = ?");
-    v << text(f.T1);
+    v << text(f.id);
     return Statement{number, sql, v};
 }
 

@@ -291,17 +291,17 @@ namespace {
 
 Statement stayReport(const ReportFields& f, const Depts* depts, const Value& P1, const Value& P2) {
     const int number = 19;
-    const auto from = NormalizeDate(f.Combo1);
-    const auto to = NormalizeDate(f.Combo2);
-    if (!from) Fail(number, QStringLiteral("first day \"%1\" is not a date").arg(f.Combo1));
-    if (!to) Fail(number, QStringLiteral("last day \"%1\" is not a date").arg(f.Combo2));
+    const auto from = NormalizeDate(f.firstDay);
+    const auto to = NormalizeDate(f.lastDay);
+    if (!from) Fail(number, QStringLiteral("first day \"%1\" is not a date").arg(f.firstDay));
+    if (!to) Fail(number, QStringLiteral("last day \"%1\" is not a date").arg(f.lastDay));
     const QString toNext = CanonicalDate(QDate::fromString(*to, QStringLiteral("yyyy/MM/dd")).addDays(1));
     QString sql = QStringLiteral(
         "SELECT p.ID, d.value2 AS DeptName, p.Name, substr(i.in_date, 1, 10) AS in_day, "
         "substr(i.in_date, 1, 19) AS in_date, substr(i.out_date, 1, 19) AS out_date, i.prace, i.target, i.stamp");
     static const char* memos[] = {"Memo1", "Memo2", "Memo3", "Memo4", "Memo5"};
-    for (size_t k = 0; k < f.Check1.size(); ++k)
-        if (f.Check1[k]) sql += QStringLiteral(", p.") + QLatin1String(memos[k]);
+    for (size_t k = 0; k < f.memoColumns.size(); ++k)
+        if (f.memoColumns[k]) sql += QStringLiteral(", p.") + QLatin1String(memos[k]);
     sql += QStringLiteral(" FROM inout i") + kJoinPersonDept + QStringLiteral(" WHERE i.in_date >= ? AND i.in_date < ?");
     QVariantList v{*from, toNext};
     if (P2.toText() == QLatin1String("1")) sql += QStringLiteral(" AND i.out_date IS NOT NULL");
@@ -334,7 +334,7 @@ Statement GetSQL(int number, const ZaisekiFields& fields, const Value& P1, const
     return Statement{number, QStringLiteral("INSERT INTO inout (") + kStayColumns +
                                  QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?)"),
                      {Text(P1), DateTime(number, P2, "in_date"), DateTimeOrNull(number, P3, "out_date"),
-                      TextOrNull(P4), Whole(number, P5, "points", true), TextOrEmpty(Value(fields.Combo3))}};
+                      TextOrNull(P4), Whole(number, P5, "points", true), TextOrEmpty(Value(fields.purpose))}};
 }
 
 }  // namespace kp

@@ -11,7 +11,7 @@ bool IsPurposeCode(const QString& code) {
     for (QChar c : code)
         if (c < '0' || c > '9') return false;
     const int n = code.toInt();
-    return n >= 1 && n <= 40;
+    return n >= 1 && n <= kPurposes;
 }
 
 std::vector<PurposeRow> PurposeRows(const Settings& settings) {

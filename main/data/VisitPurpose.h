@@ -11,7 +11,10 @@ namespace kp {
 class Database;
 class Settings;
 
-// "00001" to "00040" exactly: the codes a purpose can have.
+inline constexpr int kPurposes = 40;
+
+// "00001" to "00040" exactly: the codes a purpose can have, for the station, the presence screen
+// and the purposes settings screen alike.
 bool IsPurposeCode(const QString& code);
 
 // One TARGET row whose key is a purpose code; the name may be empty (no such purpose).

@@ -407,7 +407,7 @@ void FormPersonal::ShowSelectedPerson(int row) {
     const std::optional<PersonFields> person = register_.Load(picked);
     if (!person) return;
     showFields(*person);
-    Combo1->setCurrentIndex(register_.DeptEntryOf(person->Combo1));
+    Combo1->setCurrentIndex(register_.DeptEntryOf(person->department));
 }
 
 void FormPersonal::showFields(const PersonFields& f) {
@@ -419,47 +419,47 @@ void FormPersonal::showFields(const PersonFields& f) {
         box->setText(text);
     };
     using R = PeopleRegister;
-    show(T1, R::ColID, f.T1);
-    show(T2, R::ColName, f.T2);
-    show(T3, R::ColName2, f.T3);
-    show(T4, R::ColMail, f.T4);
-    show(T5, R::ColBirthday, f.T5);
-    (f.Option1 ? Option1 : Option2)->setChecked(true);
-    show(T7, R::ColAddr, f.T7);
-    show(T8, R::ColTel, f.T8);
-    show(T9, R::ColTel2, f.T9);
-    show(T11, R::ColMemo1, f.T11);
-    show(T12, R::ColMemo2, f.T12);
-    show(T13, R::ColMemo3, f.T13);
-    show(T14, R::ColMemo4, f.T14);
-    show(T15, R::ColMemo5, f.T15);
-    Check1->setChecked(f.Check1);
-    show(T16, R::ColTitle, f.T16);
-    bora->setChecked(f.bora);
-    T17->setText(f.T17);
+    show(T1, R::ColID, f.id);
+    show(T2, R::ColName, f.name);
+    show(T3, R::ColName2, f.name2);
+    show(T4, R::ColMail, f.mail);
+    show(T5, R::ColBirthday, f.birthday);
+    (f.male ? Option1 : Option2)->setChecked(true);
+    show(T7, R::ColAddr, f.address);
+    show(T8, R::ColTel, f.tel);
+    show(T9, R::ColTel2, f.tel2);
+    show(T11, R::ColMemo1, f.memo1);
+    show(T12, R::ColMemo2, f.memo2);
+    show(T13, R::ColMemo3, f.memo3);
+    show(T14, R::ColMemo4, f.memo4);
+    show(T15, R::ColMemo5, f.memo5);
+    Check1->setChecked(f.mailSend);
+    show(T16, R::ColTitle, f.title);
+    bora->setChecked(f.titleBefore);
+    T17->setText(f.points);
 }
 
 PersonFields FormPersonal::fields() const {
     PersonFields f;
-    f.T1 = T1->text();
-    f.T2 = T2->text();
-    f.T3 = T3->text();
-    f.T4 = T4->text();
-    f.T5 = T5->text();
-    f.Option1 = Option1->isChecked();
-    f.T7 = T7->text();
-    f.T8 = T8->text();
-    f.T9 = T9->text();
-    f.T11 = T11->text();
-    f.T12 = T12->text();
-    f.T13 = T13->text();
-    f.T14 = T14->text();
-    f.T15 = T15->text();
-    f.Check1 = Check1->isChecked();
-    f.Combo1 = Combo1->currentIndex() < 0 ? QString() : Combo1->currentText();
-    f.T16 = T16->text();
-    f.bora = bora->isChecked();
-    f.T17 = T17->text();
+    f.id = T1->text();
+    f.name = T2->text();
+    f.name2 = T3->text();
+    f.mail = T4->text();
+    f.birthday = T5->text();
+    f.male = Option1->isChecked();
+    f.address = T7->text();
+    f.tel = T8->text();
+    f.tel2 = T9->text();
+    f.memo1 = T11->text();
+    f.memo2 = T12->text();
+    f.memo3 = T13->text();
+    f.memo4 = T14->text();
+    f.memo5 = T15->text();
+    f.mailSend = Check1->isChecked();
+    f.department = Combo1->currentIndex() < 0 ? QString() : Combo1->currentText();
+    f.title = T16->text();
+    f.titleBefore = bora->isChecked();
+    f.points = T17->text();
     return f;
 }
 

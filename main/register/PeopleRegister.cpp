@@ -106,25 +106,25 @@ std::optional<PersonFields> PeopleRegister::Load(const QString& id) const {
     if (r.empty()) return std::nullopt;
     auto t = [&](const char* col) { return r.text(0, QString::fromLatin1(col)); };
     PersonFields f;
-    f.T1 = t("ID");
-    f.T2 = t("Name");
-    f.T3 = t("Name2");
-    f.T4 = t("Mail");
-    f.T5 = t("Birthday").isEmpty() ? QString() : NormalizeBirthday(t("Birthday")).value_or(t("Birthday"));
-    f.Option1 = t("Sex") == LabelText(21);
-    f.T7 = t("Addr");
-    f.T8 = t("Tel");
-    f.T9 = t("Tel2");
-    f.T11 = t("Memo1");
-    f.T12 = t("Memo2");
-    f.T13 = t("Memo3");
-    f.T14 = t("Memo4");
-    f.T15 = t("Memo5");
-    f.Check1 = t("MailSend") == LabelText(182);
-    f.Combo1 = t("Dept");
-    f.T16 = t("title");
-    f.bora = t("bora") == LabelText(184);
-    f.T17 = t("stamp");
+    f.id = t("ID");
+    f.name = t("Name");
+    f.name2 = t("Name2");
+    f.mail = t("Mail");
+    f.birthday = t("Birthday").isEmpty() ? QString() : NormalizeBirthday(t("Birthday")).value_or(t("Birthday"));
+    f.male = t("Sex") == LabelText(21);
+    f.address = t("Addr");
+    f.tel = t("Tel");
+    f.tel2 = t("Tel2");
+    f.memo1 = t("Memo1");
+    f.memo2 = t("Memo2");
+    f.memo3 = t("Memo3");
+    f.memo4 = t("Memo4");
+    f.memo5 = t("Memo5");
+    f.mailSend = t("MailSend") == LabelText(182);
+    f.department = t("Dept");
+    f.title = t("title");
+    f.titleBefore = t("bora") == LabelText(184);
+    f.points = t("stamp");
     return f;
 }
 
@@ -156,42 +156,42 @@ QString PeopleRegister::MailProblem(const QString& list) {
 Outcome PeopleRegister::Save(PersonFields& in, bool newRecord, QString& loaded) const {
     PersonFields f = in;
     Outcome o;
-    if (f.T17.isEmpty()) f.T17 = QStringLiteral("0");
-    if (newRecord) f.T1 = StoredId(f.T1);
+    if (f.points.isEmpty()) f.points = QStringLiteral("0");
+    if (newRecord) f.id = StoredId(f.id);
     // As a writer from the start: nobody can register the ID between the count and the insert.
     Transaction tx(db_);
     if (newRecord) {
-        const Rows n = db_.query(GetSQL(StmtCountPersonId, f.T1));
+        const Rows n = db_.query(GetSQL(StmtCountPersonId, f.id));
         if (!n.empty() && n.text(0, 0) != QLatin1String("0")) return refuse(o, MsgText(11));
-    } else if (f.T1 != loaded) {
+    } else if (f.id != loaded) {
         return refuse(o, MsgText(29));
     }
     // A department without notice templates is told, not refused.
-    if (db_.query(GetSQL(StmtInformationRows, ListEntryCode(f.Combo1))).empty())
-        o.messages << ListEntryName(f.Combo1) + QLatin1Char(' ') + MsgText(33);
-    if (f.Check1 && f.T4.isEmpty()) return refuse(o, MissingFieldText(LabelText(5)));
-    if (f.T1.isEmpty()) return refuse(o, MissingFieldText(LabelText(0)));
-    if (f.T2.isEmpty()) return refuse(o, MissingFieldText(LabelText(14)));
-    if (f.Combo1.isEmpty()) return refuse(o, MissingFieldText(LabelText(2), true));
-    if (const QString problem = MailProblem(f.T4); !problem.isEmpty())
+    if (db_.query(GetSQL(StmtInformationRows, ListEntryCode(f.department))).empty())
+        o.messages << ListEntryName(f.department) + QLatin1Char(' ') + MsgText(33);
+    if (f.mailSend && f.mail.isEmpty()) return refuse(o, MissingFieldText(LabelText(5)));
+    if (f.id.isEmpty()) return refuse(o, MissingFieldText(LabelText(0)));
+    if (f.name.isEmpty()) return refuse(o, MissingFieldText(LabelText(14)));
+    if (f.department.isEmpty()) return refuse(o, MissingFieldText(LabelText(2), true));
+    if (const QString problem = MailProblem(f.mail); !problem.isEmpty())
         return refuse(o, MsgText(31) + QStringLiteral("\r\n") +
                              QStringLiteral("「%1」には使えないアドレスがあります（%2）。").arg(LabelText(5), problem));
-    if (!f.T5.isEmpty()) {
+    if (!f.birthday.isEmpty()) {
         // A day past the month's end (2024/2/30) is refused, never stored as typed.
-        const std::optional<QString> birthday = NormalizeBirthday(f.T5);
+        const std::optional<QString> birthday = NormalizeBirthday(f.birthday);
         if (!birthday) return refuse(o, BadDateText(LabelText(19), QStringLiteral("実在する日付を yyyy/mm/dd の形で入力してください。")));
-        f.T5 = *birthday;
+        f.birthday = *birthday;
     }
-    for (auto [box, column, caption] : {std::tuple{&f.T14, ColMemo4, 30}, std::tuple{&f.T15, ColMemo5, 31}}) {
+    for (auto [box, column, caption] : {std::tuple{&f.memo4, ColMemo4, 30}, std::tuple{&f.memo5, ColMemo5, 31}}) {
         if (!memoNumber(*box)) return refuse(o, LabelText(caption) + QLatin1Char(' ') + MsgText(21));
         // Read back longer than its box, the number would be cut when the person is opened.
         if (const int limit = MaxLength(column); StoredNumberText(*box).size() > limit)
             return refuse(o, LabelText(caption) + QStringLiteral("には%1文字までの数値を入力してください。").arg(limit));
     }
     // Every text as it would be stored: within its box, no character that hides or breaks a list.
-    for (auto [text, column] : {std::pair{&f.T1, ColID}, {&f.T2, ColName}, {&f.T3, ColName2}, {&f.T4, ColMail},
-                                {&f.T7, ColAddr}, {&f.T8, ColTel}, {&f.T9, ColTel2}, {&f.T11, ColMemo1},
-                                {&f.T12, ColMemo2}, {&f.T13, ColMemo3}, {&f.T16, ColTitle}})
+    for (auto [text, column] : {std::pair{&f.id, ColID}, {&f.name, ColName}, {&f.name2, ColName2}, {&f.mail, ColMail},
+                                {&f.address, ColAddr}, {&f.tel, ColTel}, {&f.tel2, ColTel2}, {&f.memo1, ColMemo1},
+                                {&f.memo2, ColMemo2}, {&f.memo3, ColMemo3}, {&f.title, ColTitle}})
         if (const QString problem = FieldProblem(column, *text); !problem.isEmpty())
             return refuse(o, MsgText(31) + QStringLiteral("\r\n") + problem);
     if (newRecord) {
@@ -200,7 +200,7 @@ Outcome PeopleRegister::Save(PersonFields& in, bool newRecord, QString& loaded) 
         db_.execute(GetSQL(StmtUpdatePerson, f));
     }
     tx.commit();
-    if (newRecord) loaded = f.T1;
+    if (newRecord) loaded = f.id;
     in = f;
     o.messages << MsgText(24);
     o.done = true;

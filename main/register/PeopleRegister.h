@@ -73,12 +73,12 @@ public:
     // asks for one rather than moving the person).
     int DeptEntryOf(const QString& storedCode) const;
 
-    // The stored person of that ID in the edit fields' form (Combo1 holds the department code
+    // The stored person of that ID in the edit fields' form (`department` holds the code
     // only); nullopt when nobody has the ID.
     std::optional<PersonFields> Load(const QString& id) const;
 
     // The register button. `fields` are the edit fields; on success the normal forms are written
-    // back (birthday "yyyy/mm/dd", memo numbers, points) and, after an insert, T1 and `loaded`
+    // back (birthday "yyyy/mm/dd", memo numbers, points) and, after an insert, `id` and `loaded`
     // hold the stored (upper-case) ID. `loaded` is the ID of the person in the fields.
     Outcome Save(PersonFields& fields, bool newRecord, QString& loaded) const;
 

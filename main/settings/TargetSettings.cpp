@@ -1,7 +1,5 @@
 #include "main/settings/TargetSettings.h"
 
-#include <QRegularExpression>
-
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"
 
@@ -10,17 +8,10 @@ namespace kp {
 QString TargetSettings::Code(int index) { return QString::number(index + 1).rightJustified(5, QLatin1Char('0')); }
 
 TargetState TargetSettings::FromSettings(const Settings& s) {
-    static const QRegularExpression digits(QStringLiteral("^\\d{1,5}$"));
     TargetState t;
-    for (const Settings::Row& row : s.group(QStringLiteral("TARGET"))) {
-        if (row.key2 == QLatin1String("STYLE")) {
-            t.style = row.value1 == QLatin1String("TEXT") ? 0 : 1;
-            continue;
-        }
-        if (!digits.match(row.key2).hasMatch()) continue;
-        const int n = row.key2.toInt();
-        if (n >= 1 && n <= kPurposes) t.names[size_t(n - 1)] = row.value1;
-    }
+    for (const Settings::Row& row : s.group(QStringLiteral("TARGET")))
+        if (row.key2 == QLatin1String("STYLE")) t.style = row.value1 == QLatin1String("TEXT") ? 0 : 1;
+    for (const PurposeRow& row : PurposeRows(s)) t.names[size_t(row.code.toInt() - 1)] = row.name;
     return t;
 }
 

@@ -5,12 +5,11 @@
 #include <array>
 
 #include "main/data/SettingsWriter.h"
+#include "main/data/VisitPurpose.h"
 
 namespace kp {
 
 class Settings;
-
-inline constexpr int kPurposes = 40;
 
 struct TargetState {
     std::array<QString, kPurposes> names;  // index 0 is code 00001
@@ -21,9 +20,9 @@ class TargetSettings {
 public:
     // The five-digit code of a name index ("00001" for 0).
     static QString Code(int index);
-    // What the screen shows: rows of group TARGET whose key is a code from 1 to 40 (read as a
-    // number) fill that name; other keys are passed over; STYLE "TEXT" selects the typed code,
-    // any other value the buttons.
+    // What the screen shows: the purpose rows (PurposeRows) fill the names of their codes; other
+    // keys are passed over, as the station passes them; STYLE "TEXT" selects the typed code, any
+    // other value the buttons.
     static TargetState FromSettings(const Settings& settings);
     // MsgText 34 when code 00001 has no name. Otherwise of the forty rows and the style row
     // (each inserted when missing) those that differ from what `loaded` (the rows the screen was

@@ -15,9 +15,9 @@ TEST_F(EveryStatement, RunsAndGivesItsColumns) {
     Db().execute(GetSQL(44, "A001", "2026/04/01 08:00:00"));
     Db().execute(GetSQL(50, "A001", "hello", 12));
     kp::PersonFields person;
-    person.T1 = "P9";
-    person.T17 = "0";
-    person.Combo1 = "D01|Sales";
+    person.id = "P9";
+    person.points = "0";
+    person.department = "D01|Sales";
     const kp::ReportFields report{"26/04/01", "26/04/30", {true, false, false, false, true}};
     const QString in = "2026/04/01 08:00:00";
 

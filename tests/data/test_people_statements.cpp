@@ -11,27 +11,10 @@ namespace {
 using People = CatalogueTest;
 
 kp::PersonFields screen() {
-    kp::PersonFields f;
-    f.T1 = "c0de'1";
-    f.T2 = "O'Hara";
-    f.T3 = "Scarlett";
-    f.T4 = "a@example.com;b@example.com";
-    f.T5 = "2001/2/3";
-    f.Option1 = true;
-    f.T7 = "Tara";
-    f.T8 = "01";
-    f.T9 = "02";
-    f.T11 = "m1";
-    f.T12 = "m2";
-    f.T13 = "m3";
-    f.T14 = "12.5";
-    f.T15 = "";
-    f.Check1 = true;
-    f.Combo1 = "D02|Lab|extra";
-    f.T16 = "Ms";
-    f.bora = true;
-    f.T17 = "0";
-    return f;
+    return {.id = "c0de'1", .name = "O'Hara", .name2 = "Scarlett", .mail = "a@example.com;b@example.com",
+            .birthday = "2001/2/3", .male = true, .address = "Tara", .tel = "01", .tel2 = "02", .memo1 = "m1",
+            .memo2 = "m2", .memo3 = "m3", .memo4 = "12.5", .memo5 = "", .mailSend = true,
+            .department = "D02|Lab|extra", .title = "Ms", .titleBefore = true, .points = "0"};
 }
 
 TEST_F(People, SearchByPartsAndDepartments) {
@@ -84,11 +67,11 @@ TEST_F(People, InsertFromTheScreen) {
     EXPECT_TRUE(r.rows[0][12].isNumber());
 
     kp::PersonFields f = screen();
-    f.T1 = "new2";
-    f.T5 = f.T14 = f.Combo1 = "";
-    f.T2 = "";
-    f.Option1 = f.Check1 = f.bora = false;
-    f.T17 = "7";
+    f.id = "new2";
+    f.birthday = f.memo4 = f.department = "";
+    f.name = "";
+    f.male = f.mailSend = f.titleBefore = false;
+    f.points = "7";
     ASSERT_EQ(x(GetSQL(5, f)), 1);
     const kp::Rows n = q(GetSQL(39, "NEW2"));
     EXPECT_TRUE(n.rows[0][4].isNull());   // birthday
@@ -108,12 +91,12 @@ TEST_F(People, ScreenValuesThatCannotBeStoredFailBeforeAnythingRuns) {
         bool told;  // a failure the user is told in words (the field and the value)
     };
     const std::vector<Case> cases = {
-        {"birth date", [](kp::PersonFields& f) { f.T5 = "2001/02/30"; }, true},
-        {"birth date text", [](kp::PersonFields& f) { f.T5 = "yesterday"; }, true},
-        {"Memo4", [](kp::PersonFields& f) { f.T14 = "12a"; }, false},
-        {"Memo5", [](kp::PersonFields& f) { f.T15 = "x"; }, false},
-        {"stamp", [](kp::PersonFields& f) { f.T17 = ""; }, false},
-        {"department without bar", [](kp::PersonFields& f) { f.Combo1 = "D01 Sales"; }, false},
+        {"birth date", [](kp::PersonFields& f) { f.birthday = "2001/02/30"; }, true},
+        {"birth date text", [](kp::PersonFields& f) { f.birthday = "yesterday"; }, true},
+        {"Memo4", [](kp::PersonFields& f) { f.memo4 = "12a"; }, false},
+        {"Memo5", [](kp::PersonFields& f) { f.memo5 = "x"; }, false},
+        {"stamp", [](kp::PersonFields& f) { f.points = ""; }, false},
+        {"department without bar", [](kp::PersonFields& f) { f.department = "D01 Sales"; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -123,11 +106,11 @@ TEST_F(People, ScreenValuesThatCannotBeStoredFailBeforeAnythingRuns) {
             if (c.told) {
                 try {
                     GetSQL(number, f);
-                    ADD_FAILURE() << number << " took " << f.T5.toStdString();
+                    ADD_FAILURE() << number << " took " << f.birthday.toStdString();
                 } catch (const kp::UserFailure& e) {
-                    EXPECT_EQ(e.reason, kp::LabelText(19) + QString::fromUtf8("「%1」は日付ではありません。").arg(f.T5));
+                    EXPECT_EQ(e.reason, kp::LabelText(19) + QString::fromUtf8("「%1」は日付ではありません。").arg(f.birthday));
                     EXPECT_EQ(std::string(e.what()), "statement " + std::to_string(number) + ": birth date \"" +
-                                                         f.T5.toStdString() + "\" is not a date");
+                                                         f.birthday.toStdString() + "\" is not a date");
                 }
             } else {
                 EXPECT_THROW(GetSQL(number, f), kp::DbError);
@@ -140,8 +123,8 @@ TEST_F(People, ScreenValuesThatCannotBeStoredFailBeforeAnythingRuns) {
 
 TEST_F(People, UpdateFromTheScreenKeepsIdAndClearedDepartment) {
     kp::PersonFields f = screen();
-    f.T1 = "a001";  // found as typed, whatever the case
-    f.Combo1 = "";
+    f.id = "a001";  // found as typed, whatever the case
+    f.department = "";
     ASSERT_EQ(x(GetSQL(7, f)), 1);
     kp::Rows r = q(GetSQL(39, "A001"));
     EXPECT_EQ(r.text(0, 0), "A001");
@@ -149,13 +132,13 @@ TEST_F(People, UpdateFromTheScreenKeepsIdAndClearedDepartment) {
     EXPECT_EQ(r.text(0, 4), "2001/02/03");
     EXPECT_EQ(r.text(0, 15), "D01");  // the cleared box keeps the department
     EXPECT_TRUE(r.rows[0][13].isNull());
-    f.Combo1 = "D02|Lab";
-    f.T14 = "";
+    f.department = "D02|Lab";
+    f.memo4 = "";
     ASSERT_EQ(x(GetSQL(7, f)), 1);
     r = q(GetSQL(39, "A001"));
     EXPECT_EQ(r.text(0, 15), "D02");
     EXPECT_TRUE(r.rows[0][12].isNull());
-    f.T1 = "NOBODY";
+    f.id = "NOBODY";
     EXPECT_EQ(x(GetSQL(7, f)), 0);
 }
 

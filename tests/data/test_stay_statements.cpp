@@ -112,9 +112,9 @@ TEST_F(Stays, PresentNow) {
 
 TEST_F(Stays, ReportColumnsRowsAndLog) {
     kp::ReportFields f;
-    f.Combo1 = "26/03/31";
-    f.Combo2 = "26/04/01";
-    f.Check1 = {false, true, false, true, false};
+    f.firstDay = "26/03/31";
+    f.lastDay = "26/04/01";
+    f.memoColumns = {false, true, false, true, false};
     kp::Rows r = q(GetSQL(19, f));
     ASSERT_EQ(r.columns.size(), 11);
     EXPECT_EQ(r.columns[9], "Memo2");
@@ -131,8 +131,8 @@ TEST_F(Stays, ReportColumnsRowsAndLog) {
         EXPECT_EQ(r.text(i, 9), "A001-m2");
         EXPECT_EQ(r.text(i, 10), "4");
     }
-    f.Check1 = {true, true, true, true, true};
-    f.Combo2 = "2026/04/02";
+    f.memoColumns = {true, true, true, true, true};
+    f.lastDay = "2026/04/02";
     r = q(GetSQL(19, f, Value(), "1"));  // closed stays only
     EXPECT_EQ(r.columns.size(), 14);
     EXPECT_EQ(sorted(col(r, 7)), (QStringList{"S1", "S2", "S3"}));
@@ -144,9 +144,9 @@ TEST_F(Stays, ReportColumnsRowsAndLog) {
     EXPECT_TRUE(text.contains("26/04/01 09:00:00 " + QString::fromUtf8("在籍レポート抽出用SQL ") + "SELECT"));
     EXPECT_TRUE(text.contains("'2026/03/31'"));
 
-    f.Combo1 = "26/02/30";
+    f.firstDay = "26/02/30";
     EXPECT_THROW(GetSQL(19, f), kp::DbError);
-    f.Combo1 = "26/04/01";
+    f.firstDay = "26/04/01";
     EXPECT_THROW(GetSQL(19, f, "Dept = 'D01'"), kp::DbError);
     EXPECT_THROW(GetSQL(19), kp::DbError);
 }

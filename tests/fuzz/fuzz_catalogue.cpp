@@ -51,17 +51,17 @@ kp::Statement build(kfuzz::Input& in, int number) {
     }
     case 2: {
         kp::PersonFields p;
-        for (QString* f : {&p.T1, &p.T2, &p.T3, &p.T4, &p.T5, &p.T7, &p.T8, &p.T9, &p.T11, &p.T12, &p.T13,
-                           &p.T14, &p.T15, &p.Combo1, &p.T16, &p.T17})
+        for (QString* f : {&p.id, &p.name, &p.name2, &p.mail, &p.birthday, &p.address, &p.tel, &p.tel2, &p.memo1, &p.memo2, &p.memo3,
+                           &p.memo4, &p.memo5, &p.department, &p.title, &p.points})
             *f = text(in);
-        p.Option1 = in.choose(2);
-        p.Check1 = in.choose(2);
-        p.bora = in.choose(2);
+        p.male = in.choose(2);
+        p.mailSend = in.choose(2);
+        p.titleBefore = in.choose(2);
         return kp::GetSQL(number, p);
     }
     case 3: {
         kp::ReportFields r{text(in), text(in), {}};
-        for (bool& c : r.Check1) c = in.choose(2);
+        for (bool& c : r.memoColumns) c = in.choose(2);
         if (in.choose(2)) {
             kp::Depts depts;
             for (int n = in.choose(4); n > 0; --n) depts.codes << text(in);

@@ -8,6 +8,8 @@ import pathlib
 import re
 import sys
 
+from house_report import report
+
 SHARED = ("data", "shell", "kodrix")
 # What each shared layer may include besides itself.
 LAYER_SEES = {"data": set(), "shell": {"data"}, "kodrix": {"data"}}
@@ -54,13 +56,8 @@ def main():
             if not allowed(source, target):
                 faults.append(f"{path.relative_to(root)}:{number}: main/{source} includes {m.group(1)} "
                               f"(main/{target})")
-    for fault in faults:
-        print(fault)
-    if faults:
-        print(f"{len(faults)} include(s) across areas; shared code belongs in main/data or main/shell")
-        return 1
-    print(f"{checked} files, no include across areas")
-    return 0
+    return report(faults, "{count} include(s) across areas; shared code belongs in main/data or main/shell",
+                  f"{checked} files, no include across areas")
 
 
 if __name__ == "__main__":

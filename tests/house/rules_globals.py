@@ -12,6 +12,8 @@ import pathlib
 import re
 import sys
 
+from house_report import report
+
 RULES_LIBRARIES = ("kp_data", "kp_noticemail", "kp_presence_rules", "kp_register_rules", "kp_inoutimport")
 # Rules classes that share a library with their screens: their stems, .cpp and .h.
 RULES_FILES = (
@@ -75,13 +77,8 @@ def main():
                     faults.append(f"{name}:{number}: rules file calls {m.group(1)}()")
             if MESSAGE_BOX.search(code):
                 faults.append(f"{name}:{number}: rules file opens a message box: {code.strip()}")
-    for fault in faults:
-        print(fault)
-    if faults:
-        print(f"{len(faults)} use(s) of the program's globals in rules files; pass what they need as parameters")
-        return 1
-    print(f"{len(files)} rules files read no program globals")
-    return 0
+    return report(faults, "{count} use(s) of the program's globals in rules files; pass what they need as parameters",
+                  f"{len(files)} rules files read no program globals")
 
 
 if __name__ == "__main__":

@@ -8,6 +8,8 @@ import pathlib
 import re
 import sys
 
+from house_report import report
+
 root = pathlib.Path(sys.argv[1])
 ALLOWED_TEXT = {"main/data/Catalogue.cpp", "main/data/CataloguePeople.cpp", "main/data/CatalogueStays.cpp",
                 "main/data/CatalogueJournal.cpp", "main/data/Schema.cpp", "main/data/Database.cpp"}
@@ -37,6 +39,4 @@ for path in sorted((root / "main").rglob("*")):
         for literal in STRING.findall(line):
             if SQL.search(literal):
                 faults.append(f"{rel}:{number}: statement text outside the catalogue: {literal}")
-for fault in faults:
-    print(fault)
-sys.exit(1 if faults else 0)
+sys.exit(report(faults))

@@ -25,9 +25,9 @@ TEST_F(RegisterBesideWriter, PeopleAndDepartmentSavesWaitForTheOtherWrite) {
     };
     const auto fields = [](const QString& id, const QString& name) {
         kp::PersonFields f;
-        f.T1 = id;
-        f.T2 = name;
-        f.Combo1 = "D01|Sales";
+        f.id = id;
+        f.name = name;
+        f.department = "D01|Sales";
         return f;
     };
     const Case cases[] = {

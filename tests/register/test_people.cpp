@@ -95,61 +95,61 @@ TEST_F(People, SaveChecksInOrder) {
     };
     const std::vector<Case> cases = {
         {"new, saved", true, "", [](auto&) {}, {kp::MsgText(24)}, true},
-        {"new, ID known in another case", true, "", [](auto& f) { f.T1 = "a001"; }, {kp::MsgText(11)}, false},
-        {"edit, typed ID differs", false, "A001", [](auto& f) { f.T1 = "A002"; }, {kp::MsgText(29)}, false},
-        {"no templates: told, then saved", true, "", [](auto& f) { f.Combo1 = "D02|Lab"; },
+        {"new, ID known in another case", true, "", [](auto& f) { f.id = "a001"; }, {kp::MsgText(11)}, false},
+        {"edit, typed ID differs", false, "A001", [](auto& f) { f.id = "A002"; }, {kp::MsgText(29)}, false},
+        {"no templates: told, then saved", true, "", [](auto& f) { f.department = "D02|Lab"; },
          {notice, kp::MsgText(24)}, true},
-        {"mail wanted without address before ID", true, "", [](auto& f) { f.Check1 = true; f.T1.clear(); },
+        {"mail wanted without address before ID", true, "", [](auto& f) { f.mailSend = true; f.id.clear(); },
          {required + "「メールアドレス」を入力してください。"}, false},
-        {"no ID", true, "", [](auto& f) { f.T1.clear(); }, {required + "「ID」を入力してください。"}, false},
-        {"no name", true, "", [](auto& f) { f.T2.clear(); }, {required + "「氏名」を入力してください。"}, false},
-        {"no department (its templates exist)", true, "", [](auto& f) { f.Combo1.clear(); },
+        {"no ID", true, "", [](auto& f) { f.id.clear(); }, {required + "「ID」を入力してください。"}, false},
+        {"no name", true, "", [](auto& f) { f.name.clear(); }, {required + "「氏名」を入力してください。"}, false},
+        {"no department (its templates exist)", true, "", [](auto& f) { f.department.clear(); },
          {required + "「グループ」を選択してください。"}, false},
-        {"mail address with a line break", true, "", [](auto& f) { f.T4 = "a@b.test\r\nx"; },
+        {"mail address with a line break", true, "", [](auto& f) { f.mail = "a@b.test\r\nx"; },
          {kp::MsgText(31) + "\r\n「メールアドレス」には使えないアドレスがあります（メールアドレスに改行が含まれています: a@b.test??x）。"},
          false},
-        {"birthday 2024/13/01", true, "", [](auto& f) { f.T5 = "2024/13/01"; }, {badBirthday}, false},
-        {"birthday clamped 2024/2/30", true, "", [](auto& f) { f.T5 = "2024/2/30"; }, {badBirthday}, false},
-        {"memo 4 abc", true, "", [](auto& f) { f.T14 = "abc"; f.T15 = "x"; },
+        {"birthday 2024/13/01", true, "", [](auto& f) { f.birthday = "2024/13/01"; }, {badBirthday}, false},
+        {"birthday clamped 2024/2/30", true, "", [](auto& f) { f.birthday = "2024/2/30"; }, {badBirthday}, false},
+        {"memo 4 abc", true, "", [](auto& f) { f.memo4 = "abc"; f.memo5 = "x"; },
          {kp::LabelText(30) + " " + kp::MsgText(21)}, false},
-        {"memo 5 abc", true, "", [](auto& f) { f.T15 = "abc"; }, {kp::LabelText(31) + " " + kp::MsgText(21)}, false},
-        {"memo 4 that reads back longer than its box", true, "", [](auto& f) { f.T14 = ".123456789"; },
+        {"memo 5 abc", true, "", [](auto& f) { f.memo5 = "abc"; }, {kp::LabelText(31) + " " + kp::MsgText(21)}, false},
+        {"memo 4 that reads back longer than its box", true, "", [](auto& f) { f.memo4 = ".123456789"; },
          {kp::LabelText(30) + "には10文字までの数値を入力してください。"}, false},
-        {"memo 5 of ten characters", true, "", [](auto& f) { f.T15 = "-0.1234567"; }, {kp::MsgText(24)}, true},
+        {"memo 5 of ten characters", true, "", [](auto& f) { f.memo5 = "-0.1234567"; }, {kp::MsgText(24)}, true},
         // Characters that hide or reorder text, and values longer than their boxes, by field.
-        {"NUL in the name", true, "", [](auto& f) { f.T2 = QString("Ab") + QChar(0) + "c"; },
+        {"NUL in the name", true, "", [](auto& f) { f.name = QString("Ab") + QChar(0) + "c"; },
          {refusal(kp::UnusableCharacterText(title(kp::PeopleRegister::ColName), 0))}, false},
-        {"ESC in the reading", true, "", [](auto& f) { f.T3 = "\x1b[31m"; },
+        {"ESC in the reading", true, "", [](auto& f) { f.name2 = "\x1b[31m"; },
          {refusal(kp::UnusableCharacterText(title(kp::PeopleRegister::ColName2), 0x1b))}, false},
-        {"BEL in the title", true, "", [](auto& f) { f.T16 = "\a"; },
+        {"BEL in the title", true, "", [](auto& f) { f.title = "\a"; },
          {refusal(kp::UnusableCharacterText(title(kp::PeopleRegister::ColTitle), 7))}, false},
-        {"DEL in memo 1", true, "", [](auto& f) { f.T11 = "a\x7f"; },
+        {"DEL in memo 1", true, "", [](auto& f) { f.memo1 = "a\x7f"; },
          {refusal(kp::UnusableCharacterText(title(kp::PeopleRegister::ColMemo1), 0x7f))}, false},
-        {"C1 control in the telephone", true, "", [](auto& f) { f.T8 = QString("03") + QChar(0x85); },
+        {"C1 control in the telephone", true, "", [](auto& f) { f.tel = QString("03") + QChar(0x85); },
          {refusal(kp::UnusableCharacterText(title(kp::PeopleRegister::ColTel), 0x85))}, false},
-        {"zero-width space after the ID", true, "", [](auto& f) { f.T1 = QString("H004") + QChar(0x200B); },
+        {"zero-width space after the ID", true, "", [](auto& f) { f.id = QString("H004") + QChar(0x200B); },
          {refusal(kp::UnusableCharacterText(title(kp::PeopleRegister::ColID), 0x200B))}, false},
-        {"right-to-left override in the address", true, "", [](auto& f) { f.T7 = QChar(0x202E) + QString("Tokyo"); },
+        {"right-to-left override in the address", true, "", [](auto& f) { f.address = QChar(0x202E) + QString("Tokyo"); },
          {refusal(kp::UnusableCharacterText(title(kp::PeopleRegister::ColAddr), 0x202E))}, false},
-        {"line break in the mail address", true, "", [](auto& f) { f.T4 = "a@example.com\nb"; },
+        {"line break in the mail address", true, "", [](auto& f) { f.mail = "a@example.com\nb"; },
          // The address's own check speaks first: it names the address as well as the break.
          {kp::MsgText(31) + "\r\n「メールアドレス」には使えないアドレスがあります（メールアドレスに改行が含まれています: a@example.com?b）。"}, false},
-        {"address longer than its box", true, "", [](auto& f) { f.T7 = QString(256, QChar(0x3042)); },
+        {"address longer than its box", true, "", [](auto& f) { f.address = QString(256, QChar(0x3042)); },
          {refusal(kp::TooLongText(title(kp::PeopleRegister::ColAddr), 255, 256))}, false},
-        {"address of a box's worth", true, "", [](auto& f) { f.T7 = QString(255, QChar(0x3042)); },
+        {"address of a box's worth", true, "", [](auto& f) { f.address = QString(255, QChar(0x3042)); },
          {kp::MsgText(24)}, true},
-        {"ID of blanks only", true, "", [](auto& f) { f.T1 = QString(" ") + QChar(0x3000); }, {kp::MsgText(0) + "\r\n「ID」を入力してください。"}, false},
+        {"ID of blanks only", true, "", [](auto& f) { f.id = QString(" ") + QChar(0x3000); }, {kp::MsgText(0) + "\r\n「ID」を入力してください。"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         kp::RawSql(kp::Db()).execute("DELETE FROM personal WHERE ID = 'N100'");
         kp::PersonFields f;
-        f.T1 = c.newRecord ? "n100" : "A001";
-        f.T2 = "New Person";
-        f.Combo1 = "D01|Sales";
-        f.T5 = "2024.1.5";
-        f.T14 = "12abc";
-        f.T15 = "0.5";
+        f.id = c.newRecord ? "n100" : "A001";
+        f.name = "New Person";
+        f.department = "D01|Sales";
+        f.birthday = "2024.1.5";
+        f.memo4 = "12abc";
+        f.memo5 = "0.5";
         c.change(f);
         QString loaded = c.loaded;
         const int before = people();
@@ -164,26 +164,26 @@ TEST_F(People, SaveChecksInOrder) {
 TEST_F(People, SaveStoresNormalFormsAndASecondSaveUpdates) {
     kp::PeopleRegister reg(kp::Db());
     kp::PersonFields f;
-    f.T1 = "n100";
-    f.T2 = "New";
-    f.Combo1 = "D01|Sales";
-    f.T5 = "99.12.31";
-    f.T14 = "";
-    f.T15 = "0.5";
+    f.id = "n100";
+    f.name = "New";
+    f.department = "D01|Sales";
+    f.birthday = "99.12.31";
+    f.memo4 = "";
+    f.memo5 = "0.5";
     QString loaded = kp::LabelText(38);
     ASSERT_TRUE(reg.Save(f, true, loaded).done);
     EXPECT_EQ(loaded, "N100");
-    EXPECT_EQ(f.T1, "N100");
-    EXPECT_EQ(f.T5, "1999/12/31");
-    EXPECT_EQ(f.T14, "0");
-    EXPECT_EQ(f.T15, "0.5");
+    EXPECT_EQ(f.id, "N100");
+    EXPECT_EQ(f.birthday, "1999/12/31");
+    EXPECT_EQ(f.memo4, "0");
+    EXPECT_EQ(f.memo5, "0.5");
     EXPECT_EQ(field("N100", "Birthday"), "1999/12/31");
     EXPECT_EQ(field("N100", "Memo4"), "0");
     EXPECT_EQ(field("N100", "stamp"), "0");
-    f.T2 = "Renamed";
-    f.Combo1.clear();  // on update an empty department box keeps the stored one... but is refused first
+    f.name = "Renamed";
+    f.department.clear();  // on update an empty department box keeps the stored one... but is refused first
     EXPECT_EQ(reg.Save(f, false, loaded).messages.last(), kp::MissingFieldText(kp::LabelText(2), true));
-    f.Combo1 = "D03|Office";
+    f.department = "D03|Office";
     ASSERT_TRUE(reg.Save(f, false, loaded).done);
     EXPECT_EQ(field("N100", "Name"), "Renamed");
     EXPECT_EQ(field("N100", "Dept"), "D03");
@@ -195,13 +195,13 @@ TEST_F(People, SaveStoresNormalFormsAndASecondSaveUpdates) {
         SCOPED_TRACE(typed);
         kp::RawSql(kp::Db()).execute("DELETE FROM personal WHERE Name = 'Wide'");
         kp::PersonFields w;
-        w.T1 = QString::fromUtf8(typed);
-        w.T2 = "Wide";
-        w.Combo1 = "D01|Sales";
+        w.id = QString::fromUtf8(typed);
+        w.name = "Wide";
+        w.department = "D01|Sales";
         QString none = kp::LabelText(38);
         ASSERT_TRUE(reg.Save(w, true, none).done);
         EXPECT_EQ(field("AB123", "Name"), "Wide");
-        w.T1 = "ab123";
+        w.id = "ab123";
         EXPECT_EQ(reg.Save(w, true, none).messages, QStringList{kp::MsgText(11)});
     }
 }

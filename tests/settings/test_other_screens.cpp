@@ -6,10 +6,12 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
+#include "main/data/Settings.h"
 #include "main/data/VisitPurpose.h"
 #include "main/settings/FormEnhance.h"
 #include "main/settings/FormLabel.h"
 #include "main/settings/FormTarget.h"
+#include "main/station/Purpose.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/QtPrint.h"
 #include "main/data/RawSql.h"
@@ -129,6 +131,33 @@ TEST_F(SettingsScreensTest, FortyPurposesOnAnEmptyDatabase) {
     kp::FormTarget again;
     EXPECT_EQ(again.TargetName[39]->text(), "Meeting");
     EXPECT_TRUE(again.Option1[1]->isChecked());
+}
+
+// The settings screen shows a purpose exactly where the station's buttons offer it: a key that
+// is not a purpose code to the station shows nowhere.
+TEST_F(SettingsScreensTest, PurposeCodesAsTheStationReadsThem) {
+    const struct {
+        const char* key;
+        int box;  // -1: not a purpose code
+    } cases[] = {{"00001", 0}, {"00017", 16}, {"00040", 39}, {"1", -1}, {"01", -1}, {"0001", -1},
+                 {"000001", -1}, {"00000", -1}, {"00041", -1}, {" 00002", -1}, {"00002 ", -1},
+                 {"+0002", -1}, {"０００03", -1}, {"STYLE", -1}};
+    const auto shownAt = [](const auto& controls) {
+        int at = -1;
+        for (size_t i = 0; i < controls.size(); ++i)
+            if (controls[i]->text() == "Named") at = at == -1 ? int(i) : -2;
+        return at;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        kp::RawSql(kp::Db()).execute("DELETE FROM Ini WHERE KEY1 = 'TARGET'");
+        setSetting("TARGET", QString::fromUtf8(c.key), "Named");
+        kp::FormTarget screen;
+        kp::FormTargetButton station;
+        station.Form_Load(kp::PurposeRows(kp::Settings::Load(kp::Db())));
+        EXPECT_EQ(shownAt(screen.TargetName), c.box);
+        EXPECT_EQ(shownAt(station.Command1), c.box);
+    }
 }
 
 TEST_F(SettingsScreensTest, PurposesAreSavedInOneTransaction) {

@@ -196,9 +196,9 @@ void FormReport::Command1_Click() {
 void FormReport::Command2_Click() {
     WriteLog(logLine("在籍レポート検索ボタンがクリックされました"));
     ReportRequest request;
-    request.fields.Combo1 = Combo1->currentText();
-    request.fields.Combo2 = Combo2->currentText();
-    for (size_t k = 0; k < Check1.size(); ++k) request.fields.Check1[k] = Check1[k]->isChecked();
+    request.fields.firstDay = Combo1->currentText();
+    request.fields.lastDay = Combo2->currentText();
+    for (size_t k = 0; k < Check1.size(); ++k) request.fields.memoColumns[k] = Check1[k]->isChecked();
     request.closedOnly = Check2->isChecked();
     for (const QListWidgetItem* item : List1->selectedItems()) request.selectedDepts << ListEntryCode(item->text());
     ReportIdList.clear();

@@ -191,8 +191,8 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
     table.clear();
     static const int captions[kFixedColumns] = {0, 2, 14, 25, 26, 20, 11, 4, 17, 34, 12, 124};
     for (int n : captions) table.headers << LabelText(n);
-    for (size_t k = 0; k < request.fields.Check1.size(); ++k)
-        if (request.fields.Check1[k]) table.headers << LabelText(27 + static_cast<int>(k));
+    for (size_t k = 0; k < request.fields.memoColumns.size(); ++k)
+        if (request.fields.memoColumns[k]) table.headers << LabelText(27 + static_cast<int>(k));
 
     std::optional<QSet<QString>> members;
     if (request.memberIds) {
@@ -211,8 +211,8 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
                               QStringLiteral("%1 \"%2\" is not a date").arg(QLatin1String(detail), text));
         return *d;
     };
-    const QString first = day(request.fields.Combo1, "開始日", "first day");
-    const QString last = day(request.fields.Combo2, "終了日", "last day");
+    const QString first = day(request.fields.firstDay, "開始日", "first day");
+    const QString last = day(request.fields.lastDay, "終了日", "last day");
     if (last < first)
         throw UserFailure(QString::fromUtf8("%1が逆です。開始日 %2 は終了日 %3 より後です。").arg(periodName, first, last),
                           QStringLiteral("reversed period %1 - %2").arg(first, last));

@@ -49,8 +49,8 @@ protected:
 
     kp::ReportRequest period(const QString& from, const QString& to) {
         kp::ReportRequest r;
-        r.fields.Combo1 = from;
-        r.fields.Combo2 = to;
+        r.fields.firstDay = from;
+        r.fields.lastDay = to;
         return r;
     }
     // The report as the logged-in operator's screen makes it.

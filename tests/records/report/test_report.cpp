@@ -128,7 +128,7 @@ TEST_F(ReportTest, MemoColumnsFollowTheFixedOnes) {
     stay("A001", "2026/03/02 10:00:00", "2026/03/02 11:00:00");
     absence("A001", "2026/03/02 10:00:00", 7);
     kp::ReportRequest r = period("26/03/01", "26/03/31");
-    r.fields.Check1 = {true, false, true, false, false};
+    r.fields.memoColumns = {true, false, true, false, false};
     const kp::ReportTable t = run(r);
     ASSERT_EQ(t.headers.size(), 14);
     EXPECT_EQ(t.headers[12], kp::LabelText(27));
@@ -215,7 +215,7 @@ TEST_F(ReportTest, CsvReadBackByPython) {
     stay("A002", "2026/03/02 10:00:00", "2026/03/02 11:00:00", 2, "Hall", QString::fromUtf8("自習 \"A\""));
     stay("A001", "2026/03/03 10:00:00");
     kp::ReportRequest r = period("26/03/01", "26/03/31");
-    r.fields.Check1 = {false, true, false, false, true};
+    r.fields.memoColumns = {false, true, false, false, true};
     const kp::ReportTable t = run(r);
     ASSERT_EQ(t.rows.size(), 2u);
     const QString path = dir.filePath("report.csv");
