@@ -257,7 +257,7 @@ TEST_F(BusTest, ACodeOrCommentLongerThanItsBoxIsRefusedWithItsLength) {
         if (c.refusal.isEmpty()) {
             EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
         } else {
-            EXPECT_EQ(r.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+            EXPECT_EQ(r.errorName(), "org.kelvara.Kodrixcd.Error.NotDrawn");
             EXPECT_EQ(r.errorMessage(), c.refusal);
         }
         EXPECT_EQ(get(c.name).toString(), c.readBack);
