@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QThread>
 #include <cstdio>
 
@@ -11,6 +12,8 @@
 #include "barcode/app/SingleInstance.h"
 #include "barcode/app/TKodCode.h"
 #include "platform/i18n/QtTranslations.h"
+#include "platform/ini/inifile.h"
+#include "platform/text/cp932.h"
 #include "platform/widgets/PlainText.h"
 
 namespace kd::app {
@@ -24,6 +27,14 @@ constexpr int kReachRunningInstanceMs = 30000;
 
 void Report(const QString& reason) {
     std::fprintf(stderr, "Kodrixcd: %s\n", qPrintable(reason.isEmpty() ? QStringLiteral("バーコードを描けません") : reason));
+}
+
+// The settings file's refusal (bytes that are no text), or the empty text. Such a file is never
+// read as replacement characters and saved back over the user's bytes: the program does not start.
+QString SettingsFileRefusal() {
+    const QString path = TKodCode::SettingsPath();
+    const kv::ini::IniFile ini(path);
+    return ini.refusedLine() > 0 ? kv::text::RefusedAtStartText(path, ini.refusedLine()) : QString();
 }
 
 QStringList ArgumentsOf(int argc, char** argv) {
@@ -80,6 +91,17 @@ int RunKodrixcd(int& argc, char** argv, const StartHooks& hooks) {
     kv::ShowPlainTextEverywhere();
 
     const StartMode mode = DetectStartMode(arguments);
+    if (mode == StartMode::StandAlone || mode == StartMode::Automation) {
+        if (const QString refusal = SettingsFileRefusal(); !refusal.isEmpty()) {
+            Report(refusal);
+            if (mode == StartMode::StandAlone && !exitAsked) {
+                QMessageBox box(QMessageBox::Critical, QStringLiteral("Kodrixcode"), QString(), QMessageBox::Ok);
+                kv::SetPlainText(box, refusal);
+                box.exec();
+            }
+            return 1;
+        }
+    }
     if (hooks.beforeWindow) {
         const int status = hooks.beforeWindow(mode, arguments);
         if (status >= 0) return status;

@@ -110,13 +110,18 @@ QString OptionListRefusal(const QStringList& lines) {
     for (const QString& line : lines) {
         const OptionAction a = ParseOptionLine(line);
         const bool comment = a.kind == OptionAction::Comment;
-        if ((comment || a.kind == OptionAction::CodeText) && a.text.size() > kFieldMaxLength)
-            return QStringLiteral("%1が長すぎます: %2文字あります（最大 %3 文字）")
-                .arg(comment ? QStringLiteral("コメント") : QStringLiteral("コード"))
-                .arg(a.text.size())
-                .arg(kFieldMaxLength);
+        if (comment || a.kind == OptionAction::CodeText)
+            if (QString refusal = FieldLengthRefusal(comment, a.text.size()); !refusal.isEmpty()) return refusal;
     }
     return {};
+}
+
+QString FieldLengthRefusal(bool comment, qsizetype length) {
+    if (length <= kFieldMaxLength) return {};
+    return QStringLiteral("%1が長すぎます: %2文字あります（最大 %3 文字）")
+        .arg(comment ? QStringLiteral("コメント") : QStringLiteral("コード"))
+        .arg(length)
+        .arg(kFieldMaxLength);
 }
 
 QStringList WithAbsoluteSaveNames(const QStringList& lines, const QString& folder) {

@@ -57,6 +57,9 @@ OptionAction ParseOptionLine(const QString& line);
 // Why an option list is refused whole ("" when it is not): a code or comment longer than its
 // text field holds would be drawn, stored and reported cut.
 QString OptionListRefusal(const QStringList& lines);
+// Why a code (or a comment) of `length` characters is refused, with its real length; "" when
+// its text field holds it.
+QString FieldLengthRefusal(bool comment, qsizetype length);
 
 // The lines with each /SAVE: name that is not absolute made so against `folder` (the
 // caller's working folder): a second start hands the running instance names that mean what

@@ -69,8 +69,8 @@ KodState ReadKodState(TIniGT& ini, const QFont& font) {
     s.comntStr = text(kOptions, "ComntStr");
     s.qrVersion = number("QRVersion", kQrVersionRange[0], kQrVersionRange[1], s.qrVersion);
     s.qrLevel = number("QRErrLebel", 0, kQrLevels - 1, s.qrLevel);
-    s.barColor = ColorFromWin(ini.ReadInteger(kOptions, QStringLiteral("BarColor"), 0));
-    s.backColor = ColorFromWin(ini.ReadInteger(kOptions, QStringLiteral("BackColor"), 16777215));
+    s.barColor = ColorFromWin(number("BarColor", kColourRange[0], kColourRange[1], ColorToWin(s.barColor)));
+    s.backColor = ColorFromWin(number("BackColor", kColourRange[0], kColourRange[1], ColorToWin(s.backColor)));
     s.code = text(kDesktop, "LastStr");
 
     KodPlacement& p = s.placement;

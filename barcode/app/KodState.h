@@ -26,6 +26,8 @@ constexpr int kBarHeightRange[2] = {20, 110};
 constexpr int kLeftMarginRange[2] = {0, 100};
 constexpr int kTopMarginRange[2] = {0, 50};
 constexpr int kQrVersionRange[2] = {1, 40};
+// A colour as Windows stores it, 0x00BBGGRR.
+constexpr int kColourRange[2] = {0, 0xFFFFFF};
 // The start and stop fields' length (the other text fields': kFieldMaxLength).
 constexpr int kStartStopMaxLength = 1;
 

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "barcode/app/KodOptions.h"
 #include "barcode/app/TKodCode.h"
 #include "barcode/components/TIniGT.h"
 #include "barcode/components/TSkyGroupCheckBox.h"
@@ -68,12 +69,18 @@ QVariant GetAutoProperty(TKodCode& w, const QString& n) {
     return {};
 }
 
-bool SetAutoProperty(TKodCode& w, const QString& n, const QVariant& value) {
+bool SetAutoProperty(TKodCode& w, const QString& n, const QVariant& value, QString* refusal) {
     const AutoProperty* p = FindAutoProperty(n);
     if (!p) return false;
     if (p->text) {
         if (value.metaType().id() != QMetaType::QString) return false;
         const QString s = value.toString();
+        if (n == "Code" || n == "Comment") {
+            if (QString why = kd::app::FieldLengthRefusal(n == "Comment", s.size()); !why.isEmpty()) {
+                if (refusal) *refusal = why;
+                return false;
+            }
+        }
         if (n == "Code") {
             w.EditCode->setText(s);
         } else if (n == "Comment") {

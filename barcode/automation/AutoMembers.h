@@ -20,9 +20,10 @@ const AutoProperty* FindAutoProperty(const QString& name);
 
 // The value of a property (an int or a QString); invalid for an unknown name.
 QVariant GetAutoProperty(TKodCode& w, const QString& name);
-// Sets a property. False only for an unknown name or a value of the wrong type; a value
-// outside the member's range is ignored and counts as success.
-bool SetAutoProperty(TKodCode& w, const QString& name, const QVariant& value);
+// Sets a property. False for an unknown name or a value of the wrong type, and for a code or
+// comment longer than its box holds (`refusal` then says so with its length: the box would cut
+// it without a word); any other value outside the member's range is ignored and counts as success.
+bool SetAutoProperty(TKodCode& w, const QString& name, const QVariant& value, QString* refusal = nullptr);
 
 // Show: nonzero shows the window and sets the show-main-window flag, 0 hides and clears it.
 void AutoShow(TKodCode& w, int mode);

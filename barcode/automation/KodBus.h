@@ -16,7 +16,8 @@ inline constexpr QLatin1StringView kDdeItem{"DdeKodrixcode"};
 inline constexpr QLatin1StringView kClassId{"{BF19760E-20EF-472D-80E7-91B79450B669}"};
 inline constexpr QLatin1StringView kProgId{"Kodrixcd.Auto"};
 
-// Error names of failing calls.
+// Error names of failing calls. NotDrawn: Execute could not draw, or a code (or comment) set
+// was longer than its box holds.
 inline constexpr QLatin1StringView kErrorNotDrawn{"org.kelvara.Kodrixcd.Error.NotDrawn"};
 inline constexpr QLatin1StringView kErrorUnknownItem{"org.kelvara.Kodrixcd.Error.UnknownItem"};
 

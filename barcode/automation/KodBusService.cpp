@@ -197,9 +197,12 @@ void KodBusService::serveAuto(const QDBusMessage& m, const QDBusConnection& c) {
             if (member == "Get")
                 return reply({QVariant::fromValue(QDBusVariant(GetAutoProperty(window_, name)))});
             const QVariant value = qvariant_cast<QDBusVariant>(args.at(2)).variant();
-            if (!SetAutoProperty(window_, name, value))
-                return fail(kErrInvalidArgs, QStringLiteral("%1 takes %2").arg(
-                    name, FindAutoProperty(name)->text ? QStringLiteral("a string") : QStringLiteral("an int32")));
+            // A code too long for its box cannot be drawn: the caller hears it as of a drawing.
+            if (QString refusal; !SetAutoProperty(window_, name, value, &refusal))
+                return !refusal.isEmpty() ? fail(kErrorNotDrawn, refusal)
+                                          : fail(kErrInvalidArgs, QStringLiteral("%1 takes %2").arg(
+                                                name, FindAutoProperty(name)->text ? QStringLiteral("a string")
+                                                                                   : QStringLiteral("an int32")));
             return reply();
         }
         return fail(kErrUnknownMethod, member);

@@ -208,7 +208,8 @@ void TIniGT::ReadFont(const QString& section, const QString& prefix, QFont& font
     fresh.setUnderline(style & 4);
     fresh.setStrikeOut(style & 8);
     font = fresh;
-    colour = ColorFromWin(col);
+    // A value that is no colour (negative, or above 0x00FFFFFF) leaves the colour as it was.
+    if (col >= 0 && col <= 0xFFFFFF) colour = ColorFromWin(col);
 }
 
 bool TIniGT::WritePlacement(const QString& section, const QString& prefix, const QWidget* w) {

@@ -65,7 +65,7 @@ public:
     bool WriteHex(const QString& section, const QString& key, int value);
     // Name, size (points), style bits (bold 1, italic 2, underline 4, strike-out 8) and colour
     // (Windows 0x00BBGGRR). ReadFont may throw EConvertError (from the colour); the font and
-    // colour are then left as they were.
+    // colour are then left as they were. A colour outside 0 to 0x00FFFFFF leaves the colour.
     void ReadFont(const QString& section, const QString& prefix, QFont& font, QColor& colour);
     bool WriteFont(const QString& section, const QString& prefix, const QFont& font,
                    const QColor& colour);

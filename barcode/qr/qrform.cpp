@@ -67,15 +67,17 @@ QString ComposeMebkm(const QString& title, const QString& url) {
     return t + u';';
 }
 
-void QrAddressList::load(const QString& path) {
+int QrAddressList::load(const QString& path) {
     items_.clear();
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return;
-    const QString text = kv::text::decodeAnsiOrUtf8(f.readAll());
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    QString text;
+    if (int badLine = 0; !kv::text::decodeText(f.readAll(), text, badLine)) return badLine;
     for (QString line : text.split(u'\n')) {
         if (line.endsWith(u'\r')) line.chop(1);
         if (!line.isEmpty()) items_ << line;
     }
+    return 0;
 }
 
 bool QrAddressList::save(const QString& path, QString* error) const {
@@ -252,7 +254,9 @@ TQRForm::TQRForm(TQRFormHost* host, const QString& programFolder, QWidget* paren
 }
 
 void TQRForm::FormCreate() {
-    addresses_.load(addressFile_);
+    if (const int badLine = addresses_.load(addressFile_); badLine > 0)
+        addressRefusal_ = kv::text::RefusedFileText(addressFile_, badLine) +
+                          QStringLiteral("\r\n宛先の一覧は読み込まず、保存もしません。");
     if (!addresses_.isEmpty()) fillAddressLists();
 }
 
@@ -274,6 +278,19 @@ void TQRForm::showEvent(QShowEvent* event) {
 
 void TQRForm::FormShow() {
     if (host_ && host_->hostWindow()) move(host_->hostWindow()->frameGeometry().topLeft());
+    if (!addressRefusal_.isEmpty() && !refusalShown_) {
+        refusalShown_ = true;
+        emit addressFileError(addressRefusal_);
+        showWarning(addressRefusal_, this);
+    }
+}
+
+void TQRForm::showWarning(const QString& text, QWidget* parent) {
+    // Not modal: nothing waits on the answer.
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), QString(), QMessageBox::Ok, parent);
+    kv::SetPlainText(*box, text);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void TQRForm::Button1Click() {
@@ -314,15 +331,11 @@ void TQRForm::Button1Click() {
 }
 
 bool TQRForm::FormCloseQuery() {
-    if (!addresses_.isEmpty()) {
+    if (!addresses_.isEmpty() && addressRefusal_.isEmpty()) {
         QString error;
         if (!addresses_.save(addressFile_, &error)) {
             emit addressFileError(error);
-            // Not modal: the dialog is closing and nothing waits on the answer.
-            auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), QString(), QMessageBox::Ok, parentWidget());
-            kv::SetPlainText(*box, error);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->open();
+            showWarning(error, parentWidget());
         }
     }
     return true;

@@ -47,8 +47,9 @@ QString ComposeMebkm(const QString& title, const QString& url);
 // The remembered mail addresses: no size limit, compared without regard to letter case.
 class QrAddressList {
 public:
-    // A missing file is an empty list. CP932 or UTF-8.
-    void load(const QString& path);
+    // A missing file is an empty list. CP932 or UTF-8; a file with bytes that are neither is
+    // refused whole (an empty list): the line (from 1) of the first such byte, else 0.
+    int load(const QString& path);
     // Replaces the file (CP932, CR LF). Addresses without a CP932 form are left out and named
     // in `error`; a file that cannot be written gives false and `error`.
     bool save(const QString& path, QString* error) const;
@@ -92,7 +93,8 @@ public slots:
     void done(int result) override;
 
 signals:
-    // The address file could not be written (also shown in a message box).
+    // The address file could not be written, or read for bytes that are no text (also shown in
+    // a message box).
     void addressFileError(const QString& message);
 
 protected:
@@ -105,10 +107,14 @@ private:
     void Yomi1Yomi(QObject* sender, const QString& reading);
     void Yomi2Yomi(QObject* sender, const QString& reading);
     void fillAddressLists();
+    void showWarning(const QString& text, QWidget* parent);
 
     TQRFormHost* host_;
     QString addressFile_;
     kd::qr::QrAddressList addresses_;
     QString composed_;
+    // Why the address file was not read (empty when it was); such a file is never written over.
+    QString addressRefusal_;
+    bool refusalShown_ = false;
     bool closed_ = false;
 };

@@ -10,6 +10,7 @@
 #include "installer/core/Description.h"
 #include "installer/core/Errors.h"
 #include "installer/core/StrOp.h"
+#include "platform/text/cp932.h"
 
 namespace kv::setup {
 
@@ -43,13 +44,13 @@ bool Session::start() {
     for (const QString& name : QDir(f.work).entryList({QStringLiteral("TVTMP*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
         DeleteOneFile(*ctx, f.work + name);
     QByteArray tmpl = QFile::encodeName(f.work + QStringLiteral("TVTMPXXXXXX"));
+    const QString original = uninstallMode() ? argPath : f.source + QStringLiteral("SETUP.INI");
     if (!mkdtemp(tmpl.data())) {
         error += QStringLiteral("【致命的エラー → 作業フォルダ作成失敗】") + kCrlf;
     } else {
         ctx->workFolder = QFile::decodeName(tmpl) + '/';
         CopyOneFile(*ctx, programFile, ctx->workFolder + QStringLiteral("SETUPB.EXE"));
         descriptionCopy = ctx->workFolder + (uninstallMode() ? QStringLiteral("UNSETUP.INI") : QStringLiteral("SETUP.INI"));
-        const QString original = uninstallMode() ? argPath : f.source + QStringLiteral("SETUP.INI");
         if (QFileInfo(original).isFile()) CopyOneFile(*ctx, original, descriptionCopy);
         if (!QFileInfo::exists(descriptionCopy))
             error += QStringLiteral("【致命的エラー → iniファイル読み込み失敗】") + kCrlf;
@@ -58,7 +59,12 @@ bool Session::start() {
         error += kCrlf + QStringLiteral("処理は続行できません。");
         return false;
     }
-    desc.load(descriptionCopy);
+    // A description with bytes that are no text would run on replacement characters (names of
+    // folders and files among them): nothing is done.
+    if (!desc.load(descriptionCopy) && desc.refusedLine() > 0) {
+        error = kv::text::RefusedFileText(original, desc.refusedLine()) + kCrlf + kCrlf + QStringLiteral("処理は続行できません。");
+        return false;
+    }
     setupString = desc.readString(QStringLiteral("Extend"), QStringLiteral("SetupString"), QStringLiteral("インストール"));
     unSetupString = desc.readString(QStringLiteral("Extend"), QStringLiteral("UnSetupString"), QStringLiteral("アンインストール"));
     const QString c1 = desc.readString(QStringLiteral("Title"), QStringLiteral("CopyRight1"), {});

@@ -75,7 +75,8 @@ public:
     static KodrixPicture TakePicture();
 
     QString LastError() const { return error_; }
-    // The bus's name of the last failure; NotDrawnError when Execute could not draw the code.
+    // The bus's name of the last failure; NotDrawnError when Execute could not draw the code, or
+    // the code set was longer than the barcode maker takes.
     QString LastErrorName() const { return errorName_; }
     static constexpr const char* NotDrawnError = "org.kelvara.Kodrixcd.Error.NotDrawn";
 

@@ -16,6 +16,7 @@
 #include "main/data/Schema.h"
 #include "platform/ini/inifile.h"
 #include "platform/odbc/dsn.h"
+#include "platform/text/cp932.h"
 
 namespace kp {
 namespace {
@@ -70,9 +71,15 @@ bool TableExists(const QString& tableName) {
 }
 
 QString DatabasePassword() {
-    // The password lives in a setting beside the program, never in the code.
-    return kv::ini::GetPrivateProfileString(QStringLiteral("Database"), QStringLiteral("Password"), QString(),
-                                            QDir(ProgramFolder()).filePath(QStringLiteral("kelvara.conf")));
+    // The password lives in a setting beside the program, never in the code. A settings file
+    // whose bytes are no text stops the start, as an unreadable text table does: its password
+    // and card reader would otherwise read as none.
+    const QString path = QDir(ProgramFolder()).filePath(QStringLiteral("kelvara.conf"));
+    const kv::ini::IniFile conf(path);
+    if (conf.refusedLine() > 0)
+        throw UserFailure(kv::text::RefusedAtStartText(path, conf.refusedLine()),
+                          QStringLiteral("%1: bytes that are no text at line %2").arg(path).arg(conf.refusedLine()));
+    return conf.readString(QStringLiteral("Database"), QStringLiteral("Password"), QString());
 }
 
 int Main(const QStringList& arguments) {

@@ -18,7 +18,8 @@ QString CommandLineText(const QStringList& arguments);
 void CreateDSN();
 bool TableExists(const QString& tableName);
 // The connection password from kelvara.conf. The program always opens data/kelvara.db of its
-// own folder; the data source it writes is for outside tools only.
+// own folder; the data source it writes is for outside tools only. Throws UserFailure when
+// the file holds bytes that are no text.
 QString DatabasePassword();
 // The main window that Main showed (null before).
 FormParent* MainWindow();

@@ -21,15 +21,23 @@ QString unquote(QString v) {
 bool IniFile::load(const QString& path) {
     path_ = path;
     lines_.clear();
+    refusedLine_ = 0;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
-    setText(path, kv::text::decodeAnsiOrUtf8(f.readAll()));
+    QString text;
+    int badLine = 0;
+    if (!kv::text::decodeText(f.readAll(), text, badLine)) {
+        refusedLine_ = badLine;
+        return false;
+    }
+    setText(path, text);
     return true;
 }
 
 void IniFile::setText(const QString& path, const QString& text) {
     path_ = path;
     lines_.clear();
+    refusedLine_ = 0;
     const QStringList raw = text.split('\n');
     for (qsizetype i = 0; i < raw.size(); ++i) {
         QString l = raw[i];
@@ -51,6 +59,7 @@ void IniFile::setText(const QString& path, const QString& text) {
 }
 
 bool IniFile::save(const QString& path, Encoding encoding) const {
+    if (refusedLine_ > 0) return false;
     const QString target = path.isEmpty() ? path_ : path;
     QString text;
     for (const Line& l : lines_) {

@@ -2,7 +2,9 @@
 // INI files with the reading rules of the Windows profile functions: section and key names
 // compare without regard to case, the first match wins, a value is the trimmed text after the
 // first "=" (one pair of enclosing quotes removed), and a missing key gives the caller's default.
-// Files are read as CP932 or UTF-8 and written as CP932 with CRLF, replaced atomically.
+// Files are read as CP932 or UTF-8 and written as CP932 with CRLF, replaced atomically. A file
+// whose bytes are neither is refused whole, and never written over: reading it with replacement
+// characters and saving it would lose the user's bytes for good.
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -15,8 +17,12 @@ public:
     IniFile() = default;
     explicit IniFile(const QString& path) { load(path); }
 
-    // Reads the file; a missing or unreadable file gives an empty document (returns false).
+    // Reads the file; a missing or unreadable file gives an empty document (returns false). So
+    // does a file that holds bytes that are no text: refusedLine() then names the line (from 1) of
+    // the first one (kv::text::RefusedFileText says so), and save() writes nothing while the
+    // document is that refusal.
     bool load(const QString& path);
+    int refusedLine() const { return refusedLine_; }
     // Takes the document from text already read from `path` (the path it is saved to).
     void setText(const QString& path, const QString& text);
     enum class Encoding {
@@ -54,9 +60,11 @@ private:
 
     QString path_;
     std::vector<Line> lines_;
+    int refusedLine_ = 0;
 };
 
-// One-call forms, as the profile functions are used: each opens and reads the file.
+// One-call forms, as the profile functions are used: each opens and reads the file. A file
+// refused for its bytes reads as the default and is not written (the write gives false).
 QString GetPrivateProfileString(const QString& section, const QString& key, const QString& def,
                                 const QString& file);
 bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,

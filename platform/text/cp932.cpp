@@ -1,5 +1,6 @@
 #include "platform/text/cp932.h"
 
+#include <QDir>
 #include <QStringDecoder>
 #include <iconv.h>
 
@@ -229,6 +230,17 @@ QString toCrlf(const QString& text) {
     s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     s.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     return s;
+}
+
+QString RefusedFileText(const QString& path, int line) {
+    return QString::fromUtf8("エラーが発生しました。\r\nファイル「%1」の%2行目に文字として読めないバイトがあります"
+                             "（CP932 でも UTF-8 でもありません）。このファイルは書き換えていません。")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(line);
+}
+
+QString RefusedAtStartText(const QString& path, int line) {
+    return RefusedFileText(path, line) + QString::fromUtf8("\r\nファイルを直してから起動してください。");
 }
 
 }  // namespace kv::text

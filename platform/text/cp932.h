@@ -40,6 +40,13 @@ bool decodeText(const QByteArray& bytes, QString& out, int& badLine);
 // The same, and UTF-16 (either byte order) after its byte-order mark, as text editors save files.
 bool decodeTextOrUtf16(const QByteArray& bytes, QString& out, int& badLine);
 
+// What a person is told of a file refused for bytes that are no text (`line` from 1):
+// 「エラーが発生しました。」 and the reason, naming the file and the line, and that the file is
+// left as it is.
+QString RefusedFileText(const QString& path, int line);
+// The same for a file the program cannot start without: the user is asked to mend it first.
+QString RefusedAtStartText(const QString& path, int line);
+
 // Line ends of text (LF or CRLF) turned into CRLF.
 QString toCrlf(const QString& text);
 

@@ -340,6 +340,35 @@ TEST_F(StartUpTest, TextTablesInEveryEncodingOrAStopNamingTheFile) {
     }
 }
 
+// kelvara.conf with bytes that are no text stops the start as an unreadable text table does,
+// naming the file and the line, and stays as it was; the same settings in CP932 start.
+TEST_F(StartUpTest, ASettingsFileWithBytesThatAreNoTextStopsTheStartAndStaysAsItWas) {
+    const QString conf = folder + "/kelvara.conf";
+    const QByteArray bad = "[Database]\r\nPassword=\r\n[CardReader]\r\nReader=\x82\xFF\x81\x7F\xFD\r\n";
+    {
+        QFile f(conf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bad);
+    }
+    EXPECT_NE(restart({"KelvaraPlus"}), 0);
+    EXPECT_EQ(kp::MainWindow(), nullptr);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QString::fromUtf8("エラーが発生しました。\r\nファイル「%1」の4行目に文字として読めないバイトがあります"
+                                             "（CP932 でも UTF-8 でもありません）。このファイルは書き換えていません。\r\n"
+                                             "ファイルを直してから起動してください。").arg(QDir::toNativeSeparators(conf)));
+    QFile f(conf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bad);
+    f.close();
+
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(kv::text::toCp932Lossy(QString::fromUtf8("[Database]\r\nPassword=\r\n[CardReader]\r\nReader=読取機\r\n")));
+    f.close();
+    messages.clear();
+    EXPECT_EQ(restart({"KelvaraPlus"}), 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
 TEST(InitDb, MakesEveryRequiredRowAndNeverOverwrites) {
     QTemporaryDir dir;
     const QString tool = KELVARA_STAGE_MAIN "/kelvara-initdb";

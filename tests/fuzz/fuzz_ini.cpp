@@ -1,6 +1,8 @@
 // The INI engine over any file: every listed key reads back, names compare without regard to
 // ASCII case, a write changes only the key written, and a saved file reads back the same
-// wherever its text has a CP932 form that cannot be mistaken for UTF-8.
+// wherever its text has a CP932 form that cannot be mistaken for UTF-8. A file whose bytes are no
+// text (neither CP932 nor UTF-8) is refused at the line the strict decoder names, reads as
+// nothing, and is never written over.
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -61,6 +63,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         f.write(file);
     }
     IniFile ini(path);
+    QString decoded;
+    int badLine = 0;
+    if (!kv::text::decodeText(file, decoded, badLine)) {
+        FUZZ_CHECK(ini.refusedLine() == badLine && badLine >= 1);
+        FUZZ_CHECK(ini.sections().isEmpty());
+        ini.writeString(section, key, value);
+        FUZZ_CHECK(!ini.save());
+        FUZZ_CHECK(!kv::ini::WritePrivateProfileString(section, key, value, path));
+        QFile f(path);
+        FUZZ_CHECK(f.open(QIODevice::ReadOnly) && f.readAll() == file);
+        return 0;
+    }
+    FUZZ_CHECK(ini.refusedLine() == 0);
     const auto before = everyValue(ini);
     for (const auto& [names, v] : before) {
         // The reader's own texts contain no line break, so each is found again by its names.

@@ -91,8 +91,12 @@ void checkValueWriter(const QByteArray& data, const kv::ini::IniFile& ini, const
             file.close();
             // The reader takes a file that is valid UTF-8 as UTF-8: when the change made the file
             // valid UTF-8 (or no longer), it reads other names; nothing to compare then.
-            if (validUtf8(data) == validUtf8(*out)) {
-                const QString back = kv::ini::IniFile(path).readString(section, key, {});
+            // A file whose other lines hold bytes that are no text keeps them, and is refused whole.
+            const kv::ini::IniFile reread(path);
+            if (reread.refusedLine() > 0) {
+                FUZZ_CHECK(reread.sections().isEmpty());
+            } else if (validUtf8(data) == validUtf8(*out)) {
+                const QString back = reread.readString(section, key, {});
                 FUZZ_CHECK_MSG(back == QLatin1String("v1"), section + QLatin1Char('/') + key + QLatin1String(" reads ") + back);
             }
             // Only the value's line (or the lines added for it) differ; the last line may gain a line end.

@@ -163,6 +163,39 @@ TEST_F(SetupWindowTest, UninstallModeShowsTheRecordsChoices) {
     EXPECT_EQ(actions, QList<PageFlow::Action>({PageFlow::Action::Uninstall}));
 }
 
+// A description with bytes that are neither CP932 nor UTF-8 is never run on replacement
+// characters: the window names the file and the line, offers only the end, and the file (the
+// package's, or the installed record) keeps its bytes.
+TEST_F(SetupWindowTest, ADescriptionThatIsNoTextStopsWithItsMessage) {
+    QByteArray bad;
+    ASSERT_TRUE(kv::text::toCp932(kv::text::toCrlf(QString::fromUtf8(kDescription)), bad));
+    bad.insert(bad.indexOf("\r\n") + 2, "Memo=\x82\xFF\x81\x7F\xFD\r\n");  // on line 2
+    const struct { const char* what; QString file; QStringList args; } cases[] = {
+        {"SETUP.INI", pkg + "SETUP.INI", {}},
+        {"an installed UNSETUP.INI", path("elsewhere/UNSETUP.INI"), {path("elsewhere/UNSETUP.INI")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir().mkpath(QFileInfo(c.file).path());
+        writeFile(c.file, bad);
+        s = std::make_unique<Session>(c.args, pkg + "setup");
+        s->ctx->ui = &ui;
+        EXPECT_FALSE(s->start());
+        dlg = std::make_unique<TfrmMain>(*s, ui, restarter);
+        dlg->start();
+        EXPECT_EQ(dlg->lblMessage->text(),
+                  QString::fromUtf8("エラーが発生しました。\nファイル「%1」の2行目に文字として読めないバイトがあります"
+                                    "（CP932 でも UTF-8 でもありません）。このファイルは書き換えていません。\n\n"
+                                    "処理は続行できません。").arg(c.file));
+        EXPECT_FALSE(dlg->btnEvent->isEnabled());
+        EXPECT_TRUE(dlg->btnEnd->isEnabled());
+        EXPECT_EQ(readFile(c.file), bad);
+        dlg.reset();
+        s.reset();
+    }
+    EXPECT_TRUE(actions.isEmpty());
+}
+
 TEST_F(SetupWindowTest, ASecondInstanceEndsAtOnce) {
     QDir().mkpath(path("run"));
     QLockFile held(path("run/TAVSETUP.lock"));

@@ -417,6 +417,47 @@ TEST_F(ProgramTest, ScriptedRefusalsNameTheirReasonOnStderr) {
     EXPECT_TRUE(QFile::exists(saved + ".bmp"));
 }
 
+// A settings file with bytes that are neither CP932 nor UTF-8 is never read as replacement
+// characters and saved back: every start ends with status 1 and the reason naming the file and
+// the line (a box in the window's start, stderr in all), and the file keeps its bytes.
+TEST_F(ProgramTest, ASettingsFileThatIsNoTextEndsEveryStartAndStaysAsItWas) {
+    const QString settings = QDir(folder).filePath("Kodrixcd.ini");
+    const QByteArray bad = "[Options]\r\nCodeType=1\r\n[Desktop]\r\nLastStr=\x82\xFF\x81\x7F\xFD\r\n";
+    QFile f(settings);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bad);
+    f.close();
+    const QString reason = QStringLiteral("ファイル「%1」の4行目に文字として読めないバイトがあります").arg(settings);
+    struct Start { const char* what; QStringList args; bool window; } starts[] = {
+        {"scripted", {"/JAN", "123456789012", "/SAVE:" + root.filePath("x"), "/EXIT"}, false},
+        {"automation", {"/AUTOMATION"}, false},
+        {"the window's", {}, true},
+    };
+    for (const Start& s : starts) {
+        SCOPED_TRACE(s.what);
+        if (!s.window) {
+            EXPECT_EQ(run(s.args), 1);
+        } else {
+            if (!startXvfb()) GTEST_SKIP() << "no Xvfb";
+            instance.setProcessEnvironment(env(true));
+            instance.start(program, s.args);
+            ASSERT_TRUE(instance.waitForStarted(5000));
+            // The box is the only window; OK closes it and the program ends.
+            tool("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Kodrixcode$", "windowfocus", "--sync",
+                             "key", "--delay", "300", "Return"}, env(true));
+            ASSERT_TRUE(instance.waitForFinished(10000));
+            EXPECT_EQ(instance.exitCode(), 1);
+            lastErr = QString::fromLocal8Bit(instance.readAllStandardError());
+        }
+        EXPECT_TRUE(lastErr.contains(QStringLiteral("エラーが発生しました。"))) << lastErr.toStdString();
+        EXPECT_TRUE(lastErr.contains(reason)) << lastErr.toStdString();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bad);
+        f.close();
+    }
+    EXPECT_FALSE(QFile::exists(root.filePath("x.bmp")));
+}
+
 // A picture that does not reach the disk ends a scripted run with status 1 and the reason, in
 // every format: a name linked to /dev/full, and a full disk, where the previous file stays.
 TEST_F(ProgramTest, ScriptedSavesThatDoNotReachTheDiskFailWithTheirReason) {

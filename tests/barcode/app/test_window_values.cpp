@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "barcode/picture/TBarImage.h"
 #include "tests/barcode/app/WindowFixture.h"
 
 namespace {
@@ -24,6 +25,7 @@ TEST_F(WindowTest, StoredValuesOutsideTheirRangesAreTheirDefaults) {
         {"ComntStr", QString(40000, 'C'), ""},
         // In range: kept.
         {"ThinWidth", "2", "2"},   {"BarHeight", "110", "110"}, {"QRErrLebel", "0", "0"},
+
     };
     for (const V& v : values) {
         SCOPED_TRACE(std::string(v.key) + "=" + v.stored.left(10).toStdString());
@@ -48,6 +50,36 @@ TEST_F(WindowTest, StoredValuesOutsideTheirRangesAreTheirDefaults) {
     closeForGood();
     TKodCode& again = open();
     EXPECT_EQ(again.EditCode->text(), "THIN");
+}
+
+// A stored colour that is none (negative, beyond 0x00FFFFFF, or no number) is its default in the
+// picture the window draws, never the bits of the number cut to a colour.
+TEST_F(WindowTest, StoredColoursOutsideTheirRangeAreTheirDefaults) {
+    struct C { const char* key; QString stored; QColor bar, back, font; };
+    const QColor black(0, 0, 0), white(255, 255, 255);
+    const QList<C> colours = {
+        {"BarColor", "-1", black, white, black},          {"BarColor", "16777216", black, white, black},
+        {"BarColor", "red", black, white, black},         {"BackColor", "-65536", black, white, black},
+        {"BackColor", "2147483647", black, white, black}, {"BackColor", "0xFF", black, white, black},
+        {"Font.Color", "0xFFFFFFFF", black, white, black}, {"Font.Color", "0x01000000", black, white, black},
+        // In range (0x00BBGGRR): taken.
+        {"BarColor", "255", QColor(255, 0, 0), white, black}, {"BackColor", "0", black, black, black},
+        {"Font.Color", "0x00FF0000", black, white, QColor(0, 0, 255)},
+    };
+    for (const C& c : colours) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.stored.toStdString());
+        QFile::remove(dir.filePath("Kodrixcd.ini"));
+        {
+            kv::ini::IniFile f(dir.filePath("Kodrixcd.ini"));
+            f.writeString("Options", c.key, c.stored);
+            ASSERT_TRUE(f.save(dir.filePath("Kodrixcd.ini")));
+        }
+        TKodCode& k = open();
+        EXPECT_EQ(k.BarImage1->BarColor(), c.bar);
+        EXPECT_EQ(k.BarImage1->BackColor(), c.back);
+        EXPECT_EQ(k.BarImage1->BarFontColor(), c.font);
+        closeForGood();
+    }
 }
 
 // A QR level named by an option that is none (/QRE7, /QRE-1) selects none, at the start and

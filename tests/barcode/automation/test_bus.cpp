@@ -240,6 +240,30 @@ TEST_F(BusTest, OutOfRangeWritesSucceedAndChangeNothing) {
     EXPECT_EQ(g->Instances().size(), 1);
 }
 
+// A code or comment longer than the window's box holds is refused with its real length; the
+// box would cut it without a word. One that fits is taken whole.
+TEST_F(BusTest, ACodeOrCommentLongerThanItsBoxIsRefusedWithItsLength) {
+    ASSERT_EQ(set("Code", QStringLiteral("KEPT")).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(set("Comment", QStringLiteral("kept")).type(), QDBusMessage::ReplyMessage);
+    struct Case { const char* name; QString value; QString refusal; QString readBack; } cases[] = {
+        {"Code", QString(40000, 'A'), QStringLiteral("コードが長すぎます: 40000文字あります（最大 32767 文字）"), "KEPT"},
+        {"Code", QString(32768, '1'), QStringLiteral("コードが長すぎます: 32768文字あります（最大 32767 文字）"), "KEPT"},
+        {"Comment", QString(100000, 'c'), QStringLiteral("コメントが長すぎます: 100000文字あります（最大 32767 文字）"), "kept"},
+        {"Code", QString(32767, '2'), QString(), QString(32767, '2')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.value.size()));
+        const QDBusMessage r = set(c.name, c.value);
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+        } else {
+            EXPECT_EQ(r.errorName(), "org.kelvara.Kodrixcd.Error.NotDrawn");
+            EXPECT_EQ(r.errorMessage(), c.refusal);
+        }
+        EXPECT_EQ(get(c.name).toString(), c.readBack);
+    }
+}
+
 TEST_F(BusTest, ExecutePutsThePictureOnTheClipboardInTheKindCopyTypeAsks) {
     autoCall("Show", {0});
     set("CodeType", 2);

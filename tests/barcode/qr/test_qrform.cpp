@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -209,6 +210,38 @@ TEST(TQRForm, AnUnwritableAddressFileIsReported) {
     form.Button1Click();
     form.accept();
     EXPECT_EQ(spy.count(), 1);
+}
+
+// An address file with bytes that are neither CP932 nor UTF-8 is not read as replacement
+// characters: the dialog says so when it opens, works without the list, and never writes the file.
+TEST(TQRForm, AnAddressFileThatIsNoTextIsToldAndLeftAsItWas) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Address.txt");
+    const QByteArray bad = "first@x.jp\r\n\x82\xFF\x81\x7F\xFD@x.jp\r\n";
+    writeFile(path, bad);
+    FakeHost host;
+    {
+        TQRForm form(&host, dir.path());
+        QSignalSpy spy(&form, &TQRForm::addressFileError);
+        EXPECT_TRUE(form.Addresses().isEmpty());
+        EXPECT_EQ(form.Address1->count(), 0);
+        form.show();
+        const QString told = QString::fromUtf8("エラーが発生しました。\r\nファイル「%1」の2行目に文字として読めないバイトがあります"
+                                               "（CP932 でも UTF-8 でもありません）。このファイルは書き換えていません。\r\n"
+                                               "宛先の一覧は読み込まず、保存もしません。").arg(path);
+        const auto boxes = form.findChildren<QMessageBox*>();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0]->text(), told);
+        EXPECT_EQ(boxes[0]->textFormat(), Qt::PlainText);
+        ASSERT_EQ(spy.count(), 1);
+        EXPECT_EQ(spy[0][0].toString(), told);
+        form.PageControl1->setCurrentWidget(form.P2);
+        form.Address1->setEditText("new@x.jp");
+        form.Button1Click();
+        EXPECT_EQ(host.editCode, "MATMSG:TO:new@x.jp;;");
+        form.accept();
+    }
+    EXPECT_EQ(readFile(path), bad);
 }
 
 TEST(TYomi, HalfWidthKatakana) {

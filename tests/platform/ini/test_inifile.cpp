@@ -91,3 +91,36 @@ TEST(IniFile, Cp932OrUtf8KeepsCharactersWithoutACp932Form) {
     EXPECT_EQ(kv::ini::IniFile(p).readString("DeleteFile", "File2", {}), QString::fromUtf8("/a/\xF0\x9F\x98\x80.txt"));
     EXPECT_EQ(kv::ini::IniFile(p).readString("DeleteFile", "File1", {}), QString::fromUtf8("/a/表.txt"));
 }
+
+// Bytes that are neither CP932 nor UTF-8 are refused whole: nothing is read, the line of the first
+// is named, and no write of any form replaces the file (it would keep U+FFFD for the user's bytes).
+TEST(IniFile, BytesThatAreNoTextAreRefusedAndNeverWrittenOver) {
+    QTemporaryDir dir;
+    struct Case { const char* what; QByteArray bytes; int line; } cases[] = {
+        {"CP932 lead byte without its trail", "[A]\r\nK=v\r\nName=\x82\xFF\x81\x7F\xFD\r\n", 3},
+        {"byte-order mark, then broken UTF-8", "\xEF\xBB\xBF[A]\nK=\xE6\x97\n", 2},
+        {"UTF-16 (no CP932 byte 0xFF)", QByteArray("\xFF\xFE[\0A\0]\0", 8), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString p = writeFile(dir, c.bytes);
+        IniFile ini;
+        EXPECT_FALSE(ini.load(p));
+        EXPECT_EQ(ini.refusedLine(), c.line);
+        EXPECT_TRUE(ini.sections().isEmpty());
+        ini.writeString("A", "K", "new");
+        EXPECT_FALSE(ini.save());
+        EXPECT_FALSE(kv::ini::WritePrivateProfileString("A", "K", "new", p));
+        EXPECT_EQ(kv::ini::GetPrivateProfileString("A", "K", "DEF", p), "DEF");
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.bytes);
+    }
+    // A file read whole, or none at all, is no refusal.
+    IniFile fine(writeFile(dir, "[A]\r\nK=v\r\n"));
+    EXPECT_EQ(fine.refusedLine(), 0);
+    IniFile none(dir.filePath("none.ini"));
+    EXPECT_EQ(none.refusedLine(), 0);
+    none.writeString("A", "K", "v");
+    EXPECT_TRUE(none.save());
+}
