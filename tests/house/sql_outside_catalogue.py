@@ -8,7 +8,7 @@ import sys
 
 root = pathlib.Path(sys.argv[1])
 ALLOWED_TEXT = {"main/data/Catalogue.cpp", "main/data/CataloguePeople.cpp", "main/data/CatalogueStays.cpp",
-                "main/data/CatalogueJournal.cpp", "main/data/Schema.cpp", "main/data/Database.cpp"}
+                "main/data/CatalogueJournal.cpp", "main/data/CatalogueIds.cpp", "main/data/Schema.cpp", "main/data/Database.cpp"}
 ALLOWED_RAW = {"main/data/Schema.cpp", "main/data/RawSql.h"}
 STRING = re.compile(r'"(?:[^"\\\n]|\\.)*"')
 SQL = re.compile(r"\b(SELECT\s|INSERT\s+INTO\b|UPDATE\s+\w+\s+SET\b|DELETE\s+FROM\b|CREATE\s+(TABLE|INDEX|UNIQUE|TRIGGER|VIEW)\b"
