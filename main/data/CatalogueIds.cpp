@@ -36,24 +36,28 @@ std::optional<Statement> StoredIdStatement(int number, const Values& P) {
             "SELECT id FROM ids WHERE ") + mayChange(QStringLiteral("id")));
     case StmtFoldStayId:
         return st(QStringLiteral("UPDATE inout SET id = ? WHERE id = ?"), {Text(P[1]), Text(P[2])});
-    case StmtLeaveIdsToFold:
-        return st(QStringLiteral("SELECT DISTINCT id FROM leave WHERE ") + mayChange(QStringLiteral("id")));
-    case StmtFoldLeaveId:
-        return st(QStringLiteral("UPDATE leave SET id = ? WHERE id = ?"), {Text(P[1]), Text(P[2])});
-    case StmtMsgIdsToFold:
-        return st(QStringLiteral("SELECT DISTINCT Id FROM MsgTable WHERE ") + mayChange(QStringLiteral("Id")));
-    case StmtFoldMsgId:
-        return st(QStringLiteral("UPDATE MsgTable SET Id = ? WHERE Id = ?"), {Text(P[1]), Text(P[2])});
-    case StmtJournalIdsToFold:
-        return st(QStringLiteral("SELECT DISTINCT id FROM import_journal WHERE ") + mayChange(QStringLiteral("id")));
-    case StmtFoldJournalId:
-        return st(QStringLiteral("UPDATE import_journal SET id = ? WHERE id = ?"), {Text(P[1]), Text(P[2])});
     case StmtTableHasColumn:
         return st(QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE"),
                   {Text(P[1]), Text(P[2])});
     default:
-        return std::nullopt;
+        break;
     }
+    // The absences, messages and an import's journal are small beside the stays: read whole.
+    static const struct {
+        int find, fold;
+        const char* table;
+        const char* column;
+    } kRead[] = {{StmtLeaveIdsToFold, StmtFoldLeaveId, "leave", "id"},
+                 {StmtMsgIdsToFold, StmtFoldMsgId, "MsgTable", "Id"},
+                 {StmtJournalIdsToFold, StmtFoldJournalId, "import_journal", "id"}};
+    for (const auto& t : kRead) {
+        const QString table = QString::fromLatin1(t.table), column = QString::fromLatin1(t.column);
+        if (number == t.find)
+            return st(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE ").arg(column, table) + mayChange(column));
+        if (number == t.fold)
+            return st(QStringLiteral("UPDATE %2 SET %1 = ? WHERE %1 = ?").arg(column, table), {Text(P[1]), Text(P[2])});
+    }
+    return std::nullopt;
 }
 
 }  // namespace catalogue

@@ -27,6 +27,7 @@
 #include "platform/odbc/dsn.h"
 #include "platform/text/cp932.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/TableDump.h"
 #include "tests/support/WriteLockHolder.h"
 #include "main/data/RawSql.h"
 
@@ -304,15 +305,7 @@ void WriteFullWidthIds(const QString& file) {
 QString DumpFile(const QString& file, std::initializer_list<const char*> tables) {
     kp::Database db;
     db.open(file);
-    QString out;
-    for (const char* table : tables) {
-        const kp::Rows r = kp::RawSql(db).query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
-        for (const kp::Row& row : r.rows) {
-            for (const kp::Value& v : row) out += (v.isNull() ? QStringLiteral("<null>") : v.toText()) + '|';
-            out += '\n';
-        }
-    }
-    return out;
+    return kptest::DumpTables(db, tables);
 }
 
 }  // namespace
