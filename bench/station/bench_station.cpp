@@ -10,6 +10,8 @@
 // - BM_TypedPass/fixed_history: exits only, each stay reopened outside the timing, so the
 //   history keeps its size.
 // - BM_Parts: the reads and the write of a pass on their own.
+// - BM_StartUpIdCheck: the look at every start for IDs an older version stored in full width
+//   (EnsureUniquePersonIds with none to change), which every start pays.
 // Each pass reports its median and 99th percentile in milliseconds.
 #include <benchmark/benchmark.h>
 
@@ -162,8 +164,13 @@ void BM_Parts(benchmark::State& state) {
                                "DspHistory", "one committed write"}[part].toStdString());
 }
 
+void BM_StartUpIdCheck(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(kp::EnsureUniquePersonIds(kp::Db()));
+}
+
 }  // namespace
 
+BENCHMARK(BM_StartUpIdCheck)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommitFloor)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypedPass)->ArgName("fixed_history")->Arg(1)->Arg(0)->UseManualTime()->Iterations(2000)
     ->Unit(benchmark::kMillisecond);

@@ -223,6 +223,7 @@ Statement build(int number, const Values& P, const Depts* depts) {
     if (auto s = PeopleStatement(number, P, depts)) return *s;
     if (auto s = StayStatement(number, P, depts)) return *s;
     if (auto s = JournalStatement(number, P)) return *s;
+    if (auto s = StoredIdStatement(number, P)) return *s;
     return Statement{number, {}, {}};
 }
 

@@ -10,12 +10,13 @@ namespace kp::catalogue {
 
 using Values = std::array<Value, 7>;  // [1]..[6] are P1..P6
 
-// Statements over Ini, people, stays/absences/messages, and the import journal; nullopt for a
-// number not theirs.
+// Statements over Ini, people, stays/absences/messages, the import journal, and the IDs brought
+// into their stored form; nullopt for a number not theirs.
 std::optional<Statement> SettingsStatement(int number, const Values& P);
 std::optional<Statement> PeopleStatement(int number, const Values& P, const Depts* depts);
 std::optional<Statement> StayStatement(int number, const Values& P, const Depts* depts);
 std::optional<Statement> JournalStatement(int number, const Values& P);
+std::optional<Statement> StoredIdStatement(int number, const Values& P);
 
 [[noreturn]] void Fail(int number, const QString& why);
 

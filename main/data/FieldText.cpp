@@ -2,11 +2,12 @@
 
 namespace kp {
 
-std::optional<char32_t> UnusableCharacter(const QString& text, bool lineBreaks) {
+std::optional<char32_t> UnusableCharacter(const QString& text, bool lineBreaks, bool tabs) {
     // Every such character lies in the basic plane: the text is walked by its UTF-16 units.
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
         if (lineBreaks && (c == u'\r' || c == u'\n')) continue;
+        if (tabs && c == u'\t') continue;
         const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
         const bool zeroWidth = (c >= 0x200B && c <= 0x200D) || c == 0x2060 || c == 0xFEFF;
         const bool bidi = c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
@@ -25,9 +26,9 @@ QString TooLongText(const QString& field, int limit, qsizetype length) {
     return QString::fromUtf8("「%1」は%2文字までです（%3文字あります）。").arg(field).arg(limit).arg(length);
 }
 
-QString FieldProblem(const QString& field, const QString& text, int limit, bool lineBreaks) {
+QString FieldProblem(const QString& field, const QString& text, int limit, bool lineBreaks, bool tabs) {
     if (limit > 0 && text.size() > limit) return TooLongText(field, limit, text.size());
-    if (const auto c = UnusableCharacter(text, lineBreaks)) return UnusableCharacterText(field, *c);
+    if (const auto c = UnusableCharacter(text, lineBreaks, tabs)) return UnusableCharacterText(field, *c);
     return {};
 }
 

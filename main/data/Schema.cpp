@@ -5,6 +5,7 @@
 
 #include "main/data/CommonFunction.h"
 #include "main/data/RawSql.h"
+#include "main/data/StoredIds.h"
 #include "main/data/TextTables.h"
 
 namespace kp {
@@ -93,34 +94,44 @@ void EnsureIndexes(Database& db) {
     EnsureUniquePersonIds(db);
 }
 
-QStringList EnsureUniquePersonIds(Database& db) {
-    static const QString kIndex = QStringLiteral("ux_personal_id");
-    const auto exists = [&] {
-        return !RawSql(db).query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"), {kIndex}).empty();
-    };
-    if (exists()) return {};
-    // As a writer: another instance starting at once, or an import, waits until it is done.
-    Transaction tx(db);
-    if (exists()) return {};
+namespace {
+
+const QString kUniqueIdIndex = QStringLiteral("ux_personal_id");
+
+bool UniqueIdIndexExists(Database& db) {
+    return !RawSql(db).query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                             {kUniqueIdIndex}).empty();
+}
+
+// Moves the later rows of each ID stored twice aside (inside the caller's transaction) and tells
+// the first administrator. `before` holds the IDs the fold just changed, by rowid: a moved row
+// keeps and is named by what was stored.
+QStringList MoveIdsStoredTwice(Database& db, const std::map<long long, QString>& before) {
     const Rows later = RawSql(db).query(QStringLiteral(
         "SELECT p.rowid, p.ID, (SELECT min(q.rowid) FROM personal q WHERE q.ID = p.ID) FROM personal p WHERE EXISTS "
         "(SELECT 1 FROM personal q WHERE q.ID = p.ID AND q.rowid < p.rowid) ORDER BY p.rowid"));
     QStringList moved;
+    bool widths = false;  // a fold made two IDs one
     std::map<long long, QStringList> byKept;  // the IDs moved, by the row that keeps them
     for (size_t i = 0; i < later.size(); ++i) {
         if (moved.isEmpty()) {
             RawSql(db).execute(QStringLiteral("CREATE TABLE IF NOT EXISTS personal_duplicate AS SELECT * FROM personal WHERE 0"));
             RawSql(db).execute(QStringLiteral("CREATE TABLE IF NOT EXISTS personal_duplicate_notice (text TEXT)"));
         }
-        const QVariantList rowid{later[i][0].toVariant()};
+        const QVariant rowid = later[i][0].toVariant();
+        const auto was = before.find(static_cast<long long>(later[i][0].toNumber()));
+        const QString id = was != before.end() ? was->second : later.text(i, 1);
+        widths = widths || was != before.end() || before.count(static_cast<long long>(later[i][2].toNumber()));
         // The moved row's stays now count for the row kept, and so do its points.
         RawSql(db).execute(QStringLiteral(
             "UPDATE personal SET stamp = coalesce(stamp, 0) + (SELECT coalesce(stamp, 0) FROM personal WHERE rowid = ?) "
-            "WHERE rowid = ?"), {rowid[0], later[i][2].toVariant()});
-        RawSql(db).execute(QStringLiteral("INSERT INTO personal_duplicate SELECT * FROM personal WHERE rowid = ?"), rowid);
-        RawSql(db).execute(QStringLiteral("DELETE FROM personal WHERE rowid = ?"), rowid);
-        moved << later.text(i, 1);
-        byKept[static_cast<long long>(later[i][2].toNumber())] << later.text(i, 1);
+            "WHERE rowid = ?"), {rowid, later[i][2].toVariant()});
+        RawSql(db).execute(QStringLiteral("INSERT INTO personal_duplicate SELECT * FROM personal WHERE rowid = ?"), {rowid});
+        if (was != before.end())
+            RawSql(db).execute(QStringLiteral("UPDATE personal_duplicate SET ID = ? WHERE rowid = last_insert_rowid()"), {id});
+        RawSql(db).execute(QStringLiteral("DELETE FROM personal WHERE rowid = ?"), {rowid});
+        moved << id;
+        byKept[static_cast<long long>(later[i][2].toNumber())] << id;
     }
     if (!moved.isEmpty()) {
         QStringList lines;
@@ -128,13 +139,35 @@ QStringList EnsureUniquePersonIds(Database& db) {
             lines << RawSql(db).query(QStringLiteral("SELECT ID FROM personal WHERE rowid = ?"), {kept}).text(0, 0) +
                          QStringLiteral(" ← ") + ids.join(QStringLiteral(", "));
         RawSql(db).execute(QStringLiteral("INSERT INTO personal_duplicate_notice (text) VALUES (?)"),
-                   {QStringLiteral("大文字と小文字の違いだけで同じ ID が重複していたため、最初の行にまとめました。\n") +
+                   {(widths ? QStringLiteral("大文字と小文字、全角と半角の違いだけで同じ ID が重複していたため、最初の行にまとめました。\n")
+                            : QStringLiteral("大文字と小文字の違いだけで同じ ID が重複していたため、最初の行にまとめました。\n")) +
                     lines.join(QLatin1Char('\n')) +
                     QStringLiteral("\nまとめた行のポイントは残した行の合計に加えました。"
                                    "元の行はテーブル personal_duplicate に残してあります。")});
     }
-    RawSql(db).execute(QStringLiteral("CREATE UNIQUE INDEX ") + kIndex + QStringLiteral(" ON personal (ID)"));
+    return moved;
+}
+
+}  // namespace
+
+QStringList EnsureUniquePersonIds(Database& db) {
+    // Reading alone first: a start with nothing to do writes nothing.
+    if (UniqueIdIndexExists(db) && FindIdsToFold(db).empty()) return {};
+    // As a writer: another instance starting at once, or an import, waits until it is done.
+    Transaction tx(db);
+    const IdsToFold found = FindIdsToFold(db);
+    const bool indexed = UniqueIdIndexExists(db);
+    if (indexed && found.empty()) return {};
+    // The IDs first, in every table at once, so that two that become one are merged below.
+    if (indexed && !found.people.empty()) RawSql(db).execute(QStringLiteral("DROP INDEX ") + kUniqueIdIndex);
+    const FoldedIds folded = FoldIds(db, found);
+    QStringList moved;
+    if (!indexed || !found.people.empty()) {
+        moved = MoveIdsStoredTwice(db, folded.before);
+        RawSql(db).execute(QStringLiteral("CREATE UNIQUE INDEX ") + kUniqueIdIndex + QStringLiteral(" ON personal (ID)"));
+    }
     tx.commit();
+    if (!folded.changes.isEmpty()) WriteLog(LogTimePrefix() + folded.logText());
     if (!moved.isEmpty())
         WriteLog(LogTimePrefix() + QStringLiteral("IDが重複していた %1 行を personal_duplicate に移しました: ").arg(moved.size()) +
                  moved.join(QStringLiteral(", ")));

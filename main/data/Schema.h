@@ -23,11 +23,14 @@ void MarkSchemaVersion(Database& db);
 void CreateInstalledTables(Database& db);
 // Creates the indexes the station and the lists need; safe to run on every start.
 void EnsureIndexes(Database& db);
-// Makes the IDs of personal unique (letter case ignored, as the column compares them) when they
-// are not yet. A database from before holding an ID more than once keeps its first row, whose
-// points total gains those of the later rows (their stays count for it now); the later rows are
-// moved, whole, to the table personal_duplicate, named in the daily log and in a notice kept for
-// the first administrator to log in. Runs as part of EnsureIndexes; returns the IDs moved.
+// Brings every stored person ID into the form the save path gives it (FoldIds: full-width letters
+// and digits of an older version), in every table that holds one, then makes the IDs of personal
+// unique (letter case ignored, as the column compares them) when they are not yet: one change,
+// nothing written when nothing needs it. An ID stored more than once (also one that the fold made
+// so) keeps its first row, whose points total gains those of the later rows (their stays count
+// for it now); the later rows are moved, whole and with the ID they had, to the table
+// personal_duplicate, named in the daily log and in a notice kept for the first administrator to
+// log in. Runs as part of EnsureIndexes; returns the IDs moved.
 QStringList EnsureUniquePersonIds(Database& db);
 // The notices of IDs merged that nobody has read yet; they are read only once.
 QStringList TakeMergedIdNotices(Database& db);

@@ -96,6 +96,18 @@ enum Stmt : int {
     StmtJournalFinishedRuns = 2019,
     StmtJournalDropSomeOfRun = 2020,
     StmtJournalDropAll = 2021,
+    // Person IDs of an older version brought into their stored form at start-up (StoredIds.cpp).
+    StmtPeopleIdsToFold = 2101,
+    StmtFoldPersonId = 2102,
+    StmtStayIdsToFold = 2103,
+    StmtFoldStayId = 2104,
+    StmtLeaveIdsToFold = 2105,
+    StmtFoldLeaveId = 2106,
+    StmtMsgIdsToFold = 2107,
+    StmtFoldMsgId = 2108,
+    StmtJournalIdsToFold = 2109,
+    StmtFoldJournalId = 2110,
+    StmtTableHasColumn = 2111,
 };
 
 }  // namespace kp

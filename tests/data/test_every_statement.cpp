@@ -143,6 +143,42 @@ TEST_F(EveryStatement, TheStationStatementsNeverScanATable) {
     }
 }
 
+// The look at every start for IDs of an older version: each statement runs, and the stays are
+// read along their index, one step per person, never stay by stay.
+TEST_F(EveryStatement, StoredIdStatementsRunAndReadTheStaysByIndex) {
+    x(GetSQL(kp::StmtJournalCreate));
+    stay(QString::fromUtf8("ＡＢ１"), "2026/04/01 08:00:00");
+    const std::vector<std::pair<int, int>> cases = {  // number, columns of a query (-1: a change)
+        {kp::StmtPeopleIdsToFold, 2}, {kp::StmtStayIdsToFold, 1}, {kp::StmtLeaveIdsToFold, 1},
+        {kp::StmtMsgIdsToFold, 1}, {kp::StmtJournalIdsToFold, 1}, {kp::StmtFoldPersonId, -1},
+        {kp::StmtFoldStayId, -1}, {kp::StmtFoldLeaveId, -1}, {kp::StmtFoldMsgId, -1}, {kp::StmtFoldJournalId, -1},
+        {kp::StmtTableHasColumn, 1},
+    };
+    for (const auto& [number, columns] : cases) {
+        SCOPED_TRACE(number);
+        const kp::Statement s = columns < 0 ? GetSQL(number, "AB1", number == kp::StmtFoldPersonId ? kp::Value(1) : kp::Value(QString::fromUtf8("ＡＢ１")))
+                                            : GetSQL(number, "MsgTable", "id");
+        EXPECT_EQ(s.text.count('?'), s.values.size());
+        if (columns < 0) {
+            EXPECT_NO_THROW(x(s));
+        } else {
+            kp::Rows r;
+            EXPECT_NO_THROW(r = q(s));
+            EXPECT_EQ(r.columns.size(), columns);
+        }
+    }
+    EXPECT_EQ(kp::RawSql(Db()).query("SELECT 1 FROM inout WHERE id = 'AB1'").size(), 1u);
+    const kp::Rows plan = kp::RawSql(Db()).query("EXPLAIN QUERY PLAN " + GetSQL(kp::StmtStayIdsToFold).text);
+    int searches = 0;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        const QString step = plan.text(i, plan.columns.size() - 1);
+        if (!step.contains("inout")) continue;
+        EXPECT_TRUE(step.startsWith("SEARCH inout USING COVERING INDEX")) << step.toStdString();
+        ++searches;
+    }
+    EXPECT_EQ(searches, 2);
+}
+
 }  // namespace
 }  // namespace cattest
 

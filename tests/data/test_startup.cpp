@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -26,6 +27,8 @@
 #include "platform/odbc/dsn.h"
 #include "platform/text/cp932.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/TableDump.h"
+#include "tests/support/WriteLockHolder.h"
 #include "main/data/RawSql.h"
 
 TEST(StartUp, LoginCodeFromCommandLine) {
@@ -272,6 +275,115 @@ TEST_F(StartUpTest, IdsStoredTwiceKeepTheirFirstRowAndBecomeUnique) {
     EXPECT_GT(logLines().size(), logged);
     EXPECT_EQ(names("personal_duplicate").size(), 2);
     EXPECT_EQ(names("personal").first(), "A1=first 23");
+}
+
+namespace {
+
+// A database an older version wrote: IDs as typed in full width, in every table that holds one,
+// behind the unique index of a later version. ｃｄ４ becomes the CD4 registered before it.
+void WriteFullWidthIds(const QString& file) {
+    kp::Database db;
+    db.open(file);
+    kp::RawSql sql(db);
+    db.execute(kp::GetSQL(kp::StmtCreateLeave));
+    db.execute(kp::GetSQL(kp::StmtCreateMsgTable));
+    sql.execute("CREATE UNIQUE INDEX ux_personal_id ON personal (ID)");
+    for (auto [id, name, stamp] : {std::tuple{"ＡＢ１２３", "wide", 7}, {"E5", "narrow", 2}, {"CD4", "first", 3},
+                                   {"ｃｄ４", "second", 5}, {"ｇｈ７　", "blank after", 1}})
+        sql.execute("INSERT INTO personal (ID, Name, stamp) VALUES (?, ?, ?)", {QString::fromUtf8(id), name, stamp});
+    for (auto [id, in, out] : {std::tuple{"ＡＢ１２３", "2026/03/30 08:00:00", "2026/03/30 09:00:00"},
+                               {"ａＢ１２３", "2026/03/31 08:00:00", ""}, {"ｃｄ４", "2026/03/30 10:00:00", ""},
+                               {"CD4", "2026/03/29 10:00:00", "2026/03/29 11:00:00"}, {"E5", "2026/03/30 10:00:00", ""},
+                               {"ＺＺ９", "2026/03/01 10:00:00", "2026/03/01 11:00:00"}})
+        sql.execute("INSERT INTO inout (id, in_date, out_date, stamp) VALUES (?, ?, ?, 1)",
+                    {QString::fromUtf8(id), in, *out ? QVariant(out) : QVariant()});
+    sql.execute("INSERT INTO leave (id, in_date, leave_in_date) VALUES (?, '2026/03/31 08:00:00', '2026/03/31 08:30:00')",
+                {QString::fromUtf8("ａＢ１２３")});
+    sql.execute("INSERT INTO MsgTable (Id, Msg) VALUES (?, 'see me')", {QString::fromUtf8("ＡＢ１２３")});
+}
+
+QString DumpFile(const QString& file, std::initializer_list<const char*> tables) {
+    kp::Database db;
+    db.open(file);
+    return kptest::DumpTables(db, tables);
+}
+
+}  // namespace
+
+// IDs an older version stored in full width take their stored form in every table at the start,
+// so each person's stays, absence and message follow the ID; two that become one are merged as
+// IDs stored twice are, the moved row keeping what was stored.
+TEST_F(StartUpTest, FullWidthIdsOfAnOlderVersionTakeTheirStoredFormWithTheirRows) {
+    const QString file = folder + "/data/kelvara.db";
+    WriteFullWidthIds(file);
+    ASSERT_EQ(restart({"KelvaraPlus"}), 0);
+    const auto rows = [](const char* statement) {
+        QStringList out;
+        const kp::Rows r = kp::RawSql(kp::Db()).query(statement);
+        for (size_t i = 0; i < r.size(); ++i) {
+            QStringList fields;
+            for (int c = 0; c < int(r.columns.size()); ++c) fields << r.text(i, c);
+            out << fields.join(' ');
+        }
+        return out;
+    };
+    EXPECT_EQ(rows("SELECT ID, Name, stamp FROM personal ORDER BY rowid"),
+              (QStringList{"AB123 wide 7", "E5 narrow 2", "CD4 first 8", "GH7 blank after 1"}));
+    EXPECT_EQ(rows("SELECT ID, Name, stamp FROM personal_duplicate"), QStringList{QString::fromUtf8("ｃｄ４ second 5")});
+    EXPECT_EQ(rows("SELECT id, in_date FROM inout ORDER BY rowid"),
+              (QStringList{"AB123 2026/03/30 08:00:00", "AB123 2026/03/31 08:00:00", "CD4 2026/03/30 10:00:00",
+                           "CD4 2026/03/29 10:00:00", "E5 2026/03/30 10:00:00", "ZZ9 2026/03/01 10:00:00"}));
+    EXPECT_EQ(rows("SELECT id, leave_in_date FROM leave"), QStringList{"AB123 2026/03/31 08:30:00"});
+    EXPECT_EQ(rows("SELECT Id, Msg FROM MsgTable"), QStringList{"AB123 see me"});
+    const QStringList log = logLines();
+    EXPECT_TRUE(log.contains(QString::fromUtf8(
+        "26/04/01 08:00:00 全角の英数字などで保存されていた ID 5 件を保存する形に直しました（personal 3 行、inout 4 行、"
+        "leave 1 行、MsgTable 1 行）: ＡＢ１２３ → AB123, ｃｄ４ → CD4, ｇｈ７　 → GH7, ＺＺ９ → ZZ9, ａＢ１２３ → AB123"))) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QString::fromUtf8("26/04/01 08:00:00 IDが重複していた 1 行を personal_duplicate に移しました: ｃｄ４")));
+    EXPECT_THROW(kp::RawSql(kp::Db()).execute("INSERT INTO personal (ID) VALUES ('cd4')"), kp::DbError);
+
+    ASSERT_EQ(restart({"KelvaraPlus", "p:admin"}), 0);
+    ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+    EXPECT_EQ(messages[0], QString::fromUtf8(
+        "大文字と小文字、全角と半角の違いだけで同じ ID が重複していたため、最初の行にまとめました。\nCD4 ← ｃｄ４\n"
+        "まとめた行のポイントは残した行の合計に加えました。元の行はテーブル personal_duplicate に残してあります。"));
+
+    // Nothing is left to change: a start while another program holds the write lock neither waits
+    // for it nor writes.
+    const QString before = DumpFile(file, {"personal", "personal_duplicate", "inout", "leave", "MsgTable"});
+    kptest::WriteLockHolder other(file, std::chrono::seconds(2));
+    QElapsedTimer took;
+    took.start();
+    EXPECT_TRUE(kp::EnsureUniquePersonIds(kp::Db()).isEmpty());
+    EXPECT_LT(took.elapsed(), 1500);
+    EXPECT_EQ(logLines().filter(QString::fromUtf8("保存する形に直しました")).size(), 1);
+    EXPECT_EQ(DumpFile(file, {"personal", "personal_duplicate", "inout", "leave", "MsgTable"}).toStdString(), before.toStdString());
+}
+
+// A failure half-way through the change leaves every table as it was and stops the start with
+// the database's reason, as other start-up failures do.
+TEST_F(StartUpTest, FullWidthIdsStayAsTheyWereWhenTheirChangeFails) {
+    const QString file = folder + "/data/kelvara.db";
+    WriteFullWidthIds(file);
+    {
+        kp::Database db;
+        db.open(file);
+        // The messages come after personal and the stays: a change of one fails at the database.
+        kp::RawSql(db).execute("CREATE TRIGGER refuse BEFORE UPDATE ON MsgTable BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    const auto tables = {"personal", "inout", "leave", "MsgTable"};
+    const QString before = DumpFile(file, tables);
+    EXPECT_NE(restart({"KelvaraPlus"}), 0);
+    EXPECT_EQ(kp::MainWindow(), nullptr);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QString::fromUtf8("データベース"))) << messages[0].toStdString();
+    EXPECT_TRUE(logLines().filter("main ErrorTrip").join('\n').contains("refused")) << logLines().join('\n').toStdString();
+    EXPECT_TRUE(logLines().filter(QString::fromUtf8("保存する形に直しました")).isEmpty());
+    kptest::ResetProgramState();
+    EXPECT_EQ(DumpFile(file, tables).toStdString(), before.toStdString());
+    kp::Database db;
+    db.open(file);
+    EXPECT_EQ(kp::RawSql(db).query("SELECT 1 FROM sqlite_master WHERE name IN ('ux_personal_id', 'personal_duplicate')").size(), 1u);
 }
 
 TEST_F(StartUpTest, MissingDatabaseEndsWithTheErrorAlone) {

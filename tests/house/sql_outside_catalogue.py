@@ -12,7 +12,7 @@ from house_report import report
 
 root = pathlib.Path(sys.argv[1])
 ALLOWED_TEXT = {"main/data/Catalogue.cpp", "main/data/CataloguePeople.cpp", "main/data/CatalogueStays.cpp",
-                "main/data/CatalogueJournal.cpp", "main/data/Schema.cpp", "main/data/Database.cpp"}
+                "main/data/CatalogueJournal.cpp", "main/data/CatalogueIds.cpp", "main/data/Schema.cpp", "main/data/Database.cpp"}
 ALLOWED_RAW = {"main/data/Schema.cpp", "main/data/RawSql.h"}
 ALLOWED_HANDLE = {"main/data/Database.cpp", "main/data/Database.h"}
 HANDLE = re.compile(r"\bhandle\s*\(\s*\)")

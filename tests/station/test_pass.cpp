@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "main/data/CommonFunction.h"
+#include "main/data/Schema.h"
 #include "main/station/StationSettings.h"
 #include "tests/station/StationFixture.h"
 #include "main/data/RawSql.h"
@@ -156,6 +157,39 @@ TEST_F(PassTest, FullWidthCodeFindsThePerson) {
         EXPECT_EQ(view.label3, "");
         kp::RawSql(kp::Db()).execute("DELETE FROM inout");
     }
+}
+
+// People an older version stored in full width: the door misses them until the start-up brings
+// their IDs and stays into the stored form; then the scanner's code closes their open stay, and a
+// person whose ID became another's counts for that one with both stays and totals.
+TEST_F(PassTest, FullWidthIdsOfAnOlderVersionPassTheDoorAfterTheStart) {
+    addPerson(QString::fromUtf8("ＡＢ１２３"), "Wide");
+    addPerson("CD4", "Narrow");
+    addPerson(QString::fromUtf8("ｃｄ４"), "Twice");
+    kp::RawSql(kp::Db()).execute("UPDATE personal SET stamp = 4");
+    for (const char* id : {"ＡＢ１２３", "ｃｄ４"})
+        kp::RawSql(kp::Db()).execute("INSERT INTO inout (id, in_date, prace, stamp) VALUES (?, '2026/04/01 08:00:00', 'Gate A', 0)",
+                                     {QString::fromUtf8(id)});
+    at(8, 30);
+    typed("AB123");
+    EXPECT_EQ(view.label1, "");
+    ASSERT_NE(view.label3, "");  // not registered
+    ASSERT_EQ(kp::RawSql(kp::Db()).query("SELECT 1 FROM inout").size(), 2u);
+
+    kp::EnsureIndexes(kp::Db());
+    for (const char* code : {"AB123", "CD4"}) {
+        SCOPED_TRACE(code);
+        at(9, 0);
+        typed(code);
+        EXPECT_EQ(view.label3, "");
+        const kp::Rows s = stays(code);
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_EQ(s.text(0, 1), "2026/04/01 09:00:00");  // the open stay, closed
+    }
+    EXPECT_EQ(view.label1, "Narrow ");
+    EXPECT_EQ(total("AB123"), 4 + stays("AB123").text(0, 2).toLongLong());
+    EXPECT_EQ(total("CD4"), 4 + 4 + stays("CD4").text(0, 2).toLongLong());
+    EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT 1 FROM inout").size(), 2u);
 }
 
 TEST_F(PassTest, EntryRecordsPurposePlaceColourNameSoundAndMail) {

@@ -8,10 +8,10 @@
 
 namespace kptest {
 
-inline QString DumpTables(std::initializer_list<const char*> tables) {
+inline QString DumpTables(kp::Database& db, std::initializer_list<const char*> tables) {
     QString out;
     for (const char* table : tables) {
-        const kp::Rows r = kp::RawSql(kp::Db()).query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
+        const kp::Rows r = kp::RawSql(db).query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
         for (const kp::Row& row : r.rows) {
             for (const kp::Value& v : row) out += (v.isNull() ? QStringLiteral("<null>") : v.toText()) + '|';
             out += '\n';
@@ -19,5 +19,7 @@ inline QString DumpTables(std::initializer_list<const char*> tables) {
     }
     return out;
 }
+
+inline QString DumpTables(std::initializer_list<const char*> tables) { return DumpTables(kp::Db(), tables); }
 
 }  // namespace kptest

@@ -229,6 +229,9 @@ void FormMsg::Command1_Click() {
         case MsgSaveResult::NoText:
             MsgBox(MissingFieldText(LabelText(261)), MsgButtons::Ok, this);
             return;
+        case MsgSaveResult::UnusableText:
+            MsgBox(MsgText(31) + QStringLiteral("\r\n") + Messages::TextProblem(Text2->toPlainText()), MsgButtons::Ok, this);
+            return;
         case MsgSaveResult::BadFontSize:
             MsgBox(MsgText(31), MsgButtons::Ok, this);
             return;

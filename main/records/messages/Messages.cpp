@@ -1,6 +1,8 @@
 #include "main/records/messages/Messages.h"
 
 #include "main/data/Catalogue.h"
+#include "main/data/FieldText.h"
+#include "main/data/TextTables.h"
 
 namespace kp {
 
@@ -11,6 +13,10 @@ const QStringList& Messages::FontSizes() {
                                       QStringLiteral("24"), QStringLiteral("26"), QStringLiteral("28"),
                                       QStringLiteral("36"), QStringLiteral("48"), QStringLiteral("72")};
     return sizes;
+}
+
+QString Messages::TextProblem(const QString& text) {
+    return FieldProblem(LabelText(261), text, kMaxLength, true);
 }
 
 std::vector<MsgListRow> Messages::List(bool unreadOnly) {
@@ -44,6 +50,7 @@ MsgSaveResult Messages::Register(const QString& code, const QString& name, const
         if (db_.query(GetSQL(StmtPersonById, Value(code))).empty()) return MsgSaveResult::NoSuchPerson;
         return name.isEmpty() ? MsgSaveResult::NotLookedUp : MsgSaveResult::NoText;
     }
+    if (!TextProblem(text).isEmpty()) return MsgSaveResult::UnusableText;
     if (!FontSizes().contains(fontSize)) return MsgSaveResult::BadFontSize;
     Transaction tx(db_);
     // The code may have been changed since the look-up: it must still be a person's.

@@ -22,8 +22,9 @@ struct MsgLookUp {
 };
 
 // Refusals in the order they are told: no code, a code nobody has, a code not looked up (no
-// name shown), no text, a font size not offered.
-enum class MsgSaveResult { Saved, NoCode, NoSuchPerson, NotLookedUp, NoText, BadFontSize };
+// name shown), no text, a text the message may not hold (TextProblem tells why), a font size not
+// offered.
+enum class MsgSaveResult { Saved, NoCode, NoSuchPerson, NotLookedUp, NoText, UnusableText, BadFontSize };
 
 class Messages {
 public:
@@ -33,6 +34,9 @@ public:
     static const QStringList& FontSizes();
     static constexpr int kDefaultFontSize = 12;
     static constexpr int kMaxLength = 300;
+    // Why a message text is refused, naming the field; empty when it may be stored. Lines are
+    // kept; a tab is not (the box's Tab key moves on).
+    static QString TextProblem(const QString& text);
 
     // Unread messages, and with unreadOnly false also those registered in the last 31 days;
     // read ones newest first, then the unread. Messages of codes without a person are left out.

@@ -217,14 +217,15 @@ void FormInfo::Command1_Click() {
                MsgButtons::Ok, this);
         return;
     }
+    SaveOutcome saved;
     try {
-        NoticeTemplates(Db()).Save(ListEntryCode(Combo1->currentText()), {Text1->text(), Text2->toPlainText()});
+        saved = NoticeTemplates(Db()).Save(ListEntryCode(Combo1->currentText()), {Text1->text(), Text2->toPlainText()});
     } catch (const std::exception& e) {
         MsgError(e, this);
         return;
     }
-    MsgBox(MsgText(12), MsgButtons::Ok, this);
-    Command1->setEnabled(false);
+    MsgBox(OutcomeText(saved), MsgButtons::Ok, this);
+    if (saved.saved()) Command1->setEnabled(false);
 }
 
 void FormInfo::Command3_Click() {

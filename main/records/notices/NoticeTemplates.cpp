@@ -2,8 +2,10 @@
 
 #include <stdexcept>
 
+#include "main/data/FieldText.h"
 #include "main/data/Settings.h"
 #include "main/data/SettingsWriter.h"
+#include "main/data/TextTables.h"
 
 namespace kp {
 
@@ -11,6 +13,9 @@ namespace {
 const QString kInformation = QStringLiteral("INFORMATION");
 const QString kTitle = QStringLiteral("TITLE");
 const QString kHonbun = QStringLiteral("HONBUN");
+
+// A text of lines (the body, the station's notice): its box takes line breaks and tabs.
+QString LinesProblem(int caption, const QString& text) { return FieldProblem(LabelText(caption), text, 0, true, true); }
 }  // namespace
 
 QString ToCrLf(const QString& text) {
@@ -40,8 +45,11 @@ NoticeTemplate NoticeTemplates::Load(const QString& deptCode) {
     return t;
 }
 
-void NoticeTemplates::Save(const QString& deptCode, const NoticeTemplate& t) {
+SaveOutcome NoticeTemplates::Save(const QString& deptCode, const NoticeTemplate& t) {
     if (deptCode.isEmpty()) throw std::invalid_argument("a template is saved for a department");
+    QString problem = FieldProblem(LabelText(10), t.title, 0);
+    if (problem.isEmpty()) problem = LinesProblem(33, t.honbun);
+    if (!problem.isEmpty()) return SaveOutcome::Refused(problem);
     Transaction tx(db_);
     bool hasTitle = false, hasHonbun = false;
     const Rows rows = db_.query(GetSQL(StmtInformationRows, Value(deptCode)));
@@ -59,11 +67,13 @@ void NoticeTemplates::Save(const QString& deptCode, const NoticeTemplate& t) {
     put(hasTitle, kTitle, t.title);
     put(hasHonbun, kHonbun, t.honbun);
     tx.commit();
+    return {};
 }
 
 QString NoticeTemplates::LoadNoticeText() { return Settings::Load(db_).text(setting::NoticeText); }
 
 SaveOutcome NoticeTemplates::SaveNoticeText(const QString& text) {
+    if (const QString problem = LinesProblem(146, text); !problem.isEmpty()) return SaveOutcome::Refused(problem);
     return SaveSettings(db_, {WriteOf(setting::NoticeText, ToCrLf(text))});
 }
 

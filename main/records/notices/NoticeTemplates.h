@@ -24,13 +24,15 @@ public:
     // The template of a department; the empty code reads the rows kept for people without one.
     NoticeTemplate Load(const QString& deptCode);
     // Writes both rows of a department in one change, inserting whichever is missing.
-    // Line breaks are stored as CR LF. The empty code is refused (nothing written).
-    void Save(const QString& deptCode, const NoticeTemplate& t);
+    // Line breaks are stored as CR LF. A text with a character its box does not take (the
+    // subject is one line; the body keeps line breaks and tabs) is refused naming the field,
+    // nothing written; so is the empty code (thrown).
+    SaveOutcome Save(const QString& deptCode, const NoticeTemplate& t);
 
     // The station's notice text (INFORMATION/MESSAGE).
     QString LoadNoticeText();
     // Stores it with CR LF line breaks through the settings writer (checked and announced); the
-    // row is made when the database lacks it.
+    // row is made when the database lacks it. Refused as the body is.
     SaveOutcome SaveNoticeText(const QString& text);
 
 private:

@@ -13,6 +13,7 @@
 #include "tests/support/Fixture.h"
 #include "tests/support/KeyDrive.h"
 #include "tests/support/QtPrint.h"
+#include "tests/support/UnusableCharacters.h"
 #include "main/data/RawSql.h"
 
 using namespace kp;
@@ -232,6 +233,34 @@ TEST_F(MessagesTest, AnUnknownOrMissingIdIsToldAndNothingIsStored) {
         EXPECT_EQ(messages, QStringList{c.told});
         EXPECT_EQ(kp::RawSql(Db()).query("SELECT 1 FROM MsgTable").size(), 0u);
     }
+}
+
+// A message with a control, zero-width or bidirectional character is refused naming the box, and
+// nothing is stored; line breaks are kept, a tab is not (the box's Tab key moves on).
+TEST_F(MessagesTest, TextsWithCharactersNoMessageTakesAreRefused) {
+    form = std::make_unique<FormMsg>();
+    ASSERT_TRUE(kptest::ShowActive(form.get()));
+    form->Text1->setText("P1");
+    form->Command3->click();
+    ASSERT_EQ(form->Text3->text(), QString::fromUtf8("山田"));
+    std::vector<std::pair<QString, char16_t>> cases = {{"a\tb", u'\t'}};
+    for (const auto& u : kptest::kUnusableCharacters) cases.emplace_back(u.in(), u.c);
+    for (const auto& [text, c] : cases) {
+        SCOPED_TRACE(uint(c));
+        messages.clear();
+        form->Text2->setPlainText(text);
+        form->Command1->click();
+        EXPECT_EQ(messages, QStringList{MsgText(31) + "\r\n" +
+                                         QString::fromUtf8("「メッセージ」に使えない文字（U+%1）が含まれています。")
+                                             .arg(QString::number(uint(c), 16).toUpper().rightJustified(4, '0'))});
+        EXPECT_EQ(form->Text2->toPlainText(), text);  // left to mend
+        EXPECT_EQ(kp::RawSql(Db()).query("SELECT 1 FROM MsgTable").size(), 0u);
+    }
+    messages.clear();
+    form->Text2->setPlainText("first line\nsecond line");
+    form->Command1->click();
+    EXPECT_EQ(messages, QStringList{MsgText(12)});
+    EXPECT_EQ(kp::RawSql(Db()).query("SELECT Msg FROM MsgTable").text(0, 0), "first line\nsecond line");
 }
 
 // A message picked from the list with Return opens it with the ID box focused.

@@ -14,6 +14,7 @@
 #include "main/records/notices/NoticeTemplates.h"
 #include "main/shell/Style.h"
 #include "tests/records/notices/NoticesFixture.h"
+#include "tests/support/UnusableCharacters.h"
 #include "main/data/RawSql.h"
 
 using namespace kp;
@@ -83,6 +84,59 @@ TEST_F(FormInfoScreen, NoticeText) {
     EXPECT_EQ(messages.value(0), MsgText(12));
     EXPECT_TRUE(form->Command3->isEnabled());
     EXPECT_EQ(Settings::Load().text(setting::NoticeText), QStringLiteral("明日は\r\n開館"));
+}
+
+// The template and the station's notice refuse control, zero-width and bidirectional characters,
+// naming the box; its save button stays on and nothing is stored. The body and the notice keep
+// line breaks and tabs (their Tab key types one); the subject is one line.
+TEST_F(FormInfoScreen, TextsWithCharactersNoTextTakesAreRefusedNamingTheBox) {
+    open();
+    const auto stored = [] {
+        return kp::RawSql(Db()).query("SELECT KEY2, value1, value2 FROM Ini WHERE KEY1 = 'INFORMATION' ORDER BY rowid");
+    };
+    const auto dump = [&] {
+        QStringList out;
+        const Rows r = stored();
+        for (size_t i = 0; i < r.size(); ++i) out << r.text(i, 0) + "=" + r.text(i, 1) + "@" + r.text(i, 2);
+        return out;
+    };
+    struct Box {
+        const char* caption;
+        std::function<void(const QString&)> type;
+        QPushButton* save;
+        bool lines;  // takes line breaks and tabs
+    };
+    const std::vector<Box> boxes = {
+        {"タイトル", [&](const QString& t) { form->Text2->setPlainText("body"); form->Text1->setText(t); }, form->Command1, false},
+        {"本文", [&](const QString& t) { form->Text1->setText("title"); form->Text2->setPlainText(t); }, form->Command1, true},
+        {"入退室登録画面お知らせメッセージ", [&](const QString& t) { form->Text5->setPlainText(t); }, form->Command3, true},
+    };
+    std::vector<std::pair<QString, char16_t>> refused;  // text, the code point named
+    for (const auto& u : kptest::kUnusableCharacters) refused.emplace_back(u.in(), u.c);
+    for (const Box& box : boxes) {
+        SCOPED_TRACE(box.caption);
+        auto cases = refused;
+        if (!box.lines) cases.insert(cases.end(), {{"a\nb", u'\n'}, {"a\tb", u'\t'}});
+        for (const auto& [text, c] : cases) {
+            SCOPED_TRACE(uint(c));
+            const QStringList before = dump();
+            messages.clear();
+            box.type(text);
+            box.save->click();
+            EXPECT_EQ(messages, QStringList{MsgText(31) + "\r\n" +
+                                             QString::fromUtf8("「%1」に使えない文字（U+%2）が含まれています。")
+                                                 .arg(QString::fromUtf8(box.caption))
+                                                 .arg(QString::number(uint(c), 16).toUpper().rightJustified(4, '0'))});
+            EXPECT_TRUE(box.save->isEnabled());
+            EXPECT_EQ(dump(), before);
+        }
+        if (!box.lines) continue;
+        messages.clear();
+        box.type("one\ttab\nnext line");
+        box.save->click();
+        EXPECT_EQ(messages, QStringList{MsgText(12)});
+        EXPECT_TRUE(dump().join('|').contains("one\ttab\r\nnext line")) << dump().join('|').toStdString();
+    }
 }
 
 // The people list follows the chosen departments only when the list button is pressed.
