@@ -36,6 +36,15 @@ std::optional<Statement> StoredIdStatement(int number, const Values& P) {
             "SELECT id FROM ids WHERE ") + mayChange(QStringLiteral("id")));
     case StmtFoldStayId:
         return st(QStringLiteral("UPDATE inout SET id = ? WHERE id = ?"), {Text(P[1]), Text(P[2])});
+    // An absence that a second spelling of one ID already holds under the stored form: moved aside.
+    case StmtMakeLeaveDuplicate:
+        return st(QStringLiteral("CREATE TABLE IF NOT EXISTS leave_duplicate AS SELECT * FROM leave WHERE 0"));
+    case StmtCopyLeaveToDuplicate:
+        return st(QStringLiteral("INSERT INTO leave_duplicate SELECT * FROM leave WHERE id = ?"), {Text(P[1])});
+    case StmtLeaveOfId:
+        return st(QStringLiteral("SELECT 1 FROM leave WHERE id = ? LIMIT 1"), {Text(P[1])});
+    case StmtDropLeaveOfId:
+        return st(QStringLiteral("DELETE FROM leave WHERE id = ?"), {Text(P[1])});
     case StmtTableHasColumn:
         return st(QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE"),
                   {Text(P[1]), Text(P[2])});
@@ -43,19 +52,23 @@ std::optional<Statement> StoredIdStatement(int number, const Values& P) {
         break;
     }
     // The absences, messages and an import's journal are small beside the stays: read whole.
+    // An absence is keyed by its ID and times: when two spellings of one ID hold the same absence,
+    // only one takes the stored form and the other is moved aside (StoredIds.cpp).
     static const struct {
         int find, fold;
         const char* table;
         const char* column;
-    } kRead[] = {{StmtLeaveIdsToFold, StmtFoldLeaveId, "leave", "id"},
-                 {StmtMsgIdsToFold, StmtFoldMsgId, "MsgTable", "Id"},
-                 {StmtJournalIdsToFold, StmtFoldJournalId, "import_journal", "id"}};
+        const char* update;
+    } kRead[] = {{StmtLeaveIdsToFold, StmtFoldLeaveId, "leave", "id", "UPDATE OR IGNORE"},
+                 {StmtMsgIdsToFold, StmtFoldMsgId, "MsgTable", "Id", "UPDATE"},
+                 {StmtJournalIdsToFold, StmtFoldJournalId, "import_journal", "id", "UPDATE"}};
     for (const auto& t : kRead) {
         const QString table = QString::fromLatin1(t.table), column = QString::fromLatin1(t.column);
         if (number == t.find)
             return st(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE ").arg(column, table) + mayChange(column));
         if (number == t.fold)
-            return st(QStringLiteral("UPDATE %2 SET %1 = ? WHERE %1 = ?").arg(column, table), {Text(P[1]), Text(P[2])});
+            return st(QStringLiteral("%3 %2 SET %1 = ? WHERE %1 = ?").arg(column, table, QString::fromLatin1(t.update)),
+                      {Text(P[1]), Text(P[2])});
     }
     return std::nullopt;
 }

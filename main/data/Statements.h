@@ -108,6 +108,10 @@ enum Stmt : int {
     StmtJournalIdsToFold = 2109,
     StmtFoldJournalId = 2110,
     StmtTableHasColumn = 2111,
+    StmtMakeLeaveDuplicate = 2112,
+    StmtCopyLeaveToDuplicate = 2113,
+    StmtDropLeaveOfId = 2114,
+    StmtLeaveOfId = 2115,
 };
 
 }  // namespace kp

@@ -28,6 +28,17 @@ QString foldedOrEmpty(const QString& stored) {
     return folded == stored ? QString() : folded;
 }
 
+// Absences the fold left under the old spelling, because the stored form already holds the same
+// one: kept in leave_duplicate, so the next start has nothing left to change and nothing is lost.
+void moveLeftAbsencesAside(Database& db, const QString& stored, FoldedIds& done) {
+    if (db.query(GetSQL(StmtLeaveOfId, Value(stored))).empty()) return;
+    db.execute(GetSQL(StmtMakeLeaveDuplicate));
+    db.execute(GetSQL(StmtCopyLeaveToDuplicate, Value(stored)));
+    const int n = db.execute(GetSQL(StmtDropLeaveOfId, Value(stored)));
+    done.rows[QStringLiteral("leave_duplicate")] += n;
+    done.movedAside << stored;
+}
+
 }  // namespace
 
 IdsToFold FindIdsToFold(Database& db) {
@@ -67,6 +78,7 @@ FoldedIds FoldIds(Database& db, const IdsToFold& found) {
         const int n = db.execute(GetSQL(table.fold, Value(folded), Value(id.stored)));
         done.rows[QString::fromLatin1(table.name)] += n;
         if (n > 0) change(id.stored, folded);
+        if (table.fold == StmtFoldLeaveId) moveLeftAbsencesAside(db, id.stored, done);
     }
     return done;
 }
@@ -75,13 +87,17 @@ QString FoldedIds::logText() const {
     QStringList counts;
     QStringList order{QStringLiteral("personal")};
     for (const IdTable& t : kIdTables) order << QString::fromLatin1(t.name);
+    order << QStringLiteral("leave_duplicate");
     for (const QString& table : order)
         if (const auto n = rows.find(table); n != rows.end() && n->second > 0)
             counts << QStringLiteral("%1 %2 行").arg(table).arg(n->second);
     return QStringLiteral("全角の英数字などで保存されていた ID %1 件を保存する形に直しました（%2）: ")
                .arg(changes.size())
                .arg(counts.join(QStringLiteral("、"))) +
-           changes.join(QStringLiteral(", "));
+           changes.join(QStringLiteral(", ")) +
+           (movedAside.isEmpty() ? QString()
+                                 : QStringLiteral("。同じ不在がすでにあったため leave_duplicate に移した ID: ") +
+                                       movedAside.join(QStringLiteral(", ")));
 }
 
 }  // namespace kp

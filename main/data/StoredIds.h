@@ -29,6 +29,7 @@ struct FoldedIds {
     std::map<long long, QString> before;  // personal rowid, its ID before
     QStringList changes;                  // "ＡＢ１２３ → AB123", each once
     std::map<QString, int> rows;          // rows changed, by table
+    QStringList movedAside;               // IDs whose absences went to leave_duplicate
     // The daily log's line, without its time.
     QString logText() const;
 };

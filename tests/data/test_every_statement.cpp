@@ -152,7 +152,8 @@ TEST_F(EveryStatement, StoredIdStatementsRunAndReadTheStaysByIndex) {
         {kp::StmtPeopleIdsToFold, 2}, {kp::StmtStayIdsToFold, 1}, {kp::StmtLeaveIdsToFold, 1},
         {kp::StmtMsgIdsToFold, 1}, {kp::StmtJournalIdsToFold, 1}, {kp::StmtFoldPersonId, -1},
         {kp::StmtFoldStayId, -1}, {kp::StmtFoldLeaveId, -1}, {kp::StmtFoldMsgId, -1}, {kp::StmtFoldJournalId, -1},
-        {kp::StmtTableHasColumn, 1},
+        {kp::StmtTableHasColumn, 1}, {kp::StmtLeaveOfId, 1}, {kp::StmtMakeLeaveDuplicate, -1},
+        {kp::StmtCopyLeaveToDuplicate, -1}, {kp::StmtDropLeaveOfId, -1},
     };
     for (const auto& [number, columns] : cases) {
         SCOPED_TRACE(number);

@@ -297,8 +297,11 @@ void WriteFullWidthIds(const QString& file) {
                                {"ＺＺ９", "2026/03/01 10:00:00", "2026/03/01 11:00:00"}})
         sql.execute("INSERT INTO inout (id, in_date, out_date, stamp) VALUES (?, ?, ?, 1)",
                     {QString::fromUtf8(id), in, *out ? QVariant(out) : QVariant()});
-    sql.execute("INSERT INTO leave (id, in_date, leave_in_date) VALUES (?, '2026/03/31 08:00:00', '2026/03/31 08:30:00')",
-                {QString::fromUtf8("ａＢ１２３")});
+    // Two spellings of one ID holding the same absence: the absences' key allows only one of them
+    // under the stored ID.
+    for (const char* id : {"ａＢ１２３", "ＡＢ１２３"})
+        sql.execute("INSERT INTO leave (id, in_date, leave_in_date) VALUES (?, '2026/03/31 08:00:00', '2026/03/31 08:30:00')",
+                    {QString::fromUtf8(id)});
     sql.execute("INSERT INTO MsgTable (Id, Msg) VALUES (?, 'see me')", {QString::fromUtf8("ＡＢ１２３")});
 }
 
@@ -333,12 +336,15 @@ TEST_F(StartUpTest, FullWidthIdsOfAnOlderVersionTakeTheirStoredFormWithTheirRows
     EXPECT_EQ(rows("SELECT id, in_date FROM inout ORDER BY rowid"),
               (QStringList{"AB123 2026/03/30 08:00:00", "AB123 2026/03/31 08:00:00", "CD4 2026/03/30 10:00:00",
                            "CD4 2026/03/29 10:00:00", "E5 2026/03/30 10:00:00", "ZZ9 2026/03/01 10:00:00"}));
+    // Of two spellings holding one absence, one is kept aside, never lost.
     EXPECT_EQ(rows("SELECT id, leave_in_date FROM leave"), QStringList{"AB123 2026/03/31 08:30:00"});
+    EXPECT_EQ(rows("SELECT id, leave_in_date FROM leave_duplicate"), QStringList{QString::fromUtf8("ａＢ１２３ 2026/03/31 08:30:00")});
     EXPECT_EQ(rows("SELECT Id, Msg FROM MsgTable"), QStringList{"AB123 see me"});
     const QStringList log = logLines();
     EXPECT_TRUE(log.contains(QString::fromUtf8(
         "26/04/01 08:00:00 全角の英数字などで保存されていた ID 5 件を保存する形に直しました（personal 3 行、inout 4 行、"
-        "leave 1 行、MsgTable 1 行）: ＡＢ１２３ → AB123, ｃｄ４ → CD4, ｇｈ７　 → GH7, ＺＺ９ → ZZ9, ａＢ１２３ → AB123"))) << log.join('\n').toStdString();
+        "leave 1 行、MsgTable 1 行、leave_duplicate 1 行）: ＡＢ１２３ → AB123, ｃｄ４ → CD4, ｇｈ７　 → GH7, ＺＺ９ → ZZ9, "
+        "ａＢ１２３ → AB123。同じ不在がすでにあったため leave_duplicate に移した ID: ａＢ１２３"))) << log.join('\n').toStdString();
     EXPECT_TRUE(log.contains(QString::fromUtf8("26/04/01 08:00:00 IDが重複していた 1 行を personal_duplicate に移しました: ｃｄ４")));
     EXPECT_THROW(kp::RawSql(kp::Db()).execute("INSERT INTO personal (ID) VALUES ('cd4')"), kp::DbError);
 
@@ -350,14 +356,15 @@ TEST_F(StartUpTest, FullWidthIdsOfAnOlderVersionTakeTheirStoredFormWithTheirRows
 
     // Nothing is left to change: a start while another program holds the write lock neither waits
     // for it nor writes.
-    const QString before = DumpFile(file, {"personal", "personal_duplicate", "inout", "leave", "MsgTable"});
+    const QString before = DumpFile(file, {"personal", "personal_duplicate", "inout", "leave", "leave_duplicate", "MsgTable"});
     kptest::WriteLockHolder other(file, std::chrono::seconds(2));
     QElapsedTimer took;
     took.start();
     EXPECT_TRUE(kp::EnsureUniquePersonIds(kp::Db()).isEmpty());
     EXPECT_LT(took.elapsed(), 1500);
     EXPECT_EQ(logLines().filter(QString::fromUtf8("保存する形に直しました")).size(), 1);
-    EXPECT_EQ(DumpFile(file, {"personal", "personal_duplicate", "inout", "leave", "MsgTable"}).toStdString(), before.toStdString());
+    EXPECT_EQ(DumpFile(file, {"personal", "personal_duplicate", "inout", "leave", "leave_duplicate", "MsgTable"}).toStdString(),
+              before.toStdString());
 }
 
 // A failure half-way through the change leaves every table as it was and stops the start with
