@@ -63,6 +63,8 @@ QString ErrorText(int code) {
     case kOwnFolder: return QStringLiteral("インストーラ自身の記録のフォルダは変更しません。\r\n");
     case kChangedEntry:
         return QStringLiteral("このインストールが作成したランチャーではないか、作成後に書き換えられているため、削除しません。\r\n");
+    case kNotText:
+        return QStringLiteral("文字として読めないバイト(CP932 でも UTF-8 でもないもの)があるファイルのため、書き換えません。\r\n");
     default: t = QStringLiteral("システムエラー %1 が発生しました。").arg(code); break;
     }
     return ToFullWidth(t) + QStringLiteral("\r\n");

@@ -36,10 +36,11 @@ enum ErrorCode : int {
     kUnsafeFolder = 0x20000007,     // another user owns or may write the folder or one above it
     kOwnFolder = 0x20000008,        // the installer's own records: no description writes there
     kChangedEntry = 0x20000009,     // a launcher the installation did not make, or changed since
+    kNotText = 0x2000000A,          // a file to change holds bytes that are neither CP932 nor UTF-8
 };
 
 // True for the installer's own refusals: trying again never helps.
-inline bool IsRefusal(int code) { return code >= kOutsidePlaces && code <= kChangedEntry; }
+inline bool IsRefusal(int code) { return code >= kOutsidePlaces && code <= kNotText; }
 
 int ErrorFromErrno(int err);
 // The Japanese message of a code, in full-width characters, followed by a line break;

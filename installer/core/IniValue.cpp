@@ -136,6 +136,10 @@ int WriteIniValue(const OpsContext& c, const QString& section, const QString& ke
         if (!in.open(QIODevice::ReadOnly)) return kAccessDenied;
         data = in.readAll();
         mode = st.st_mode & 07777;
+        // Lines that are no text could be matched or placed only by guessing at them.
+        QString text;
+        int badLine = 0;
+        if (!kv::text::decodeText(data, text, badLine)) return kNotText;
     }
     const auto bytes = IniBytesWithValue(data, section, key, value);
     if (!bytes) return kInvalidData;

@@ -3,7 +3,8 @@
 // profile function sets it (first matching section and key, without regard to case; a missing
 // key after its section's last line that is not blank, a missing section at the end), and only
 // that line changes: the other lines keep their bytes, the file its encoding (CP932, or UTF-8
-// with or without a byte-order mark) and its line ends. A new file is CP932 with CRLF.
+// with or without a byte-order mark) and its line ends. A new file is CP932 with CRLF. A file
+// that holds bytes that are neither CP932 nor UTF-8 is not changed.
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -15,7 +16,8 @@ struct OpsContext;
 // The file's bytes with the value set; nothing when the value has no form in its encoding.
 std::optional<QByteArray> IniBytesWithValue(const QByteArray& data, const QString& section, const QString& key,
                                             const QString& value);
-// Through the guard, replacing the file atomically with its mode kept. 0 or an error code.
+// Through the guard, replacing the file atomically with its mode kept. 0 or an error code
+// (kNotText for a file that is no text).
 int WriteIniValue(const OpsContext& c, const QString& section, const QString& key, const QString& value,
                   const QString& file);
 

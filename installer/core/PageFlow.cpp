@@ -8,9 +8,14 @@
 
 namespace kv::setup {
 namespace {
-QString readText(const QString& path) {
+// The text of a package file, or the message that it holds bytes that are no text (badLine > 0).
+QString readText(const QString& path, int& badLine) {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? kv::text::decodeAnsiOrUtf8(f.readAll()) : QString();
+    QString text;
+    badLine = 0;
+    if (!f.open(QIODevice::ReadOnly)) return text;
+    if (!kv::text::decodeText(f.readAll(), text, badLine)) return kv::text::RefusedFileText(path, badLine);
+    return text;
 }
 }  // namespace
 
@@ -94,10 +99,23 @@ PageFlow::Action PageFlow::next(const QString& chosenFolder) {
         eulaPending_ = false;
         const QString file = s_.desc.readString(QStringLiteral("EULA"), QStringLiteral("File"), {});
         if (!file.isEmpty() && QFileInfo(s_.packageFile(file)).isFile()) {
+            int badLine = 0;
+            const QString text = readText(s_.packageFile(file), badLine);
+            if (badLine > 0) {
+                // Terms that cannot be read whole are never shown altered to be agreed to.
+                state_.page = Page::Main;
+                state_.message = text + QStringLiteral("\r\n\r\n使用許諾契約書を読めないため、") + ss + QStringLiteral("を続行できません。");
+                state_.eventCaption = ss + QStringLiteral("続行(&C)");
+                state_.endCaption = ss + QStringLiteral("終了(&E)");
+                state_.eventEnabled = false;
+                state_.endEnabled = true;
+                refused_ = true;
+                return Action::None;
+            }
             state_.page = Page::Text;
             state_.licence = true;
             state_.frameCaption = QStringLiteral("使用許諾契約書");
-            state_.text = readText(s_.packageFile(file));
+            state_.text = text;
             state_.scrollBars = s_.desc.readString(QStringLiteral("EULA"), QStringLiteral("ScrollBars"), QStringLiteral("ssVertical"));
             state_.eventCaption = QStringLiteral("同意する(&A)");
             state_.endCaption = QStringLiteral("同意しない(&N)");
@@ -113,7 +131,9 @@ PageFlow::Action PageFlow::next(const QString& chosenFolder) {
         if (!file.isEmpty() && QFileInfo(s_.packageFile(file)).isFile()) {
             state_.page = Page::Text;
             state_.frameCaption = s_.desc.readString(QStringLiteral("Readme"), QStringLiteral("Title"), {});
-            state_.text = readText(s_.packageFile(file));
+            // A readme that cannot be read says so in its place; the installation needs none.
+            int badLine = 0;
+            state_.text = readText(s_.packageFile(file), badLine);
             state_.scrollBars = s_.desc.readString(QStringLiteral("Readme"), QStringLiteral("ScrollBars"), QStringLiteral("ssVertical"));
             state_.eventCaption = ss + QStringLiteral("続行(&C)");
             state_.endCaption = ss + QStringLiteral("終了(&E)");

@@ -60,9 +60,19 @@ bool Session::start() {
         return false;
     }
     // A description with bytes that are no text would run on replacement characters (names of
-    // folders and files among them): nothing is done.
-    if (!desc.load(descriptionCopy) && desc.refusedLine() > 0) {
-        error = kv::text::RefusedFileText(original, desc.refusedLine()) + kCrlf + kCrlf + QStringLiteral("処理は続行できません。");
+    // folders and files among them): nothing is done. Nor with a package list that cannot be
+    // read: it names the folder of each installation, so a run would install a program twice or
+    // leave its entry behind, and the installer's folders would be tidied away with the list.
+    const QString packages = f.win + QStringLiteral("TAVPKGS.INI");
+    int refused = 0;
+    QString refusedFile = original;
+    if (!desc.load(descriptionCopy)) refused = desc.refusedLine();
+    if (!refused && QFileInfo(packages).isFile()) {
+        refused = kv::ini::IniFile(packages).refusedLine();
+        refusedFile = packages;
+    }
+    if (refused > 0) {
+        error = kv::text::RefusedFileText(refusedFile, refused) + kCrlf + kCrlf + QStringLiteral("処理は続行できません。");
         return false;
     }
     setupString = desc.readString(QStringLiteral("Extend"), QStringLiteral("SetupString"), QStringLiteral("インストール"));
@@ -167,6 +177,17 @@ QString Session::folderProblem(const QString& chosen) const {
     const int why = ctx->guard.checkInstallFolder(chosen);
     const QString ss = setupString;
     if (why == kOk) {
+        // The record of an earlier installation into this folder is carried into the new one and
+        // then replaced: one that cannot be read would be replaced by a record that knows
+        // nothing of what the earlier installation made.
+        const QString record = AsFolder(chosen) + QStringLiteral("UNSETUP.INI");
+        if (QFileInfo(record).isFile()) {
+            if (const int line = kv::ini::IniFile(record).refusedLine())
+                return kv::text::RefusedFileText(record, line) + kCrlf + kCrlf + QStringLiteral("このファイルは、このフォルダに以前") + ss +
+                       QStringLiteral("したときの") + unSetupString + QStringLiteral("情報です。読めないまま") + ss +
+                       QStringLiteral("すると、以前に") + ss + QStringLiteral("したものを") + unSetupString +
+                       QStringLiteral("できなくなります。") + kCrlf + QStringLiteral("ファイルを元に戻すか、別のフォルダを指定してください。");
+        }
         // One installation of a program per user: the package list, the uninstall entry and the
         // bus service name one folder.
         const QString first = installedElsewhere(chosen);

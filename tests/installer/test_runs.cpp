@@ -150,6 +150,21 @@ TEST_F(RunsTest, ReinstallationMergesTheEarlierRecord) {
     EXPECT_EQ(rec.readString("RestoreRelate", "Key2", "?"), "?");
 }
 
+// An [IniFile] value is never written into a file whose other lines cannot be read: the
+// failure details name the file and why, and the file keeps its bytes.
+TEST_F(RunsTest, AnIniFileThatIsNoTextIsNotChanged) {
+    FakeView view;
+    FakeRestarter restarter;
+    { auto s = session(); ASSERT_EQ(install(*s, view, restarter), RunOutcome::Finished); }
+    const QString file = app() + "fixture.ini";
+    const QByteArray bad = readFile(file) + "; \x82\xFF\r\n";
+    writeFile(file, bad);
+    { auto s = session(); ASSERT_EQ(install(*s, view, restarter), RunOutcome::Finished); }
+    EXPECT_TRUE(view.details.contains(QString::fromUtf8("<IniFile> ") + file + QString::fromUtf8(
+        "\r\n文字として読めないバイト(CP932 でも UTF-8 でもないもの)があるファイルのため、書き換えません。\r\n"))) << qPrintable(view.details);
+    EXPECT_EQ(readFile(file), bad);
+}
+
 TEST_F(RunsTest, LockedTargetIsReplacedAtRestartAndOnlyAChosenRestartHappens) {
     FakeView view;
     FakeRestarter restarter;

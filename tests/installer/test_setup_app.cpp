@@ -163,20 +163,27 @@ TEST_F(SetupWindowTest, UninstallModeShowsTheRecordsChoices) {
     EXPECT_EQ(actions, QList<PageFlow::Action>({PageFlow::Action::Uninstall}));
 }
 
-// A description with bytes that are neither CP932 nor UTF-8 is never run on replacement
-// characters: the window names the file and the line, offers only the end, and the file (the
-// package's, or the installed record) keeps its bytes.
+// A description or package list with bytes that are neither CP932 nor UTF-8 is never run on
+// replacement characters: the window names the file and the line, offers only the end, and the
+// file (the package's, the installed record, the installer's list) keeps its bytes.
 TEST_F(SetupWindowTest, ADescriptionThatIsNoTextStopsWithItsMessage) {
-    QByteArray bad;
-    ASSERT_TRUE(kv::text::toCp932(kv::text::toCrlf(QString::fromUtf8(kDescription)), bad));
+    QByteArray good, bad;
+    ASSERT_TRUE(kv::text::toCp932(kv::text::toCrlf(QString::fromUtf8(kDescription)), good));
+    bad = good;
     bad.insert(bad.indexOf("\r\n") + 2, "Memo=\x82\xFF\x81\x7F\xFD\r\n");  // on line 2
+    const QString record = path("elsewhere/UNSETUP.INI");
     const struct { const char* what; QString file; QStringList args; } cases[] = {
         {"SETUP.INI", pkg + "SETUP.INI", {}},
-        {"an installed UNSETUP.INI", path("elsewhere/UNSETUP.INI"), {path("elsewhere/UNSETUP.INI")}},
+        {"an installed UNSETUP.INI", record, {record}},
+        {"the package list, installing", folders.win + "TAVPKGS.INI", {}},
+        {"the package list, uninstalling", folders.win + "TAVPKGS.INI", {record}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir().mkpath(QFileInfo(c.file).path());
+        QDir().mkpath(QFileInfo(record).path());
+        writeFile(pkg + "SETUP.INI", good);
+        writeFile(record, good);
+        QFile::remove(folders.win + "TAVPKGS.INI");
         writeFile(c.file, bad);
         s = std::make_unique<Session>(c.args, pkg + "setup");
         s->ctx->ui = &ui;
@@ -194,6 +201,81 @@ TEST_F(SetupWindowTest, ADescriptionThatIsNoTextStopsWithItsMessage) {
         s.reset();
     }
     EXPECT_TRUE(actions.isEmpty());
+}
+
+namespace {
+// What a person is told of a file with a byte that is no text on its second line.
+QString RefusedOnLine2(const QString& file) {
+    return QString::fromUtf8("エラーが発生しました。\nファイル「%1」の2行目に文字として読めないバイトがあります"
+                             "（CP932 でも UTF-8 でもありません）。このファイルは書き換えていません。").arg(file);
+}
+}  // namespace
+
+// Terms that cannot be read are never shown altered to be agreed to: the installation stops
+// there. A readme that cannot be read says so in its place, and the installation goes on.
+TEST_F(SetupWindowTest, ALicenceOrReadmeThatIsNoTextIsTold) {
+    const QByteArray bad = kv::text::toCp932Lossy(QString::fromUtf8("第1条\r\n")) + "\x82\xFF\x81\x7F\xFD\r\n";
+    writeFile(pkg + "EULA.TXT", bad);
+    withSection("[EULA]\nFile=\\EULA.TXT");
+    open();
+    dlg->btnEvent->click();
+    EXPECT_TRUE(shown(dlg->grpMessage));
+    EXPECT_FALSE(shown(dlg->fraReadme));
+    EXPECT_EQ(dlg->lblMessage->text(),
+              RefusedOnLine2(pkg + "EULA.TXT") + QString::fromUtf8("\n\n使用許諾契約書を読めないため、インストールを続行できません。"));
+    EXPECT_FALSE(dlg->btnEvent->isEnabled());
+    EXPECT_TRUE(dlg->btnEnd->isEnabled());
+    dlg->btnEnd->click();
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    EXPECT_TRUE(ui.shown.isEmpty());  // nothing begun: leaving needs no question
+    EXPECT_EQ(readFile(pkg + "EULA.TXT"), bad);
+
+    writeFile(pkg + "README.TXT", bad);
+    withSection("[Readme]\nFile=README.TXT\nTitle=はじめに");
+    open();
+    dlg->btnEvent->click();
+    EXPECT_TRUE(shown(dlg->fraReadme));
+    EXPECT_EQ(dlg->txtReadme->toPlainText(), RefusedOnLine2(pkg + "README.TXT"));
+    EXPECT_TRUE(dlg->btnEvent->isEnabled());
+    dlg->btnEvent->click();
+    EXPECT_TRUE(shown(dlg->grpMessage));
+    dlg->btnEvent->click();
+    EXPECT_EQ(actions, QList<PageFlow::Action>({PageFlow::Action::Install}));
+    EXPECT_EQ(readFile(pkg + "README.TXT"), bad);
+}
+
+// The record of an earlier installation into the chosen folder is carried into the new one and
+// replaced: one that cannot be read is never replaced by a record that knows nothing of what
+// that installation made. The page says so, and so does the run if it broke after the page,
+// before anything is written.
+TEST_F(SetupWindowTest, AnEarlierRecordThatIsNoTextIsNeverReplaced) {
+    ASSERT_EQ(installInto(app()), RunOutcome::Finished);
+    const QString record = app() + "UNSETUP.INI";
+    QByteArray bad = readFile(record);
+    bad.insert(bad.indexOf("\r\n") + 2, "Memo=\x82\xFF\r\n");
+    writeFile(record, bad);
+    QFile::remove(app() + "prog");
+    ui.shown.clear();
+    open();
+    dlg->btnEvent->click();
+    ASSERT_EQ(dlg->txtFolder->text(), app());
+    dlg->btnEvent->click();
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_EQ(ui.shown[0].text.replace("\r\n", "\n"),
+              RefusedOnLine2(record) + QString::fromUtf8("\n\nこのファイルは、このフォルダに以前インストールしたときのアンインストール情報です。"
+                                                         "読めないままインストールすると、以前にインストールしたものをアンインストールできなくなります。\n"
+                                                         "ファイルを元に戻すか、別のフォルダを指定してください。"));
+    EXPECT_TRUE(actions.isEmpty());
+    EXPECT_TRUE(dlg->btnEvent->isEnabled());  // another folder may be chosen
+
+    const auto before = kvtest::snapshot(root);
+    kvtest::FakeView view;
+    ui.shown.clear();
+    EXPECT_EQ(install(*s, view, restarter), RunOutcome::Stopped);
+    ASSERT_FALSE(ui.shown.isEmpty());
+    EXPECT_TRUE(ui.shown[0].text.startsWith(RefusedOnLine2(record).replace("\n", "\r\n")));
+    EXPECT_EQ(kvtest::snapshot(root), before);
+    EXPECT_EQ(readFile(record), bad);
 }
 
 TEST_F(SetupWindowTest, ASecondInstanceEndsAtOnce) {

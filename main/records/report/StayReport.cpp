@@ -96,11 +96,11 @@ QString ReportUnitHours(const QString& minutes, int unit) {
 }
 
 std::vector<IdListLine> ParseIdList(const QByteArray& bytes) {
-    // A byte-order mark names UTF-16; without one the file is CP932 or UTF-8. (CheckIdList
-    // refuses a file that is no text before it gets here.)
+    // A byte-order mark names UTF-16; without one the file is CP932 or UTF-8. A file that is no
+    // text gives no IDs (CheckIdList tells it before it gets here).
     QString text;
     int badLine = 0;
-    if (!kv::text::decodeTextOrUtf16(bytes, text, badLine)) text = kv::text::decodeAnsiOrUtf8(bytes);
+    if (!kv::text::decodeTextOrUtf16(bytes, text, badLine)) return {};
     std::vector<IdListLine> ids;
     int line = 0;
     qsizetype start = 0;

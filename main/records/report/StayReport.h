@@ -31,7 +31,7 @@ struct IdListLine {
     QString id;    // the text before the first ","
 };
 // The IDs of a member list file's contents (CP932, UTF-8, or UTF-16 with a byte-order mark), lines ended by CRLF, CR or LF; empty
-// lines are skipped.
+// lines are skipped. Bytes that are no text give none.
 std::vector<IdListLine> ParseIdList(const QByteArray& bytes);
 
 struct IdListCheck {

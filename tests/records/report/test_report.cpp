@@ -65,6 +65,7 @@ TEST(ReportIdList, LinesIdsAndLineEnds) {
         {"CP932", kv::text::toCp932Lossy(QString::fromUtf8("山田,太郎\r\n")), {QString::fromUtf8("山田")}, {1}},
         {"UTF-8", QString::fromUtf8("\xEF\xBB\xBF山田\r\n").toUtf8(), {QString::fromUtf8("山田")}, {1}},
         {"empty file", "", {}, {}},
+        {"bytes that are no text: none", "A1\r\nB\x82\xFF\r\n", {}, {}},
     };
     for (const Case& c : cases) {
         QStringList ids;
