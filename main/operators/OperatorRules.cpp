@@ -16,6 +16,7 @@ QString OperatorRules::AnswerText(Answer answer, const QString& code) {
     case Answer::CodeTaken: return MsgText(11);
     case Answer::CodeChanged: return MsgText(29);
     case Answer::NewCannotBeDeleted: return MsgText(31);
+    case Answer::CodeUnusable: return MsgText(31) + QStringLiteral("\r\n") + CodeProblem(code);
     case Answer::Gone: return QString::fromUtf8("担当者 %1 は削除されています。").arg(code);
     case Answer::Nothing:
     case Answer::AskDelete: break;

@@ -167,6 +167,8 @@ TEST_F(FormPassTest, NewOperatorRefusals) {
         {"clerk", kp::MsgText(11)},  // taken, whatever the letter case
         {"admin", kp::MsgText(11)},
         {"", kp::MsgText(0) + "\r\n「パスワード」を入力してください。"},
+        // A character no field takes is told, not refused without a word.
+        {"NEW\u200BONE", kp::MsgText(31) + "\r\n「パスワード」に使えない文字（U+200B）が含まれています。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
