@@ -60,7 +60,7 @@ public:
     // --- operations the other ways in call (user-interface thread only) ---
     // Draws the symbol from the controls. Asked for while Busy is set (an option list or a
     // drawing in progress) it draws nothing: that work ends with the drawing that counts.
-    void RB_Click();
+    void RB_Click() override;
     OptionResult ProcessOptions();
     // Saves the current symbol; ".bmp" or ".emf" (by the picture kind) is appended unless the
     // name already ends in it. True when the file was written. `error` gets the reason.

@@ -71,8 +71,8 @@ void EnsureIndexes(Database& db) {
         // the stays of any period without reading the years before it.
         "CREATE INDEX IF NOT EXISTS ix_inout_entry ON inout (in_date, out_date)",
         "CREATE INDEX IF NOT EXISTS ix_inout_present ON inout (out_date, in_date) WHERE out_date IS NULL",
-        "CREATE INDEX IF NOT EXISTS ix_inout_overnight ON inout (out_date, in_date) "
-        "WHERE substr(out_date, 1, 10) > substr(in_date, 1, 10)",
+        ("CREATE INDEX IF NOT EXISTS ix_inout_overnight ON inout (out_date, in_date) "
+         "WHERE substr(out_date, 1, 10) > substr(in_date, 1, 10)"),
         "CREATE INDEX IF NOT EXISTS ix_inout_prace ON inout (prace)",  // the list of places
     };
     for (const char* s : ddl) RawSql(db).execute(QString::fromLatin1(s));

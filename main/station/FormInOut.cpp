@@ -107,7 +107,6 @@ const QColor kNavy(0, 0, 128);
 const QColor kYellow(255, 255, 0);
 const QColor kOrange(255, 128, 0);
 const QColor kRed(255, 0, 0);
-const QColor kLightYellow(255, 255, 192);
 
 CardReader& cardReader() {
     static CardReader reader;

@@ -23,7 +23,10 @@ TEST(BmpFile, IsQtsOwnBmpByteForByte) {
         for (const QImage::Format format : {QImage::Format_RGB888, QImage::Format_RGB32, QImage::Format_RGB16}) {
             QImage image(width, 3, format);
             for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(seed = seed * 1103515245 + 12345, seed >> 8, seed >> 16));
+                for (int x = 0; x < width; ++x) {
+                    seed = seed * 1103515245 + 12345;
+                    image.setPixel(x, y, qRgb(seed, seed >> 8, seed >> 16));
+                }
             image.setDotsPerMeterX(width == 3 ? 15118 : 3780);
             image.setDotsPerMeterY(width == 3 ? 2834 : 3780);
             SCOPED_TRACE(testing::Message() << "width " << width << " format " << int(format));
