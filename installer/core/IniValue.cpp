@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include "installer/core/Errors.h"
 #include "installer/core/Ops.h"
@@ -55,7 +56,11 @@ QList<Line> splitLines(const QByteArray& data, Encoding e) {
         if (nl >= 0 && l.bytes.endsWith('\r')) { l.bytes.chop(1); l.end.prepend('\r'); }
         QByteArray b = l.bytes;
         if (out.isEmpty() && b.startsWith("\xEF\xBB\xBF")) b.remove(0, 3);
-        l.text = (e == Encoding::Utf8 ? QString::fromUtf8(b) : kv::text::fromCp932(b)).trimmed();
+        // A byte-order mark further down is a character of its line, as the reader takes it
+        // (QString::fromUtf8 would drop one at the start of every line).
+        l.text = (e == Encoding::Utf8 ? QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom)(b)
+                                      : kv::text::fromCp932(b))
+                     .trimmed();
         out << l;
         from = nl < 0 ? data.size() : nl + 1;
     }

@@ -266,6 +266,13 @@ TEST_F(FilesTest, IniValuesKeepTheFilesEncodingAndLineEnds) {
         EXPECT_EQ(readFile(file), expect) << c.name;
         EXPECT_EQ(kv::ini::GetPrivateProfileString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), {}, file), QString::fromUtf8(c.value)) << c.name;
     }
+    // A byte-order mark further down belongs to its key, for the writer as for the reader.
+    const QString bom = app + "bom-in-a-line.ini";
+    writeFile(bom, "[s]\r\n\xEF\xBB\xBFk=1\r\n");
+    const QString key = QChar(0xFEFF) + QStringLiteral("k");
+    ASSERT_EQ(kv::ini::IniFile(bom).keys("s"), QStringList{key});
+    ASSERT_EQ(WriteIniValue(*ctx, "s", key, "2", bom), kOk);
+    EXPECT_EQ(readFile(bom), "[s]\r\n\xEF\xBB\xBFk=2\r\n");
     // A value the file's encoding cannot hold changes nothing.
     const QString file = app + "cp932-crlf.ini";
     const QByteArray kept = readFile(file);
