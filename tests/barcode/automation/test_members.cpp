@@ -18,6 +18,7 @@
 #include "barcode/app/TKodCode.h"
 #include "barcode/automation/AutoMembers.h"
 #include "barcode/automation/DdeMacro.h"
+#include "tests/barcode/app/WindowFixture.h"
 #include "barcode/automation/ServiceFile.h"
 #include "barcode/components/ProgramFolder.h"
 #include "barcode/components/TClipboardWatcher.h"
@@ -29,20 +30,12 @@ using namespace kd::automation;
 
 namespace {
 
-class WindowFixture : public ::testing::Test {
+// The window of the app's tests, opened at once with every dialog declined.
+class WindowFixture : public kdtest::WindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        kd::SetProgramFolder(dir.path());
-        kd::SetProgramFileName(QStringLiteral("Kodrixcd"));
-        QGuiApplication::clipboard()->clear();
-        w = std::make_unique<TKodCode>();
-        w->ExecDialog = [](QDialog&) { return int(QDialog::Rejected); };
-    }
-    void TearDown() override {
-        w.reset();
-        kd::SetProgramFolder({});
-        kd::SetProgramFileName({});
+        WindowTest::SetUp();
+        open();
     }
     static bool clipboardHasPicture() {
         const QMimeData* m = QGuiApplication::clipboard()->mimeData();
@@ -52,9 +45,6 @@ protected:
         const QMimeData* m = QGuiApplication::clipboard()->mimeData();
         return m && m->hasFormat(QLatin1String(mime));
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<TKodCode> w;
 };
 
 using DdeTest = WindowFixture;
