@@ -8,6 +8,7 @@
 #include <QTreeView>
 #include <memory>
 
+#include "main/data/DateText.h"
 #include "platform/i18n/QtTranslations.h"
 
 namespace kp {
@@ -37,7 +38,7 @@ void FileDateColumn::initStyleOption(QStyleOptionViewItem* option, const QModelI
     QModelIndex at = index;
     while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(at.model())) at = proxy->mapToSource(at);
     if (const auto* files = qobject_cast<const QFileSystemModel*>(at.model()))
-        option->text = files->lastModified(at).toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+        option->text = CanonicalDateTime(files->lastModified(at)).left(16);  // to the minute
 }
 
 QFileDialog* MakeFileDialog(QWidget* parent, const QString& start, const QString& filter, bool save) {
