@@ -11,6 +11,7 @@
 #include "main/data/TextTables.h"
 #include "main/register/FieldChecks.h"
 #include "platform/csv/csvfile.h"
+#include "platform/mail/mail.h"
 
 namespace kp {
 
@@ -63,7 +64,7 @@ void checkFields(Pending& p) {
     if (!f[ColMailSend].isEmpty() && f[ColMailSend] != LabelText(182) && f[ColMailSend] != LabelText(183))
         no(ColMailSend, QStringLiteral("メール通知"));
     if (!f[ColBora].isEmpty() && f[ColBora] != LabelText(184)) no(ColBora, QStringLiteral("敬称位置"));
-    if (const QString problem = PeopleRegister::MailProblem(f[ColMail]); !problem.isEmpty()) no(ColMail, problem);
+    if (const QString problem = kv::mail::AddressListProblem(f[ColMail]); !problem.isEmpty()) no(ColMail, problem);
     for (int field : {ColMemo4, ColMemo5})
         if (!NumCheck(f[field], {}, {}, false, false)) no(field, QStringLiteral("数値"));
     if (!f[ColStamp].isEmpty() && !isWhole(f[ColStamp])) no(ColStamp, QStringLiteral("整数"));

@@ -147,12 +147,6 @@ Outcome refuse(Outcome o, const QString& text) {
 
 }  // namespace
 
-QString PeopleRegister::MailProblem(const QString& list) {
-    for (const QString& address : kv::mail::SplitAddresses(list))
-        if (const QString problem = kv::mail::AddressProblem(address); !problem.isEmpty()) return problem;
-    return {};
-}
-
 Outcome PeopleRegister::Save(PersonFields& in, bool newRecord, QString& loaded) const {
     PersonFields f = in;
     Outcome o;
@@ -173,7 +167,7 @@ Outcome PeopleRegister::Save(PersonFields& in, bool newRecord, QString& loaded) 
     if (f.id.isEmpty()) return refuse(o, MissingFieldText(LabelText(0)));
     if (f.name.isEmpty()) return refuse(o, MissingFieldText(LabelText(14)));
     if (f.department.isEmpty()) return refuse(o, MissingFieldText(LabelText(2), true));
-    if (const QString problem = MailProblem(f.mail); !problem.isEmpty())
+    if (const QString problem = kv::mail::AddressListProblem(f.mail); !problem.isEmpty())
         return refuse(o, MsgText(31) + QStringLiteral("\r\n") +
                              QStringLiteral("「%1」には使えないアドレスがあります（%2）。").arg(LabelText(5), problem));
     if (!f.birthday.isEmpty()) {

@@ -25,9 +25,6 @@ public:
         ColID, ColName, ColDept, ColDeptName, ColName2, ColMail, ColBirthday, ColSex, ColAddr, ColTel, ColTel2,
         ColMemo1, ColMemo2, ColMemo3, ColMemo4, ColMemo5, ColMailSend, ColTitle, ColBora, ColStamp
     };
-    // Why a mail address list as stored (addresses separated by ";" or ",") cannot be mailed:
-    // the mail layer's refusal of its first unusable address; empty when every one can.
-    static QString MailProblem(const QString& list);
     // The most characters the edit box of a column holds, 0 for no limit. The import refuses a
     // longer value: a box would cut it, and the next save would store the cut text.
     static int MaxLength(int column);

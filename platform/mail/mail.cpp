@@ -426,6 +426,12 @@ QStringList SplitAddresses(const QString& list) {
     return out;
 }
 
+QString AddressListProblem(const QString& list) {
+    for (const QString& address : SplitAddresses(list))
+        if (const QString problem = AddressProblem(address); !problem.isEmpty()) return problem;
+    return {};
+}
+
 QString SendReport::text() const {
     if (!failure.isEmpty() || refused.isEmpty()) return failure;
     QStringList each;

@@ -51,6 +51,9 @@ QString AddressProblem(const QString& address);
 // The addresses of a stored list such as "a@x.test; b@y.test, c@z.test": split at ";" and ",",
 // blanks around each dropped, empty entries skipped.
 QStringList SplitAddresses(const QString& list);
+// Why such a list cannot be mailed: AddressProblem of its first unusable address; empty when
+// every one can (an empty list too).
+QString AddressListProblem(const QString& list);
 
 // What became of one mail: `failure` is empty when the server took it; `refused` lists the
 // recipients it refused while taking the mail for the others, each with the server's answer.

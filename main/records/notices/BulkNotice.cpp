@@ -183,10 +183,10 @@ BulkNoticeSender::Addressed BulkNoticeSender::addresses(const NoticeBatch& b, Ba
     Addressed a;
     QStringList list;
     for (int p : b.people) {
-        const QStringList own = kv::mail::SplitAddresses(chosen_[static_cast<size_t>(p)].mail);
-        QString problem = own.isEmpty() ? QString::fromUtf8("メールアドレスがありません") : QString();
-        for (const QString& address : own)
-            if (problem.isEmpty()) problem = kv::mail::AddressProblem(address);
+        const QString& mail = chosen_[static_cast<size_t>(p)].mail;
+        const QStringList own = kv::mail::SplitAddresses(mail);
+        const QString problem =
+            own.isEmpty() ? QString::fromUtf8("メールアドレスがありません") : kv::mail::AddressListProblem(mail);
         if (!problem.isEmpty()) {
             outcome.refused.emplace_back(p, problem);
             continue;
