@@ -250,13 +250,7 @@ void FormPass::Command5_Click(int index) {
             answer = rules.Save(chosen_, code, ticked(), depts);
         }
         if (answer == OperatorRules::Answer::Deleted) Form_Load();
-        if (answer == OperatorRules::Answer::MissingCode)
-            MsgBox(!chosen_ || chosen_->isEmpty() ? MsgText(0) + QStringLiteral("\r\n") +
-                                           QStringLiteral("表で担当者の行（新しく登録するときは「%1」の行）を選んでください。")
-                                               .arg(OperatorRules::NewMarker())
-                                     : MissingFieldText(LabelText(3)),
-                   MsgButtons::Ok, this);
-        else if (const QString text = OperatorRules::AnswerText(answer, code); !text.isEmpty())
+        if (const QString text = OperatorRules::AnswerText(answer, code); !text.isEmpty())
             MsgBox(text, MsgButtons::Ok, this);
         if (answer == OperatorRules::Answer::Saved) Form_Load();
     } catch (const std::exception& e) {

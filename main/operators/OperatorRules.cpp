@@ -12,7 +12,10 @@ QString OperatorRules::AnswerText(Answer answer, const QString& code) {
     switch (answer) {
     case Answer::Saved: return MsgText(12);
     case Answer::Deleted: return MsgText(14);
-    case Answer::MissingCode: return MsgText(0);
+    case Answer::NothingChosen:
+        return MsgText(0) + QStringLiteral("\r\n") +
+               QStringLiteral("表で担当者の行（新しく登録するときは「%1」の行）を選んでください。").arg(NewMarker());
+    case Answer::MissingCode: return MissingFieldText(LabelText(3));
     case Answer::CodeTaken: return MsgText(11);
     case Answer::CodeChanged: return MsgText(29);
     case Answer::NewCannotBeDeleted: return MsgText(31);
@@ -66,7 +69,7 @@ QString OperatorRules::CodeProblem(const QString& code) {
 
 OperatorRules::Answer OperatorRules::Save(const std::optional<QString>& chosen, const QString& typedCode,
                                           const Rights& rights, const QStringList& departments) {
-    if (!chosen || chosen->isEmpty()) return Answer::MissingCode;
+    if (!chosen || chosen->isEmpty()) return Answer::NothingChosen;
     const QString code = StoredCode(typedCode);
     const QString marker = NewMarker().toUpper();
     Transaction t(db_);
@@ -91,7 +94,7 @@ OperatorRules::Answer OperatorRules::Save(const std::optional<QString>& chosen, 
 }
 
 OperatorRules::Answer OperatorRules::CheckDelete(const std::optional<QString>& chosen, const QString& code) {
-    if (!chosen || chosen->isEmpty()) return Answer::MissingCode;
+    if (!chosen || chosen->isEmpty()) return Answer::NothingChosen;
     if (*chosen == NewMarker().toUpper()) return Answer::NewCannotBeDeleted;
     if (code != *chosen) return Answer::CodeChanged;
     return Answer::AskDelete;

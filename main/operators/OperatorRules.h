@@ -41,7 +41,8 @@ public:
         Saved,               // 12
         AskDelete,           // code, a blank and 13 (Yes/No)
         Deleted,             // 14
-        MissingCode,         // 0: nothing chosen or no code typed
+        NothingChosen,       // 0 and where to pick an operator: no row of the table chosen
+        MissingCode,         // 0 naming the code box: no code typed
         Gone,                // the chosen operator no longer exists (deleted here or meanwhile)
         CodeTaken,           // 11
         CodeChanged,         // 29: the login code of an operator cannot be changed here

@@ -45,8 +45,8 @@ TEST_F(OperatorRulesTest, SaveAnswers) {
         QString code;
         Answer answer;
     };
-    for (const Case& c : {Case{"nothing chosen", std::nullopt, "CLERK", Answer::MissingCode},
-                          Case{"header chosen", QString(), "CLERK", Answer::MissingCode},
+    for (const Case& c : {Case{"nothing chosen", std::nullopt, "CLERK", Answer::NothingChosen},
+                          Case{"header chosen", QString(), "CLERK", Answer::NothingChosen},
                           Case{"marker left in the field", marker, marker, Answer::Nothing},
                           Case{"new without a code", marker, "", Answer::MissingCode},
                           Case{"new code taken", marker, "CLERK", Answer::CodeTaken},
