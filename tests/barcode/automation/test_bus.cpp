@@ -388,6 +388,30 @@ TEST_F(BusTest, ClosingWhileAClientHoldsTheObjectAsksFirst) {
     EXPECT_EQ(g->Instances().size(), 1);
 }
 
+// A window that a client hid (a card sheet that ended without showing it again) where no
+// notification area is (this bare display has none): a start by the user, without arguments as
+// the menu starts it, shows it again; a start with a code only draws.
+TEST_F(BusTest, AStartByTheUserShowsTheWindowThatAClientHid) {
+    QProcess standAlone;
+    standAlone.setProcessEnvironment(g->Env());
+    standAlone.start(g->program, {});
+    ASSERT_TRUE(standAlone.waitForStarted(5000));
+    ASSERT_TRUE(WaitFor([this] { return conn->interface()->isServiceRegistered(kName).value(); }, 15000));
+    ASSERT_TRUE(WaitFor([] { return mapState() == "IsViewable"; }, 10000)) << mapState().toStdString();
+    ASSERT_EQ(autoCall("Show", {0}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(WaitFor([] { return mapState() == "IsUnMapped"; }, 10000)) << mapState().toStdString();
+
+    EXPECT_EQ(run({"/C39", "DRAWN"}), 0);
+    EXPECT_EQ(get("Code").toString(), "DRAWN");
+    EXPECT_EQ(get("Visible").toInt(), 0);
+    EXPECT_EQ(mapState(), "IsUnMapped");
+
+    EXPECT_EQ(run({}), 0);
+    EXPECT_TRUE(WaitFor([] { return mapState() == "IsViewable"; }, 10000)) << mapState().toStdString();
+    EXPECT_EQ(get("Visible").toInt(), 1);
+    EXPECT_EQ(g->Instances().size(), 1);
+}
+
 // A script's /EXIT handed to the instance an automation client holds ends the script's run
 // only: saved, no question on the screen, and the client's instance goes on serving.
 TEST_F(BusTest, AScriptsExitLeavesTheClientsInstanceServing) {
