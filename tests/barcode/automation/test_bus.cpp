@@ -154,6 +154,13 @@ protected:
         const qsizetype at = info.indexOf("Map State:");
         return at < 0 ? QString() : info.mid(at + 10).section('\n', 0, 0).trimmed();
     }
+    // The barcode maker started as the user starts it, serving on the bus.
+    void startStandAlone(QProcess& p) {
+        p.setProcessEnvironment(g->Env());
+        p.start(g->program, {});
+        ASSERT_TRUE(p.waitForStarted(5000));
+        ASSERT_TRUE(WaitFor([this] { return conn->interface()->isServiceRegistered(kName).value(); }, 15000));
+    }
     bool instanceEnds(int timeoutMs = 15000) {
         return WaitFor([] { return g->Instances().isEmpty(); }, timeoutMs);
     }
@@ -333,10 +340,7 @@ TEST_F(BusTest, AClientThatDiesReleasesItsObject) {
 
 TEST_F(BusTest, DdeCommandsOnAStandAloneInstance) {
     QProcess standAlone;
-    standAlone.setProcessEnvironment(g->Env());
-    standAlone.start(g->program, {});
-    ASSERT_TRUE(standAlone.waitForStarted(5000));
-    ASSERT_TRUE(WaitFor([this] { return conn->interface()->isServiceRegistered(kName).value(); }, 15000));
+    ASSERT_NO_FATAL_FAILURE(startStandAlone(standAlone));
 
     const QDBusMessage r = dde("CODE CODE39\r\nTHIN 2\r\nHEIGHT 60\r\nWRITE abc-1");
     ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
@@ -375,10 +379,7 @@ TEST_F(BusTest, DdeCommandsOnAStandAloneInstance) {
 
 TEST_F(BusTest, ClosingWhileAClientHoldsTheObjectAsksFirst) {
     QProcess standAlone;
-    standAlone.setProcessEnvironment(g->Env());
-    standAlone.start(g->program, {});
-    ASSERT_TRUE(standAlone.waitForStarted(5000));
-    ASSERT_TRUE(WaitFor([this] { return conn->interface()->isServiceRegistered(kName).value(); }, 15000));
+    ASSERT_NO_FATAL_FAILURE(startStandAlone(standAlone));
     ASSERT_EQ(set("Height", 57).type(), QDBusMessage::ReplyMessage);  // now a client
 
     // The settings are written, then the question keeps the program running.
@@ -393,10 +394,7 @@ TEST_F(BusTest, ClosingWhileAClientHoldsTheObjectAsksFirst) {
 // the menu starts it, shows it again; a start with a code only draws.
 TEST_F(BusTest, AStartByTheUserShowsTheWindowThatAClientHid) {
     QProcess standAlone;
-    standAlone.setProcessEnvironment(g->Env());
-    standAlone.start(g->program, {});
-    ASSERT_TRUE(standAlone.waitForStarted(5000));
-    ASSERT_TRUE(WaitFor([this] { return conn->interface()->isServiceRegistered(kName).value(); }, 15000));
+    ASSERT_NO_FATAL_FAILURE(startStandAlone(standAlone));
     ASSERT_TRUE(WaitFor([] { return mapState() == "IsViewable"; }, 10000)) << mapState().toStdString();
     ASSERT_EQ(autoCall("Show", {0}).type(), QDBusMessage::ReplyMessage);
     ASSERT_TRUE(WaitFor([] { return mapState() == "IsUnMapped"; }, 10000)) << mapState().toStdString();
