@@ -132,6 +132,12 @@ int RunKodrixcd(int& argc, char** argv, const StartHooks& hooks) {
         Report(window.LastOptionResult.reason);
 
     instance.Listen([&window](const QStringList& lines, InstanceServer::Reply reply) {
+        if (lines.isEmpty()) {
+            // A start without arguments is the user's (the menu's): it asks for the window.
+            window.StartedAgain();
+            reply(0, QString());
+            return;
+        }
         window.RunWhenIdle([&window, lines, reply] {
             const int status = window.HandOver(lines);
             reply(status, status == 0 ? QString() : window.LastOptionResult.reason);

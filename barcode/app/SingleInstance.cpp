@@ -68,13 +68,8 @@ private:
             }
             self->endWhenDone();
         };
-        if (text.isEmpty()) {
-            // A start without arguments asks for nothing.
-            reply(0, QString());
-            return;
-        }
         inHandler_ = true;
-        handler_(HandOverLines(text), reply);
+        handler_(text.isEmpty() ? QStringList() : HandOverLines(text), reply);
         inHandler_ = false;
         endWhenDone();
     }

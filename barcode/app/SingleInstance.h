@@ -25,7 +25,7 @@ class InstanceServer : public QObject {
     Q_OBJECT
 public:
     // Handles the lines of one hand-over and calls `reply` with its status when done (maybe
-    // later). Lines of a start without arguments are never passed: it is answered at once.
+    // later). A start without arguments passes no lines.
     using Reply = std::function<void(int status, const QString& reason)>;
     using Handler = std::function<void(const QStringList& lines, Reply reply)>;
 

@@ -97,6 +97,10 @@ public:
     // The automation object's Show: nonzero sets the show-main-window flag and shows the
     // window, 0 clears it and hides the window.
     void Show(int mode);
+    // A later start without arguments (the user's, from the menu): shows the window and brings
+    // it to the front, unless the notification-area icon is the way back to it. Where there is
+    // no notification area this is what brings back a window that a client hid.
+    void StartedAgain();
     // Shows the window at the start of the message loop when ShowMainForm is set.
     void StartShowing();
     // The last drawing produced a symbol (one-dimensional or QR, by the current code type).

@@ -46,6 +46,12 @@ QWidget* named(QWidget* w, const char* name) {
     return w;
 }
 
+// The label is the input's caption: its text is what a screen reader calls the input.
+void caption(QLabel* label, QWidget* input) {
+    label->setBuddy(input);
+    input->setAccessibleName(label->text());
+}
+
 QAction* addItem(QMenu* m, const char* name, const QString& text, const QKeySequence& key = {}) {
     QAction* a = m->addAction(text);
     a->setObjectName(QLatin1String(name));
@@ -74,20 +80,22 @@ void TKodCode::buildCodeRow() {
     named(Label4, "Label4")->setGeometry(4, 4, 80, 16);
     Mode = new QLabel(QStringLiteral("Mode"), Panel2);
     named(Mode, "Mode")->setGeometry(86, 4, 124, 16);
+    // The buttons' one-character captions are abbreviations: a screen reader says what they do.
     auto flat = [&](QToolButton*& b, const char* name, const QString& text, const QString& hint,
-                    int x, int width) {
+                    const QString& spoken, int x, int width) {
         b = new QToolButton(Panel2);
         named(b, name);
         b->setText(text);
         b->setToolTip(hint);
+        b->setAccessibleName(spoken);
         b->setAutoRaise(true);
         b->setGeometry(x, 1, width, 21);
     };
-    flat(SpeedButton1, "SpeedButton1", QStringLiteral("作"), QStringLiteral("作成"), 212, 22);
-    flat(CopyBtn, "CopyBtn", QStringLiteral("コ"), QStringLiteral("ｺﾋﾟｰ"), 235, 22);
-    flat(ViewB1, "ViewB1", QStringLiteral("詳"), QString(), 261, 22);
-    flat(ViewB2, "ViewB2", QStringLiteral("簡1"), QString(), 284, 31);
-    flat(ViewB3, "ViewB3", QStringLiteral("簡2"), QString(), 316, 31);
+    flat(SpeedButton1, "SpeedButton1", QStringLiteral("作"), QStringLiteral("作成"), QStringLiteral("作成"), 212, 22);
+    flat(CopyBtn, "CopyBtn", QStringLiteral("コ"), QStringLiteral("ｺﾋﾟｰ"), QStringLiteral("コピー"), 235, 22);
+    flat(ViewB1, "ViewB1", QStringLiteral("詳"), QString(), QStringLiteral("詳細表示"), 261, 22);
+    flat(ViewB2, "ViewB2", QStringLiteral("簡1"), QString(), QStringLiteral("簡易表示１"), 284, 31);
+    flat(ViewB3, "ViewB3", QStringLiteral("簡2"), QString(), QStringLiteral("簡易表示２"), 316, 31);
     for (QToolButton* b : {ViewB1, ViewB2, ViewB3}) {
         b->setCheckable(true);
         b->setAutoExclusive(true);
@@ -99,6 +107,7 @@ void TKodCode::buildCodeRow() {
     named(EditCode, "EditCode")->setGeometry(6, 26, 318, 18);
     EditCode->setFrame(false);
     EditCode->raise();
+    caption(Label4, EditCode);
 }
 
 void TKodCode::buildSymbolRows() {
@@ -118,12 +127,16 @@ void TKodCode::buildSymbolRows() {
     named(CDpanel, "CDpanel")->setGeometry(4, 78, 343, 26);
     CHB1 = new QCheckBox(QStringLiteral("チェックディジット"), CDpanel);
     named(CHB1, "CHB1")->setGeometry(0, 2, 130, 22);
-    (new QLabel(QStringLiteral("スタート"), CDpanel))->setGeometry(140, 4, 50, 18);
+    auto* startCaption = new QLabel(QStringLiteral("スタート"), CDpanel);
+    startCaption->setGeometry(140, 4, 50, 18);
     Edit2 = new QLineEdit(QStringLiteral("*"), CDpanel);
     named(Edit2, "Edit2")->setGeometry(192, 2, 26, 22);
-    (new QLabel(QStringLiteral("ストップ"), CDpanel))->setGeometry(232, 4, 50, 18);
+    caption(startCaption, Edit2);
+    auto* stopCaption = new QLabel(QStringLiteral("ストップ"), CDpanel);
+    stopCaption->setGeometry(232, 4, 50, 18);
     Edit3 = new QLineEdit(QStringLiteral("*"), CDpanel);
     named(Edit3, "Edit3")->setGeometry(284, 2, 26, 22);
+    caption(stopCaption, Edit3);
     for (QLineEdit* e : {Edit2, Edit3}) {
         e->setMaxLength(1);
         connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
@@ -134,15 +147,19 @@ void TKodCode::buildSymbolRows() {
     QRPanel = new QWidget(Panel2);
     named(QRPanel, "QRPanel")->setGeometry(4, 78, 343, 26);
     QRPanel->setAutoFillBackground(true);
-    (new QLabel(QStringLiteral("Ver"), QRPanel))->setGeometry(0, 4, 24, 18);
+    auto* versionCaption = new QLabel(QStringLiteral("Ver"), QRPanel);
+    versionCaption->setGeometry(0, 4, 24, 18);
     QRVer = new TWinSpinEdit(QRPanel);
     named(QRVer, "QRVer")->setGeometry(26, 2, 52, 22);
+    caption(versionCaption, QRVer);
     QRVer->setMinValue(kd::app::kQrVersionRange[0]);
     QRVer->setMaxValue(kd::app::kQrVersionRange[1]);
     QRVer->setValue(4);
-    (new QLabel(QStringLiteral("誤り訂正"), QRPanel))->setGeometry(84, 4, 50, 18);
+    auto* levelCaption = new QLabel(QStringLiteral("誤り訂正"), QRPanel);
+    levelCaption->setGeometry(84, 4, 50, 18);
     QRErr = new QComboBox(QRPanel);
     named(QRErr, "QRErr")->setGeometry(136, 2, 46, 22);
+    caption(levelCaption, QRErr);
     QRErr->addItems({"L", "M", "Q", "H"});
     QRSubBtn = new QPushButton(QStringLiteral("&QRコード補助..."), QRPanel);
     named(QRSubBtn, "QRSubBtn")->setGeometry(190, 1, 150, 24);
@@ -176,6 +193,7 @@ void TKodCode::buildTextRows() {
     Comnt->setTag(500);
     ComntStr = new QLineEdit(Panel5);
     named(ComntStr, "ComntStr")->setGeometry(78, 2, 264, 22);
+    ComntStr->setAccessibleName(Comnt->text());
     SetControlTag(ComntStr, 500);
     ComntStr->setEnabled(false);
     ComntPos = new QComboBox(Panel5);
@@ -188,11 +206,13 @@ void TKodCode::buildTextRows() {
 
 void TKodCode::buildSizeRow() {
     // Bar height and margins.
-    auto spin = [&](TWinSpinEdit*& s, const char* name, const QString& caption, int x, int lo,
+    auto spin = [&](TWinSpinEdit*& s, const char* name, const QString& text, int x, int lo,
                     int hi) {
-        (new QLabel(caption, Panel2))->setGeometry(x, 194, 30, 18);
+        auto* label = new QLabel(text, Panel2);
+        label->setGeometry(x, 194, 30, 18);
         s = new TWinSpinEdit(Panel2);
         named(s, name)->setGeometry(x + 32, 192, 76, 22);
+        caption(label, s);
         s->setMinValue(lo);
         s->setMaxValue(hi);
     };
@@ -212,9 +232,11 @@ void TKodCode::buildPicture(QWidget* central) {
     BarImage1View = new QLabel(holder);
     BarImage1View->setObjectName(QStringLiteral("BarImage1View"));
     BarImage1View->move(0, 0);
+    BarImage1View->setAccessibleName(QStringLiteral("バーコード"));
     Image1 = new kd::qr::QrPictureView(holder);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->move(0, 0);
+    Image1->setAccessibleName(QStringLiteral("QRコード"));
     Image1->hide();
     ScrollBox1->setWidget(holder);
     ScrollBox1->setWidgetResizable(false);

@@ -43,6 +43,11 @@ void TKodCode::Show(int mode) {
     }
 }
 
+void TKodCode::StartedAgain() {
+    if (TrayIcon1->Shown()) return;
+    Open1Click();
+}
+
 void TKodCode::StartShowing() {
     if (TrayResident) {
         HideToTray();

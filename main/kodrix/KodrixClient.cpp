@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QGuiApplication>
@@ -56,6 +57,7 @@ bool KodrixClient::Create(const QString& classOrProgId) {
         return false;
     }
     connectionName_ = name;
+    wasRunning_ = bus.interface()->isServiceRegistered(kService).value();
     // The first call starts the barcode maker when none runs and makes this a client of it.
     QList<QVariant> out;
     if (!call(QStringLiteral("Get"), {kInterface, QStringLiteral("Visible")}, &out)) {
@@ -78,6 +80,7 @@ void KodrixClient::Release() {
     }
     QDBusConnection::disconnectFromBus(connectionName_);
     connectionName_.clear();
+    wasRunning_ = false;
 }
 
 bool KodrixClient::call(const QString& member, const QList<QVariant>& args, QList<QVariant>* out) {

@@ -44,6 +44,8 @@ public:
     // not registered or does not answer.
     bool Create(const QString& classOrProgId = QString::fromLatin1(ClassId));
     bool IsCreated() const;
+    // The barcode maker was running before Create (its window is someone's, not this object's).
+    bool WasRunning() const { return wasRunning_; }
     // Ends this client's use of the object. A barcode maker started for it ends when its
     // last client has released.
     void Release();
@@ -85,6 +87,7 @@ private:
     bool setInt(const char* name, int value);
 
     QString connectionName_;
+    bool wasRunning_ = false;
     QString error_;
     QString errorName_;
 };

@@ -59,6 +59,7 @@ FormPass::FormPass(QWidget* parent)
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setWindowTitle(MenuText(9));
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+    MSFlexGrid1->setAccessibleName(windowTitle() + QStringLiteral("一覧"));
     Text1->setObjectName(QStringLiteral("Text1"));
     List1->setObjectName(QStringLiteral("List1"));
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -275,8 +275,19 @@ QString Code39Refusal(const QString& id) {
     return {};
 }
 
+KodrixBarcodeSource::~KodrixBarcodeSource() { end(); }
+
 bool KodrixBarcodeSource::begin() {
-    if (!client_.Create() || !client_.PrepareForCardSheet()) {
+    showAgain_ = false;
+    if (!client_.Create()) {
+        error_ = client_.LastError();
+        return false;
+    }
+    // The build hides the window. One that the user has open comes back afterwards (where no
+    // notification area is, nothing else would bring it back); one started for the build ends
+    // with it and is not shown.
+    showAgain_ = client_.WasRunning() && client_.Property(QStringLiteral("Visible")).toInt() != 0;
+    if (!client_.PrepareForCardSheet()) {
         error_ = client_.LastError();
         return false;
     }
@@ -298,7 +309,11 @@ QByteArray KodrixBarcodeSource::barcodePng(const QString& code) {
     return picture.png;
 }
 
-void KodrixBarcodeSource::end() { client_.Release(); }
+void KodrixBarcodeSource::end() {
+    if (showAgain_ && client_.IsCreated()) client_.Show(1);
+    showAgain_ = false;
+    client_.Release();
+}
 
 bool DesktopOpener::open(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 

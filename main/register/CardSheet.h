@@ -52,9 +52,11 @@ QString Code39Refusal(const QString& id);
 
 // The barcode maker's automation object: hidden window, CODE39, no frame, code characters under
 // the bars, bar height 35, no side margins; each picture is the PNG that the barcode maker puts
-// on the clipboard beside its metafile, drawn at print resolution.
+// on the clipboard beside its metafile, drawn at print resolution. A window the user had open is
+// shown again at the end, however the build ended.
 class KodrixBarcodeSource : public BarcodeSource {
 public:
+    ~KodrixBarcodeSource() override;
     bool begin() override;
     QByteArray barcodePng(const QString& code) override;
     void end() override;
@@ -65,6 +67,7 @@ private:
     KodrixClient client_;
     QString error_;
     bool refused_ = false;
+    bool showAgain_ = false;
 };
 
 // Opens a written workbook for the user.

@@ -27,6 +27,7 @@ FormDept::FormDept(QWidget* parent)
     Text1->setObjectName(QStringLiteral("Text1"));
     Text2->setObjectName(QStringLiteral("Text2"));
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+    MSFlexGrid1->setAccessibleName(windowTitle() + QStringLiteral("一覧"));
     Command2->setObjectName(QStringLiteral("Command2"));
     Text1->setMaxLength(Departments::kCodeLength);
     Text2->setMaxLength(Departments::kNameLength);

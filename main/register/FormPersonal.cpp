@@ -73,6 +73,8 @@ FormPersonal::FormPersonal(QWidget* parent) : QWidget(parent), register_(Db()) {
     model_ = new PeopleGridModel(this);
     MSFlexGrid1 = named(new FrozenGrid(2, this), "MSFlexGrid1");
     MSFlexGrid1->setModel(model_);
+    MSFlexGrid1->setAccessibleName(windowTitle() + QStringLiteral("一覧"));
+    MSFlexGrid1->Frozen()->setAccessibleName(MSFlexGrid1->accessibleName());
     // Six people at least; the screen then fits a 1366x768 display whole.
     MSFlexGrid1->setMinimumHeight(180);
     buildEdit();

@@ -1,10 +1,12 @@
 #include "main/shell/Style.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 #include <QWidget>
 #include <cmath>
@@ -79,6 +81,9 @@ void SetCaption(QLabel* label, QWidget* input, const QString& text) {
     label->setText(text);
     label->setBuddy(input);
     input->setAccessibleName(QString(text).remove(QLatin1Char('&')));
+    // The text part of a combo box that takes typing is an input of its own to a screen reader.
+    if (const auto* combo = qobject_cast<QComboBox*>(input); combo && combo->lineEdit())
+        combo->lineEdit()->setAccessibleName(input->accessibleName());
 }
 
 void NameInFrame(QWidget* input, const QString& caption) {

@@ -359,6 +359,7 @@ void FormInOut::Form_Load() {
     // The caption of the toolbar button that opens the screen.
     const int caption = Toolbar::CaptionEntry(kButton);
     setWindowTitle(caption >= 0 ? MenuText(caption) : QString());
+    MSFlexGrid1->setAccessibleName(windowTitle() + QStringLiteral("一覧"));
     WriteLog(QStringLiteral("入退室画面 ボタンキャプション設定開始"));
     Exec_Read->setText(ButtonText(14));
     Exec_End->setText(ButtonText(12));

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -192,6 +194,64 @@ TEST_F(CardSheetPeerTest, BuildsOneAfterAnotherEachGetTheirBarcodes) {
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         EXPECT_EQ(kptest::ReadSheet(r.path).pictures.size(), size_t(round));
     }
+}
+
+// "IsViewable" or "IsUnMapped" for the barcode maker's window (empty when there is none).
+QString MapState() {
+    const QString info = Tool(QStringLiteral("xwininfo"), {"-name", "Kodrixcode"}, 20000).out;
+    const qsizetype at = info.indexOf(QLatin1String("Map State:"));
+    return at < 0 ? QString() : info.mid(at + 10).section('\n', 0, 0).trimmed();
+}
+
+// The barcode maker the user opened from the menu: the build hides its window and shows it again
+// when it is done, also when the build fails; a window the user did not have open stays hidden.
+// This display has no notification area, so nothing else would bring it back.
+TEST_F(CardSheetPeerTest, TheUsersOpenBarcodeMakerWindowComesBackAfterTheBuild) {
+    QProcess user;
+    user.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    user.start(g->program, {});
+    ASSERT_TRUE(user.waitForStarted(10000));
+    ASSERT_TRUE(kptest::WaitFor([] { return MapState() == "IsViewable"; }, 20000)) << MapState().toStdString();
+    ASSERT_TRUE(kptest::WaitFor([] {
+        return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.kelvara.Kodrixcd").value();
+    }, 20000));
+
+    QFile blocker(out.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    struct Case {
+        const char* what;
+        QString folder;
+        bool openBefore;
+        bool built;
+    } cases[] = {
+        {"built", out.filePath("sheets"), true, true},
+        {"failed: the folder cannot be made", out.filePath("blocker/sheets"), true, false},
+        {"hidden by the user before", out.filePath("sheets"), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.openBefore) {
+            kp::KodrixClient other;
+            ASSERT_TRUE(other.Create());
+            ASSERT_TRUE(other.Show(0));
+            ASSERT_TRUE(kptest::WaitFor([] { return MapState() == "IsUnMapped"; }, 20000));
+        }
+        bool hiddenMeanwhile = false;
+        kp::CardSheetHooks hooks;
+        hooks.progress = [&](int done, int) {
+            if (done == 1) hiddenMeanwhile = kptest::WaitFor([] { return MapState() == "IsUnMapped"; }, 20000);
+        };
+        kp::KodrixBarcodeSource barcodes;
+        const kp::CardSheetResult r = kp::MakeCardSheet({people(2), "", ""}, barcodes, c.folder, hooks);
+        EXPECT_EQ(r.ok, c.built) << r.error.toStdString();
+        if (c.built) EXPECT_TRUE(hiddenMeanwhile);
+        const QString expected = c.openBefore ? "IsViewable" : "IsUnMapped";
+        EXPECT_TRUE(kptest::WaitFor([&] { return MapState() == expected; }, 20000)) << MapState().toStdString();
+        EXPECT_EQ(user.state(), QProcess::Running);
+    }
+    user.kill();
+    user.waitForFinished(5000);
 }
 
 }  // namespace

@@ -1,13 +1,7 @@
-// Every toolbar screen, opened as the administrator: each of its inputs tells a screen reader
-// its own name, and no two inputs of one screen tell the same.
-#include <QAbstractSpinBox>
-#include <QAccessible>
-#include <QComboBox>
+// Every toolbar screen, opened as the administrator: each of its inputs (boxes, lists, grids, the
+// text part of a combo box) tells a screen reader its own name, and no two inputs of one screen
+// tell the same.
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <gtest/gtest.h>
 #include <map>
 #include <functional>
@@ -27,6 +21,7 @@
 #include "main/station/Purpose.h"
 #include "main/station/Station.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/SpokenNames.h"
 
 namespace {
 
@@ -47,27 +42,7 @@ protected:
     static void registerEveryScreen() { RegisterEveryScreen(); }
 };
 
-bool IsInput(QWidget* w) {
-    // The line edit inside a spin box or a combo box is part of that input.
-    if (qobject_cast<QLineEdit*>(w))
-        return !qobject_cast<QAbstractSpinBox*>(w->parentWidget()) && !qobject_cast<QComboBox*>(w->parentWidget());
-    return qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
-           qobject_cast<QComboBox*>(w) || qobject_cast<QListWidget*>(w);
-}
-
-QString SpokenName(QWidget* w) {
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-    if (!a) return {};
-    // Here a combo box's name is its current text: a screen reader takes its caption from the
-    // labels tied to it (its buddy label, the frame around it).
-    if (qobject_cast<QComboBox*>(w)) {
-        QStringList labels;
-        for (const auto& [label, relation] : a->relations(QAccessible::Label))
-            labels << label->text(QAccessible::Name).trimmed();
-        return labels.join(QLatin1Char(' ')).trimmed();
-    }
-    return a->text(QAccessible::Name).trimmed();
-}
+using kptest::SpokenName;
 
 // Opens every toolbar screen as the operator `login` and hands each to `check`; returns how many opened.
 int ForEachScreen(const char* login, const std::function<void(QWidget*)>& check) {
@@ -93,22 +68,7 @@ int ForEachScreen(const char* login, const std::function<void(QWidget*)>& check)
 }
 
 TEST_F(AccessibleNames, EveryInputOfEveryScreenHasItsOwnName) {
-    const int screens = ForEachScreen(kAdmin, [](QWidget* screen) {
-        // Per window (the screen's own, a status window it owns): spoken name -> object name of its input.
-        QMap<const QWidget*, QMap<QString, QString>> owners;
-        for (QWidget* w : screen->findChildren<QWidget*>()) {
-            // A box kept hidden only holds a value; a screen reader never reaches it.
-            if (!IsInput(w) || !w->isVisibleTo(w->window())) continue;
-            const QString name = SpokenName(w);
-            const std::string input = (w->window()->objectName() + QLatin1Char('.') + w->objectName()).toStdString();
-            EXPECT_FALSE(name.isEmpty()) << input << " has no name";
-            if (name.isEmpty()) continue;
-            QMap<QString, QString>& owner = owners[w->window()];
-            EXPECT_FALSE(owner.contains(name)) << input << " and " << owner.value(name).toStdString()
-                                               << " are both called " << name.toStdString();
-            owner.insert(name, w->objectName());
-        }
-    });
+    const int screens = ForEachScreen(kAdmin, [](QWidget* screen) { kptest::ExpectEveryInputNamed(screen); });
     EXPECT_GE(screens, 8);
 }
 

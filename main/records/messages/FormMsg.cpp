@@ -47,6 +47,7 @@ FormMsg::FormMsg(QWidget* parent)
     setObjectName(QStringLiteral("FormMsg"));
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setWindowTitle(MenuText(15));
+    MSFlexGrid1->setAccessibleName(windowTitle() + QStringLiteral("一覧"));
     Text3->setReadOnly(true);
     // Tab moves on to registering, as in every other box; a message holds no tab characters.
     Text2->setTabChangesFocus(true);

@@ -109,6 +109,7 @@ void FormZaiseki::buildSearch() {
 void FormZaiseki::buildGrid() {
     MSFlexGrid1 = new QTableView(this);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+    MSFlexGrid1->setAccessibleName(windowTitle() + QStringLiteral("一覧"));
     MSFlexGrid1->setModel(model_);
     MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -70,6 +70,8 @@ FormReport::FormReport(QWidget* parent)
     MSFlexGrid1->verticalHeader()->setDefaultSectionSize(style::Twips(285, this));
     MSFlexGrid1->Frozen()->verticalHeader()->setDefaultSectionSize(style::Twips(285, this));
     MSFlexGrid1->setModel(model_);
+    MSFlexGrid1->setAccessibleName(windowTitle() + QStringLiteral("一覧"));
+    MSFlexGrid1->Frozen()->setAccessibleName(MSFlexGrid1->accessibleName());
     MSFlexGrid1->setMinimumHeight(style::Twips(4000, this));
 
     auto* memos = new QHBoxLayout(Frame1);

@@ -207,7 +207,7 @@ TEST_F(ProgramTest, SecondStartHandsOverAndLeavesThePictureOnTheClipboard) {
         if (!window.contains("Kodrixcode")) QThread::msleep(100);
     }
     EXPECT_TRUE(window.contains("\"Kodrixcode\"")) << window.toStdString();
-    // A second start without arguments changes nothing.
+    // A second start without arguments draws and copies nothing.
     EXPECT_EQ(run({}, true), 0);
     EXPECT_FALSE(tool("xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"}, x).contains("image/"));
 

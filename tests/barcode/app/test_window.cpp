@@ -1,5 +1,6 @@
 // The barcode maker's main window, driven offscreen: settings, option lists, drawing, copy,
 // save, views, notification area, clipboard watching, the hand-over receiver.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -33,6 +34,7 @@
 #include "barcode/qr/qrdraw.h"
 #include "platform/ini/inifile.h"
 #include "tests/barcode/app/WindowFixture.h"
+#include "tests/support/SpokenNames.h"
 
 namespace {
 
@@ -66,6 +68,33 @@ TEST_F(WindowTest, DefaultsWithoutASettingsFile) {
     EXPECT_FALSE(k.Button1->isEnabled());  // code characters off: its group is disabled
     EXPECT_FALSE(QFile::exists(dir.filePath("Kodrixcd.ini")));
     EXPECT_EQ(k.centralWidget()->size(), QSize(351, 319));
+}
+
+// A screen reader calls every field by its caption, the picture by what it is, and the small
+// buttons by what they do rather than by their one-character captions; for the one-dimensional
+// and the QR layout. The lists without a caption on the window are read by the choice they show.
+TEST_F(WindowTest, EveryFieldThePictureAndTheSmallButtonsHaveAName) {
+    TKodCode& k = open();
+    k.show();
+    const auto uncaptionedList = [&k](QWidget* w) { return qobject_cast<QComboBox*>(w) && w != k.QRErr; };
+    for (int type : {2, 12}) {
+        SCOPED_TRACE(type);
+        k.CdType->setCurrentIndex(type);
+        k.CdTypeChange();
+        kptest::ExpectEveryInputNamed(&k, uncaptionedList);
+    }
+    const std::pair<QWidget*, const char*> named[] = {
+        {k.EditCode, "データ文字列"}, {k.Edit2, "スタート"},     {k.Edit3, "ストップ"},   {k.QRVer, "Ver"},
+        {k.QRErr, "誤り訂正"},        {k.ComntStr, "コメント"},  {k.BarHeight, "高さ"},   {k.LeftMargin, "左右"},
+        {k.TopMargin, "上下"},        {k.BarImage1View, "バーコード"}, {k.Image1, "QRコード"},
+        {k.SpeedButton1, "作成"},     {k.CopyBtn, "コピー"},     {k.ViewB1, "詳細表示"},
+        {k.ViewB2, "簡易表示１"},     {k.ViewB3, "簡易表示２"}};
+    for (const auto& [w, name] : named) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(a, nullptr) << w->objectName().toStdString();
+        const QString spoken = qobject_cast<QComboBox*>(w) ? kptest::SpokenName(w) : a->text(QAccessible::Name);
+        EXPECT_EQ(spoken, QString::fromUtf8(name)) << w->objectName().toStdString();
+    }
 }
 
 TEST_F(WindowTest, EverySettingSurvivesCloseAndStart) {

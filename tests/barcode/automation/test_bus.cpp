@@ -154,6 +154,13 @@ protected:
         const qsizetype at = info.indexOf("Map State:");
         return at < 0 ? QString() : info.mid(at + 10).section('\n', 0, 0).trimmed();
     }
+    // The barcode maker started as the user starts it, serving on the bus.
+    void startStandAlone(QProcess& p) {
+        p.setProcessEnvironment(g->Env());
+        p.start(g->program, {});
+        ASSERT_TRUE(p.waitForStarted(5000));
+        ASSERT_TRUE(WaitFor([this] { return conn->interface()->isServiceRegistered(kName).value(); }, 15000));
+    }
     bool instanceEnds(int timeoutMs = 15000) {
         return WaitFor([] { return g->Instances().isEmpty(); }, timeoutMs);
     }
@@ -333,10 +340,7 @@ TEST_F(BusTest, AClientThatDiesReleasesItsObject) {
 
 TEST_F(BusTest, DdeCommandsOnAStandAloneInstance) {
     QProcess standAlone;
-    standAlone.setProcessEnvironment(g->Env());
-    standAlone.start(g->program, {});
-    ASSERT_TRUE(standAlone.waitForStarted(5000));
-    ASSERT_TRUE(WaitFor([this] { return conn->interface()->isServiceRegistered(kName).value(); }, 15000));
+    ASSERT_NO_FATAL_FAILURE(startStandAlone(standAlone));
 
     const QDBusMessage r = dde("CODE CODE39\r\nTHIN 2\r\nHEIGHT 60\r\nWRITE abc-1");
     ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
@@ -375,16 +379,34 @@ TEST_F(BusTest, DdeCommandsOnAStandAloneInstance) {
 
 TEST_F(BusTest, ClosingWhileAClientHoldsTheObjectAsksFirst) {
     QProcess standAlone;
-    standAlone.setProcessEnvironment(g->Env());
-    standAlone.start(g->program, {});
-    ASSERT_TRUE(standAlone.waitForStarted(5000));
-    ASSERT_TRUE(WaitFor([this] { return conn->interface()->isServiceRegistered(kName).value(); }, 15000));
+    ASSERT_NO_FATAL_FAILURE(startStandAlone(standAlone));
     ASSERT_EQ(set("Height", 57).type(), QDBusMessage::ReplyMessage);  // now a client
 
     // The settings are written, then the question keeps the program running.
     EXPECT_EQ(dde("CLOSE").type(), QDBusMessage::ReplyMessage);
     EXPECT_TRUE(WaitFor([this] { return QFile::exists(iniPath()); }, 10000));
     EXPECT_FALSE(standAlone.waitForFinished(1000));
+    EXPECT_EQ(g->Instances().size(), 1);
+}
+
+// A window that a client hid (a card sheet that ended without showing it again) where no
+// notification area is (this bare display has none): a start by the user, without arguments as
+// the menu starts it, shows it again; a start with a code only draws.
+TEST_F(BusTest, AStartByTheUserShowsTheWindowThatAClientHid) {
+    QProcess standAlone;
+    ASSERT_NO_FATAL_FAILURE(startStandAlone(standAlone));
+    ASSERT_TRUE(WaitFor([] { return mapState() == "IsViewable"; }, 10000)) << mapState().toStdString();
+    ASSERT_EQ(autoCall("Show", {0}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(WaitFor([] { return mapState() == "IsUnMapped"; }, 10000)) << mapState().toStdString();
+
+    EXPECT_EQ(run({"/C39", "DRAWN"}), 0);
+    EXPECT_EQ(get("Code").toString(), "DRAWN");
+    EXPECT_EQ(get("Visible").toInt(), 0);
+    EXPECT_EQ(mapState(), "IsUnMapped");
+
+    EXPECT_EQ(run({}), 0);
+    EXPECT_TRUE(WaitFor([] { return mapState() == "IsViewable"; }, 10000)) << mapState().toStdString();
+    EXPECT_EQ(get("Visible").toInt(), 1);
     EXPECT_EQ(g->Instances().size(), 1);
 }
 
