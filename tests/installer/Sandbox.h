@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -38,6 +39,19 @@ inline QMap<QString, QString> snapshot(const QString& root, bool withTimes = tru
         out.insert(p.mid(root.size()), v);
     }
     return out;
+}
+
+// What differs between two snapshots, a line for each path: "path: before -> after".
+inline QString changes(const QMap<QString, QString>& before, const QMap<QString, QString>& after) {
+    QStringList out;
+    QStringList paths = before.keys() + after.keys();
+    paths.removeDuplicates();
+    paths.sort();
+    for (const QString& p : paths)
+        if (before.value(p, QStringLiteral("none")) != after.value(p, QStringLiteral("none")))
+            out << p + QStringLiteral(": ") + before.value(p, QStringLiteral("none")) + QStringLiteral(" -> ") +
+                       after.value(p, QStringLiteral("none"));
+    return out.join('\n');
 }
 
 // Message boxes answered from a queue (default: OK / Yes), every one recorded.
@@ -84,7 +98,9 @@ protected:
             if (v.set) qputenv(v.name, v.value);
             else qunsetenv(v.name);
         }
-        EXPECT_EQ(snapshot(outsideHome), homeBefore) << "the home outside the sandbox was changed";
+        const QString changed = changes(homeBefore, snapshot(outsideHome));
+        EXPECT_TRUE(changed.isEmpty()) << "the home outside the sandbox was changed (" << qPrintable(outsideHome)
+                                       << "):\n" << qPrintable(changed);
     }
     // The folders of kPrivateEnvironment below base, and unixODBC's user file, empty: unixODBC
     // makes it wherever the user's data sources are only read (the uninstaller does), which is no
