@@ -43,6 +43,9 @@ export UBSAN_OPTIONS="print_stacktrace=1"
 export QT_QPA_PLATFORM=offscreen
 # Several targets write small files on every input; in memory that costs no disk flushes.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+# The targets, like the tests, run in a scratch home (scripts/test-home.sh).
+. scripts/test-home.sh
+test_home_enter
 
 run_target() {
   local name=$1

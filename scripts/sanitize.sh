@@ -8,6 +8,7 @@
 #   KELVARA_JOBS            parallel compile jobs (nproc)
 #   KELVARA_TEST_JOBS       parallel tests (twice KELVARA_JOBS: most tests wait on Qt, a server
 #                           or a timer rather than compute)
+#   KELVARA_TEST_TIME_SCALE how many times longer the tests wait for what they wait for (5)
 # Arguments go to ctest, e.g. "scripts/sanitize.sh -R BusTest" runs part of the suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +28,10 @@ export ASAN_OPTIONS="log_path=$REPORTS/asan:detect_leaks=1:detect_stack_use_afte
 export UBSAN_OPTIONS="log_path=$REPORTS/ubsan:print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
+# A scratch home for the tests; instrumented programs run several times slower, and so may wait longer.
+. scripts/test-home.sh
+export KELVARA_TEST_TIME_SCALE=${KELVARA_TEST_TIME_SCALE:-5}
+test_home_enter
 
 start=$(date +%s)
 status=0

@@ -28,6 +28,7 @@
 #include "platform/text/cp932.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/TableDump.h"
+#include "tests/support/TestTime.h"
 #include "tests/support/WriteLockHolder.h"
 #include "main/data/RawSql.h"
 
@@ -59,6 +60,7 @@ protected:
         QDir().mkpath(folder + "/data");
         QFile::copy(KELVARA_SOURCE_DIR "/data/Label.ini", folder + "/Label.ini");
         QFile::copy("/etc/odbcinst.ini", dir.filePath("odbcinst.ini"));
+        savedOdbcIni = qgetenv("ODBCINI");
         qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
         qputenv("ODBCINI", dir.filePath("user-odbc.ini").toLocal8Bit());
         kp::SetProgramFolder(folder);
@@ -78,8 +80,11 @@ protected:
         kp::SetClock({});
         kp::SetProgramFolder({});
         qunsetenv("ODBCSYSINI");
-        qunsetenv("ODBCINI");
+        // Without it unixODBC writes the user file in the password database's home.
+        if (savedOdbcIni.isEmpty()) qunsetenv("ODBCINI");
+        else qputenv("ODBCINI", savedOdbcIni);
     }
+    QByteArray savedOdbcIni;
     QStringList logLines() {
         QFile f(folder + "/kelvara20260401.log");
         if (!f.open(QIODevice::ReadOnly)) return {};
@@ -180,11 +185,15 @@ TEST_F(StartUpTest, DataSourcePointsAtThisFolderAndIsReadableByIsql) {
     ASSERT_EQ(restart({"KelvaraPlus"}), 0);
     EXPECT_EQ(kv::odbc::dataSourceDatabase("kelvara"), folder + "/data/kelvara.db");
     QProcess isql;
+    // isql keeps a history in its home: this test's own.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.path());
+    isql.setProcessEnvironment(env);
     isql.start("isql", {"kelvara", "-b", "-d|"});
-    ASSERT_TRUE(isql.waitForStarted());
+    ASSERT_TRUE(isql.waitForStarted(testsupport::waitMs(30000)));
     isql.write("SELECT value1 FROM Ini WHERE KEY1='SYSTEM' AND KEY2='PASSWORD';\n");
     isql.closeWriteChannel();
-    ASSERT_TRUE(isql.waitForFinished(10000));
+    ASSERT_TRUE(isql.waitForFinished(testsupport::waitMs(30000)));
     EXPECT_TRUE(isql.readAllStandardOutput().contains("ADMIN"));
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 // A temporary sandbox for the installer: Folders::UseSandbox names it, so every macro folder
-// lies inside and the guard refuses anything outside. HOME and the XDG folders point into it as
-// well, for the programs a run starts. The home folder's installer-facing folders are
-// snapshotted before and compared after, so a test that touched the real home fails.
+// lies inside and the guard refuses anything outside. HOME, the XDG folders and unixODBC's user
+// file point into it as well, for the programs a run starts. The home the test starts from is
+// the test's own (other tests of the suite write theirs while this one runs); it is snapshotted
+// whole before and compared after, so an installer that wrote outside its sandbox's home fails.
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -39,18 +41,17 @@ inline QMap<QString, QString> snapshot(const QString& root, bool withTimes = tru
     return out;
 }
 
-// The folders of the real home an installer writes to, snapshotted together.
-inline QMap<QString, QString> homeSnapshot() {
-    const QString h = QDir::homePath();
-    QMap<QString, QString> all;
-    for (const char* sub : {"/.local/share/applications", "/.local/share/kelvara-setup", "/.config/autostart",
-                            "/Desktop", "/Documents", "/.local/opt", "/.local/lib"}) {
-        const auto s = snapshot(h + QLatin1String(sub));
-        for (auto it = s.begin(); it != s.end(); ++it) all.insert(QLatin1String(sub) + it.key(), it.value());
-    }
-    for (const QString& e : QDir(h).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
-        all.insert(QStringLiteral("/") + e, QStringLiteral("top"));
-    return all;
+// What differs between two snapshots, a line for each path: "path: before -> after".
+inline QString changes(const QMap<QString, QString>& before, const QMap<QString, QString>& after) {
+    QStringList out;
+    QStringList paths = before.keys() + after.keys();
+    paths.removeDuplicates();
+    paths.sort();
+    for (const QString& p : paths)
+        if (before.value(p, QStringLiteral("none")) != after.value(p, QStringLiteral("none")))
+            out << p + QStringLiteral(": ") + before.value(p, QStringLiteral("none")) + QStringLiteral(" -> ") +
+                       after.value(p, QStringLiteral("none"));
+    return out.join('\n');
 }
 
 // Message boxes answered from a queue (default: OK / Yes), every one recorded.
@@ -70,19 +71,21 @@ class SandboxTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        homeBefore = homeSnapshot();
-        root = QFileInfo(dir.path()).canonicalFilePath();
-        kv::setup::Folders::UseSandbox(root);
-        QDir(root).mkpath(QStringLiteral("home/.local/share"));
-        QDir(root).mkpath(QStringLiteral("home/.config"));
-        QDir(root).mkpath(QStringLiteral("tmp"));
-        QDir(root).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QDir(root).mkpath(QStringLiteral("package"));
+        ASSERT_TRUE(outsideDir.isValid());
+        // The home and XDG folders as the person's would be; only this test can write them.
+        outsideHome = outsideDir.path() + QStringLiteral("/home");
+        makeHome(outsideDir.path());
         for (const auto& [name, value] : kPrivateEnvironment) {
             savedEnv.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
-            qputenv(name, (root + QLatin1String(value)).toUtf8());
+            qputenv(name, (outsideDir.path() + QLatin1String(value)).toUtf8());
         }
+        homeBefore = snapshot(outsideHome);
+        root = QFileInfo(dir.path()).canonicalFilePath();
+        kv::setup::Folders::UseSandbox(root);
+        makeHome(root);
+        QDir(root).mkpath(QStringLiteral("tmp"));
+        QDir(root).mkpath(QStringLiteral("package"));
+        for (const auto& [name, value] : kPrivateEnvironment) qputenv(name, (root + QLatin1String(value)).toUtf8());
         folders = kv::setup::Folders::detect(root + QStringLiteral("/package"));
         ctx = std::make_unique<kv::setup::OpsContext>(folders);
         ctx->ui = &ui;
@@ -95,7 +98,19 @@ protected:
             if (v.set) qputenv(v.name, v.value);
             else qunsetenv(v.name);
         }
-        EXPECT_EQ(homeSnapshot(), homeBefore) << "the real home folder was changed";
+        const QString changed = changes(homeBefore, snapshot(outsideHome));
+        EXPECT_TRUE(changed.isEmpty()) << "the home outside the sandbox was changed (" << qPrintable(outsideHome)
+                                       << "):\n" << qPrintable(changed);
+    }
+    // The folders of kPrivateEnvironment below base, and unixODBC's user file, empty: unixODBC
+    // makes it wherever the user's data sources are only read (the uninstaller does), which is no
+    // trace of an installation.
+    static void makeHome(const QString& base) {
+        QDir(base).mkpath(QStringLiteral("home/.local/share"));
+        QDir(base).mkpath(QStringLiteral("home/.config"));
+        QFile(base + QStringLiteral("/home/.odbc.ini")).open(QIODevice::WriteOnly);
+        QDir(base).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(base + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QString path(const QString& rel) const { return root + '/' + rel; }
     static void writeFile(const QString& p, const QByteArray& bytes) {
@@ -111,11 +126,12 @@ protected:
 
     static constexpr std::pair<const char*, const char*> kPrivateEnvironment[] = {
         {"HOME", "/home"}, {"XDG_DATA_HOME", "/home/.local/share"}, {"XDG_CONFIG_HOME", "/home/.config"},
-        {"XDG_CACHE_HOME", "/home/.cache"}, {"XDG_RUNTIME_DIR", "/run"}};
+        {"XDG_CACHE_HOME", "/home/.cache"}, {"XDG_STATE_HOME", "/home/.local/state"}, {"XDG_RUNTIME_DIR", "/run"},
+        {"ODBCINI", "/home/.odbc.ini"}};
     struct SavedVariable { const char* name; bool set; QByteArray value; };
     QList<SavedVariable> savedEnv;
-    QTemporaryDir dir;
-    QString root;
+    QTemporaryDir dir, outsideDir;
+    QString root, outsideHome;
     kv::setup::Folders folders;
     std::unique_ptr<kv::setup::OpsContext> ctx;
     FakeUi ui;

@@ -3,6 +3,7 @@
 # home: the real abort button stops a slow installation, and kelvara-newdb asks in Japanese.
 # Usage: setup_xvfb.sh <staged setup folder> <the tests' build of setup> <setup_xvfb.py>
 set -euo pipefail
+source "$(dirname "$0")/../support/test_time.sh"
 stage=$(cd "$1" && pwd)
 program=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 driver=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
@@ -29,6 +30,6 @@ files=40
 } > package/SETUP.INI
 export NO_AT_BRIDGE=0 XDG_RUNTIME_DIR="$work/root/run"
 status=0
-timeout 170 dbus-run-session -- xvfb-run -a -s "-screen 0 1366x768x24" /usr/bin/python3 "$driver" $files || status=$?
+timeout "$(scaled 170)" dbus-run-session -- xvfb-run -a -s "-screen 0 1366x768x24" /usr/bin/python3 "$driver" $files || status=$?
 [ $status = 0 ] || { echo "--- installer output"; cat setup.log 2>/dev/null; }
 exit $status

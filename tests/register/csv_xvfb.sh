@@ -16,6 +16,6 @@ INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', 'D2
 SQL
 export NO_AT_BRIDGE=0
 status=0
-timeout 280 dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 "$driver" CSVADMIN || status=$?
+timeout "$(scaled 280)" dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 "$driver" CSVADMIN || status=$?
 [ $status = 0 ] || { echo "--- program output"; cat app.log 2>/dev/null; }
 exit $status

@@ -228,6 +228,6 @@ echo "departments ok"
 INNER
 chmod +x drive.sh
 set +e
-timeout 200 xvfb-run -a -s "-screen 0 1280x900x24" ./drive.sh
+timeout "$(scaled 420)" xvfb-run -a -s "-screen 0 1280x900x24" ./drive.sh
 status=$?
 exit $status

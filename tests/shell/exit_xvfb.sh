@@ -52,4 +52,4 @@ ended 1 "failed start"
 echo "exit ok"
 INNER
 chmod +x drive.sh
-timeout 90 xvfb-run -a -s "-screen 0 1280x900x24" ./drive.sh
+timeout "$(scaled 90)" xvfb-run -a -s "-screen 0 1280x900x24" ./drive.sh

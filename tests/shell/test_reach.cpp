@@ -43,6 +43,7 @@
 #include "tests/support/Fixture.h"
 #include "tests/support/LabelInk.h"
 #include "tests/support/QtPrint.h"
+#include "tests/support/TestTime.h"
 #include "main/data/RawSql.h"
 
 namespace {
@@ -285,7 +286,7 @@ TEST_F(ReachTest, EveryToolbarScreenIsWithinReach) {
         SCOPED_TRACE("toolbar button " + std::to_string(button));
         ASSERT_TRUE(kp::ScreenFactoryFor(button)) << "every toolbar screen is the program's own";
         clickToolbar(button);
-        QTRY_VERIFY_WITH_TIMEOUT(w->Screen(button) && w->Screen(button)->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->Screen(button) && w->Screen(button)->isVisible(), testsupport::waitMs(5000));
         QTest::qWait(200);
         ASSERT_EQ(w->childWindows().size(), 1) << "the screen before it was closed";
         QMdiSubWindow* sub = w->childWindows().first();
@@ -307,11 +308,11 @@ TEST_F(ReachTest, StationButtonsAndHistoryInViewAndClickable) {
     cardDue = true;
     start();
     clickToolbar(6);
-    QTRY_VERIFY_WITH_TIMEOUT(w->Screen(6), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->Screen(6), testsupport::waitMs(5000));
     auto* station = qobject_cast<kp::FormInOut*>(w->Screen(6));
     ASSERT_NE(station, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(kp::StationRun().Reading, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(station->Label1->text().contains("Card C100"), true, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(kp::StationRun().Reading, testsupport::waitMs(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(station->Label1->text().contains("Card C100"), true, testsupport::waitMs(5000));
 
     // In view without scrolling: the whole screen, its three buttons and the grid.
     EXPECT_FALSE(area()->verticalScrollBar()->isVisible());
@@ -332,16 +333,16 @@ TEST_F(ReachTest, StationButtonsAndHistoryInViewAndClickable) {
 
     // 停止 ends the reading, and the toolbar answers again.
     click(station->Exec_End);
-    QTRY_VERIFY_WITH_TIMEOUT(!kp::StationRun().Reading && station->Exec_Read->isEnabled(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!kp::StationRun().Reading && station->Exec_Read->isEnabled(), testsupport::waitMs(5000));
     EXPECT_FALSE(kp::ScreensBusy());
     // 読込 starts it again and the next card is recorded.
     cardDue = true;
     click(station->Exec_Read);
-    QTRY_VERIFY_WITH_TIMEOUT(kp::StationRun().Reading, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(scalar("SELECT count(*) FROM inout WHERE id = 'C200'"), QString("1"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(kp::StationRun().Reading, testsupport::waitMs(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(scalar("SELECT count(*) FROM inout WHERE id = 'C200'"), QString("1"), testsupport::waitMs(5000));
     EXPECT_TRUE(station->Exec_End->isEnabled());
     click(station->Exec_End);
-    QTRY_VERIFY_WITH_TIMEOUT(!kp::StationRun().Reading, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!kp::StationRun().Reading, testsupport::waitMs(5000));
     EXPECT_EQ(scalar("SELECT count(*) FROM inout WHERE id = 'C100'"), "1");
     EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
 }
@@ -349,7 +350,7 @@ TEST_F(ReachTest, StationButtonsAndHistoryInViewAndClickable) {
 TEST_F(ReachTest, PeopleSaveButtonRegistersAPersonWhenClicked) {
     start();
     clickToolbar(11);
-    QTRY_VERIFY_WITH_TIMEOUT(w->Screen(11), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->Screen(11), testsupport::waitMs(5000));
     auto* people = qobject_cast<kp::FormPersonal*>(w->Screen(11));
     ASSERT_NE(people, nullptr);
     QTest::qWait(200);
@@ -361,7 +362,7 @@ TEST_F(ReachTest, PeopleSaveButtonRegistersAPersonWhenClicked) {
     ASSERT_TRUE(bringIntoView(people->Command7));
     click(people->Command7);
     QTRY_COMPARE_WITH_TIMEOUT(scalar("SELECT Name FROM personal WHERE ID = 'N300'"),
-                              QString("New Person"), 5000);
+                              QString("New Person"), testsupport::waitMs(5000));
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_EQ(messages.last(), kp::MsgText(24));
     // The grid lists the new person.

@@ -99,4 +99,4 @@ done
 echo "station ok"
 INNER
 chmod +x drive.sh
-timeout 100 xvfb-run -a -s "-screen 0 1280x900x24" ./drive.sh "$silent_port"
+timeout "$(scaled 100)" xvfb-run -a -s "-screen 0 1280x900x24" ./drive.sh "$silent_port"

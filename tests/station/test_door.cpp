@@ -23,6 +23,7 @@
 #include "platform/text/cp932.h"
 #include "tests/station/StationFixture.h"
 #include "tests/support/LabelInk.h"
+#include "tests/support/TestTime.h"
 #include "main/data/RawSql.h"
 
 namespace {
@@ -118,7 +119,7 @@ TEST_F(DoorTest, PaintIsLoggedWhenShownOnly) {
     const QString line = QStringLiteral("入退室画面 Form Paint Start");
     auto f = open();
     f->show();
-    QTRY_VERIFY_WITH_TIMEOUT(f->Painted, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(f->Painted, testsupport::waitMs(2000));
     EXPECT_EQ(logLines(line), 1);
     f->Text1->setFocus();
     for (int i = 0; i < 20; ++i) {
@@ -130,7 +131,7 @@ TEST_F(DoorTest, PaintIsLoggedWhenShownOnly) {
     EXPECT_EQ(logLines(line), 1);
     f->hide();
     f->show();
-    QTRY_COMPARE_WITH_TIMEOUT(logLines(line), 2, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(logLines(line), 2, testsupport::waitMs(2000));
 }
 
 TEST_F(DoorTest, NothingIsClipped) {
@@ -146,7 +147,7 @@ TEST_F(DoorTest, NothingIsClipped) {
                          {QStringLiteral("G%1").arg(i)});
     f->DspHistory();
     f->show();
-    QTRY_VERIFY_WITH_TIMEOUT(f->Painted, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(f->Painted, testsupport::waitMs(2000));
     for (QLabel* l : {f->Label3, f->Label2, f->Label7, f->Label1, f->Label6, f->Label4[0], f->Label4[1]})
         kptest::ExpectInkInside(l);
     for (QWidget* w : {static_cast<QWidget*>(f->Text1), static_cast<QWidget*>(f->Check2),

@@ -27,6 +27,7 @@
 #include "main/station/Sound.h"
 #include "tests/station/StationFixture.h"
 #include "main/data/RawSql.h"
+#include "tests/support/TestTime.h"
 
 namespace {
 
@@ -242,12 +243,12 @@ TEST_F(FormTest, ClockAndReadButtons) {
     // The running timer shows the clock's new time and blinks the dot.
     f->Timer1->setInterval(20);
     setNow(QDateTime(QDate(2026, 4, 2), QTime(10, 17, 0)));
-    QTRY_COMPARE_WITH_TIMEOUT(f->Label4[0]->text(), QString("10:17"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(f->Label4[0]->text(), QString("10:17"), testsupport::waitMs(2000));
     EXPECT_EQ(f->Label4[1]->text(), "04/02");
     auto dot = [&f] { return f->Label5->palette().color(QPalette::WindowText); };
     const QColor first = dot();
-    QTRY_VERIFY_WITH_TIMEOUT(dot() != first, 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(dot() == first, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(dot() != first, testsupport::waitMs(2000));
+    QTRY_VERIFY_WITH_TIMEOUT(dot() == first, testsupport::waitMs(2000));
 
     // The read loop with a reader that finds no card, started and stopped by the buttons.
     int reads = 0;
@@ -262,9 +263,9 @@ TEST_F(FormTest, ClockAndReadButtons) {
     EXPECT_TRUE(f->Exec_End->isEnabled());
     EXPECT_FALSE(f->Command2->isEnabled());
     EXPECT_FALSE(f->Check2->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(reads >= 2 && !f->Label2->text().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(reads >= 2 && !f->Label2->text().isEmpty(), testsupport::waitMs(5000));
     f->Exec_End->click();
-    QTRY_VERIFY_WITH_TIMEOUT(f->Exec_Read->isEnabled(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(f->Exec_Read->isEnabled(), testsupport::waitMs(5000));
     EXPECT_FALSE(kp::StationRun().Reading);
     EXPECT_FALSE(f->Exec_End->isEnabled());
     EXPECT_TRUE(f->Command2->isEnabled());
@@ -280,8 +281,8 @@ TEST_F(FormTest, AutoReadStartsOnTheFirstPaintOnly) {
     EXPECT_FALSE(f->Exec_Read->isEnabled());
     EXPECT_FALSE(f->readLoop().running());
     f->show();
-    QTRY_VERIFY_WITH_TIMEOUT(f->Painted, 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(f->readLoop().running(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(f->Painted, testsupport::waitMs(2000));
+    QTRY_VERIFY_WITH_TIMEOUT(f->readLoop().running(), testsupport::waitMs(2000));
     // Stopped by hand, it stays stopped however often the screen is painted again.
     f->Exec_End_Click();
     EXPECT_FALSE(f->readLoop().running());

@@ -17,6 +17,8 @@
 #include "tests/data/mail/NoticeFixture.h"
 #include "main/data/RawSql.h"
 
+#include "tests/support/TestTime.h"
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -137,7 +139,7 @@ TEST_F(NoticeWait, BackgroundFailureReachesTheDailyLog) {
     f->Command2->click();
     EXPECT_LT(t.elapsed(), 500);
     EXPECT_TRUE(messages.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("入退室メール送信失敗 ID=P1 I")), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("入退室メール送信失敗 ID=P1 I")), testsupport::waitMs(8000));
     EXPECT_TRUE(server.reachedData);
     EXPECT_FALSE(readLog().contains(QStringLiteral("s3cr:et-Pw")));
 }

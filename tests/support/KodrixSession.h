@@ -5,6 +5,7 @@
 // process started here is ended by Stop().
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include "tests/support/TestTime.h"
 
 namespace kptest {
 
@@ -30,7 +32,7 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
+        if (t.elapsed() > testsupport::waitMs(timeoutMs)) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(30);
     }
@@ -113,7 +115,7 @@ struct Session {
                     &busIn, &busOut);
         if (bus < 0) return fail("dbus-run-session did not start");
         std::string line;
-        for (int waited = 0; waited < 10000 && line.find('\n') == std::string::npos;) {
+        for (int waited = 0; waited < testsupport::waitMs(10000) && line.find('\n') == std::string::npos;) {
             pollfd p{busOut, POLLIN, 0};
             if (::poll(&p, 1, 100) > 0) {
                 char buf[512];
@@ -172,7 +174,7 @@ struct Session {
     bool Register() const {
         QProcess p;
         p.start(program, {QStringLiteral("/REGSERVER")});
-        return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return p.waitForFinished(testsupport::waitMs(20000)) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
 private:
@@ -187,7 +189,7 @@ private:
                 continue;
             xvfb = Spawn({"Xvfb", ":" + std::to_string(n), "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
             if (xvfb < 0) return false;
-            for (int i = 0; i < 200; ++i) {
+            for (QDeadlineTimer until(testsupport::waitMs(10000)); !until.hasExpired();) {
                 if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
                     display = QStringLiteral(":%1").arg(n);
                     return true;

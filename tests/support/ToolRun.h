@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "tests/support/TestTime.h"
+
 namespace testsupport {
 
 inline QString tool(const QString& name) { return QStandardPaths::findExecutable(name); }
@@ -21,9 +23,9 @@ inline Run run(const QString& program, const QStringList& args, int timeoutMs = 
     QProcess p;
     p.start(program, args);
     Run r;
-    if (!p.waitForStarted(timeoutMs)) return r;
+    if (!p.waitForStarted(waitMs(timeoutMs))) return r;
     p.closeWriteChannel();
-    if (!p.waitForFinished(timeoutMs)) {
+    if (!p.waitForFinished(waitMs(timeoutMs))) {
         p.kill();
         p.waitForFinished();
         return r;

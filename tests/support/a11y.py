@@ -10,6 +10,8 @@ import time
 import pyatspi
 
 TIMEOUT = 30
+# Bounds grow on a slow run (tests/support/TestTime.h).
+TIME_SCALE = max(1.0, float(os.environ.get("KELVARA_TEST_TIME_SCALE") or 1))
 ROOT = None  # the program's accessible, printed when a step fails
 
 
@@ -35,7 +37,7 @@ def xdo(*args):
 
 
 def wait(what, test, seconds=TIMEOUT):
-    end = time.time() + seconds
+    end = time.time() + seconds * TIME_SCALE
     while time.time() < end:
         try:
             found = test()

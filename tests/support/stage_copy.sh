@@ -3,6 +3,8 @@
 # with a fresh database whose administrator has the given code; the copy becomes the working
 # folder ($work).
 #   stage_copy <staged KelvaraPlus folder> <administrator code> <tool>...
+# It brings tests/support/test_time.sh along (scaled bounds for the waits).
+source "$(dirname "${BASH_SOURCE[0]}")/test_time.sh"
 stage_copy() {
   local from=$1 admin=$2 tool
   shift 2

@@ -2,6 +2,7 @@
 // read back with zbarimg, and, under a private Xvfb, a second start handing its arguments to
 // the running instance, which leaves the picture on the clipboard (xclip).
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
 #include <QtEndian>
@@ -15,8 +16,11 @@
 
 #include "platform/ini/inifile.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/TestTime.h"
 
 namespace {
+
+using testsupport::waitMs;
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -70,7 +74,7 @@ protected:
         p.setProcessEnvironment(env(x11));
         p.setWorkingDirectory(root.path());
         p.start(program, args);
-        if (!p.waitForFinished(timeoutMs)) {
+        if (!p.waitForFinished(waitMs(timeoutMs))) {
             p.kill();
             p.waitForFinished();
             return -1;
@@ -84,7 +88,7 @@ protected:
         QProcess p;
         p.setProcessEnvironment(e);
         p.start(name, args);
-        if (!p.waitForFinished(10000)) {
+        if (!p.waitForFinished(waitMs(30000))) {
             p.kill();
             p.waitForFinished();
             return "<timeout>";
@@ -107,8 +111,8 @@ protected:
                 continue;
             xvfb.start("Xvfb", {QStringLiteral(":%1").arg(n), "-nolisten", "tcp", "-screen", "0",
                                 "1024x768x24"});
-            if (!xvfb.waitForStarted(5000)) return false;
-            for (int i = 0; i < 200; ++i) {
+            if (!xvfb.waitForStarted(waitMs(5000))) return false;
+            for (QDeadlineTimer until(waitMs(10000)); !until.hasExpired();) {
                 if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
                     display = QStringLiteral(":%1").arg(n);
                     return true;
@@ -125,7 +129,7 @@ protected:
 
     bool waitForListening(int timeoutMs = 10000) {
         const QString socket = QDir(runtime).filePath("Kodrixcode");
-        for (int waited = 0; waited < timeoutMs; waited += 50) {
+        for (QDeadlineTimer until(waitMs(timeoutMs)); !until.hasExpired();) {
             if (QFile::exists(socket)) return true;
             if (instance.state() == QProcess::NotRunning) return false;
             QThread::msleep(50);
@@ -137,7 +141,7 @@ protected:
     // time to open before its item's key).
     void closeWithTheMenu() const {
         tool("xdotool", {"search", "--onlyvisible", "--name", "^Kodrixcode$", "windowfocus", "--sync", "key",
-                         "--delay", "400", "alt+f", "x"}, env(true));
+                         "--delay", QString::number(waitMs(400)), "alt+f", "x"}, env(true));
     }
 
     // Starts an X client of the tests' own on the private display; true once it says "ready"
@@ -145,8 +149,8 @@ protected:
     bool startHelper(QProcess& p, const QString& path, QByteArray& seen) const {
         p.setProcessEnvironment(env(true));
         p.start(path, QStringList{});
-        if (!p.waitForStarted(5000)) return false;
-        for (int i = 0; i < 100 && !seen.contains("ready"); ++i) {
+        if (!p.waitForStarted(waitMs(5000))) return false;
+        for (QDeadlineTimer until(waitMs(10000)); !until.hasExpired() && !seen.contains("ready");) {
             p.waitForReadyRead(100);
             seen += p.readAllStandardOutput();
         }
@@ -196,13 +200,13 @@ TEST_F(ProgramTest, SecondStartHandsOverAndLeavesThePictureOnTheClipboard) {
     if (!startXvfb()) GTEST_SKIP() << "no Xvfb";
     instance.setProcessEnvironment(env(true));
     instance.start(program, {});
-    ASSERT_TRUE(instance.waitForStarted(5000));
+    ASSERT_TRUE(instance.waitForStarted(waitMs(5000)));
     ASSERT_TRUE(waitForListening()) << QString::fromLocal8Bit(instance.readAllStandardError()).toStdString();
 
     const QProcessEnvironment x = env(true);
     // The window is shown on the display with its caption.
     QString window;
-    for (int i = 0; i < 50 && !window.contains("Kodrixcode"); ++i) {
+    for (QDeadlineTimer until(waitMs(5000)); !until.hasExpired() && !window.contains("Kodrixcode");) {
         window = tool("xwininfo", {"-root", "-tree"}, x);
         if (!window.contains("Kodrixcode")) QThread::msleep(100);
     }
@@ -240,7 +244,7 @@ TEST_F(ProgramTest, SecondStartHandsOverAndLeavesThePictureOnTheClipboard) {
     EXPECT_EQ(zbar(pngPath), "HANDED");
     // Ended by the user (File, Close), it keeps what the scripts left.
     closeWithTheMenu();
-    ASSERT_TRUE(instance.waitForFinished(10000));
+    ASSERT_TRUE(instance.waitForFinished(waitMs(10000)));
     EXPECT_EQ(instance.exitCode(), 0);
     EXPECT_EQ(ini("Options", "AutoCopy"), "1");
     EXPECT_EQ(ini("Desktop", "LastStr"), "HANDED");
@@ -256,7 +260,7 @@ TEST_F(ProgramTest, AnInstanceOutlivesASenderKilledWhileItsBoxIsOpen) {
         return tool("xdotool", {"search", "--onlyvisible", "--name", "^Kodrixcode$"}, x).split('\n', Qt::SkipEmptyParts);
     };
     const auto waitForWindows = [&](int n) {
-        for (int i = 0; i < 200; ++i) {
+        for (QDeadlineTimer until(waitMs(10000)); !until.hasExpired();) {
             if (windows().size() == n) return true;
             QThread::msleep(50);
         }
@@ -264,7 +268,7 @@ TEST_F(ProgramTest, AnInstanceOutlivesASenderKilledWhileItsBoxIsOpen) {
     };
     instance.setProcessEnvironment(x);
     instance.start(program, {"/CBM", "/C39", "FIRST"});
-    ASSERT_TRUE(instance.waitForStarted(5000));
+    ASSERT_TRUE(instance.waitForStarted(waitMs(5000)));
     ASSERT_TRUE(waitForListening());
     ASSERT_TRUE(waitForWindows(1));
 
@@ -272,17 +276,17 @@ TEST_F(ProgramTest, AnInstanceOutlivesASenderKilledWhileItsBoxIsOpen) {
     sender.setProcessEnvironment(x);
     sender.setWorkingDirectory(root.path());
     sender.start(program, {"/CBM", "/JAN", "123", "/SAVE:d.bmp"});
-    ASSERT_TRUE(sender.waitForStarted(5000));
+    ASSERT_TRUE(sender.waitForStarted(waitMs(5000)));
     ASSERT_TRUE(waitForWindows(2)) << "no box for the failed save";
     EXPECT_FALSE(sender.waitForFinished(200));  // waiting for its answer
     sender.kill();
-    ASSERT_TRUE(sender.waitForFinished(5000));
+    ASSERT_TRUE(sender.waitForFinished(waitMs(5000)));
     // A scripted start meanwhile is served while the box is open.
     QProcess later;
     later.setProcessEnvironment(x);
     later.setWorkingDirectory(root.path());
     later.start(program, {"/C39", "/CBM", "/SAVE:after", "AFTER", "/EXIT"});
-    ASSERT_TRUE(later.waitForFinished(20000));
+    ASSERT_TRUE(later.waitForFinished(waitMs(20000)));
     EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
     EXPECT_EQ(zbar(root.filePath("after.bmp")), "AFTER");
 
@@ -294,7 +298,7 @@ TEST_F(ProgramTest, AnInstanceOutlivesASenderKilledWhileItsBoxIsOpen) {
     EXPECT_FALSE(instance.waitForFinished(1000)) << "the instance ended: " << instance.exitStatus();
 
     closeWithTheMenu();
-    ASSERT_TRUE(instance.waitForFinished(10000));
+    ASSERT_TRUE(instance.waitForFinished(waitMs(10000)));
     EXPECT_EQ(instance.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(ini("Desktop", "LastStr"), "AFTER");
 }
@@ -326,7 +330,7 @@ TEST_F(ProgramTest, AScriptedRunLeavesItsPictureWithTheClipboardManager) {
         EXPECT_EQ(clipboardCode(), code) << kind;
     }
     manager.closeWriteChannel();
-    ASSERT_TRUE(manager.waitForFinished(5000));
+    ASSERT_TRUE(manager.waitForFinished(waitMs(5000)));
     EXPECT_EQ(run({"/C39", "/CBM", "ALONE", "/EXIT"}, true), 0);
     EXPECT_EQ(clipboardCode(), QString());
 }
@@ -335,7 +339,7 @@ TEST_F(ProgramTest, SecondStartsOneAfterAnother) {
     // Several second starts at once each get their own answer (no shared buffer to overwrite).
     instance.setProcessEnvironment(env(false));
     instance.start(program, {});
-    ASSERT_TRUE(instance.waitForStarted(5000));
+    ASSERT_TRUE(instance.waitForStarted(waitMs(5000)));
     ASSERT_TRUE(waitForListening());
     // "/ST" sends the running instance into the notification area; it is still found.
     EXPECT_EQ(run({"/ST"}), 0);
@@ -353,7 +357,7 @@ TEST_F(ProgramTest, SecondStartsOneAfterAnother) {
         starts.push_back(std::move(p));
     }
     for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(starts[i]->waitForFinished(20000));
+        ASSERT_TRUE(starts[i]->waitForFinished(waitMs(20000)));
         EXPECT_EQ(starts[i]->exitCode(), 0);
         EXPECT_EQ(zbar(QStringLiteral("%1/c%2.bmp").arg(out).arg(i)), QStringLiteral("CODE%1").arg(i));
     }
@@ -376,7 +380,7 @@ TEST_F(ProgramTest, SixScriptedRunsAtOnceAllEndWithTheirFileOrAReason) {
         runs.push_back(std::move(p));
     }
     for (int i = 0; i < 6; ++i) {
-        ASSERT_TRUE(runs[i]->waitForFinished(60000)) << i;
+        ASSERT_TRUE(runs[i]->waitForFinished(waitMs(60000))) << i;
         const QString err = QString::fromLocal8Bit(runs[i]->readAllStandardError());
         if (i < 5) {
             EXPECT_EQ(runs[i]->exitCode(), 0) << i << ": " << err.toStdString();
@@ -441,11 +445,11 @@ TEST_F(ProgramTest, ASettingsFileThatIsNoTextEndsEveryStartAndStaysAsItWas) {
             if (!startXvfb()) GTEST_SKIP() << "no Xvfb";
             instance.setProcessEnvironment(env(true));
             instance.start(program, s.args);
-            ASSERT_TRUE(instance.waitForStarted(5000));
+            ASSERT_TRUE(instance.waitForStarted(waitMs(5000)));
             // The box is the only window; OK closes it and the program ends.
             tool("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Kodrixcode$", "windowfocus", "--sync",
-                             "key", "--delay", "300", "Return"}, env(true));
-            ASSERT_TRUE(instance.waitForFinished(10000));
+                             "key", "--delay", QString::number(waitMs(300)), "Return"}, env(true));
+            ASSERT_TRUE(instance.waitForFinished(waitMs(10000)));
             EXPECT_EQ(instance.exitCode(), 1);
             lastErr = QString::fromLocal8Bit(instance.readAllStandardError());
         }
@@ -495,18 +499,18 @@ TEST_F(ProgramTest, ScriptedSavesThatDoNotReachTheDiskFailWithTheirReason) {
 TEST_F(ProgramTest, AHandOverWithANulIsRefused) {
     instance.setProcessEnvironment(env(false));
     instance.start(program, {});
-    ASSERT_TRUE(instance.waitForStarted(5000));
+    ASSERT_TRUE(instance.waitForStarted(waitMs(5000)));
     ASSERT_TRUE(waitForListening());
     QLocalSocket socket;
     socket.connectToServer(QDir(runtime).filePath("Kodrixcode"));
-    ASSERT_TRUE(socket.waitForConnected(5000));
+    ASSERT_TRUE(socket.waitForConnected(waitMs(5000)));
     const QString target = root.filePath("nul");
     const QByteArray text = QStringLiteral("\n/C39\r\n/CBM\r\n/SAVE:%1\r\nAB").arg(target).toUtf8() + QByteArray(1, '\0') + "CD";
     QByteArray frame(4, '\0');
     qToBigEndian<quint32>(quint32(text.size()), frame.data());
     socket.write(frame + text);
     QByteArray reply;
-    while (reply.size() < 5 && socket.waitForReadyRead(20000)) reply += socket.readAll();
+    while (reply.size() < 5 && socket.waitForReadyRead(waitMs(20000))) reply += socket.readAll();
     ASSERT_GE(reply.size(), 5);
     EXPECT_EQ(int(reply.at(4)), 1);
     EXPECT_TRUE(QString::fromUtf8(reply.mid(5)).contains("NUL"));
@@ -520,22 +524,23 @@ TEST_F(ProgramTest, OneCommandLineDrawingChangesTheClipboardOwnerOnce) {
     QProcess counter;
     QByteArray seen;
     ASSERT_TRUE(startHelper(counter, QStringLiteral(KD_CLIP_COUNTER), seen));
-    const auto owners = [&](int settleMs) {
-        // Waits until no change has come for settleMs, then counts them.
-        for (;;) {
-            if (!counter.waitForReadyRead(settleMs)) break;
+    const auto owners = [&](int atLeast) {
+        // Waits for atLeast changes, then until none more has come for a while, and counts them.
+        for (QDeadlineTimer until(waitMs(20000)); seen.count("owner ") < atLeast && !until.hasExpired();) {
+            counter.waitForReadyRead(100);
             seen += counter.readAllStandardOutput();
         }
+        while (counter.waitForReadyRead(1500)) seen += counter.readAllStandardOutput();
         return int(seen.count("owner "));
     };
 
     instance.setProcessEnvironment(env(true));
     instance.start(program, {"/C39", "/BC1", "/CD1", "/CC1", "/HT60", "/LM10", "/TM7", "/TN2", "/C:NOTE", "/CBM", "ABC123"});
-    ASSERT_TRUE(instance.waitForStarted(5000));
+    ASSERT_TRUE(instance.waitForStarted(waitMs(5000)));
     ASSERT_TRUE(waitForListening());
-    EXPECT_EQ(owners(1500), 1);
+    EXPECT_EQ(owners(1), 1);
     EXPECT_EQ(run({"/JAN", "/BC0", "/CD0", "/HT70", "/CEM", "123456789012"}, true), 0) << lastErr.toStdString();
-    EXPECT_EQ(owners(1500), 2);
+    EXPECT_EQ(owners(2), 2);
     counter.closeWriteChannel();
     if (!counter.waitForFinished(3000)) counter.kill();
 }

@@ -35,6 +35,7 @@
 #include "platform/ini/inifile.h"
 #include "tests/barcode/app/WindowFixture.h"
 #include "tests/support/SpokenNames.h"
+#include "tests/support/TestTime.h"
 
 namespace {
 
@@ -515,7 +516,7 @@ TEST_F(WindowTest, JobsWaitWhileBusy) {
     EXPECT_TRUE(k.Busy);
     EXPECT_NE(k.BarImage1->Code(), "7654321");
     k.SetBusy(false);
-    QTRY_COMPARE_WITH_TIMEOUT(ran, 10, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(ran, 10, testsupport::waitMs(2000));
     k.RunWhenIdle([&] { ++ran; });
     EXPECT_EQ(ran, 11);  // idle: at once
 }

@@ -81,7 +81,7 @@ protected:
         QProcess p;
         p.setProcessEnvironment(g->Env());
         p.start(g->program, args);
-        if (!p.waitForFinished(timeoutMs)) {
+        if (!p.waitForFinished(testsupport::waitMs(timeoutMs))) {
             p.kill();
             p.waitForFinished();
             return -1;
@@ -94,7 +94,7 @@ protected:
         QProcess p;
         p.setProcessEnvironment(g->Env());
         p.start(name, args);
-        if (!p.waitForFinished(20000)) {
+        if (!p.waitForFinished(testsupport::waitMs(20000))) {
             p.kill();
             p.waitForFinished();
             return "<timeout>";
@@ -145,7 +145,7 @@ protected:
         f.close();
         QProcess p;
         p.start("zbarimg", {"--quiet", "--raw", path});
-        p.waitForFinished(20000);
+        p.waitForFinished(testsupport::waitMs(20000));
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
     // "IsViewable" or "IsUnMapped" for the barcode maker's window.
@@ -158,7 +158,7 @@ protected:
     void startStandAlone(QProcess& p) {
         p.setProcessEnvironment(g->Env());
         p.start(g->program, {});
-        ASSERT_TRUE(p.waitForStarted(5000));
+        ASSERT_TRUE(p.waitForStarted(testsupport::waitMs(5000)));
         ASSERT_TRUE(WaitFor([this] { return conn->interface()->isServiceRegistered(kName).value(); }, 15000));
     }
     bool instanceEnds(int timeoutMs = 15000) {
@@ -170,10 +170,10 @@ protected:
         QProcess* p = helpers.back().get();
         p->setProcessEnvironment(g->Env());
         p->start(QCoreApplication::applicationFilePath(), {"--hold-client", g->address});
-        if (!p->waitForStarted(5000)) return nullptr;
+        if (!p->waitForStarted(testsupport::waitMs(5000))) return nullptr;
         QElapsedTimer t;
         t.start();
-        while (!p->canReadLine() && t.elapsed() < 30000) p->waitForReadyRead(200);
+        while (!p->canReadLine() && t.elapsed() < testsupport::waitMs(30000)) p->waitForReadyRead(200);
         return p->readLine().trimmed() == "held" ? p : nullptr;
     }
 
@@ -212,7 +212,7 @@ TEST_F(BusTest, ActivationStartsExactlyOneInstanceAndShowZeroHidesIt) {
     }
     const QVariant own = get("Height");
     for (QProcess* p : {&a, &b}) {
-        ASSERT_TRUE(p->waitForFinished(30000));
+        ASSERT_TRUE(p->waitForFinished(testsupport::waitMs(30000)));
         EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
     }
     EXPECT_TRUE(own.isValid());
@@ -368,7 +368,7 @@ TEST_F(BusTest, DdeCommandsOnAStandAloneInstance) {
 
     // CLOSE answers, then ends the program, whose settings hold automatic copy as it was.
     EXPECT_EQ(dde("HEIGHT 61\nCLOSE\nHEIGHT 62").type(), QDBusMessage::ReplyMessage);
-    ASSERT_TRUE(standAlone.waitForFinished(15000));
+    ASSERT_TRUE(standAlone.waitForFinished(testsupport::waitMs(15000)));
     EXPECT_EQ(standAlone.exitCode(), 0);
     QFile ini(iniPath());
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));

@@ -1,5 +1,6 @@
 // The clipboard between processes on a real X server: what another program (xclip) is offered
 // and gets when our component copies a symbol.
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -21,9 +22,9 @@ protected:
         xclip_ = testsupport::tool("xclip");
         if (xvfb_.isEmpty() || xclip_.isEmpty()) GTEST_SKIP() << "Xvfb or xclip not installed";
         server_.start(xvfb_, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-        ASSERT_TRUE(server_.waitForStarted(5000));
+        ASSERT_TRUE(server_.waitForStarted(testsupport::waitMs(5000)));
         QByteArray line;
-        for (int i = 0; i < 100 && !line.contains('\n'); ++i) {
+        for (QDeadlineTimer until(testsupport::waitMs(10000)); !until.hasExpired() && !line.contains('\n');) {
             server_.waitForReadyRead(100);
             line += server_.readAllStandardOutput();
         }
@@ -55,9 +56,9 @@ protected:
     bool copy(const QString& kind) {
         helper_.setProcessEnvironment(env());
         helper_.start(QStringLiteral(KD_CLIP_HELPER), {kind});
-        EXPECT_TRUE(helper_.waitForStarted(5000));
+        EXPECT_TRUE(helper_.waitForStarted(testsupport::waitMs(5000)));
         QByteArray out;
-        for (int i = 0; i < 100 && !out.contains('\n'); ++i) {
+        for (QDeadlineTimer until(testsupport::waitMs(10000)); !until.hasExpired() && !out.contains('\n');) {
             helper_.waitForReadyRead(100);
             out += helper_.readAllStandardOutput();
         }
@@ -68,7 +69,7 @@ protected:
         QProcess p;
         p.setProcessEnvironment(env());
         p.start(xclip_, {"-selection", "clipboard", "-o", "-t", target});
-        p.waitForFinished(10000);
+        p.waitForFinished(testsupport::waitMs(10000));
         if (exitCode) *exitCode = p.exitCode();
         return p.readAllStandardOutput();
     }

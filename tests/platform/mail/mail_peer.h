@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "tests/support/TestTime.h"
+
 class MailPeer {
 public:
     static constexpr const char* kUser = "kelvara";
@@ -24,10 +26,10 @@ public:
                            extraArgs);
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         proc_.start();
-        if (!proc_.waitForStarted(5000)) return;
+        if (!proc_.waitForStarted(testsupport::waitMs(5000))) return;
         QElapsedTimer timer;
         timer.start();
-        while (!ready_ && timer.elapsed() < 15000) {
+        while (!ready_ && timer.elapsed() < testsupport::waitMs(15000)) {
             if (!proc_.canReadLine() && !proc_.waitForReadyRead(500)) {
                 if (proc_.state() != QProcess::Running) return;
                 continue;

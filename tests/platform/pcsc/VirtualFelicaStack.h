@@ -21,6 +21,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "tests/support/TestTime.h"
+
 namespace kv::test {
 
 class VirtualFelicaStack {
@@ -50,7 +52,7 @@ public:
         process_.setProgram(QStringLiteral("/usr/bin/python3"));
         process_.setArguments(args);
         process_.start();
-        if (!process_.waitForStarted(5000))
+        if (!process_.waitForStarted(testsupport::waitMs(5000)))
             return fail("cannot run /usr/bin/python3");
         const QByteArray ready = readLine(30000);
         if (!ready.startsWith("READY ")) {
@@ -103,7 +105,7 @@ private:
     }
     QByteArray readLine(int ms)
     {
-        QDeadlineTimer deadline(ms);
+        QDeadlineTimer deadline(testsupport::waitMs(ms));
         while (!process_.canReadLine() && !deadline.hasExpired()
                && process_.state() != QProcess::NotRunning)
             process_.waitForReadyRead(100);

@@ -10,7 +10,7 @@ source "$(dirname "$0")/../../support/stage_copy.sh"
 stage=$1
 here=$(cd "$(dirname "$0")" && pwd)
 stage_copy "$stage" REPORTADMIN xvfb-run xdotool sqlite3 xwd
-cp "$here/toolbar_probe.py" .
+cp "$here/toolbar_probe.py" "$here/../../support/test_time.sh" .
 day() { date -d "$1 days ago" +%Y/%m/%d; }
 sqlite3 data/kelvara.db <<SQL
 UPDATE Ini SET value1 = '0' WHERE KEY1 = 'SYSTEM' AND KEY2 = 'IOSTART';
@@ -32,27 +32,26 @@ cat > drive.sh <<'INNER'
 set -u
 from=$1
 export QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$PWD/config XDG_DATA_HOME=$PWD/share
+source ./test_time.sh
 ./KelvaraPlus P:reportadmin > app.log 2>&1 &
 app=$!
 trap 'kill $app 2>/dev/null; wait $app 2>/dev/null' EXIT
 windows() { xdotool search --onlyvisible --pid $app 2>/dev/null | wc -l; }
+has_windows() { [ "$(windows)" = "$1" ]; }
 wait_windows() {  # count, seconds: a dialog opened or closed
-  for _ in $(seq 1 $(( $2 * 10 ))); do
-    [ "$(windows)" = "$1" ] && return 0
-    sleep 0.1
-  done
+  wait_until "$2" has_windows "$1" && return 0
   echo "expected $1 windows of the program, there are $(windows)"
   return 1
 }
-timeout 20 xdotool search --sync --onlyvisible --pid $app >/dev/null || { echo "no window"; cat app.log; exit 1; }
-sleep 1.5
+timeout "$(scaled 20)" xdotool search --sync --onlyvisible --pid $app >/dev/null || { echo "no window"; cat app.log; exit 1; }
+pause 1.5
 main=$(xdotool search --onlyvisible --pid $app | head -1)
 eval "$(xdotool getwindowgeometry --shell "$main")"
 # The toolbar's sixth icon is 在室時間 (exit, log out, log in, station, presence, stay report).
 read -r -a icons < <(xwd -root -silent | /usr/bin/python3 toolbar_probe.py "$Y")
 [ "${#icons[@]}" -ge 6 ] || { echo "toolbar icons not found: ${icons[*]}"; exit 1; }
 xdotool mousemove "${icons[5]%,*}" "${icons[5]#*,}" click 1
-sleep 1.5
+pause 1.5
 # The screen opens with the first period box focused: period, then Tab to the member list field.
 xdotool key ctrl+a; xdotool type --delay 20 "$from"
 xdotool key --delay 40 Tab Tab Tab Tab Tab Tab Tab
@@ -65,17 +64,16 @@ wait_windows 1 10 || exit 1
 # Command3: the file-save dialog, then the message that the file is written.
 xdotool key Tab space
 wait_windows 2 10 || exit 1
-sleep 0.5
+pause 0.5
 xdotool type --delay 10 "$PWD/report.csv"; xdotool key Return
 wait_windows 2 10 || exit 1  # the dialog gave way to the message
-sleep 0.3
-[ -f report.csv ] || { echo "no CSV written"; exit 1; }
+wait_until 10 [ -f report.csv ] || { echo "no CSV written"; exit 1; }
 xdotool key Return
 wait_windows 1 10 || exit 1
 echo "driven"
 INNER
 chmod +x drive.sh
-timeout 100 xvfb-run -a -s "-screen 0 1280x900x24" ./drive.sh "$from" || { cat app.log 2>/dev/null; exit 1; }
+timeout "$(scaled 100)" xvfb-run -a -s "-screen 0 1280x900x24" ./drive.sh "$from" || { cat app.log 2>/dev/null; exit 1; }
 
 /usr/bin/python3 - <<'PY'
 import csv, sys
