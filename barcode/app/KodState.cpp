@@ -19,7 +19,6 @@ namespace {
 const QString kOptions = QStringLiteral("Options");
 const QString kDesktop = QStringLiteral("Desktop");
 const QString kWindows = QStringLiteral("Windows");
-constexpr int kMaxQrBytes = 7089;
 constexpr int kUnset = INT_MIN;
 
 QChar firstChar(const QString& s) { return s.isEmpty() ? QChar(0) : s.at(0); }
@@ -186,10 +185,12 @@ void SetUpBarImage(TBarImage& image, const KodState& s) {
 void DrawQrSymbol(const KodState& s, int barPicture, bool autoCopy, kd::qr::QrPictureView& view,
                   KodDrawing& d, QString& status) {
     const qsizetype bytes = kv::text::toCp932Lossy(s.code).size();
-    if (bytes < 1 || bytes > kMaxQrBytes) {
+    if (bytes < 1 || bytes > kd::qr::QrMostBytes()) {
         d.qrOk = false;
         d.qrError = bytes == 0 ? QString::fromStdString(kd::EmptyCodeReason())
-                               : QStringLiteral("文字数オーバー: %1バイトあります（最大 %2 バイト）").arg(bytes).arg(kMaxQrBytes);
+                               : QStringLiteral("文字数オーバー: %1バイトあります（最大 %2 バイト）")
+                                     .arg(bytes)
+                                     .arg(kd::qr::QrMostBytes());
         return;
     }
     kd::qr::QrDrawSettings q;

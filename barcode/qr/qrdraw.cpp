@@ -46,7 +46,7 @@ int DrawQRCode(const QrDrawSettings& s, QrPicture& picture, QString& statusText)
         result = QrEncodeError;  // never a silent '?' in the symbol
     } else {
         modules.resize(version >= 1 && version <= 40 ? QrArraySize(version) : 1);
-        result = QrEncode(version, level, bytes.constData(), modules.data());
+        result = QrEncode(version, level, std::string_view(bytes.constData(), std::size_t(bytes.size())), modules.data());
     }
     statusText = QrStatusText(result);
     if (result != QrOk) return result;

@@ -437,19 +437,19 @@ int QrPenalty(const uint8_t* m, int size) {
     return penalty(m, t.data(), size);
 }
 
-int QrEncodeEx(int version, int level, const char* text, int32_t* modules, int forcedMask, QrTrace* trace) {
+int QrEncodeEx(int version, int level, std::string_view text, int32_t* modules, int forcedMask, QrTrace* trace) {
     if (version < 1 || version > 40) return QrBadVersion;
     if (level < 1 || level > 4) return QrBadLevel;
     const int lv = level - 1;
     Job j;
-    j.text = reinterpret_cast<const uint8_t*>(text ? text : "");
-    j.len = static_cast<int>(std::strlen(reinterpret_cast<const char*>(j.text)));
     j.ver = &kVersions[version];
     j.lev = &j.ver->levels[lv];
     j.dataBits = j.lev->dataCodewords * 8;
     j.trace = trace;
     if (trace) *trace = QrTrace{};
-    if (j.len > j.lev->capacity[2]) return QrTooLong;
+    if (text.size() > std::size_t(j.lev->capacity[2])) return QrTooLong;
+    j.text = reinterpret_cast<const uint8_t*>(text.data());
+    j.len = static_cast<int>(text.size());
 
     std::memset(w.bits, 0, j.lev->dataCodewords);
     w.byteIndex = 0;
@@ -503,7 +503,9 @@ int QrEncodeEx(int version, int level, const char* text, int32_t* modules, int f
     return QrOk;
 }
 
-int QrEncode(int version, int level, const char* text, int32_t* modules) {
+int QrMostBytes() { return kVersions[40].levels[0].capacity[2]; }
+
+int QrEncode(int version, int level, std::string_view text, int32_t* modules) {
     return QrEncodeEx(version, level, text, modules, -1, nullptr);
 }
 

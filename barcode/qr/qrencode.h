@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace kd::qr {
@@ -22,11 +23,15 @@ constexpr std::size_t QrArraySize(int version) {
     return 1 + std::size_t(QrSymbolWidth(version)) * std::size_t(QrSymbolWidth(version));
 }
 
-// Encodes `text` (CP932 bytes up to the first zero byte) as a QR symbol of the given
+// Encodes `text` (CP932 bytes, every one of them: a zero byte is a byte like any other) as a QR symbol of the given
 // version (1..40) and level (1 L, 2 M, 3 Q, 4 H). On success writes modules[0] = width and
 // then width x width entries row by row (1 dark, 0 light) and returns QrOk; on any other
 // result `modules` is untouched. `modules` must hold QrArraySize(version) entries.
-int QrEncode(int version, int level, const char* text, int32_t* modules);
+int QrEncode(int version, int level, std::string_view text, int32_t* modules);
+
+// The most bytes any symbol takes: a text of every mode, digits and kanji included, is held to
+// the byte capacity (version 40, level L: 2953).
+int QrMostBytes();
 
 // What one encoding did, for tests and diagnostics.
 enum class QrMode : int { Numeric = 1, Alphanumeric = 2, Byte = 4, Kanji = 8 };
@@ -46,7 +51,7 @@ struct QrTrace {
 };
 
 // QrEncode with an optional forced mask (0..7; -1 chooses by penalty) and an optional trace.
-int QrEncodeEx(int version, int level, const char* text, int32_t* modules, int forcedMask,
+int QrEncodeEx(int version, int level, std::string_view text, int32_t* modules, int forcedMask,
                QrTrace* trace);
 
 // Penalty of a size x size matrix of 0/1 modules, as the mask choice scores it.

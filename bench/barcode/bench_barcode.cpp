@@ -7,6 +7,8 @@
 // from its command line) and a 100,000-character one, which both refuse.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -161,21 +163,32 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred) {
-                // The name without the "/iterations:N/real_time" the runs add to it.
-                const std::string name = r.benchmark_name();
-                seconds_[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime() / 1000.0;  // ms -> s
-            }
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            // The name without the "/iterations:N/real_time" the runs add to it.
+            const std::string name = r.benchmark_name();
+            const std::string key = name.substr(0, name.find('/'));
+            const double seconds = r.GetAdjustedRealTime() / 1000.0;  // ms -> s
+            // With --benchmark_repetitions the repetitions and then their mean, median, deviation
+            // ... arrive: the ratio takes the median, never whichever row came last.
+            if (r.run_type == Run::RT_Iteration) samples_[key].push_back(seconds);
+            else if (r.aggregate_name == "median") medians_[key] = seconds;
+        }
     }
     void Finalize() override {
+        for (auto& [key, samples] : samples_) {
+            if (medians_.count(key) || samples.empty()) continue;
+            std::sort(samples.begin(), samples.end());
+            const std::size_t n = samples.size();
+            medians_[key] = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+        }
         ConsoleReporter::Finalize();
         const auto ratio = [&](const char* ours, const char* theirs) {
-            const auto a = seconds_.find(ours), b = seconds_.find(theirs);
-            if (a == seconds_.end() || b == seconds_.end() || b->second <= 0) return;
-            const auto bare = seconds_.find("BM_BareQtStart");
+            const auto a = medians_.find(ours), b = medians_.find(theirs);
+            if (a == medians_.end() || b == medians_.end() || b->second <= 0) return;
+            const auto bare = medians_.find("BM_BareQtStart");
             std::printf("%-34s %.3f s  zint %.3f s  ratio %.1f", ours, a->second, b->second, a->second / b->second);
-            if (bare != seconds_.end())
+            if (bare != medians_.end())
                 std::printf("  | bare Qt start %.3f s, ours beyond it %.3f s", bare->second, a->second - bare->second);
             std::printf("  (goal within 0.15 s: %s)\n", a->second <= 0.15 ? "met" : "not met");
         };
@@ -184,7 +197,8 @@ public:
     }
 
 private:
-    std::map<std::string, double> seconds_;
+    std::map<std::string, std::vector<double>> samples_;
+    std::map<std::string, double> medians_;
 };
 
 }  // namespace

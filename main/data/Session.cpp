@@ -1,6 +1,7 @@
 #include "main/data/Session.h"
 
 #include "main/data/Database.h"
+#include "main/data/FieldText.h"
 
 namespace kp {
 
@@ -11,13 +12,24 @@ LoginSession& Session() {
 
 void EndSession() { Session() = LoginSession{}; }
 
+QString LoginCodeOf(const QString& typed) { return StoredCode(typed).toUpper(); }
+
+bool IsAdministratorCode(const QString& storedAdminCode, const QString& code) {
+    const QString admin = LoginCodeOf(storedAdminCode);
+    return !admin.isEmpty() && LoginCodeOf(code) == admin;
+}
+
+bool IsAdministrator(Database& db, const QString& code) {
+    const Rows admin = db.query(GetSQL(StmtAdminPassword));
+    return !admin.empty() && IsAdministratorCode(admin.text(0, 0), code);
+}
+
 Depts VisibleDepartments(Database& db, const QString& loginCode) {
     Depts visible;
-    const QString login = loginCode.trimmed().toUpper();
+    const QString login = LoginCodeOf(loginCode);
     if (login.isEmpty()) return visible;
     const Rows admin = db.query(GetSQL(StmtAdminPassword));
-    const QString adminCode = admin.empty() ? QString() : admin.text(0, 0).trimmed().toUpper();
-    visible.all = !adminCode.isEmpty() && login == adminCode;
+    visible.all = !admin.empty() && IsAdministratorCode(admin.text(0, 0), login);
     // Statement 81 lists every department for the administrator's code as stored, and the
     // operator's own for anyone else.
     const Rows rows = db.query(GetSQL(StmtVisibleDepts, visible.all ? admin.text(0, 0) : login));

@@ -10,10 +10,19 @@ namespace kp {
 class Database;
 
 struct LoginSession {
-    QString LoginCode;              // upper-cased at login; empty when nobody is logged in
+    QString LoginCode;              // LoginCodeOf what was typed at login; empty when nobody is logged in
     bool AutoStartInOut = false;    // open the station when the login ends
     bool MaintenanceRight = false;  // rights position 17: the presence list may change stays
 };
+
+// A typed code as the session holds it and the administrator test compares it: stored as an
+// operator's code is (`StoredCode`: blanks at both ends removed), upper-cased.
+QString LoginCodeOf(const QString& typed);
+// The one answer to "is this the administrator": the code and the stored SYSTEM/PASSWORD are the
+// same login code (`LoginCodeOf`, so in any letter case); a blank code never is.
+bool IsAdministratorCode(const QString& storedAdminCode, const QString& code);
+// The same against the database's SYSTEM/PASSWORD (statement -1). Throws DbError.
+bool IsAdministrator(Database& db, const QString& code);
 
 // The session of the running program.
 LoginSession& Session();

@@ -57,11 +57,9 @@ bool wholeText(const QString& text) {
 
 }  // namespace
 
-SaveOutcome CommitSettings(Database& db, const QStringList& keys, const std::function<void()>& write) {
-    return commit(db, keys, [&write]() -> std::optional<SaveOutcome> {
-        write();
-        return std::nullopt;
-    });
+SaveOutcome CommitSettings(Database& db, const QStringList& keys,
+                           const std::function<std::optional<SaveOutcome>()>& write) {
+    return commit(db, keys, write);
 }
 
 SaveOutcome SaveSettings(Database& db, std::vector<SettingWrite> rows) {

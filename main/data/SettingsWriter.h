@@ -53,9 +53,11 @@ struct SaveOutcome {
 
 // The one way a settings change is stored: `write` runs in one transaction, and after the commit
 // SettingsEvents().changed(keys) is emitted once (never for an empty `keys`), so screens holding
-// copies take them again. A throw rolls everything back, is returned as entry 30 and announces
-// nothing.
-SaveOutcome CommitSettings(Database& db, const QStringList& keys, const std::function<void()>& write);
+// copies take them again. `write` may look up what decides the change and refuse it by returning
+// an outcome: nothing is written or announced then, and that outcome is returned. A throw rolls
+// everything back, is returned as entry 30 and announces nothing.
+SaveOutcome CommitSettings(Database& db, const QStringList& keys,
+                           const std::function<std::optional<SaveOutcome>()>& write);
 
 // The rows through CommitSettings: a pair that exists gets the value in value1 (value2 for a
 // `second` row; every row of the pair), a missing pair is inserted with an empty value2 (a

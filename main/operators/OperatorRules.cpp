@@ -3,6 +3,7 @@
 #include "main/data/Catalogue.h"
 #include "main/data/Database.h"
 #include "main/data/FieldText.h"
+#include "main/data/Session.h"
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"
 
@@ -56,10 +57,7 @@ QStringList OperatorRules::DepartmentsOf(const QString& code) {
     return codes;
 }
 
-bool OperatorRules::IsAdministrator(const QString& code) {
-    const Rows r = db_.query(GetSQL(StmtAdminPassword));
-    return !r.empty() && r.text(0, 0).toUpper() == code;
-}
+bool OperatorRules::IsAdministrator(const QString& code) { return kp::IsAdministrator(db_, code); }
 
 bool OperatorRules::exists(const QString& code) { return !db_.query(GetSQL(StmtFindUserCode, code)).empty(); }
 

@@ -32,7 +32,7 @@ public:
     std::vector<Department> Departments();
     // The department codes of an operator's DEPT rows (the code upper-cased).
     QStringList DepartmentsOf(const QString& code);
-    // True when the code is the administrator's (the stored code upper-cased).
+    // True when the code is the administrator's (`kp::IsAdministrator`).
     bool IsAdministrator(const QString& code);
 
     // What a click comes to; the screen shows the MsgText entry named beside each.

@@ -6,6 +6,8 @@
 
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
+#include "main/data/FieldText.h"
+#include "main/data/Session.h"
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"
 #include "main/settings/SoundFile.h"
@@ -275,21 +277,25 @@ SaveOutcome ParamSettings::Save(Database& db, ParamSection section, ParamState& 
 
 ParamSettings::AdminCodeChange ParamSettings::ChangeAdminCode(Database& db, const QString& current,
                                                              const QString& next, const QString& again) {
-    try {
-        if (db.query(GetSQL(StmtCheckAdminPassword, Value(current))).empty()) return {{4, {}}, {}, {}};
-        if (next == current || again != next || next.isEmpty()) return {{20, {}}, {}, {}};
-        if (!db.query(GetSQL(StmtFindUserCode, Value(next))).empty()) return {{11, {}}, {}, {}};
-    } catch (const std::exception& e) {
-        return {SaveOutcome::Failed(e), {}, {}};
-    }
-    const QString oldCode = current.toUpper(), newCode = next.toUpper();
+    const QString newCode = LoginCodeOf(next);
+    QString oldStored;
     const QStringList keys{SettingKey(AdminCode), SettingKey(QStringLiteral("SYSTEM"), QStringLiteral("USER"))};
-    const SaveOutcome outcome = CommitSettings(db, keys, [&] {
+    // Looked up inside the writing transaction: two instances cannot both take one code.
+    const SaveOutcome outcome = CommitSettings(db, keys, [&]() -> std::optional<SaveOutcome> {
+        const kp::Rows admin = db.query(GetSQL(StmtAdminPassword));
+        if (admin.empty() || !IsAdministratorCode(admin.text(0, 0), current)) return SaveOutcome{4, {}};
+        if (newCode.isEmpty() || newCode == LoginCodeOf(current) || LoginCodeOf(again) != newCode)
+            return SaveOutcome{20, {}};
+        if (const QString problem = FieldProblem(LabelText(56), newCode, 0); !problem.isEmpty())
+            return SaveOutcome::Refused(problem);
+        if (!db.query(GetSQL(StmtFindUserCode, Value(newCode))).empty()) return SaveOutcome{11, {}};
+        oldStored = admin.text(0, 0);
         db.execute(GetSQL(StmtSetAdminPassword, Value(newCode)));
-        db.execute(GetSQL(StmtRenameUserCode, Value(oldCode), Value(newCode)));
+        db.execute(GetSQL(StmtRenameUserCode, Value(oldStored), Value(newCode)));
+        return std::nullopt;
     });
     if (!outcome.saved()) return {outcome, {}, {}};
-    return {outcome, oldCode, newCode};
+    return {outcome, LoginCodeOf(oldStored), newCode};
 }
 
 }  // namespace kp

@@ -90,10 +90,11 @@ public:
     enum class SoundBox { In, Out };
     static QString SoundRefusal(SoundBox box, const QString& text);
 
-    // The administrator code: MsgText 4 for a wrong current code, 20 when the new code equals the
-    // current one, differs from its repeat or is empty, 11 when it is an operator's code already.
-    // The new code (upper-cased) goes into SYSTEM/PASSWORD and the administrator's operator row in
-    // one transaction of the one writer. The change says which code became which, for the
+    // The administrator code: MsgText 4 for a wrong current code (`IsAdministratorCode`), 20 when
+    // the new code equals the current one, differs from its repeat or is blank, 31 with the reason
+    // when it holds a character no code takes, 11 when it is an operator's code already; each code
+    // read as a login code (`LoginCodeOf`). The checks and the writes of the new code into
+    // SYSTEM/PASSWORD and the administrator's operator row are one transaction of the one writer. The change says which code became which, for the
     // screen to carry a session logged in with the old code over to the new one.
     struct AdminCodeChange {
         SaveOutcome outcome;

@@ -62,8 +62,8 @@ void FormLogin::Form_Load() {
 
 void FormLogin::Command1_Click() {
     WriteLog(QString::fromUtf8("Login_ツールバーメニュー設定開始"));
-    // Codes are stored upper-cased; the code typed in any case is the same operator.
-    Session().LoginCode = Text1->text().toUpper();
+    // The code typed in any case, with blanks around it, is the same operator.
+    Session().LoginCode = LoginCodeOf(Text1->text());
     try {
         ToolbarSet(2);
     } catch (const std::exception& e) {

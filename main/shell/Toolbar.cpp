@@ -62,7 +62,7 @@ void Toolbar::message(const QString& text) {
 
 void Toolbar::tellAdministrator() {
     try {
-        if (Session().LoginCode != Settings::Load(Db()).text(setting::AdminCode).toUpper()) return;
+        if (!IsAdministrator(Db(), Session().LoginCode)) return;
         for (const QString& text : TakeMergedIdNotices(Db())) message(text);
     } catch (const std::exception& e) {
         message(ErrorText(e));

@@ -44,4 +44,28 @@ TEST_F(SessionTest, VisibleDepartmentsDenyByDefault) {
     EXPECT_TRUE(kp::VisibleDepartments().codes.isEmpty());
 }
 
+// Every place that asks "is this the administrator" gets one answer: the code as the login holds
+// it, in any letter case and with blanks around it, against the stored code however an older
+// version stored it.
+TEST_F(SessionTest, OneAnswerToIsThisTheAdministrator) {
+    struct Case {
+        const char *stored, *code;
+        bool admin;
+    };
+    for (const Case& c : {Case{"ADMIN", "admin", true}, Case{"ADMIN", " Admin\t", true}, Case{" boss ", "BOSS", true},
+                          Case{"boss", "\xe3\x80\x80" "boss", true},
+                          Case{"ADMIN", "ADMINX", false}, Case{"ADMIN", "ADM IN", false}, Case{"", "", false},
+                          Case{"  ", " ", false}, Case{"ADMIN", "", false}}) {
+        SCOPED_TRACE(std::string(c.stored) + "/" + c.code);
+        kp::RawSql(kp::Db()).execute("UPDATE Ini SET value1 = ? WHERE KEY1 = 'SYSTEM' AND KEY2 = 'PASSWORD'",
+                                     {QString::fromUtf8(c.stored)});
+        const QString code = QString::fromUtf8(c.code);
+        EXPECT_EQ(kp::IsAdministratorCode(QString::fromUtf8(c.stored), code), c.admin);
+        EXPECT_EQ(kp::IsAdministrator(kp::Db(), code), c.admin);
+        EXPECT_EQ(kp::VisibleDepartments(kp::Db(), code).all, c.admin);
+        kp::Session().LoginCode = kp::LoginCodeOf(code);
+        EXPECT_EQ(kp::VisibleDepartments().all, c.admin);
+    }
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <optional>
 #include <set>
@@ -171,6 +172,25 @@ TEST_F(ValuesRoundTrip, QuotesAndLeadingZerosComeBackUnchanged) {
     // Text comparisons ignore letter case.
     kp::RawSql(kp::Db()).execute("INSERT INTO personal (ID, Name) VALUES ('ABC1', 'x')");
     EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT count(*) FROM personal WHERE ID = ?", {"abc1"}).text(0, 0), "1");
+}
+
+// The table the writer checks rows against lists every setting the header declares: a declared
+// setting left out of it would lose its range check on every save.
+TEST(SettingsTable, ListsEverySettingTheHeaderDeclares) {
+    QFile header(QStringLiteral(KELVARA_SOURCE_DIR "/main/data/Settings.h"));
+    ASSERT_TRUE(header.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(header.readAll());
+    static const QRegularExpression declared(
+        QString::fromUtf8(R"re(constexpr\s+SettingDef\s+(\w+)\s*\{\s*"([^"]*)"\s*,\s*"([^"]*)"\s*,[^;]*;)re"));
+    int count = 0, ranged = 0;
+    for (auto it = declared.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        ++count;
+        ranged += m.captured(0).contains(QLatin1String("SettingRange")) ? 1 : 0;
+        EXPECT_NE(kp::FindSetting(m.captured(2), m.captured(3)), nullptr) << m.captured(1).toStdString();
+    }
+    EXPECT_EQ(count, int(kp::SettingsTable().size()));
+    EXPECT_GE(ranged, 7);  // the reading found the ranged ones
 }
 
 TEST(SettingsTable, EachPairDeclaredOnceAndReadByItsKind) {

@@ -31,11 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int version = in.choose(42);      // 0 and 41 are refused
     const int level = in.choose(6);         // 0 and 5 are refused
     const int mask = in.choose(9) - 1;      // -1 chooses by penalty
-    const QByteArray text = in.rest();      // the encoder reads up to the first zero byte
+    const QByteArray rest = in.rest();      // zero bytes included
+    const std::string_view text(rest.constData(), std::size_t(rest.size()));
     const int used = version >= 1 && version <= 40 ? version : 1;
     std::vector<int32_t> modules(QrArraySize(used), kUntouched);
     QrTrace trace;
-    const int r = QrEncodeEx(version, level, text.constData(), modules.data(), mask, &trace);
+    const int r = QrEncodeEx(version, level, text, modules.data(), mask, &trace);
     if (version < 1 || version > 40) FUZZ_CHECK(r == QrBadVersion);
     else if (level < 1 || level > 4) FUZZ_CHECK(r == QrBadLevel);
     if (r != QrOk) {
@@ -53,13 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(s.offset == covered && s.length > 0);
         covered += s.length;
     }
-    FUZZ_CHECK(covered == int(std::strlen(text.constData())));
+    FUZZ_CHECK(covered == int(text.size()));
     if (mask >= 0) FUZZ_CHECK(trace.mask == mask);
     else FUZZ_CHECK(trace.mask >= 0 && trace.mask <= 7);
 
     // The plain call gives the same symbol as the traced one with the chosen mask.
     std::vector<int32_t> plain(modules.size(), kUntouched);
-    FUZZ_CHECK(QrEncodeEx(version, level, text.constData(), plain.data(), trace.mask, nullptr) == QrOk);
+    FUZZ_CHECK(QrEncodeEx(version, level, text, plain.data(), trace.mask, nullptr) == QrOk);
     FUZZ_CHECK(plain == modules);
     return 0;
 }

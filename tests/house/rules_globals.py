@@ -1,84 +1,98 @@
 #!/usr/bin/python3
 """Fails, naming file:line, when a rules file reaches for the program's globals: the login
-session (`Session()`, `VisibleDepartments()`), the station's run state (`StationRun()`) or the
-program's connection (`Db()`, `Settings::Load()`), or when it opens a message box. Rules get what
-they need as parameters and return answers; only screens and the shell read those globals and
-show messages.
+session (`Session()`, `EndSession()`, `VisibleDepartments()`), the station's run state
+(`StationRun()`) or the program's connection (`Db()`, `DbConnection()`, `OpenDbConnection()`,
+`CloseDbConnection()`, `Settings::Load()`), called or named, or when it opens a message box. Rules
+get what they need as parameters and return answers; only screens and the shell read those globals
+and show messages.
 
-The rules files are every source of the rules libraries (as their CMakeLists.txt lists them, with
-the header beside each) and the rules classes of the screen areas named below. The homes of the
-globals define them, and may use only the globals named for them."""
+The rules files are found, not listed: every source of a library of main/ that links no window or
+sound library (the build passes them after the root), and every file of a screen area (main/ but
+the shell and the program's own main/*.cpp) whose stem names no Qt Widgets or Multimedia class
+(a message box does not count: that is what is checked) and that is not the area's registration
+with the shell (main/shell/Screens.h). The homes of the globals define them, and may use only the globals named for them."""
 import pathlib
 import re
 import sys
 
 from house_report import report
+from source_text import Source
 
-RULES_LIBRARIES = ("kp_data", "kp_noticemail", "kp_presence_rules", "kp_register_rules", "kp_inoutimport")
-# Rules classes that share a library with their screens: their stems, .cpp and .h.
-RULES_FILES = (
-    "main/station/StampPass", "main/station/ReadLoop", "main/station/StationSettings",
-    "main/station/WaitingMessage", "main/operators/OperatorRules", "main/settings/ParamSettings",
-    "main/settings/EnhanceSettings", "main/settings/LabelSettings", "main/settings/TargetSettings",
-    "main/records/report/StayReport", "main/records/messages/Messages",
-    "main/records/notices/NoticeTemplates", "main/records/notices/BulkNotice",
-)
+QT_INCLUDE = pathlib.Path("/usr/include/x86_64-linux-gnu/qt6")
+SHOWING_MODULES = ("QtWidgets", "QtMultimedia", "QtMultimediaWidgets")
 HOMES = {
-    "main/data/Session.cpp": {"Session", "VisibleDepartments", "Db"},
-    "main/data/Session.h": {"Session", "VisibleDepartments"},
-    "main/data/Database.cpp": {"Db"},
-    "main/data/Database.h": {"Db"},
+    "main/data/Session.cpp": {"Session", "EndSession", "VisibleDepartments", "Db"},
+    "main/data/Session.h": {"Session", "EndSession", "VisibleDepartments"},
+    "main/data/Database.cpp": {"Db", "DbConnection", "OpenDbConnection", "CloseDbConnection"},
+    "main/data/Database.h": {"Db", "DbConnection", "OpenDbConnection", "CloseDbConnection"},
     "main/data/Settings.cpp": {"Db", "Settings::Load"},
+    "main/station/StationState.cpp": {"StationRun"},
+    "main/station/StationState.h": {"StationRun"},
 }
-GLOBAL = re.compile(r"(?<![\w.>])(Session|StationRun|Db|VisibleDepartments|Settings::Load)\s*\(\s*\)")
-MESSAGE_BOX = re.compile(r"\bQMessageBox\b|\bMsg(?:Box|Error)\s*\(|main/shell/MsgBox\.h")
-ADD_LIBRARY = re.compile(r"add_library\(\s*(\w+)\s+(?:STATIC\s+)?([^)]*)\)", re.S)
+# Any mention counts (a call, its address, a reference), so that no alias reaches them unseen;
+# the two overloads with a connection parameter are free to use with an argument.
+GLOBAL = re.compile(r"(?<![\w.>:])(?:kp\s*::\s*)?(Session|EndSession|StationRun|Db|DbConnection|OpenDbConnection|"
+                    r"CloseDbConnection)\b(?!\s*::)"
+                    r"|(?<![\w.>:])(?:kp\s*::\s*)?(VisibleDepartments|Settings\s*::\s*Load)\b(?!\s*\(\s*[^\s)])")
+MESSAGE_BOX = re.compile(r"\bQMessageBox\b|\bMsg(?:Box|Error)\b")
+MESSAGE_BOX_HEADER = re.compile(r'#\s*include\s*[<"](?:QMessageBox|QtWidgets/QMessageBox|main/shell/MsgBox\.h)[>"]')
+# An area's registration with the shell (its screens' factories, start tasks and busy checks).
+REGISTRATION = re.compile(r'#\s*include\s*"main/shell/Screens\.h"')
+QT_CLASS = re.compile(r"\bQ[A-Z]\w*")
 
 
-def library_sources(root):
-    """The .cpp and .h files of the rules libraries, relative to root."""
+def showing_class(name):
+    return name != "QMessageBox" and any((QT_INCLUDE / module / name).is_file() for module in SHOWING_MODULES)
+
+
+def is_screen(texts):
+    """Whether a stem (its .h and .cpp) shows windows or is wired into the shell."""
+    for text in texts:
+        source = Source(text)
+        if REGISTRATION.search(text) or any(showing_class(m.group(0)) for m in QT_CLASS.finditer(source.code)):
+            return True
+        if any(showing_class(include.split("/")[-1])
+               for include in re.findall(r"#\s*include\s*<([^>]+)>", text)):
+            return True
+    return False
+
+
+def rules_files(root, library_sources):
     files = set()
-    found = set()
-    for cmake in (root / "main").rglob("CMakeLists.txt"):
-        text = re.sub(r"#.*", "", cmake.read_text(encoding="utf-8"))
-        for name, body in ADD_LIBRARY.findall(text):
-            if name not in RULES_LIBRARIES:
-                continue
-            found.add(name)
-            for source in body.split():
-                path = (cmake.parent / source).relative_to(root)
-                if path.suffix in (".cpp", ".h"):
-                    files.add(path.with_suffix(".cpp").as_posix())
-                    files.add(path.with_suffix(".h").as_posix())
-    return files, set(RULES_LIBRARIES) - found
+    for source in library_sources:
+        path = pathlib.Path(source).resolve().relative_to(root)
+        if path.suffix in (".cpp", ".h"):
+            files.update({path.with_suffix(".cpp").as_posix(), path.with_suffix(".h").as_posix()})
+    stems = {}
+    for path in (root / "main").rglob("*"):
+        rel = path.relative_to(root)
+        if path.suffix not in (".cpp", ".h") or len(rel.parts) < 3 or rel.parts[1] == "shell":
+            continue
+        stems.setdefault(rel.with_suffix("").as_posix(), []).append(path.read_text(encoding="utf-8"))
+    files.update(f"{stem}{suffix}" for stem, texts in stems.items() if not is_screen(texts) for suffix in (".cpp", ".h"))
+    return {name for name in files if (root / name).is_file()}
+
+
+def faults_in(root, library_sources):
+    faults = []
+    for name in sorted(rules_files(root, library_sources)):
+        source = Source((root / name).read_text(encoding="utf-8"))
+        own = HOMES.get(name, set())
+        for m in GLOBAL.finditer(source.code):
+            used = re.sub(r"\s", "", m.group(1) or m.group(2))
+            if used not in own:
+                faults.append(f"{name}:{source.line_of(m.start())}: rules file reaches {used}()")
+        for m in list(MESSAGE_BOX.finditer(source.code)) + list(MESSAGE_BOX_HEADER.finditer(source.text)):
+            faults.append(f"{name}:{source.line_of(m.start())}: rules file opens a message box: {m.group(0)}")
+    return faults
 
 
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
-    files, missing = library_sources(root)
-    if missing:
-        print(f"rules libraries not found in main/: {', '.join(sorted(missing))}")
-        return 2
-    for stem in RULES_FILES:
-        if not (root / (stem + ".cpp")).is_file():
-            print(f"{stem}.cpp is listed as a rules file but does not exist")
-            return 2
-        files.update({stem + ".cpp", stem + ".h"})
-    faults = []
-    for name in sorted(files):
-        path = root / name
-        if not path.is_file():
-            continue
-        own = HOMES.get(name, set())
-        for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
-            code = line.split("//", 1)[0]
-            for m in GLOBAL.finditer(code):
-                if m.group(1) not in own:
-                    faults.append(f"{name}:{number}: rules file calls {m.group(1)}()")
-            if MESSAGE_BOX.search(code):
-                faults.append(f"{name}:{number}: rules file opens a message box: {code.strip()}")
+    library_sources = sys.argv[2:]
+    faults = faults_in(root, library_sources)
     return report(faults, "{count} use(s) of the program's globals in rules files; pass what they need as parameters",
-                  f"{len(files)} rules files read no program globals")
+                  "rules files read no program globals")
 
 
 if __name__ == "__main__":

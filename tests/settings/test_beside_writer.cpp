@@ -2,6 +2,8 @@
 // lock for 2 s waits for it and is saved; saves of both keep each other's changes, and a change
 // of a box the other changed since the screen loaded is refused, never written over it.
 #include <QElapsedTimer>
+#include <future>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -139,6 +141,32 @@ TEST_F(SettingsBesideWriter, TwoInstancesKeepEachOthersChangesAndNeverOverwriteO
             EXPECT_EQ(stored(sc.keyB), c.storedB);
         }
     }
+}
+
+// Two instances cannot both take one code: while the other instance, on its own connection, is
+// registering the operator BOSS (written, not yet committed), this one's change of the
+// administrator code to BOSS waits for it and then finds the code taken.
+TEST_F(SettingsBesideWriter, AnAdministratorCodeChangeLooksUpTheCodeInsideItsWrite) {
+    std::promise<void> written;
+    std::future<void> ready = written.get_future();
+    std::thread other([file = dir.filePath("data/kelvara.db"), &written] {
+        kp::Database db;
+        db.open(file, {}, kp::Database::OpenMode::MustExist);
+        kp::RawSql(db).execute(QStringLiteral("BEGIN IMMEDIATE"));
+        kp::RawSql(db).execute(QStringLiteral("INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', 'BOSS', '1')"));
+        written.set_value();
+        std::this_thread::sleep_for(1000ms);
+        kp::RawSql(db).execute(QStringLiteral("COMMIT"));
+    });
+    ready.wait();
+    const auto change = kp::ParamSettings::ChangeAdminCode(kp::Db(), "ADMIN", "BOSS", "BOSS");
+    other.join();
+    EXPECT_EQ(change.outcome.msg, 11);
+    EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT value1 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'PASSWORD'").text(0, 0),
+              "ADMIN");
+    EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT COUNT(*) FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'USER' AND value1 = 'BOSS'")
+                  .text(0, 0),
+              "1");
 }
 
 }  // namespace

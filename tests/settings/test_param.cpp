@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <map>
 
+#include "main/data/FieldText.h"
 #include "main/data/Session.h"
 #include "main/data/SettingsWriter.h"
 #include "main/settings/FormParam.h"
@@ -656,7 +657,8 @@ TEST_F(FormParamTest, AdministratorCodeChange) {
     };
     const Case cases[] = {
         {"WRONG", "BOSS", "BOSS", 4},  {"ADMIN", "ADMIN", "ADMIN", 20}, {"ADMIN", "BOSS", "BOSX", 20},
-        {"ADMIN", "", "", 20},         {"ADMIN", "clerk", "clerk", 11}, {"admin", "Admin", "Admin", 11},
+        {"ADMIN", "", "", 20},         {"ADMIN", "clerk", "clerk", 11}, {"admin", "Admin", "Admin", 20},
+        {"ADMIN", " \t ", " \t ", 20}, {" admin ", " clerk", "CLERK ", 11},
     };
     open();
     for (const Case& c : cases) {
@@ -669,6 +671,14 @@ TEST_F(FormParamTest, AdministratorCodeChange) {
         EXPECT_EQ(values("SYSTEM", "PASSWORD"), QStringList{"ADMIN"});
         EXPECT_TRUE(control<QPushButton>("Command2")->isEnabled());
     }
+    // A character no code takes is refused as an operator's code is, naming the box.
+    messages.clear();
+    box("Text1")->setText("ADMIN");
+    box("Text2")->setText("BO\aSS");
+    box("Text7")->setText("BO\aSS");
+    click("Command2");
+    EXPECT_EQ(messages, QStringList{kp::MsgText(31) + "\r\n" + kp::UnusableCharacterText(kp::LabelText(56), 7)});
+    EXPECT_EQ(values("SYSTEM", "PASSWORD"), QStringList{"ADMIN"});
     // The session logged in with the old code continues with the new one.
     kp::Session().LoginCode = "ADMIN";
     messages.clear();

@@ -136,13 +136,13 @@ TEST_F(FormParentTest, StartWithoutCodeOpensTheLoginDialog) {
     EXPECT_GE(frame->width(), login->sizeHint().width());
     EXPECT_GT(frame->height(), login->sizeHint().height());  // with its title bar
 
-    login->Text1->setText("clerk");
+    login->Text1->setText(QString::fromUtf8(" clerk\u3000"));
     login->Command1->click();
     flushDeletes();
     EXPECT_EQ(w->Screen(4), nullptr);
     EXPECT_TRUE(w->childWindows().isEmpty());
     EXPECT_FALSE(w->ToolbarButton(4)->isChecked());
-    EXPECT_EQ(kp::Session().LoginCode, "CLERK");  // codes are upper-cased at login
+    EXPECT_EQ(kp::Session().LoginCode, "CLERK");  // blanks around it dropped, upper-cased, as stored
     for (int p : {2, 3, 4, 6, 8, 12, 20}) EXPECT_TRUE(w->ToolbarButton(p)->isEnabled()) << p;
     for (int p : {7, 9, 11, 13, 14, 15, 18, 19}) EXPECT_FALSE(w->ToolbarButton(p)->isEnabled()) << p;
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();

@@ -406,6 +406,8 @@ TEST_F(ProgramTest, ScriptedRefusalsNameTheirReasonOnStderr) {
         {{"/QR2", "/QRE-1", "LEVEL", "/EXIT"}, QStringLiteral("誤り訂正レベル指定エラー")},
         {{"/CST", QStringLiteral("２６３ａ"), "/EXIT"}, QStringLiteral("「ａ」")},
         {{"/QR2", "/QRV1", "/QRE3", QString(200, 'A'), "/EXIT"}, QStringLiteral("文字数オーバー")},
+        // Digits too are held to the byte capacity, and the refusal names it.
+        {{"/QR2", QString(3000, '1'), "/EXIT"}, QStringLiteral("文字数オーバー: 3000バイトあります（最大 2953 バイト）")},
         {{"/C39", "abc", "/SAVE:" + root.filePath("x"), "/EXIT"}, QStringLiteral("「a」")},
     };
     for (const R& r : cases) {

@@ -15,7 +15,7 @@ std::vector<int32_t> sentinelArray() { return std::vector<int32_t>(QrArraySize(4
 
 int encode(int version, int level, const std::string& text, QrTrace* trace = nullptr, int mask = -1) {
     auto a = sentinelArray();
-    return QrEncodeEx(version, level, text.c_str(), a.data(), mask, trace);
+    return QrEncodeEx(version, level, text, a.data(), mask, trace);
 }
 
 std::vector<QrSegment> segmentsOf(const std::string& text, int version = 10) {
@@ -53,6 +53,20 @@ TEST(QrEncode, ResultCodesAndUntouchedOutput) {
             EXPECT_EQ(a[0], QrSymbolWidth(c.version));
         }
     }
+}
+
+// A zero byte is part of the text: the symbol holds every byte after it too.
+TEST(QrEncode, ZeroByteIsEncodedWithTheRest) {
+    const std::string withZero("A\0B", 3);
+    QrTrace t;
+    auto whole = sentinelArray(), first = sentinelArray();
+    ASSERT_EQ(QrEncodeEx(1, 1, withZero, whole.data(), -1, &t), QrOk);
+    int covered = 0;
+    for (const QrSegment& s : t.segments) covered += s.length;
+    EXPECT_EQ(covered, 3);
+    ASSERT_EQ(QrEncodeEx(1, 1, "A", first.data(), -1, nullptr), QrOk);
+    EXPECT_NE(whole, first);
+    EXPECT_EQ(QrEncode(40, 1, std::string(2954, '\0'), sentinelArray().data()), QrTooLong);
 }
 
 TEST(QrEncode, SegmentsThatNeedMoreBitsThanTheSymbolHoldAreTooLong) {
