@@ -28,8 +28,6 @@ FormDept::FormDept(QWidget* parent)
     Text2->setObjectName(QStringLiteral("Text2"));
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
     Command2->setObjectName(QStringLiteral("Command2"));
-    Text1->setMaxLength(Departments::kCodeLength);
-    Text2->setMaxLength(Departments::kNameLength);
     MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     MSFlexGrid1->setSelectionMode(QAbstractItemView::SingleSelection);

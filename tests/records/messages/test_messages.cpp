@@ -133,8 +133,11 @@ TEST_F(MessagesTest, ScreenThroughItsControls) {
 
     form->Text2->setPlainText(QString(250, QChar(0x3042)));
     EXPECT_EQ(form->Label3->text(), LabelText(266) + " : 50");
+    // Nothing pasted is cut: the counter goes below zero (characters, not UTF-16 units).
     form->Text2->setPlainText(QString(301, QLatin1Char('x')));
-    EXPECT_EQ(form->Text2->toPlainText().size(), 300);
+    EXPECT_EQ(form->Text2->toPlainText().size(), 301);
+    EXPECT_EQ(form->Label3->text(), LabelText(266) + " : -1");
+    form->Text2->setPlainText(QString::fromUtf8("𠮷").repeated(300));
     EXPECT_EQ(form->Label3->text(), LabelText(266) + " : 0");
     form->Combo1->setCurrentText("36");
     EXPECT_EQ(form->Text2->font().pointSize(), 36);
@@ -153,6 +156,13 @@ TEST_F(MessagesTest, ScreenThroughItsControls) {
     form->Text1->setText("p3");
     form->Command3->click();
     EXPECT_EQ(form->Text3->text(), "鈴木");
+    // A text longer than the box takes is refused whole, naming the box and its limit.
+    form->Text2->setPlainText(QString(301, QLatin1Char('x')));
+    form->Command1->click();
+    EXPECT_EQ(messages, QStringList{MsgText(31) + "\r\n「" + LabelText(261) + "」は300文字までです（301文字あります）。"});
+    EXPECT_EQ(unreadRows("P3"), 0);
+    EXPECT_EQ(form->Text2->toPlainText().size(), 301);
+    messages.clear();
     form->Text2->setPlainText("明日は早く来てください");
     form->Combo1->setCurrentText("20");
     form->Command1->click();
