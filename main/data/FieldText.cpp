@@ -26,8 +26,17 @@ QString TooLongText(const QString& field, int limit, qsizetype length) {
     return QString::fromUtf8("「%1」は%2文字までです（%3文字あります）。").arg(field).arg(limit).arg(length);
 }
 
+qsizetype CharacterCount(const QString& text) {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++n)
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+    return n;
+}
+
 QString FieldProblem(const QString& field, const QString& text, int limit, bool lineBreaks, bool tabs) {
-    if (limit > 0 && text.size() > limit) return TooLongText(field, limit, text.size());
+    if (limit > 0 && text.size() > limit) {
+        if (const qsizetype length = CharacterCount(text); length > limit) return TooLongText(field, limit, length);
+    }
     if (const auto c = UnusableCharacter(text, lineBreaks, tabs)) return UnusableCharacterText(field, *c);
     return {};
 }

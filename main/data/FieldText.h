@@ -14,6 +14,10 @@ namespace kp {
 // `tabs` lets TAB through, for a box where the Tab key types one.
 std::optional<char32_t> UnusableCharacter(const QString& text, bool lineBreaks = false, bool tabs = false);
 
+// Characters as a person counts them: a character outside the basic plane (𠮷) is one, not the
+// two UTF-16 units QString::size() counts. Every field's limit is a count of these.
+qsizetype CharacterCount(const QString& text);
+
 // Why a field is refused, naming it by its caption:
 // 「氏名」に使えない文字（U+0007）が含まれています。
 QString UnusableCharacterText(const QString& field, char32_t c);

@@ -71,9 +71,10 @@ inline constexpr SettingDef OutSound{"SYSTEM", "OUTSOUND", SettingKind::Text, ""
 inline constexpr SettingDef Log{"SYSTEM", "LOG", SettingKind::Text, ""};
 inline constexpr SettingDef Logo{"SYSTEM", "LOGO", SettingKind::Text, ""};
 inline constexpr SettingDef DataRange{"SYSTEM", "DATARANGE", SettingKind::Text, ""};
-// Points: minutes a point stands for (none: no points) and the minutes of leeway.
+// Points: minutes a point stands for (none: no points) and the minutes of leeway, which may be
+// negative (a longer stay before the first point) or more than TIME.
 inline constexpr SettingDef StampTime{"STAMP", "TIME", SettingKind::Number, "", SettingRange{0, kNoLimit, false}};
-inline constexpr SettingDef StampInterval{"STAMP", "INTERVAL", SettingKind::Number, "0", SettingRange{0, kNoLimit, false}};
+inline constexpr SettingDef StampInterval{"STAMP", "INTERVAL", SettingKind::Number, "0", SettingRange{-kNoLimit, kNoLimit, false}};
 // Greetings
 inline constexpr SettingDef MsgIn{"MESSAGE", "IN", SettingKind::Text, ""};
 inline constexpr SettingDef MsgOut{"MESSAGE", "OUT", SettingKind::Text, ""};

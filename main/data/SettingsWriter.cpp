@@ -104,6 +104,7 @@ SaveOutcome SaveSettings(Database& db, std::vector<SettingWrite> rows) {
 
 QString AllowedText(const SettingDef& d) {
     const QString kind = d.kind == SettingKind::Whole ? QStringLiteral("整数") : QStringLiteral("数値");
+    if (std::isinf(d.range->low)) return kind;
     const QString low = QString::number(d.range->low);
     if (std::isinf(d.range->high)) return QStringLiteral("%1以上の%2").arg(low, kind);
     return QStringLiteral("%1～%2の%3").arg(low, QString::number(d.range->high), kind);

@@ -29,8 +29,6 @@ FormDept::FormDept(QWidget* parent)
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
     MSFlexGrid1->setAccessibleName(windowTitle() + QStringLiteral("一覧"));
     Command2->setObjectName(QStringLiteral("Command2"));
-    Text1->setMaxLength(Departments::kCodeLength);
-    Text2->setMaxLength(Departments::kNameLength);
     MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     MSFlexGrid1->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -53,11 +53,8 @@ struct DrawingSuspended {
 
 }  // namespace
 
-QLineEdit* FormPersonal::line(const char* name, int limit) {
-    auto* e = named(new QLineEdit(this), name);
-    if (limit > 0) e->setMaxLength(limit);
-    return e;
-}
+// No box cuts what is typed or pasted: the save refuses a text longer than its field, naming it.
+QLineEdit* FormPersonal::line(const char* name) { return named(new QLineEdit(this), name); }
 
 QLabel* FormPersonal::label(const char* name) { return named(new QLabel(this), name); }
 
@@ -122,13 +119,13 @@ void FormPersonal::buildSearch() {
 
 void FormPersonal::buildEdit() {
     Frame3 = named(new QGroupBox(this), "Frame3");
-    T1 = line("T1", PeopleRegister::MaxLength(PeopleRegister::ColID));
+    T1 = line("T1");
     Command1 = button("Command1", "読込");
-    T2 = line("T2", PeopleRegister::MaxLength(PeopleRegister::ColName));
-    T3 = line("T3", PeopleRegister::MaxLength(PeopleRegister::ColName2));
-    T4 = line("T4", PeopleRegister::MaxLength(PeopleRegister::ColMail));
+    T2 = line("T2");
+    T3 = line("T3");
+    T4 = line("T4");
     T4->setToolTip(QString::fromUtf8("ｾﾐｺﾛﾝ(；)で区切って複数あて先を登録できます。"));
-    T5 = line("T5", PeopleRegister::MaxLength(PeopleRegister::ColBirthday));
+    T5 = line("T5");
     Frame2 = named(new QGroupBox(this), "Frame2");
     Option1 = named(new QRadioButton(QString::fromUtf8("男性"), Frame2), "Option1");
     Option2 = named(new QRadioButton(QString::fromUtf8("女性"), Frame2), "Option2");
@@ -136,17 +133,17 @@ void FormPersonal::buildEdit() {
     sex->setContentsMargins(6, 0, 6, 0);  // no taller than the rows beside it
     sex->addWidget(Option1);
     sex->addWidget(Option2);
-    T7 = line("T7", PeopleRegister::MaxLength(PeopleRegister::ColAddr));
-    T8 = line("T8", PeopleRegister::MaxLength(PeopleRegister::ColTel));
-    T9 = line("T9", PeopleRegister::MaxLength(PeopleRegister::ColTel2));
-    T11 = line("T11", PeopleRegister::MaxLength(PeopleRegister::ColMemo1));
-    T12 = line("T12", PeopleRegister::MaxLength(PeopleRegister::ColMemo2));
-    T13 = line("T13", PeopleRegister::MaxLength(PeopleRegister::ColMemo3));
-    T14 = line("T14", PeopleRegister::MaxLength(PeopleRegister::ColMemo4));
-    T15 = line("T15", PeopleRegister::MaxLength(PeopleRegister::ColMemo5));
+    T7 = line("T7");
+    T8 = line("T8");
+    T9 = line("T9");
+    T11 = line("T11");
+    T12 = line("T12");
+    T13 = line("T13");
+    T14 = line("T14");
+    T15 = line("T15");
     Combo1 = named(new QComboBox(this), "Combo1");
     Check1 = named(new QCheckBox(QString::fromUtf8("メール通知する"), this), "Check1");
-    T16 = line("T16", PeopleRegister::MaxLength(PeopleRegister::ColTitle));
+    T16 = line("T16");
     bora = named(new QCheckBox(QString::fromUtf8("敬称を前に付ける"), this), "bora");
     T17 = line("T17");
     T17->setReadOnly(true);
@@ -413,30 +410,24 @@ void FormPersonal::ShowSelectedPerson(int row) {
 }
 
 void FormPersonal::showFields(const PersonFields& f) {
-    // A stored value longer than its box (from an older version) is shown whole, never cut: the
-    // save then refuses it by the field's name until it is shortened.
-    const auto show = [](QLineEdit* box, int column, const QString& text) {
-        const int limit = PeopleRegister::MaxLength(column);
-        box->setMaxLength(std::max(limit > 0 ? limit : 32767, int(std::min<qsizetype>(text.size(), 32767))));
-        box->setText(text);
-    };
-    using R = PeopleRegister;
-    show(T1, R::ColID, f.id);
-    show(T2, R::ColName, f.name);
-    show(T3, R::ColName2, f.name2);
-    show(T4, R::ColMail, f.mail);
-    show(T5, R::ColBirthday, f.birthday);
+    // A stored value longer than its field (from an older version) is shown whole: the save then
+    // refuses it by the field's name until it is shortened.
+    T1->setText(f.id);
+    T2->setText(f.name);
+    T3->setText(f.name2);
+    T4->setText(f.mail);
+    T5->setText(f.birthday);
     (f.male ? Option1 : Option2)->setChecked(true);
-    show(T7, R::ColAddr, f.address);
-    show(T8, R::ColTel, f.tel);
-    show(T9, R::ColTel2, f.tel2);
-    show(T11, R::ColMemo1, f.memo1);
-    show(T12, R::ColMemo2, f.memo2);
-    show(T13, R::ColMemo3, f.memo3);
-    show(T14, R::ColMemo4, f.memo4);
-    show(T15, R::ColMemo5, f.memo5);
+    T7->setText(f.address);
+    T8->setText(f.tel);
+    T9->setText(f.tel2);
+    T11->setText(f.memo1);
+    T12->setText(f.memo2);
+    T13->setText(f.memo3);
+    T14->setText(f.memo4);
+    T15->setText(f.memo5);
     Check1->setChecked(f.mailSend);
-    show(T16, R::ColTitle, f.title);
+    T16->setText(f.title);
     bora->setChecked(f.titleBefore);
     T17->setText(f.points);
 }

@@ -101,7 +101,7 @@ public:
     CardButtonDeps CardDeps;
 
 private:
-    QLineEdit* line(const char* name, int limit = 0);
+    QLineEdit* line(const char* name);
     QLabel* label(const char* name);
     QPushButton* button(const char* name, const char* caption);
     void buildSearch();

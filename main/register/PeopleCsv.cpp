@@ -74,7 +74,7 @@ void checkFields(Pending& p) {
         const int limit = PeopleRegister::MaxLength(field);
         const bool number = field == ColMemo4 || field == ColMemo5;
         const QString shown = number ? PeopleRegister::StoredNumberText(f[field]) : f[field];
-        if (limit > 0 && shown.size() > limit) no(field, QStringLiteral("%1文字まで").arg(limit));
+        if (limit > 0 && CharacterCount(shown) > limit) no(field, QStringLiteral("%1文字まで").arg(limit));
         if (const auto c = UnusableCharacter(f[field]))
             no(field, QStringLiteral("使えない文字 U+%1").arg(QString::number(uint(*c), 16).toUpper().rightJustified(4, u'0')));
     }
@@ -106,6 +106,7 @@ Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, con
             }
             pending.push_back(std::move(p));
         }
+        if (pending.empty()) throw ImportRefusal{EmptyFileText()};
     };
     // Inside the writing transaction: who is registered and which departments exist.
     const auto decide = [&] {
@@ -157,6 +158,10 @@ Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, con
         return changes;
     };
     return StoreImport(db_, path, read, decide);
+}
+
+QString PeopleCsv::EmptyFileText() {
+    return QString::fromUtf8("ファイルに取り込むデータがありません（空のファイルか、見出しの行だけです）。何も登録していません。");
 }
 
 QString PeopleCsv::Utf8Question(const QString& header, const std::vector<QStringList>& rows) {

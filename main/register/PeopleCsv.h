@@ -26,7 +26,8 @@ public:
     // record is passed over. A person is found by the ID alone (without the blanks around it),
     // ignoring letter case, and a record finds the records before it in the same file. A value
     // longer than the people screen's box is refused; the department is stored as its row
-    // spells the code. The messages name the record and the field that failed.
+    // spells the code. The messages name the record and the field that failed. A file without
+    // a record (empty, blank lines, or the header alone) stores nothing and says EmptyFileText.
     Outcome Import(const QString& path, bool skipFirst, bool replace, const Progress& progress = {}) const;
 
     // Writes the header line ("[title]" each) and the rows, in CP932. `confirm` is asked MsgText
@@ -38,6 +39,9 @@ public:
     // The question that offers UTF-8, naming the people (ID, name, the first such character) whose
     // texts CP932 cannot hold; empty when it holds them all.
     static QString Utf8Question(const QString& header, const std::vector<QStringList>& rows);
+
+    // The message of an import whose file holds no person.
+    static QString EmptyFileText();
 
 private:
     Database& db_;

@@ -76,7 +76,8 @@ int PeopleRegister::DeptEntryOf(const QString& storedCode) const {
 
 std::vector<QStringList> PeopleRegister::Search(const QString& idKey, const QString& nameKey,
                                                 const QStringList& selectedCodes, bool unlisted) const {
-    const Rows r = db_.query(GetSQL(StmtSearchPersonsNamed, SearchScope(selectedCodes, unlisted), idKey, nameKey));
+    // Part of an ID, spelt as the IDs are stored.
+    const Rows r = db_.query(GetSQL(StmtSearchPersonsNamed, SearchScope(selectedCodes, unlisted), StoredIdText(idKey), nameKey));
     std::vector<QStringList> rows;
     rows.reserve(r.size());
     for (const Row& row : r.rows) {

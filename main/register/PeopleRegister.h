@@ -60,6 +60,7 @@ public:
     Depts SearchScope(const QStringList& selectedCodes, bool unlisted = false) const;
 
     // One query for the people and their department names; each row holds the 20 grid texts.
+    // `idKey` is part of an ID in any spelling (StoredIdText).
     std::vector<QStringList> Search(const QString& idKey, const QString& nameKey,
                                     const QStringList& selectedCodes, bool unlisted = false) const;
     // The text a grid cell shows for a stored value of that column.

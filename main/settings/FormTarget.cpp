@@ -39,7 +39,6 @@ FormTarget::FormTarget(QWidget* parent) : QWidget(parent) {
         code->setObjectName(QStringLiteral("TargetCode(%1)").arg(i));
         auto* name = new QLineEdit(this);
         name->setObjectName(QStringLiteral("TargetName(%1)").arg(i));
-        name->setMaxLength(100);
         name->setAccessibleName(code->text());
         code->setBuddy(name);
         const int row = 1 + i % 20, col = i < 20 ? 0 : 2;

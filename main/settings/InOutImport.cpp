@@ -6,6 +6,7 @@
 #include "main/data/Catalogue.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
+#include "main/data/FieldText.h"
 #include "main/data/Points.h"
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"
@@ -77,11 +78,12 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
                 if (!end) refuse("EndDate", line);
                 if (*end < *start) refuse("Relation at date", line);
             }
-            if (id.isEmpty() || code.isEmpty()) refuse("Item is not input", line);
-            const QString upperId = id.toUpper();
+            // The person's ID in the one form it is stored in, however the file spells it.
+            const QString upperId = StoredIdText(id);
+            if (upperId.isEmpty() || code.isEmpty()) refuse("Item is not input", line);
             auto known = personExists.find(upperId);
             if (known == personExists.end())
-                known = personExists.insert(upperId, !db_.query(GetSQL(StmtPersonById, id)).empty());
+                known = personExists.insert(upperId, !db_.query(GetSQL(StmtPersonById, upperId)).empty());
             if (!*known) refuse("ID not found", line);
             const QString padded = (QStringLiteral("00000") + code).right(5);
             auto target = targets.find(padded);
@@ -93,7 +95,7 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
             const long long minutes = end ? MinuteBoundaries(*start, *end) : 0;
             auto points = pointsOf.find(minutes);
             if (points == pointsOf.end()) points = pointsOf.insert(minutes, CalcStamp(db_, double(minutes)));
-            Stay st{id, upperId, *start, end ? Value(*end) : Value::null(), *points, **target};
+            Stay st{upperId, upperId, *start, end ? Value(*end) : Value::null(), *points, **target};
             const QString key = upperId + QLatin1Char('\t') + CanonicalDateTime(*start);
             if (auto earlier = byKey.find(key); earlier != byKey.end()) {
                 if (replace) stays[*earlier] = std::move(st);

@@ -1,5 +1,6 @@
 #include "main/settings/TargetSettings.h"
 
+#include "main/data/FieldText.h"
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"
 
@@ -18,9 +19,12 @@ TargetState TargetSettings::FromSettings(const Settings& s) {
 SaveOutcome TargetSettings::Save(Database& db, const TargetState& t, const Settings& loaded) {
     if (t.names[0].isEmpty()) return {34, {}};
     std::vector<SettingWrite> rows;
-    for (int i = 0; i < kPurposes; ++i)
-        rows.push_back({.key1 = QStringLiteral("TARGET"), .key2 = Code(i), .value = t.names[size_t(i)],
-                        .field = QStringLiteral("%1の%2").arg(Code(i), LabelText(34))});
+    for (int i = 0; i < kPurposes; ++i) {
+        const QString field = QStringLiteral("%1の%2").arg(Code(i), LabelText(34));
+        if (const qsizetype length = CharacterCount(t.names[size_t(i)]); length > kNameLength)
+            return SaveOutcome::Refused(TooLongText(field, kNameLength, length));
+        rows.push_back({.key1 = QStringLiteral("TARGET"), .key2 = Code(i), .value = t.names[size_t(i)], .field = field});
+    }
     rows.push_back(WriteOf(setting::TargetStyle, t.style == 0 ? QStringLiteral("TEXT") : QStringLiteral("BUTTON"), LabelText(192)));
     return SaveSettings(db, ChangedRows(std::move(rows), loaded));
 }

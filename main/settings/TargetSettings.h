@@ -18,13 +18,16 @@ struct TargetState {
 
 class TargetSettings {
 public:
+    // Characters a purpose name may hold.
+    static constexpr int kNameLength = 100;
     // The five-digit code of a name index ("00001" for 0).
     static QString Code(int index);
     // What the screen shows: the purpose rows (PurposeRows) fill the names of their codes; other
     // keys are passed over, as the station passes them; STYLE "TEXT" selects the typed code, any
     // other value the buttons.
     static TargetState FromSettings(const Settings& settings);
-    // MsgText 34 when code 00001 has no name. Otherwise of the forty rows and the style row
+    // MsgText 34 when code 00001 has no name, MsgText 31 naming a name longer than kNameLength
+    // (nothing is written then). Otherwise of the forty rows and the style row
     // (each inserted when missing) those that differ from what `loaded` (the rows the screen was
     // loaded from) holds, each while the table still holds what was loaded (ChangedRows), in one
     // transaction.

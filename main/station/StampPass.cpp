@@ -73,8 +73,9 @@ PassResult StampPass::Typed() {
         endTyped();
         return {};
     }
-    // A code typed in full-width letters or digits is the person's ID in its stored form.
-    return run(HalfWidthLettersAndDigits(raw).toUpper(), false);
+    // A code typed with blanks around it or in full-width letters or digits is the person's ID
+    // in its stored form.
+    return run(StoredIdText(raw), false);
 }
 
 PassResult StampPass::Card(const QString& readerResult) {

@@ -31,10 +31,18 @@ TEST_F(PointsTest, Table) {
         {"60", "10", -5, 0},   {"60", "10", 0, 0},     {"60", "10", 50, 0},   {"60", "10", 51, 1},
         {"60", "10", 110, 1},  {"60", "10", 111, 2},   {"60", "10", 170, 2},  {"60", "10", 171, 3},
         {"60", "10", 50.5, 1}, {"60", "0", 60, 0},     {"60", "0", 61, 1},    {"60", "0", 120, 1},
-        {"60", "0", 121, 2},   {"60", "70", 0, 1},
+        {"60", "0", 121, 2},
+        // A negative leeway asks for more than TIME before the first point: 70 minutes earn nothing.
+        {"60", "-10", 61, 0},  {"60", "-10", 70, 0},   {"60", "-10", 71, 1},  {"60", "-10", 121, 1},
+        {"60", "-10", 130, 1}, {"60", "-10", 131, 2},  {"60", "-10", 0, 0},   {"60", "-10", -20, 0},
+        {"60", "-60", 120, 0}, {"60", "-60", 121, 1},  {"60", "-1e3", 1060, 0}, {"60", "-1e3", 1061, 1},
+        // A leeway beyond TIME gives points from the start; a stay no longer than the leeway
+        // less TIME still earns nothing, never a negative count.
+        {"60", "70", 0, 1},    {"60", "70", -10, 0},   {"60", "70", -11, 0},  {"60", "70", -9, 1},
+        {"60", "70", 50, 1},   {"60", "70", 51, 2},    {"60", "130", -70, 0}, {"60", "130", -69, 1},
         // Read by their declared kind, the leading number, within the declared range (a negative
-        // count is unreadable: no points for TIME, 0 for INTERVAL).
-        {"30分", "0", 61, 2},  {"30 min", "5分", 56, 2}, {"1e1", "0", 21, 2},  {"60", "-5", 61, 1},
+        // TIME is unreadable: no points).
+        {"30分", "0", 61, 2},  {"30 min", "5分", 56, 2}, {"1e1", "0", 21, 2},  {"60", "-5分", 66, 1},
         {"-60", "0", 500, 0},
         // Four decimal places before rounding up: 1/30000 is nothing.
         {"30000", "0", 30001, 0}, {"30000", "0", 60001, 1},

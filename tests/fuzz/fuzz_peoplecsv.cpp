@@ -4,6 +4,7 @@
 // with every value as the people screen's boxes hold it.
 #include <QSet>
 
+#include "main/data/FieldText.h"
 #include "main/register/PeopleCsv.h"
 #include "tests/fuzz/program.h"
 #include "main/data/RawSql.h"
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const kp::Rows twice = kp::RawSql(kp::Db()).query("SELECT upper(ID) FROM personal GROUP BY upper(ID) HAVING count(*) > 1");
     FUZZ_CHECK(twice.empty());
     // Every person opens on the people screen as stored: no value longer than its box, no ID
-    // with blanks around it.
+    // other than in its stored form.
     using R = kp::PeopleRegister;
     const std::pair<const char*, int> boxes[] = {
         {"ID", R::ColID},       {"Name", R::ColName},   {"Name2", R::ColName2}, {"Mail", R::ColMail},
@@ -56,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& b : boxes) columns << QString::fromLatin1(b.first);
     const kp::Rows all = kp::RawSql(kp::Db()).query("SELECT " + columns.join(", ") + " FROM personal");
     for (size_t r = 0; r < all.size(); ++r) {
-        FUZZ_CHECK_MSG(all.text(r, 0) == all.text(r, 0).trimmed(), all.text(r, 0));
+        FUZZ_CHECK_MSG(all.text(r, 0) == kp::StoredIdText(all.text(r, 0)), all.text(r, 0));
         for (int c = 0; c < int(std::size(boxes)); ++c)
-            FUZZ_CHECK_MSG(all.text(r, c).size() <= R::MaxLength(boxes[c].second), all.text(r, c));
+            FUZZ_CHECK_MSG(kp::CharacterCount(all.text(r, c)) <= R::MaxLength(boxes[c].second), all.text(r, c));
     }
     kfuzz::Restore();
     return 0;

@@ -1,6 +1,7 @@
 // The people register and departments screens offscreen, driven through their controls.
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -54,8 +55,6 @@ TEST_F(PersonalScreen, OpensWithCaptionsListsAndEverythingOff) {
     EXPECT_EQ(form->Command2->text(), kp::ButtonText(6));
     EXPECT_EQ(form->Label12->text(), "(*)" + kp::LabelText(0));
     EXPECT_EQ(form->Label7->text(), kp::LabelText(5));
-    EXPECT_EQ(form->T1->maxLength(), 20);
-    EXPECT_EQ(form->T4->maxLength(), 255);
     // The administrator's search list ends with the entry for people outside every department.
     ASSERT_EQ(form->List1->count(), 4);
     EXPECT_EQ(form->List1->item(3)->text(), kp::PeopleRegister::UnlistedEntry());
@@ -274,14 +273,68 @@ TEST_F(PersonalScreen, AValueLongerThanItsBoxIsShownWholeAndRefused) {
         EXPECT_EQ(messages, QStringList{kp::MsgText(31) + "\r\n" + kp::TooLongText(title, 255, shown.size())});
         EXPECT_EQ(field("A001", "Addr"), stored);
     }
-    // Shortened to the box's worth it is saved, and the next person's box holds 255 again.
+    // Shortened to the field's worth it is saved.
     form->T7->setText(QString(255, QChar(0x3042)));
     messages.clear();
     QTest::mouseClick(form->Command7, Qt::LeftButton);
     EXPECT_EQ(messages.value(messages.size() - 1), kp::MsgText(24));
     EXPECT_EQ(field("A001", "Addr").size(), 255);
-    form->MSFlexGrid1_DblClick(rowOf("A001"));
-    EXPECT_EQ(form->T7->maxLength(), 255);
+}
+
+// What a clerk pastes is kept whole in the box: longer than its field, 更新 refuses it naming the
+// field and its limit, and nothing is saved (a cut ID would be another person's). A limit counts
+// characters, not UTF-16 units.
+TEST_F(PersonalScreen, APastedValueLongerThanItsFieldIsRefusedNeverCut) {
+    open();
+    ASSERT_TRUE(kptest::ShowActive(form.get()));
+    form->Command2_Click();
+    const auto title = [](int column) { return kp::PeopleRegister::Titles()[column]; };
+    const QString wide = QString::fromUtf8("𠮷");
+    using R = kp::PeopleRegister;
+    struct Case {
+        const char* what;
+        bool newPerson;
+        QLineEdit* box;
+        QString pasted;
+        QString refusal;  // empty: saved
+        const char* column;
+    };
+    const Case cases[] = {
+        {"ID of 25", true, form->T1, "ABCDEFGHIJKLMNOPQRSTUVWXY", kp::MsgText(31) + "\r\n" + kp::TooLongText(title(R::ColID), 20, 25), "ID"},
+        {"name of 55", false, form->T2, QString(55, QLatin1Char('n')), kp::MsgText(31) + "\r\n" + kp::TooLongText(title(R::ColName), 50, 55), "Name"},
+        {"memo number of 19 digits", false, form->T14, "1234567890123456789",
+         kp::LabelText(30) + QString::fromUtf8("には10文字までの数値を入力してください。"), "Memo4"},
+        {"name of 51 beyond the basic plane", false, form->T2, wide.repeated(51),
+         kp::MsgText(31) + "\r\n" + kp::TooLongText(title(R::ColName), 50, 51), "Name"},
+        {"name of 50 beyond the basic plane", false, form->T2, wide.repeated(50), {}, "Name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int people = this->people();
+        const QString before = field("A001", c.column);
+        form->MSFlexGrid1_DblClick(c.newPerson ? 1 : rowOf("A001"));
+        if (c.newPerson) {
+            form->T2->setText("Pat Paste");
+            form->Combo1->setCurrentIndex(0);
+        }
+        QApplication::clipboard()->setText(c.pasted);
+        c.box->setFocus();
+        kptest::Press(Qt::Key_A, Qt::ControlModifier);
+        kptest::Press(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(c.box->text(), c.pasted);
+        messages.clear();
+        QTest::mouseClick(form->Command7, Qt::LeftButton);
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(messages, QStringList{kp::MsgText(24)});
+            EXPECT_EQ(field("A001", c.column), c.pasted);
+            continue;
+        }
+        EXPECT_EQ(messages, QStringList{c.refusal});
+        EXPECT_EQ(c.box->text(), c.pasted);
+        EXPECT_EQ(this->people(), people);
+        EXPECT_EQ(field("A001", c.column), before);
+        EXPECT_EQ(field(QString(c.pasted).left(20), "ID"), "<none>");
+    }
 }
 
 TEST_F(PersonalScreen, ANewIdLosesItsBlanksAndAnIdOfBlanksIsRequired) {
@@ -448,6 +501,24 @@ TEST_F(DeptScreen, ACodeWithABarIsRefusedAndKeptInItsBox) {
     EXPECT_EQ(form.Text1->text(), "X|Y");
     EXPECT_EQ(form.Text2->text(), "Mixed");
     EXPECT_TRUE(kp::RawSql(kp::Db()).query("SELECT 1 FROM Ini WHERE KEY2 = 'DEPT' AND value1 LIKE 'X%'").empty());
+
+    // A code or name longer than its field is kept whole in its box and refused, naming it.
+    const struct {
+        QString code, name, refusal;
+    } cases[] = {
+        {"ABCDEFGHIJK", "Long", kp::TooLongText(kp::LabelText(1), 10, 11)},
+        {"X1", QString(101, QLatin1Char('n')), kp::TooLongText(kp::LabelText(2), 100, 101)},
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        form.Text1->setText(c.code);
+        form.Text2->setText(c.name);
+        QTest::mouseClick(form.Command2, Qt::LeftButton);
+        EXPECT_EQ(messages, QStringList{kp::MsgText(31) + "\r\n" + c.refusal});
+        EXPECT_EQ(form.Text1->text(), c.code);
+        EXPECT_EQ(form.Text2->text(), c.name);
+        EXPECT_EQ(form.GridRows(), 5);
+    }
 }
 
 TEST_F(DeptScreen, ARowPickedByKeyIsRenamedWithoutTheMouse) {
@@ -474,8 +545,6 @@ TEST_F(DeptScreen, AddRenameAndRefuseDeletingADepartmentWithPeople) {
     ASSERT_EQ(form.GridRows(), 5);
     EXPECT_EQ(form.GridText(0, 0), kp::LabelText(1));
     EXPECT_EQ(form.GridText(1, 0), kp::LabelText(38));
-    EXPECT_EQ(form.Text1->maxLength(), 10);
-    EXPECT_EQ(form.Text2->maxLength(), 100);
     form.MSFlexGrid1_DblClick(1);
     EXPECT_EQ(form.Text1->text(), kp::LabelText(38));
     form.Text1->setText("D04");

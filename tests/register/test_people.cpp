@@ -62,6 +62,9 @@ TEST_F(People, SearchMatchesKeysAnywhereAndNamesDepartmentsInOneRow) {
     EXPECT_EQ(ids(reg.Search("00", "", {})), QStringList({"A001", "B002"}));
     EXPECT_EQ(ids(reg.Search("", "b", {})), QStringList({"A001", "B002"}));
     EXPECT_EQ(ids(reg.Search("b0", "BROWN", {})), QStringList({"B002"}));
+    // The ID key is spelt as IDs are stored: full-width letters and digits, blanks around it.
+    for (const QString& key : {QString::fromUtf8("ｂ０"), QString::fromUtf8("Ｂ００２"), QString(" b002 ")})
+        EXPECT_EQ(ids(reg.Search(key, "", {})), QStringList({"B002"})) << key.toStdString();
     const std::vector<QStringList> rows = reg.Search("A001", "", {});
     ASSERT_EQ(rows.size(), 1u);
     const QStringList& r = rows[0];

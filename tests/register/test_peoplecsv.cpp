@@ -273,7 +273,7 @@ TEST_F(PeopleCsvTest, ABadTenthRecordLeavesTheTablesAsTheyWere) {
         {"ID longer than its box", line(QString(21, 'Z'), "Zed", "D01"), 0, "20文字まで", false},
         {"name longer than its box", line("Z10", QString(51, QChar(0x3042)), "D01"), 1, "50文字まで", false},
         {"memo 1 longer than its box", rec(",,,,,,,,ABCDEFGHIJKLMNOP"), 11, "15文字まで", false},
-        {"memo 1 of eight characters beyond the BMP", rec(",,,,,,,," + QString::fromUtf8("𠮷").repeated(8)), 11,
+        {"memo 1 of sixteen characters beyond the BMP", rec(",,,,,,,," + QString::fromUtf8("𠮷").repeated(16)), 11,
          "15文字まで", false, true},
         {"telephone 2 longer than its box", rec(",,,,,,,03-1234-5678-9"), 10, "13文字まで", false},
         {"memo 4 number longer than its box", rec(",,,,,,,,,,,12345678901"), 14, "10文字まで", false},
@@ -334,6 +334,40 @@ TEST_F(PeopleCsvTest, BytesThatAreNoTextRefuseTheWholeFile) {
         EXPECT_EQ(o.messages, QStringList{kp::ErrorText(QString::fromUtf8(
                                   "10行目に文字として読めないバイトがあります（CP932 でも UTF-8 でもありません）。"))})
             << c.what;
+        EXPECT_EQ(dump(), before) << c.what;
+    }
+}
+
+// A limit is a count of characters: one beyond the basic plane (two UTF-16 units) is one.
+TEST_F(PeopleCsvTest, LimitsCountCharactersNotUtf16Units) {
+    const QString wide = QString::fromUtf8("𠮷");
+    const QString name = wide.repeated(50), memo1 = wide.repeated(15);
+    const kp::Outcome o = import(write("wide.csv", line("W1", name, "D01", ",,,,,,,," + memo1).toUtf8()), false, false);
+    EXPECT_EQ(o.messages, QStringList{kp::MsgText(24)});
+    EXPECT_EQ(field("W1", "Name"), name);
+    EXPECT_EQ(field("W1", "Memo1"), memo1);
+}
+
+// A file without a person is told, never "registered": nothing is stored.
+TEST_F(PeopleCsvTest, AFileWithoutAPersonSaysNothingWasImported) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool skipFirst;
+    } cases[] = {
+        {"0 bytes", "", false},
+        {"0 bytes, header skipped", "", true},
+        {"byte-order mark alone", "\xEF\xBB\xBF", false},
+        {"empty lines", "\r\n\r\n\n", false},
+        {"header alone", kv::text::toCp932Lossy(QString::fromUtf8("[ID],[氏名],[グループ]\r\n")), true},
+        {"header alone, no line end", "ID,Name", true},
+        {"header and empty lines", "ID,Name\r\n\r\n", true},
+    };
+    const QString before = dump();
+    for (const auto& c : cases) {
+        const kp::Outcome o = import(write("empty.csv", c.bytes), c.skipFirst, true);
+        EXPECT_EQ(o.messages, QStringList{kp::PeopleCsv::EmptyFileText()}) << c.what;
+        EXPECT_FALSE(o.done) << c.what;
         EXPECT_EQ(dump(), before) << c.what;
     }
 }

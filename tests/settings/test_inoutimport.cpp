@@ -87,6 +87,13 @@ TEST_F(InOutImportTest, OneRecordCases) {
         {"bad start", "A001,2024/13/1 9:00,,1", "StartDate", 1, nullptr, 10},
         {"bad end", "A001,2024/4/1 9:00,soon,1", "EndDate", 1, nullptr, 10},
         {"empty ID", ",2024/4/1 9:00,,1", "Item is not input", 1, nullptr, 10},
+        // An ID is one ID however the file spells it: blanks around it, full-width, any case.
+        {"full-width ID", "Ａ００１,2024/4/1 9:00,2024/4/1 9:51,1", nullptr, 0,
+         "A001|2024/04/01 09:00:00|2024/04/01 09:51:00|Hall|1|Study", 11},
+        {"full-width lower case, wide blank", "\u3000ａ００１,2024/4/1 9:00,,1", nullptr, 0,
+         "A001|2024/04/01 09:00:00|<null>|Hall|0|Study", 10},
+        {"blanks around", " a001 ,2024/4/1 9:00,,1", nullptr, 0, "A001|2024/04/01 09:00:00|<null>|Hall|0|Study", 10},
+        {"ID of blanks", " \u3000 ,2024/4/1 9:00,,1", "Item is not input", 1, nullptr, 10},
         {"extra field", "A001,2024/4/1 9:00,,1,x", "Too many items", 1, nullptr, 10},
     };
     for (const StayCase& c : cases) {

@@ -99,12 +99,21 @@ TEST_F(SettingsScreensTest, FortyPurposesOnAnEmptyDatabase) {
     EXPECT_FALSE(form.Option1[0]->isChecked());
     EXPECT_FALSE(form.Option1[1]->isChecked());
     EXPECT_FALSE(form.Command1->isEnabled());
-    EXPECT_EQ(form.TargetName[0]->maxLength(), 100);
 
     form.TargetName[1]->setText("Study");
     form.Command1->click();
     EXPECT_EQ(messages, QStringList{kp::MsgText(34)});
     EXPECT_EQ(count("TARGET"), 3);
+
+    // A name pasted longer than its field is kept in the box and refused whole, naming it.
+    messages.clear();
+    form.TargetName[0]->setText("Club");
+    form.TargetName[2]->setText(QString(101, QLatin1Char('x')));
+    form.Command1->click();
+    EXPECT_EQ(messages, QStringList{kp::MsgText(31) + "\r\n「00003の" + kp::LabelText(34) + "」は100文字までです（101文字あります）。"});
+    EXPECT_EQ(form.TargetName[2]->text().size(), 101);
+    EXPECT_EQ(count("TARGET"), 3);
+    form.TargetName[2]->clear();
 
     messages.clear();
     form.TargetName[0]->setText("Club");

@@ -305,9 +305,14 @@ TEST_F(FormParamTest, PointsAreCountsOfTheirDeclaredRangeAndAnEmptyBoxTakesTheDe
         {"", "5", "TU3", "30", "5"},
         {"2.5", "0", "TU1", "2.5", "0"},
         {QString::fromUtf8("30分"), "0", "TU1", QString::fromUtf8("30分"), "0"},
-        {"60", "-5", "TU1", {}, {}, 64},
+        // The leeway may be negative or more than TIME.
+        {"60", "-10", "TU1", "60", "-10"},
+        {"60", "-2.5分", "TU1", "60", "-2.5分"},
+        {"60", "90", "TU1", "60", "90"},
         {"abc", "", "TU1", {}, {}, 62},
-        {"60", "   ", "TU1", {}, {}, 64},
+        {"60", "   ", "TU1", {}, {}, 64, QString::fromUtf8("数値を入力してください。")},
+        {"60", "-", "TU1", {}, {}, 64, QString::fromUtf8("数値を入力してください。")},
+        {"60", QString::fromUtf8("－１０"), "TU1", {}, {}, 64, QString::fromUtf8("数値を半角の数字で入力してください。")},
         {QString::fromUtf8("６０"), "0", "TU1", {}, {}, 62, wide},
     };
     open();

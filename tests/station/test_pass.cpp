@@ -144,11 +144,12 @@ TEST_F(PassTest, ExitSubtractsAbsenceAndAddsPointsToBothTables) {
     EXPECT_EQ(view.label6, "26 min 2 pt (26/2)");
 }
 
-// A code typed in full-width letters and digits finds the person as the scanner's code does.
+// A code typed in full-width letters and digits, or with blanks around it, finds the person as
+// the scanner's code does.
 TEST_F(PassTest, FullWidthCodeFindsThePerson) {
     addPerson("AB123", "Wide");
     at(9, 0);
-    for (const char* code : {"ＡＢ１２３", "ａｂ１２３", "AB123"}) {
+    for (const char* code : {"ＡＢ１２３", "ａｂ１２３", "AB123", " ab123 ", "\u3000ＡＢ１２３"}) {
         SCOPED_TRACE(code);
         at(9, 0);
         view.label1.clear();

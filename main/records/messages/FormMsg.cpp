@@ -9,9 +9,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTextCursor>
 
 #include "main/data/Database.h"
+#include "main/data/FieldText.h"
 #include "main/data/TextTables.h"
 #include "main/records/messages/Messages.h"
 #include "main/shell/GridKeys.h"
@@ -157,17 +157,9 @@ void FormMsg::Combo1_Change() {
 }
 
 void FormMsg::Text2_Change() {
-    if (trimming_) return;
-    QString text = Text2->toPlainText();
-    if (text.size() > Messages::kMaxLength) {
-        // Typed or pasted beyond the limit: the excess is cut off where it ends.
-        trimming_ = true;
-        text.truncate(Messages::kMaxLength);
-        Text2->setPlainText(text);
-        Text2->moveCursor(QTextCursor::End);
-        trimming_ = false;
-    }
-    Label3->setText(LabelText(266) + QStringLiteral(" : ") + QString::number(Messages::kMaxLength - text.size()));
+    // Nothing typed or pasted is cut: the count goes below zero and the save refuses the text.
+    Label3->setText(LabelText(266) + QStringLiteral(" : ") +
+                    QString::number(Messages::kMaxLength - CharacterCount(Text2->toPlainText())));
 }
 
 void FormMsg::Check1_Click() {

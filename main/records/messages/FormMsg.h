@@ -54,7 +54,6 @@ private:
     // "ID「ZZZ」は登録されていません。" for the typed code.
     QString notRegistered() const;
     void selectFontSize(const QString& size);
-    bool trimming_ = false;
 };
 
 }  // namespace kp

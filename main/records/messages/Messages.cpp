@@ -29,7 +29,8 @@ std::vector<MsgListRow> Messages::List(bool unreadOnly) {
     return out;
 }
 
-MsgLookUp Messages::LookUp(const QString& code) {
+MsgLookUp Messages::LookUp(const QString& typed) {
+    const QString code = StoredIdText(typed);
     MsgLookUp r;
     const Rows person = db_.query(GetSQL(StmtPersonById, Value(code)));
     if (person.empty()) return r;
@@ -43,8 +44,10 @@ MsgLookUp Messages::LookUp(const QString& code) {
     return r;
 }
 
-MsgSaveResult Messages::Register(const QString& code, const QString& name, const QString& text,
+MsgSaveResult Messages::Register(const QString& typed, const QString& name, const QString& text,
                                  const QString& fontSize) {
+    // Stored under the person's ID as the person has it, so the station finds it.
+    const QString code = StoredIdText(typed);
     if (code.isEmpty()) return MsgSaveResult::NoCode;
     if (name.isEmpty() || text.isEmpty()) {
         if (db_.query(GetSQL(StmtPersonById, Value(code))).empty()) return MsgSaveResult::NoSuchPerson;
@@ -61,9 +64,9 @@ MsgSaveResult Messages::Register(const QString& code, const QString& name, const
     return MsgSaveResult::Saved;
 }
 
-int Messages::Delete(const QString& code) {
+int Messages::Delete(const QString& typed) {
     Transaction tx(db_);
-    const int n = db_.execute(GetSQL(StmtDeleteUnreadMsg, Value(code)));
+    const int n = db_.execute(GetSQL(StmtDeleteUnreadMsg, Value(StoredIdText(typed))));
     tx.commit();
     return n;
 }

@@ -41,9 +41,11 @@ public:
     // Unread messages, and with unreadOnly false also those registered in the last 31 days;
     // read ones newest first, then the unread. Messages of codes without a person are left out.
     std::vector<MsgListRow> List(bool unreadOnly);
+    // Each takes the ID as typed and uses it in its stored form (StoredIdText): blanks around it,
+    // full-width letters and digits and letter case do not matter.
     MsgLookUp LookUp(const QString& code);
-    // Stores the message of a registered person (the code as typed; letter case does not matter
-    // for the match): replaces the unread one, else adds one. One change; "now" from the clock.
+    // Stores the message of a registered person under the stored ID: replaces the unread one,
+    // else adds one. One change; "now" from the clock.
     MsgSaveResult Register(const QString& code, const QString& name, const QString& text, const QString& fontSize);
     // Removes the unread message of the code; the number of messages removed.
     int Delete(const QString& code);

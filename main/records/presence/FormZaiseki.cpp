@@ -33,13 +33,12 @@ constexpr std::array<int, kStayColumns> kWidths = {1500, 1900, 2300, 1800, 1800,
 // Header texts of the columns that always get one (3 and 4 come from the label rows).
 constexpr std::array<int, kStayColumns> kHeaders = {0, 14, 2, -1, -1, 17, 34, 4};
 
-QLineEdit* box(QWidget* parent, const QString& name, int maxLength = 0) {
+// A box of `digits` digits of the date is as wide as they are, and cuts nothing pasted into it:
+// the search refuses what is no point in time.
+QLineEdit* box(QWidget* parent, const QString& name, int digits = 0) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
-    if (maxLength > 0) {
-        e->setMaxLength(maxLength);
-        e->setMaximumWidth(style::Twips(maxLength == 4 ? 700 : 450, e));
-    }
+    if (digits > 0) e->setMaximumWidth(style::Twips(digits == 4 ? 700 : 450, e));
     return e;
 }
 

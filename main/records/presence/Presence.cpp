@@ -19,7 +19,10 @@
 namespace kp {
 namespace {
 
-QString pad(const QString& s, int width, const QString& prefix) { return (prefix + s).right(width); }
+// Only a short text is filled: a longer one is kept whole for the search to refuse.
+QString pad(const QString& s, int width, const QString& prefix) {
+    return s.size() >= width ? s : (prefix + s).right(width);
+}
 
 QDateTime timeOf(const QString& canonical) {
     const auto t = ParseDateTimeText(canonical);

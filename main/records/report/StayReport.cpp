@@ -8,6 +8,7 @@
 
 #include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
+#include "main/data/FieldText.h"
 #include "main/data/Points.h"
 #include "main/data/Session.h"
 #include "main/data/Settings.h"
@@ -112,7 +113,7 @@ std::vector<IdListLine> ParseIdList(const QByteArray& bytes) {
         const QStringView content = QStringView(text).mid(start, end - start);
         if (!content.isEmpty()) {
             const qsizetype comma = content.indexOf(QLatin1Char(','));
-            ids.push_back({line, (comma < 0 ? content : content.left(comma)).toString()});
+            ids.push_back({line, StoredIdText((comma < 0 ? content : content.left(comma)).toString())});
         }
         if (end < n && text[end] == QLatin1Char('\r') && end + 1 < n && text[end + 1] == QLatin1Char('\n')) ++end;
         start = end + 1;
@@ -197,7 +198,7 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
     std::optional<QSet<QString>> members;
     if (request.memberIds) {
         members.emplace();
-        for (const QString& id : *request.memberIds) members->insert(foldCase(id));
+        for (const QString& id : *request.memberIds) members->insert(foldCase(StoredIdText(id)));
     }
     WriteLog(log("在籍レポート抽出用ID数 ", QString::number(request.memberIds ? request.memberIds->size() : 0)));
 

@@ -28,14 +28,14 @@ QString ReportUnitHours(const QString& minutes, int unit);
 
 struct IdListLine {
     int line = 0;  // from 1, counting empty lines too
-    QString id;    // the text before the first ","
+    QString id;    // the text before the first ",", in the form IDs are stored in (StoredIdText)
 };
 // The IDs of a member list file's contents (CP932, UTF-8, or UTF-16 with a byte-order mark), lines ended by CRLF, CR or LF; empty
 // lines are skipped. Bytes that are no text give none.
 std::vector<IdListLine> ParseIdList(const QByteArray& bytes);
 
 struct IdListCheck {
-    QStringList found;         // registered IDs as the file gives them, in file order
+    QStringList found;         // registered IDs in their stored form, in file order
     QList<int> missingLines;   // line numbers of the IDs that are not registered
     // "No.<n> " for each missing line, ten to a line, at most a screenful and then how many more;
     // empty when every ID is registered.

@@ -92,14 +92,32 @@ TEST_F(MessagesTest, RegisterReplacesTheUnreadMessage) {
 
     kp::RawSql(Db()).execute("UPDATE MsgTable SET ReadDate = ? WHERE Id = 'P1'", {QStringLiteral("2026/04/01 10:00:00")});
     EXPECT_EQ(Messages(Db()).Register("p1", "山田", "三度目", "12"), MsgSaveResult::Saved);
-    // Stored as typed, listed under the person's own code.
+    // Stored under the person's own ID, however it was typed.
     EXPECT_EQ(Listed(Messages(Db()).List(false)), (QStringList{"P1:二度目", "P1:三度目"}));
-    EXPECT_EQ(kp::RawSql(Db()).query("SELECT Id FROM MsgTable WHERE ReadDate IS NULL").text(0, 0), "p1");
+    EXPECT_EQ(kp::RawSql(Db()).query("SELECT Id FROM MsgTable WHERE ReadDate IS NULL").text(0, 0), "P1");
 
     const MsgLookUp found = Messages(Db()).LookUp("p1");
     EXPECT_TRUE(found.found);
     EXPECT_EQ(found.name, "山田");
     EXPECT_EQ(found.msg, "三度目");
+}
+
+// The ID box takes an ID as the door does: blanks around it, full-width letters and digits and
+// letter case do not matter; the message is stored under the stored ID, where the door finds it.
+TEST_F(MessagesTest, AnIdIsOneIdHoweverItIsTyped) {
+    const QString spellings[] = {"p2", QString::fromUtf8("Ｐ２"), QString::fromUtf8("ｐ２"), " P2 ",
+                                 QString::fromUtf8("\u3000ｐ2\t")};
+    for (const QString& typed : spellings) {
+        SCOPED_TRACE(typed.toStdString());
+        kp::RawSql(Db()).execute("DELETE FROM MsgTable");
+        const MsgLookUp found = Messages(Db()).LookUp(typed);
+        EXPECT_TRUE(found.found);
+        EXPECT_EQ(found.name, "佐藤");
+        EXPECT_EQ(Messages(Db()).Register(typed, "佐藤", "伝言", "12"), MsgSaveResult::Saved);
+        EXPECT_EQ(kp::RawSql(Db()).query("SELECT Id FROM MsgTable").text(0, 0), "P2");
+        EXPECT_EQ(Messages(Db()).LookUp(typed).msg, "伝言");
+        EXPECT_EQ(Messages(Db()).Delete(typed), 1);
+    }
 }
 
 TEST_F(MessagesTest, LookUpAndDelete) {
@@ -133,8 +151,11 @@ TEST_F(MessagesTest, ScreenThroughItsControls) {
 
     form->Text2->setPlainText(QString(250, QChar(0x3042)));
     EXPECT_EQ(form->Label3->text(), LabelText(266) + " : 50");
+    // Nothing pasted is cut: the counter goes below zero (characters, not UTF-16 units).
     form->Text2->setPlainText(QString(301, QLatin1Char('x')));
-    EXPECT_EQ(form->Text2->toPlainText().size(), 300);
+    EXPECT_EQ(form->Text2->toPlainText().size(), 301);
+    EXPECT_EQ(form->Label3->text(), LabelText(266) + " : -1");
+    form->Text2->setPlainText(QString::fromUtf8("𠮷").repeated(300));
     EXPECT_EQ(form->Label3->text(), LabelText(266) + " : 0");
     form->Combo1->setCurrentText("36");
     EXPECT_EQ(form->Text2->font().pointSize(), 36);
@@ -153,6 +174,13 @@ TEST_F(MessagesTest, ScreenThroughItsControls) {
     form->Text1->setText("p3");
     form->Command3->click();
     EXPECT_EQ(form->Text3->text(), "鈴木");
+    // A text longer than the box takes is refused whole, naming the box and its limit.
+    form->Text2->setPlainText(QString(301, QLatin1Char('x')));
+    form->Command1->click();
+    EXPECT_EQ(messages, QStringList{MsgText(31) + "\r\n「" + LabelText(261) + "」は300文字までです（301文字あります）。"});
+    EXPECT_EQ(unreadRows("P3"), 0);
+    EXPECT_EQ(form->Text2->toPlainText().size(), 301);
+    messages.clear();
     form->Text2->setPlainText("明日は早く来てください");
     form->Combo1->setCurrentText("20");
     form->Command1->click();

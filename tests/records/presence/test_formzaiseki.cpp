@@ -118,6 +118,9 @@ TEST_F(FormZaisekiTest, NoSuchPointInTimeIsRefusedInJapanese) {
         {{"2025", "02", "01", "10", "60"}, "\"2025/02/01 10:60\""},
         {{"2025", "ab", "", "", ""}, "\"2025/ab\""},
         {{"2025", QString::fromUtf8("０２"), "", "", ""}, "granularity 1"},
+        // A box cuts nothing pasted into it: a digit too many is refused, never dropped.
+        {{"20251", "02", "", "", ""}, "\"20251/02\""},
+        {{"2025", "02", "01", "10", "305"}, "\"2025/02/01 10:305\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.logged);

@@ -134,7 +134,7 @@ TEST_F(FormReportTest, MemberListFileThroughTheDialog) {
     child<QComboBox>(form, "Combo1")->setCurrentText("26/03/01");
     child<QPushButton>(form, "Command2")->click();
     EXPECT_EQ(messages, QStringList({"No.1 "}));
-    EXPECT_EQ(form.ReportIdList, QStringList({"a002"}));
+    EXPECT_EQ(form.ReportIdList, QStringList({"A002"}));  // as the ID is stored
     const auto grid = gridTexts(form);
     ASSERT_EQ(grid.size(), 2u);
     EXPECT_EQ(grid[1][0], "A002");

@@ -61,7 +61,8 @@ TEST(ReportIdList, LinesIdsAndLineEnds) {
         {"mixed, last line without end", "A1\r\nB2\nC3\rD4", {"A1", "B2", "C3", "D4"}, {1, 2, 3, 4}},
         {"empty lines skipped, numbering kept", "\r\nA1\r\n\r\n\nB2\r\n\r\n", {"A1", "B2"}, {2, 5}},
         {"text before the first comma", "A1,Name,x\r\n,only\r\n", {"A1", ""}, {1, 2}},
-        {"nothing trimmed", " a1 ,x\r\n", {" a1 "}, {1}},
+        // An ID however it is spelt: blanks around it, full-width letters and digits, case.
+        {"stored form", QString::fromUtf8(" a1 ,x\r\n　Ａ１\r\nａ２\r\n\tb3\r\n").toUtf8(), {"A1", "A1", "A2", "B3"}, {1, 2, 3, 4}},
         {"CP932", kv::text::toCp932Lossy(QString::fromUtf8("山田,太郎\r\n")), {QString::fromUtf8("山田")}, {1}},
         {"UTF-8", QString::fromUtf8("\xEF\xBB\xBF山田\r\n").toUtf8(), {QString::fromUtf8("山田")}, {1}},
         {"empty file", "", {}, {}},
@@ -80,9 +81,9 @@ TEST(ReportIdList, LinesIdsAndLineEnds) {
 }
 
 TEST_F(ReportTest, IdListCheckFindsRegisteredIdsInAnyCase) {
-    const QString path = writeFile("members.csv", "a001,x\r\nZZZ9\r\n\r\nA002\r\na001\r\n");
+    const QString path = writeFile("members.csv", QString::fromUtf8("a001,x\r\nZZZ9\r\n\r\nA002\r\na001\r\nＡ００２\r\n a001 \r\n").toUtf8());
     const kp::IdListCheck check = kp::CheckIdList(Db(), path, false);
-    EXPECT_EQ(check.found, QStringList({"a001", "A002", "a001"}));
+    EXPECT_EQ(check.found, QStringList({"A001", "A002", "A001", "A002", "A001"}));
     EXPECT_EQ(check.missingLines, QList<int>({2}));
     EXPECT_EQ(check.missingText(), "No.2 ");
     EXPECT_THROW(kp::CheckIdList(Db(), dir.filePath("absent.csv"), false), std::runtime_error);
@@ -189,6 +190,8 @@ TEST_F(ReportTest, MemberListRestrictsTheReport) {
     const Case cases[] = {
         {"no list", std::nullopt, {"A001", "A001", "A002"}},
         {"lower case, twice", QStringList{"a001", "a001"}, {"A001", "A001"}},
+        {"full-width, blanks", QStringList{QString::fromUtf8("Ａ００１"), QString::fromUtf8("ａ００２"), " A001 "},
+         {"A001", "A001", "A002"}},
         {"none registered", QStringList{}, {}},
     };
     for (const Case& c : cases) {
