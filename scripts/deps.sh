@@ -9,7 +9,7 @@ PKGS=(
   libpcsclite-dev pcscd vsmartcard-vpcd
   unixodbc unixodbc-dev odbcinst libsqliteodbc sqlite3 libsqlite3-dev
   libxlsxwriter-dev
-  xvfb xauth xclip x11-utils x11-apps xdotool dbus dbus-x11 libglib2.0-bin libxcb1-dev
+  xvfb xauth xclip x11-utils x11-apps xdotool openbox dbus dbus-x11 libglib2.0-bin libxcb1-dev
   at-spi2-core python3-pyatspi
   zbar-tools zint emf2svg libwmf-bin fonts-urw-base35 python3-segno libqrencode-dev
   python3-aiosmtpd

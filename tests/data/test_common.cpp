@@ -360,6 +360,17 @@ TEST(ErrorText, DatabaseFailuresSayWhatTheClerkCanDo) {
     });
     EXPECT_TRUE(reason.contains(QString::fromUtf8("ディスクがいっぱい"))) << reason.toStdString();
     EXPECT_TRUE(reason.contains(disk.path())) << reason.toStdString();
+    // A change of several statements fails at its commit: the same reason (the screens' saves,
+    // the imports and the mass exit all commit so).
+    const QString atCommit = reasonOf([&] {
+        kp::Database db;
+        db.open(full, {}, kp::Database::OpenMode::MustExist);
+        kp::Transaction tx(db);
+        kp::RawSql(db).execute("INSERT INTO t VALUES (?)", {QByteArray(256 * 1024, 'c')});
+        tx.commit();
+    });
+    EXPECT_TRUE(atCommit.contains(QString::fromUtf8("ディスクがいっぱい"))) << atCommit.toStdString();
+    EXPECT_TRUE(atCommit.contains(disk.path())) << atCommit.toStdString();
 
     kptest::FullDisk locked;
     ASSERT_TRUE(locked.ready());

@@ -472,6 +472,35 @@ TEST_F(PassTest, FailedCloseLeavesNoPoints) {
     EXPECT_EQ(total("P1"), 6);
 }
 
+// An import may store a stay that begins later than now beside the person's real one: the pass
+// neither takes it as the open stay nor closes anything with an exit before its entry, and never
+// writes over an exit already stored.
+TEST_F(PassTest, AStayThatHasNotBegunIsNotTheOpenOne) {
+    setSetting("SYSTEM", "INTERVAL", "0");
+    at(16, 29, 44);
+    EXPECT_EQ(typed("P1").decision, "I");
+    kp::RawSql(kp::Db()).execute(
+        "INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES ('P1', '2026/04/01 16:30:00', NULL, '', 0, '')");
+    at(16, 29, 50);
+    EXPECT_EQ(typed("P1").decision, "O");
+    kp::Rows r = stays("P1");
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r.text(0, 0), "2026/04/01 16:29:44");
+    EXPECT_EQ(r.text(0, 1), "2026/04/01 16:29:50");  // the real entry is closed
+    EXPECT_TRUE(r[1][1].isNull());                    // the later one is left as it was
+    // Once it has begun it is the open one, and is closed after its entry.
+    at(16, 31);
+    EXPECT_EQ(typed("P1").decision, "O");
+    r = stays("P1");
+    EXPECT_EQ(r.text(0, 1), "2026/04/01 16:29:50");
+    EXPECT_EQ(r.text(1, 1), "2026/04/01 16:31:00");
+    // Closing a stay (statement 14) before its entry, or one already closed, changes nothing.
+    EXPECT_EQ(kp::Db().execute(kp::GetSQL(kp::StmtSetOut, "P1", "2026/04/01 16:29:44", 1)), 0);
+    at(16, 20);
+    kp::RawSql(kp::Db()).execute("UPDATE inout SET out_date = NULL WHERE in_date = '2026/04/01 16:30:00'");
+    EXPECT_EQ(kp::Db().execute(kp::GetSQL(kp::StmtSetOut, "P1", "2026/04/01 16:30:00", 1)), 0);
+}
+
 TEST_F(PassTest, NullAbsenceFailsTheExitAndWritesNothing) {
     setSetting("SYSTEM", "LEAVING", "1");
     at(9, 0);
