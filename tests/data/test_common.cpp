@@ -197,6 +197,46 @@ TEST(DateText, TimeInADaylightSavingGapMovesForwardNeverEmpty) {
     EXPECT_EQ(st.values[1].toString(), "2026/03/08 03:30:00");
 }
 
+// The file deleted, moved or replaced under a running program: every later write is refused
+// naming the file, and nothing (no change, no checkpoint at close) goes into what is there now.
+TEST(Database, AFileTakenAwayIsNeverWrittenAgain) {
+    for (const char* how : {"deleted", "moved", "replaced"}) {
+        SCOPED_TRACE(how);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("k.db");
+        kp::Database db;
+        db.open(file);
+        kp::RawSql(db).execute("CREATE TABLE t (a)");
+        kp::RawSql(db).execute("INSERT INTO t VALUES (1)");
+        QByteArray copy;
+        if (QString(how) == "moved") ASSERT_TRUE(QFile::rename(file, dir.filePath("moved.db")));
+        if (QString(how) != "moved") ASSERT_TRUE(QFile::remove(file));
+        if (QString(how) == "replaced") {
+            copy = QByteArray("a backup put in its place");
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(copy);
+        }
+        EXPECT_FALSE(db.fileStillOurs());
+        try {
+            kp::RawSql(db).execute("INSERT INTO t VALUES (2)");
+            ADD_FAILURE() << "written";
+        } catch (const kp::UserFailure& e) {
+            EXPECT_TRUE(e.reason.contains(file)) << e.reason.toStdString();
+            EXPECT_TRUE(e.reason.contains(QString::fromUtf8("置き換えられた"))) << e.reason.toStdString();
+        }
+        EXPECT_THROW(kp::Transaction tx(db), kp::UserFailure);
+        db.close();
+        if (QString(how) == "replaced") {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), copy);
+        } else {
+            EXPECT_FALSE(QFile::exists(file));
+        }
+    }
+}
+
 TEST(Database, OpenRefusesADatabaseThatCannotUseWriteAheadLogging) {
     QTemporaryDir dir;
     kp::Database db;

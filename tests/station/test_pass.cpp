@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <QFileInfo>
+#include <QFile>
 
 #include "main/data/CommonFunction.h"
 #include "main/data/Schema.h"
@@ -499,6 +501,23 @@ TEST_F(PassTest, AStayThatHasNotBegunIsNotTheOpenOne) {
     at(16, 20);
     kp::RawSql(kp::Db()).execute("UPDATE inout SET out_date = NULL WHERE in_date = '2026/04/01 16:30:00'");
     EXPECT_EQ(kp::Db().execute(kp::GetSQL(kp::StmtSetOut, "P1", "2026/04/01 16:30:00", 1)), 0);
+}
+
+// The database file taken away under the station: the pass records nothing, and says so naming
+// the file, at every code.
+TEST_F(PassTest, APassWithTheDatabaseFileTakenAwayRecordsNothingAndSaysSo) {
+    at(9, 0);
+    EXPECT_EQ(typed("P1").decision, "I");
+    const QString file = kp::Db().file();
+    ASSERT_TRUE(QFile::rename(file, file + ".away"));
+    at(9, 30);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(typed("P1").end, PassEnd::Failed);
+        ASSERT_EQ(messages.size(), i + 1);
+        EXPECT_TRUE(messages[i].contains(QFileInfo(file).absoluteFilePath())) << messages[i];
+    }
+    EXPECT_TRUE(stays("P1")[0][1].isNull());  // the stay stays open: no exit was written
+    ASSERT_TRUE(QFile::rename(file + ".away", file));
 }
 
 TEST_F(PassTest, NullAbsenceFailsTheExitAndWritesNothing) {
