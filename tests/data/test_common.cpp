@@ -400,8 +400,8 @@ TEST(ErrorText, DatabaseFailuresSayWhatTheClerkCanDo) {
     });
     EXPECT_TRUE(reason.contains(QString::fromUtf8("ディスクがいっぱい"))) << reason.toStdString();
     EXPECT_TRUE(reason.contains(disk.path())) << reason.toStdString();
-    // A change of several statements fails at its commit: the same reason (the screens' saves,
-    // the imports and the mass exit all commit so).
+    // A change of several statements in one transaction (as the screens' saves, the imports and
+    // the mass exit make them): the same reason.
     const QString atCommit = reasonOf([&] {
         kp::Database db;
         db.open(full, {}, kp::Database::OpenMode::MustExist);
