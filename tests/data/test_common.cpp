@@ -209,8 +209,11 @@ TEST(Database, AFileTakenAwayIsNeverWrittenAgain) {
         kp::RawSql(db).execute("CREATE TABLE t (a)");
         kp::RawSql(db).execute("INSERT INTO t VALUES (1)");
         QByteArray copy;
-        if (QString(how) == "moved") ASSERT_TRUE(QFile::rename(file, dir.filePath("moved.db")));
-        if (QString(how) != "moved") ASSERT_TRUE(QFile::remove(file));
+        if (QString(how) == "moved") {
+            ASSERT_TRUE(QFile::rename(file, dir.filePath("moved.db")));
+        } else {
+            ASSERT_TRUE(QFile::remove(file));
+        }
         if (QString(how) == "replaced") {
             copy = QByteArray("a backup put in its place");
             QFile f(file);

@@ -3,7 +3,8 @@
 # keyboard as at the door: after each one closes the keyboard is back on the code field (read
 # from the X server's focus), and the next person's code, scanned right after, is recorded.
 # - two named purposes: each entry asks by buttons (Tab, Space, then Return on the confirmation);
-# - the leave-method question (Return) for two people one after another.
+# - the leave-method question (Return) for people one after another, and the message window
+#   (Return, Return on its confirmation) before one of them.
 # Skipped (exit 77) when openbox is not installed.
 # Usage: station_wm_xvfb.sh <staged KelvaraPlus folder>
 set -euo pipefail
@@ -70,6 +71,7 @@ wait_until "the keyboard back on the station after the purpose dialogs" focus_is
 
 # The leave-method question (step out or leave): answered, then the next person's code.
 sqlite3 data/kelvara.db "INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'LEAVING', '1', '', '')"
+sqlite3 data/kelvara.db "INSERT INTO MsgTable (Id, Msg, fontsize, RegDate) VALUES ('P02', 'hello', 12, '2026/01/01 00:00:00')"
 kill $app; wait $app 2>/dev/null || true
 ./KelvaraPlus P:stationadmin > app.log 2>&1 &
 app=$!
@@ -81,10 +83,22 @@ xdotool type --delay 20 "P01"; xdotool key Return
 wait_until "the leave-method question" focus_not "$main"
 xdotool key Return
 sleep 0.4
+# P02's message window first (Return, then its confirmation), then the question.
 xdotool type --delay 20 "P02"; xdotool key Return
-wait_until "the leave-method question for P02" focus_not "$main"
+wait_until "the message window" focus_not "$main"
+message=$(focused)
+xdotool key Return
+wait_until "the message's confirmation" focus_neither "$main" "$message"
+confirmation=$(focused)
+xdotool key Return
+wait_until "the leave-method question for P02" focus_neither "$main" "$confirmation"
+xdotool key Return
+sleep 0.4
+xdotool type --delay 20 "P03"; xdotool key Return
+wait_until "the leave-method question for P03" focus_not "$main"
 xdotool key Return
 wait_until "the keyboard back on the station after the last question" focus_is "$main"
 answered="SELECT (SELECT count(*) FROM inout WHERE out_date IS NOT NULL) + (SELECT count(*) FROM leave)"
-wait_until "P01 and P02 each answered" has "$answered" 2
+wait_until "P01, P02 and P03 each answered" has "$answered" 3
+wait_until "P02 read its message" has "SELECT count(*) FROM MsgTable WHERE ReadDate IS NOT NULL" 1
 echo "station dialogs give the keyboard back"
