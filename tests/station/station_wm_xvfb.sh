@@ -56,7 +56,7 @@ wait_until "the station has the keyboard at the start" focus_is "$main"
 sleep 1
 
 # Five people one after another, each asked the purpose; the next code comes 0.4 s after the
-# answer, as the next person's scan does.
+# answer, as the next person's scan does (the last one at once).
 for i in 1 2 3 4 5; do
   xdotool type --delay 20 "P0$i"; xdotool key Return
   wait_until "the purpose dialog for P0$i" focus_not "$main"
@@ -64,7 +64,8 @@ for i in 1 2 3 4 5; do
   xdotool key Tab space
   wait_until "the confirmation for P0$i" focus_not "$dialog"
   xdotool key Return
-  sleep 0.4
+  # P05's code follows P04's answer at once, typed while the dialog closes.
+  [ $i -ge 4 ] || sleep 0.4
 done
 wait_until "five entries" has "SELECT count(*) FROM inout WHERE out_date IS NULL" 5
 wait_until "the keyboard back on the station after the purpose dialogs" focus_is "$main"
