@@ -282,11 +282,12 @@ StampPass FormInOut::pass() { return StampPass(Db(), settings_, *this, *keyboard
 
 void FormInOut::takeKeyboard() {
     if (!isVisible() || QApplication::activeModalWidget()) return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
     // Asked of the window manager: with none, or one that gave the keyboard to no window as the
     // dialog went, the code field would not hear the scanner.
     window()->activateWindow();
+    // Another screen in front of the station (cards read meanwhile) keeps its own focus.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        if (QMdiArea* area = sub->mdiArea(); area && area->currentSubWindow() != sub) return;
     Text1->setFocus(Qt::OtherFocusReason);
 }
 
