@@ -201,11 +201,11 @@ std::optional<Statement> SettingsStatement(int number, const Values& P) {
             {Text(P[1]), Text(P[2]), kRegisteredDept});
     case 42:
         return st(number, QStringLiteral(
-            "create table leave (id char(50) COLLATE NOCASE,in_date TEXT,leave_in_date TEXT,"
+            "create table if not exists leave (id char(50) COLLATE NOCASE,in_date TEXT,leave_in_date TEXT,"
             "leave_out_date TEXT,leave_time integer,constraint pkey PRIMARY KEY (id,in_date,leave_in_date))"));
     case 46:
         return st(number, QStringLiteral(
-            "create table MsgTable ( Id char(50) COLLATE NOCASE,  Msg TEXT,fontsize integer, "
+            "create table if not exists MsgTable ( Id char(50) COLLATE NOCASE,  Msg TEXT,fontsize integer, "
             "RegDate TEXT, ReadDate TEXT )"));
     default:
         return std::nullopt;

@@ -178,10 +178,20 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
         return st(number, QStringLiteral("INSERT INTO inout (") + kStayColumns +
                               QStringLiteral(") VALUES (?, ?, NULL, ?, 0, ?)"),
                   {Text(P[1]), NowText(), TextOrEmpty(P[2]), TextOrEmpty(P[3])});
-    case 14:
-        return st(number, QStringLiteral("UPDATE inout SET out_date = ?, stamp = ? WHERE id = ? AND in_date = ?"),
-                  {NowText(), Whole(number, P[3], "points", true), Text(P[1]),
-                   DateTime(number, P[2], "in_date")});
+    case 1012: {
+        // The station's latest stay: one that begins later (an import's) is not yet the open one.
+        return st(number, QStringLiteral("SELECT ") + kStayColumns +
+                              QStringLiteral(" FROM inout WHERE id = ? AND in_date <= ? ORDER BY in_date DESC"),
+                  {Text(P[1]), NowText()});
+    }
+    case 14: {
+        // Only an open stay that has begun is closed: an exit never lands before its entry, nor
+        // over an exit already stored.
+        const QString now = NowText();
+        return st(number, QStringLiteral("UPDATE inout SET out_date = ?, stamp = ? WHERE id = ? AND in_date = ? "
+                                         "AND out_date IS NULL AND in_date <= ?"),
+                  {now, Whole(number, P[3], "points", true), Text(P[1]), DateTime(number, P[2], "in_date"), now});
+    }
     case 33: {
         const qlonglong days = Whole(number, P[1], "days");
         const QString from = CanonicalDate(Now().date().addDays(1 - days));

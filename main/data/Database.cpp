@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -14,6 +15,10 @@
 #include <atomic>
 #include <cerrno>
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include "main/data/CommonFunction.h"
+#include "main/data/TextTables.h"
 
 
 namespace kp {
@@ -37,17 +42,25 @@ static QString fileOf(const QSqlDatabase& db) {
     return name.startsWith(QLatin1String("file:")) ? QUrl(name).toLocalFile() : name;
 }
 
+// SQLite's own handle of a connection, or null.
+static sqlite3* handleOf(const QSqlDatabase& db) {
+    const QVariant native = db.driver() ? db.driver()->handle() : QVariant();
+    return native.isValid() && qstrcmp(native.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(native.constData())
+                                                                          : nullptr;
+}
+
 static DbError sqlError(const std::string& what, const QSqlError& error, const QSqlDatabase& db) {
     // The driver gives SQLite's extended result code; its low byte is the primary one.
     bool ok = false;
     int code = error.nativeErrorCode().toInt(&ok) & 0xff;
     if (!ok) code = 0;
+    sqlite3* h = handleOf(db);
+    // The driver gives no code for a failed commit: the connection's own tells (a full disk at
+    // the commit is said as at any other write).
+    if (code == 0 && h) code = sqlite3_errcode(h) & 0xff;
     // A disk that is full can also fail a write as an I/O error (the shared-memory file, a
     // short write): the operating system's own error tells.
-    const QVariant native = db.driver() ? db.driver()->handle() : QVariant();
-    if (code == SQLITE_IOERR && native.isValid() && qstrcmp(native.typeName(), "sqlite3*") == 0)
-        if (sqlite3* h = *static_cast<sqlite3* const*>(native.constData()); h && sqlite3_system_errno(h) == ENOSPC)
-            code = SQLITE_FULL;
+    if (code == SQLITE_IOERR && h && sqlite3_system_errno(h) == ENOSPC) code = SQLITE_FULL;
     return DbError(what + ": " + error.text().toStdString(), code, fileOf(db));
 }
 
@@ -84,9 +97,10 @@ void Database::open(const QString& file, const QString& password, OpenMode mode,
         db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     }
     if (!db_.open()) throw sqlError("open " + file.toStdString(), db_.lastError(), db_);
-    const QVariant native = db_.driver()->handle();
-    if (native.isValid() && qstrcmp(native.typeName(), "sqlite3*") == 0)
-        if (sqlite3* h = *static_cast<sqlite3* const*>(native.constData())) sqlite3_busy_handler(h, WaitForWriter, &busy_);
+    if (sqlite3* h = handleOf(db_)) sqlite3_busy_handler(h, WaitForWriter, &busy_);
+    // The file as opened, known before anything is written to it.
+    lost_ = false;
+    noteFileOpened();
     if (recognise) {
         try {
             recognise(*this);
@@ -109,6 +123,7 @@ void Database::open(const QString& file, const QString& password, OpenMode mode,
                           journalMode.toStdString() + "\")",
                       writable ? 0 : SQLITE_READONLY, file);
     }
+    if (inode_ == 0) noteFileOpened();  // a new file exists from the switch on
     execute(QStringLiteral("PRAGMA synchronous=FULL"));
     execute(QStringLiteral("PRAGMA foreign_keys=OFF"));
     // A log grown by a long write (an import beside a reader) shrinks again at the next checkpoint.
@@ -117,8 +132,38 @@ void Database::open(const QString& file, const QString& password, OpenMode mode,
 
 bool Database::isOpen() const { return db_.isValid() && db_.isOpen(); }
 
+void Database::noteFileOpened() {
+    struct stat opened {};
+    const bool seen = ::stat(QFile::encodeName(QFileInfo(file_).absoluteFilePath()).constData(), &opened) == 0;
+    device_ = seen ? opened.st_dev : 0;
+    inode_ = seen ? opened.st_ino : 0;
+}
+
+bool Database::fileStillOurs() {
+    if (lost_) return false;
+    if (inode_ == 0) return true;  // an in-memory database, or one whose file could not be seen
+    struct stat now {};
+    const bool same = ::stat(QFile::encodeName(QFileInfo(file_).absoluteFilePath()).constData(), &now) == 0 &&
+                      now.st_dev == device_ && now.st_ino == inode_;
+    if (!same) {
+        lost_ = true;
+        WriteLog(LogTimePrefix() + QStringLiteral("database file %1 deleted, moved or replaced since it was opened; "
+                                                  "nothing more is written").arg(file_));
+    }
+    return same;
+}
+
+void Database::checkFileBeforeWrite() {
+    if (fileStillOurs()) return;
+    const QString name = QDir::toNativeSeparators(QFileInfo(file_).absoluteFilePath());
+    throw UserFailure(QStringLiteral("データベースのファイル %1 が、開いたあとで削除・移動されたか置き換えられたため、"
+                                     "これ以上記録できません。プログラムを終了し、ファイルを確かめてから起動し直してください。")
+                          .arg(name),
+                      QStringLiteral("database file %1 is no longer the file opened").arg(file_));
+}
+
 bool Database::checkpoint() {
-    if (!isOpen()) return false;
+    if (!isOpen() || !fileStillOurs()) return false;
     try {
         // busy, pages in the log, pages written back: the log is empty when all went back.
         const Rows r = query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
@@ -139,6 +184,10 @@ void Database::close() {
         busy_.timeoutMs = wait;
     }
     prepared_.reset();
+    // The log of a file taken away is never written into the one now at its path (SQLite's last
+    // connection would do so as it closes).
+    if (db_.isOpen() && !fileStillOurs())
+        if (sqlite3* h = handleOf(db_)) sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (db_.isOpen()) db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(name_);
@@ -198,6 +247,7 @@ void Database::each(const Statement& st, const std::function<void(const RowCurso
 }
 
 int Database::execute(const Statement& st) {
+    checkFileBeforeWrite();
     QSqlQuery& q = run(st);
     const int changed = q.numRowsAffected();
     q.finish();
@@ -240,6 +290,7 @@ Rows readRows(QSqlQuery& q) {
 Rows Database::query(const Statement& st) { return readRows(run(st)); }
 
 void Database::executeAll(const std::vector<Statement>& statements) {
+    checkFileBeforeWrite();
     PreparedSet prepared(db_);
     for (const Statement& st : statements) prepared.run(st);
 }
@@ -268,6 +319,7 @@ QStringList Database::tables() {
 }
 
 void Database::begin() {
+    checkFileBeforeWrite();
     QSqlQuery q(db_);
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) throw sqlError("begin", q.lastError(), db_);
 }

@@ -87,6 +87,10 @@ public:
     void open(const QString& file, const QString& password = {}, OpenMode mode = OpenMode::CreateIfMissing,
               const std::function<void(Database&)>& recognise = {});
     bool isOpen() const;
+    // Whether the file at the database's path is still the one opened (its device and inode);
+    // once it is not (deleted, moved, replaced), every later write throws a UserFailure naming
+    // the file, and nothing is written back into whatever file is there now.
+    bool fileStillOurs();
     // Writes the log into the database and empties it, when no reader holds an older snapshot;
     // true when it could. Closing does it too.
     bool checkpoint();
@@ -134,7 +138,13 @@ private:
     int execute(const QString& sql, const QVariantList& values = {});
 
     struct Prepared;
+    // Throws the UserFailure above when the file is no longer the one opened.
+    void checkFileBeforeWrite();
+    void noteFileOpened();
     BusyWait busy_;
+    // The file opened: its device and inode, and whether it has been seen gone.
+    unsigned long long device_ = 0, inode_ = 0;
+    bool lost_ = false;
     QString name_;
     QString file_;
     QSqlDatabase db_;

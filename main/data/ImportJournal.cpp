@@ -1,5 +1,6 @@
 #include "main/data/ImportJournal.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -235,8 +236,27 @@ void ImportJournal::undo() {
     open_ = false;
 }
 
+namespace {
+// A program killed after its import's last commit leaves the run's lock file behind, closed run
+// and all: the files of runs no longer open whose lock nobody holds are removed.
+void RemoveLocksOfEndedRuns(Database& db) {
+    const QFileInfo file(db.file());
+    const QString prefix = file.fileName() + QStringLiteral("-import-");
+    const bool journal = JournalExists(db);
+    for (const QString& name : file.absoluteDir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(prefix)) continue;
+        if (journal && RunOpen(db, name.mid(prefix.size()))) continue;
+        const QString path = file.absoluteDir().filePath(name);
+        if (const int lock = TakeLock(path); lock >= 0) DropLock(lock, path);
+    }
+}
+}  // namespace
+
 void UndoInterruptedImports(Database& db, StepLimits limits, const Progress& progress) {
-    if (!JournalExists(db)) return;
+    if (!JournalExists(db)) {
+        RemoveLocksOfEndedRuns(db);
+        return;
+    }
     const Rows runs = db.query(GetSQL(StmtJournalOpenRuns));
     for (size_t i = 0; i < runs.size(); ++i) {
         const QString run = runs.text(i, 0);
@@ -254,6 +274,7 @@ void UndoInterruptedImports(Database& db, StepLimits limits, const Progress& pro
         DropLock(lock, path);
     }
     ClearFinishedRuns(db, limits);
+    RemoveLocksOfEndedRuns(db);
 }
 
 }  // namespace kp

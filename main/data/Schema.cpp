@@ -3,6 +3,13 @@
 #include <QStringList>
 #include <map>
 
+#include <QDir>
+#include <QFileInfo>
+#include <sqlite3.h>
+#include <unistd.h>
+#include <vector>
+
+#include "main/data/Catalogue.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/RawSql.h"
 #include "main/data/StoredIds.h"
@@ -19,43 +26,112 @@ namespace {
 }
 }  // namespace
 
+namespace {
+// The columns each table of this program's database has had from its first version on. The
+// first three make a database this program's; leave and MsgTable are checked when present.
+struct TableColumns {
+    const char* table;
+    bool required;
+    QStringList columns;
+};
+const std::vector<TableColumns>& Layout() {
+    static const std::vector<TableColumns> layout = {
+        {"Ini", true, {"KEY1", "KEY2", "value1", "value2", "note"}},
+        {"personal", true, {"ID", "Name", "Name2", "Mail", "Birthday", "Sex", "Addr", "Tel", "Tel2", "Memo1", "Memo2",
+                            "Memo3", "Memo4", "Memo5", "MailSend", "Dept", "title", "bora", "stamp"}},
+        {"inout", true, {"id", "in_date", "out_date", "prace", "stamp", "target"}},
+        {"leave", false, {"id", "in_date", "leave_in_date", "leave_out_date", "leave_time"}},
+        {"MsgTable", false, {"Id", "Msg", "fontsize", "RegDate", "ReadDate"}},
+    };
+    return layout;
+}
+
+const QString kNotOurs = QStringLiteral("このファイルは Kelvara のデータベースではないため、開きませんでした。");
+
+// The columns of a table, upper-cased; empty when there is no such table.
+QStringList ColumnsOf(Database& db, const char* table) {
+    const Rows r = RawSql(db).query(QStringLiteral("SELECT upper(name) FROM pragma_table_info(?)"),
+                                    {QString::fromLatin1(table)});
+    QStringList out;
+    for (size_t i = 0; i < r.size(); ++i) out << r.text(i, 0);
+    return out;
+}
+}  // namespace
+
 void RecogniseDatabase(Database& db) {
-    long long version = 0;
-    int installed = 0;
+    long long version = 0, application = 0;
+    std::vector<QStringList> columns;
     try {
         version = static_cast<long long>(RawSql(db).query(QStringLiteral("PRAGMA user_version"))[0][0].toNumber());
-        installed = static_cast<int>(RawSql(db).query(QStringLiteral(
-            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) IN ('ini', 'personal', 'inout')"))[0][0].toNumber());
+        application = static_cast<long long>(RawSql(db).query(QStringLiteral("PRAGMA application_id"))[0][0].toNumber());
+        for (const TableColumns& t : Layout()) columns.push_back(ColumnsOf(db, t.table));
     } catch (const DbError& e) {
         WriteLog(LogTimePrefix() + QString::fromUtf8(e.what()));
-        Refuse(db, QStringLiteral("このファイルは Kelvara のデータベースではないため、開きませんでした。"));
+        // A healthy file in a folder that cannot be written (a read-only disk) cannot be read in
+        // write-ahead mode either: that is the folder's fault, not the file's.
+        const QFileInfo file(db.file());
+        if (e.code() != SQLITE_NOTADB && ::access(QFile::encodeName(file.absolutePath()).constData(), W_OK) != 0)
+            Refuse(db, QStringLiteral("データベースのあるフォルダ %1 に書き込めないため、開きませんでした。"
+                                      "フォルダに書き込めるか（読み取り専用のディスクでないか）確かめてください。")
+                           .arg(QDir::toNativeSeparators(file.absolutePath())));
+        if (e.code() != SQLITE_NOTADB) throw;
+        Refuse(db, kNotOurs);
     }
+    if (application != 0 && application != kApplicationId) Refuse(db, kNotOurs);
+    // Before it was marked, a database of this program is told by its tables.
+    bool tables = true;
+    for (size_t i = 0; i < Layout().size(); ++i)
+        if (Layout()[i].required && columns[i].isEmpty()) tables = false;
+    if (application == 0 && !tables) Refuse(db, kNotOurs);
     if (version > kSchemaVersion)
         Refuse(db, QStringLiteral("このデータベースは新しい版のプログラムで作られたもの (版 %1) のため、開きませんでした。"
                                   "新しい版のプログラムをお使いください。").arg(version));
-    if (version == 0 && installed < 3)
-        Refuse(db, QStringLiteral("このファイルは Kelvara のデータベースではないため、開きませんでした。"));
+    QStringList missing;
+    for (size_t i = 0; i < Layout().size(); ++i) {
+        const TableColumns& t = Layout()[i];
+        if (columns[i].isEmpty() && !t.required) continue;
+        for (const QString& c : t.columns)
+            if (!columns[i].contains(c.toUpper())) missing << QLatin1String(t.table) + QLatin1Char('.') + c;
+    }
+    if (!missing.isEmpty())
+        Refuse(db, QStringLiteral("このデータベースには次の列がないため、開きませんでした: %1").arg(missing.join(QStringLiteral(", "))));
 }
 
 void MarkSchemaVersion(Database& db) {
+    if (RawSql(db).query(QStringLiteral("PRAGMA application_id"))[0][0].toNumber() != kApplicationId)
+        RawSql(db).execute(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId));
     if (RawSql(db).query(QStringLiteral("PRAGMA user_version"))[0][0].toNumber() != kSchemaVersion)
         RawSql(db).execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
 }
 
-void CreateInstalledTables(Database& db) {
+bool CreateInstalledTables(Database& db) {
+    const int before = static_cast<int>(db.tables().size());
+    Transaction tx(db);
     RawSql(db).execute(QStringLiteral(
-        "CREATE TABLE Ini (KEY1 TEXT COLLATE NOCASE, KEY2 TEXT COLLATE NOCASE, "
+        "CREATE TABLE IF NOT EXISTS Ini (KEY1 TEXT COLLATE NOCASE, KEY2 TEXT COLLATE NOCASE, "
         "value1 TEXT COLLATE NOCASE, value2 TEXT COLLATE NOCASE, note TEXT)"));
     RawSql(db).execute(QStringLiteral(
-        "CREATE TABLE personal (ID TEXT COLLATE NOCASE, Name TEXT COLLATE NOCASE, "
+        "CREATE TABLE IF NOT EXISTS personal (ID TEXT COLLATE NOCASE, Name TEXT COLLATE NOCASE, "
         "Name2 TEXT COLLATE NOCASE, Mail TEXT COLLATE NOCASE, Birthday TEXT, Sex TEXT COLLATE NOCASE, "
         "Addr TEXT COLLATE NOCASE, Tel TEXT COLLATE NOCASE, Tel2 TEXT COLLATE NOCASE, "
         "Memo1 TEXT COLLATE NOCASE, Memo2 TEXT COLLATE NOCASE, Memo3 TEXT COLLATE NOCASE, "
         "Memo4 NUMERIC, Memo5 NUMERIC, MailSend TEXT COLLATE NOCASE, Dept TEXT COLLATE NOCASE, "
         "title TEXT COLLATE NOCASE, bora TEXT COLLATE NOCASE, stamp INTEGER)"));
     RawSql(db).execute(QStringLiteral(
-        "CREATE TABLE inout (id TEXT COLLATE NOCASE, in_date TEXT, out_date TEXT, "
+        "CREATE TABLE IF NOT EXISTS inout (id TEXT COLLATE NOCASE, in_date TEXT, out_date TEXT, "
         "prace TEXT COLLATE NOCASE, stamp INTEGER, target TEXT COLLATE NOCASE)"));
+    db.execute(GetSQL(StmtCreateLeave));
+    db.execute(GetSQL(StmtCreateMsgTable));
+    db.execute(GetSQL(StmtJournalCreate));
+    db.execute(GetSQL(StmtJournalIndex));
+    tx.commit();
+    return static_cast<int>(db.tables().size()) != before;
+}
+
+void EnsureSchema(Database& db) {
+    CreateInstalledTables(db);
+    EnsureIndexes(db);
+    MarkSchemaVersion(db);
 }
 
 void EnsureIndexes(Database& db) {

@@ -10,17 +10,27 @@ namespace kp {
 
 // The version of the tables this program makes and reads, kept in the file's PRAGMA user_version.
 constexpr int kSchemaVersion = 1;
+// Marks a file as this program's database (PRAGMA application_id): many programs write a
+// user_version of 1, none of them this.
+constexpr int kApplicationId = 0x4B4C5652;  // "KLVR"
 
 // Tells this program's database from any other file by reading alone, so a file it refuses is
-// left byte for byte as it was: a version of its own, or none with the installed tables (a
-// database from before versions were kept, taken and brought up to date by the start-up).
-// Anything else, and a newer version, throws DbError with the reason in Japanese.
+// left byte for byte as it was: one marked as this program's, or an unmarked one with the
+// tables of this program and every column they have had (a database of an older version, taken
+// and brought up to date by the start-up). A file of another program, a newer version, or an
+// older layout that lacks a column (named) throws UserFailure with the reason in Japanese; a
+// folder that cannot be written is said as such.
 void RecogniseDatabase(Database& db);
-// Writes kSchemaVersion, once the tables are up to date.
+// Writes the mark and kSchemaVersion, once the tables are up to date.
 void MarkSchemaVersion(Database& db);
 
-// Creates Ini, personal and inout (the program never creates them on its own database).
-void CreateInstalledTables(Database& db);
+// The one schema: makes every table that is missing (Ini, personal, inout, leave, MsgTable and
+// the import journal) in one change; true when it made any. The tables of rows moved aside
+// (personal_duplicate, leave_duplicate) are made, in the shape of the table they come from, only
+// when a row is moved.
+bool CreateInstalledTables(Database& db);
+// What kelvara-initdb and every start run: the tables, their indexes, then the mark and version.
+void EnsureSchema(Database& db);
 // Creates the indexes the station and the lists need; safe to run on every start.
 void EnsureIndexes(Database& db);
 // Brings every stored person ID into the form the save path gives it (FoldIds: full-width letters

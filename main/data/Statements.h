@@ -72,6 +72,7 @@ enum Stmt : int {
     StmtPersonForMail = 1001,
     StmtSearchPersonsNamed = 1101,
     StmtCountPersonsInDept = 1102,
+    StmtBegunStaysOfPerson = 1012,
     StmtHistoryStay = 1033,
     StmtLeavesOfStays = 1043,
     // The journal of an import stored in steps (ImportJournal.cpp).

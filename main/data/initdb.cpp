@@ -45,10 +45,8 @@ int main(int argc, char** argv) {
         kp::Database db;
         db.open(file);
         kp::SecureDatabaseFiles(file);
-        kp::CreateInstalledTables(db);
-        kp::EnsureIndexes(db);
+        kp::EnsureSchema(db);
         kp::InsertInitialRows(db, code);
-        kp::MarkSchemaVersion(db);
         kp::SecureDatabaseFiles(file);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kelvara-initdb: %s\n", e.what());

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "main/data/Catalogue.h"
+#include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
 #include "main/data/FieldText.h"
@@ -48,6 +49,9 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
                             const std::function<bool()>& stop) const {
     return StoreImportWith(path, [&](kv::csv::Reader& reader) -> std::function<void()> {
         const QString place = Settings::Load(db_).text(setting::Name2);
+        // A stay that begins later than the import would be taken for the person's open stay by
+        // the door once it begins, beside the real one: refused.
+        const QDateTime moment = ReadTime(CanonicalDateTime(Now())).value_or(QDateTime());
         QHash<QString, bool> personExists;                 // by upper-case ID
         QHash<QString, std::optional<QString>> targets;    // purpose name by five-digit code
         QHash<long long, long long> pointsOf;              // by stay minutes
@@ -72,6 +76,7 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
 
             const std::optional<QDateTime> start = ReadTime(startText);
             if (!start) refuse("StartDate", line);
+            if (moment.isValid() && *start > moment) refuse("StartDate is later than now", line);
             std::optional<QDateTime> end;
             if (!endText.isEmpty()) {
                 end = ReadTime(endText);

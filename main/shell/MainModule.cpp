@@ -86,17 +86,13 @@ int Main(const QStringList& arguments) {
     WriteLog(QString(30, '-'));
     try {
         CreateDSN();
-        SecureDatabaseFiles(databaseFile());
+        // Made the owner's alone only once it is known to be this program's database.
         OpenDbConnection(databaseFile(), DatabasePassword(), Database::OpenMode::MustExist, RecogniseDatabase);
         SecureDatabaseFiles(databaseFile());
         EndSession();
         Session().LoginCode = LoginCodeFromCommandLine(CommandLineText(arguments));
-        if (!TableExists(QStringLiteral("leave"))) Db().execute(GetSQL(StmtCreateLeave));
         WriteLog(QString::fromUtf8("テーブル追加チェック"));
-        if (!TableExists(QStringLiteral("MsgTable"))) {
-            Db().execute(GetSQL(StmtCreateMsgTable));
-            WriteLog(QString::fromUtf8("テーブル追加完了"));
-        }
+        if (CreateInstalledTables(Db())) WriteLog(QString::fromUtf8("テーブル追加完了"));
         EnsureIndexes(Db());
         MarkSchemaVersion(Db());
         // An import whose program ended half-way changes nothing. Its undo can take a while: a

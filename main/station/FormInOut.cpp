@@ -11,6 +11,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
@@ -228,6 +230,7 @@ FormInOut::FormInOut(QWidget* parent) : QWidget(parent) {
     ownSound_ = std::make_unique<EffectSoundPlayer>();
     ownMail_ = std::make_unique<NoticeMailer>(Db());
     prompts_ = ownPrompts_.get();
+    keyboardBack_ = std::make_unique<PromptsThen>(prompts_, [this] { takeKeyboard(); });
     sound_ = ownSound_.get();
     mail_ = ownMail_.get();
     loop_ = new ReadLoop(*this, this);
@@ -275,7 +278,18 @@ void InstallReadLoop(CardReader reader) {
     FormInOut::SetCardReader(std::move(reader));
 }
 
-StampPass FormInOut::pass() { return StampPass(Db(), settings_, *this, *prompts_, *sound_, *mail_); }
+StampPass FormInOut::pass() { return StampPass(Db(), settings_, *this, *keyboardBack_, *sound_, *mail_); }
+
+void FormInOut::takeKeyboard() {
+    if (!isVisible() || QApplication::activeModalWidget()) return;
+    // Asked of the window manager: with none, or one that gave the keyboard to no window as the
+    // dialog went, the code field would not hear the scanner.
+    window()->activateWindow();
+    // Another screen in front of the station (cards read meanwhile) keeps its own focus.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        if (QMdiArea* area = sub->mdiArea(); area && area->currentSubWindow() != sub) return;
+    Text1->setFocus(Qt::OtherFocusReason);
+}
 
 void FormInOut::buildGrid() {
     QTableView* g = MSFlexGrid1;
@@ -317,7 +331,9 @@ void FormInOut::buildGrid() {
 }
 
 void FormInOut::TakeSettings(const QStringList& keys) {
-    settings_ = StationSettings::Load(Db(), false);
+    QString failure;
+    settings_ = StationSettings::Load(Db(), false, settings_, &failure);
+    if (!failure.isEmpty()) showMessage(failure);
     showSettings(keys);
 }
 
@@ -375,7 +391,9 @@ void FormInOut::Form_Load() {
     buildGrid();
 
     WriteLog(QStringLiteral("入退室画面 パラメータ取得開始"));
-    settings_ = StationSettings::Load(Db());
+    QString failure;
+    settings_ = StationSettings::Load(Db(), true, settings_, &failure);
+    if (!failure.isEmpty()) showMessage(failure);
     Text2->setPlainText(settings_.noticeText);
     showSettings({});
 
@@ -581,6 +599,9 @@ void FormInOut::setFullLook(bool full) {
     }
 }
 
-void FormInOut::showMessage(const QString& text) { MsgBox(text, MsgButtons::Ok, this); }
+void FormInOut::showMessage(const QString& text) {
+    MsgBox(text, MsgButtons::Ok, this);
+    takeKeyboard();
+}
 
 }  // namespace kp

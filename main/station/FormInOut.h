@@ -129,6 +129,9 @@ private:
     void closeIfPending();
     void showPresentCount(std::optional<long long> present);
     StampPass pass();
+    // Gives the code field the keyboard again once a dialog of the station has closed: a scanner
+    // types the next code into whatever has it. Nothing when another dialog is still open.
+    void takeKeyboard();
 
     HistoryModel* history_;
     StationSettings settings_;
@@ -142,6 +145,7 @@ private:
     std::unique_ptr<SoundPlayer> ownSound_;
     std::unique_ptr<InOutMailer> ownMail_;
     StationPrompts* prompts_;
+    std::unique_ptr<StationPrompts> keyboardBack_;  // prompts_, taking the keyboard back after each
     SoundPlayer* sound_;
     InOutMailer* mail_;
     ReadLoop* loop_;

@@ -167,7 +167,7 @@ PassResult StampPass::run(const QString& code, bool card) {
 
 StampPass::Step StampPass::decideAndRecord(const Person& p, bool card, QString& decision) {
     const QDateTime now = Now();
-    const Rows stays = QueryFirstRow(db_, GetSQL(StmtStaysOfPerson, p.code));  // the latest stay only
+    const Rows stays = QueryFirstRow(db_, GetSQL(StmtBegunStaysOfPerson, p.code));  // the latest stay only
     if (stays.empty()) {
         decision = QStringLiteral("I");
         return entry(p, card);

@@ -1,5 +1,7 @@
 #pragma once
 // The station's questions with their real dialogs.
+#include <functional>
+
 #include "main/station/StampPass.h"
 
 class QWidget;
@@ -19,6 +21,30 @@ public:
 private:
     Database& db_;
     QWidget* parent_;
+};
+
+// The questions of another set (the screen's current one, looked up at each question), with
+// `after` run as each has closed: the station takes the keyboard back there.
+class PromptsThen : public StationPrompts {
+public:
+    PromptsThen(StationPrompts* const& inner, std::function<void()> after)
+        : inner_(inner), after_(std::move(after)) {}
+    bool CheckMsg(const QString& code) override { return then(inner_->CheckMsg(code)); }
+    std::optional<Value> SelectTarget() override { return then(inner_->SelectTarget()); }
+    std::optional<QString> SelectCMethod() override { return then(inner_->SelectCMethod()); }
+    void ShowFull() override {
+        inner_->ShowFull();
+        after_();
+    }
+
+private:
+    template <typename T>
+    T then(T answer) {
+        after_();
+        return answer;
+    }
+    StationPrompts* const& inner_;
+    std::function<void()> after_;
 };
 
 }  // namespace kp

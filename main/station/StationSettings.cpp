@@ -6,6 +6,7 @@
 #include "main/data/Catalogue.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/Settings.h"
+#include "main/data/TextTables.h"
 #include "main/shell/Style.h"
 
 namespace kp {
@@ -109,13 +110,17 @@ StationSettings StationSettings::FromRows(const Rows& rows, bool log) {
     return s;
 }
 
-StationSettings StationSettings::Load(Database& db, bool log) {
+StationSettings StationSettings::Load(Database& db, bool log, const StationSettings& last, QString* failure) {
     try {
         return FromRows(db.query(GetSQL(StmtAllSettings)), log);
     } catch (const std::exception& e) {
-        if (log) WriteLog(QStringLiteral("入退室画面 パラメータ取得失敗 ") + QString::fromStdString(e.what()));
-        return FromRows(Rows{}, false);
+        WriteLog(QStringLiteral("入退室画面 パラメータ取得失敗 ") + QString::fromStdString(e.what()));
+        if (failure)
+            *failure = QStringLiteral("設定を読み込めなかったため、前に読み込んだ設定のまま続けます。\r\n") + FailureReason(e);
+        return last;
     }
 }
+
+StationSettings StationSettings::Load(Database& db, bool log) { return Load(db, log, StationSettings(), nullptr); }
 
 }  // namespace kp

@@ -36,7 +36,10 @@ struct StationSettings {
     // The settings of the rows of statement 8, in their order (a later row of a pair wins).
     // With `log`, writes the screen's log lines and one line for each value that fell back.
     static StationSettings FromRows(const Rows& rows, bool log = true);
-    // Statement 8 on the connection; a failure leaves every value at its default (logged).
+    // Statement 8 on the connection. A failure is logged and keeps `last` (the settings read
+    // before; every value at its default when there are none); `failure` then gets the reason
+    // shown to the person at the station.
+    static StationSettings Load(Database& db, bool log, const StationSettings& last, QString* failure);
     static StationSettings Load(Database& db, bool log = true);
 
     // True when the room counts as full for this count (a capacity of 0 never is).

@@ -197,6 +197,49 @@ TEST(DateText, TimeInADaylightSavingGapMovesForwardNeverEmpty) {
     EXPECT_EQ(st.values[1].toString(), "2026/03/08 03:30:00");
 }
 
+// The file deleted, moved or replaced under a running program: every later write is refused
+// naming the file, and nothing (no change, no checkpoint at close) goes into what is there now.
+TEST(Database, AFileTakenAwayIsNeverWrittenAgain) {
+    for (const char* how : {"deleted", "moved", "replaced"}) {
+        SCOPED_TRACE(how);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("k.db");
+        kp::Database db;
+        db.open(file);
+        kp::RawSql(db).execute("CREATE TABLE t (a)");
+        kp::RawSql(db).execute("INSERT INTO t VALUES (1)");
+        QByteArray copy;
+        if (QString(how) == "moved") {
+            ASSERT_TRUE(QFile::rename(file, dir.filePath("moved.db")));
+        } else {
+            ASSERT_TRUE(QFile::remove(file));
+        }
+        if (QString(how) == "replaced") {
+            copy = QByteArray("a backup put in its place");
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(copy);
+        }
+        EXPECT_FALSE(db.fileStillOurs());
+        try {
+            kp::RawSql(db).execute("INSERT INTO t VALUES (2)");
+            ADD_FAILURE() << "written";
+        } catch (const kp::UserFailure& e) {
+            EXPECT_TRUE(e.reason.contains(file)) << e.reason.toStdString();
+            EXPECT_TRUE(e.reason.contains(QString::fromUtf8("置き換えられた"))) << e.reason.toStdString();
+        }
+        EXPECT_THROW(kp::Transaction tx(db), kp::UserFailure);
+        db.close();
+        if (QString(how) == "replaced") {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), copy);
+        } else {
+            EXPECT_FALSE(QFile::exists(file));
+        }
+    }
+}
+
 TEST(Database, OpenRefusesADatabaseThatCannotUseWriteAheadLogging) {
     QTemporaryDir dir;
     kp::Database db;
@@ -360,6 +403,17 @@ TEST(ErrorText, DatabaseFailuresSayWhatTheClerkCanDo) {
     });
     EXPECT_TRUE(reason.contains(QString::fromUtf8("ディスクがいっぱい"))) << reason.toStdString();
     EXPECT_TRUE(reason.contains(disk.path())) << reason.toStdString();
+    // A change of several statements in one transaction (as the screens' saves, the imports and
+    // the mass exit make them): the same reason.
+    const QString atCommit = reasonOf([&] {
+        kp::Database db;
+        db.open(full, {}, kp::Database::OpenMode::MustExist);
+        kp::Transaction tx(db);
+        kp::RawSql(db).execute("INSERT INTO t VALUES (?)", {QByteArray(256 * 1024, 'c')});
+        tx.commit();
+    });
+    EXPECT_TRUE(atCommit.contains(QString::fromUtf8("ディスクがいっぱい"))) << atCommit.toStdString();
+    EXPECT_TRUE(atCommit.contains(disk.path())) << atCommit.toStdString();
 
     kptest::FullDisk locked;
     ASSERT_TRUE(locked.ready());

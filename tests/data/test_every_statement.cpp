@@ -50,6 +50,7 @@ TEST_F(EveryStatement, RunsAndGivesItsColumns) {
         {102, [] { return GetSQL(102, "TARGET", "00001", "Study", ""); }, -1},
         {11, [] { return GetSQL(11, "", "TIME", "STAMP"); }, -1},
         {12, [] { return GetSQL(12, "A001"); }, 6},
+        {1012, [] { return GetSQL(1012, "A001"); }, 6},
         {13, [] { return GetSQL(13, "A002"); }, -1},
         {130, [&] { return GetSQL(130, kp::ZaisekiFields{"Study"}, "A002", "2026/03/01 08:00:00", "", "", 0); }, -1},
         {14, [&] { return GetSQL(14, "A001", in, 1); }, -1},
@@ -113,7 +114,7 @@ TEST_F(EveryStatement, RunsAndGivesItsColumns) {
         }
         covered.insert(c.number);
     }
-    std::set<int> index = {-2, -1, 81, 82, 91, 101, 102, 130, 140, 141, 142, 1001, 1101, 1102};
+    std::set<int> index = {-2, -1, 81, 82, 91, 101, 102, 130, 140, 141, 142, 1001, 1012, 1101, 1102};
     for (int n = 0; n <= 53; ++n) index.insert(n);
     EXPECT_EQ(covered, index);
 }
@@ -127,7 +128,7 @@ TEST_F(EveryStatement, NumbersOutsideTheIndexGiveAnEmptyStatement) {
 
 TEST_F(EveryStatement, TheStationStatementsNeverScanATable) {
     const std::vector<kp::Statement> statements = {
-        GetSQL(3, "A001"), GetSQL(12, "A001"), GetSQL(13, "A001"), GetSQL(14, "A001", "2026/04/01 08:00:00", 1),
+        GetSQL(3, "A001"), GetSQL(12, "A001"), GetSQL(1012, "A001"), GetSQL(13, "A001"), GetSQL(14, "A001", "2026/04/01 08:00:00", 1),
         GetSQL(32, "A001", 1), GetSQL(33, 1), GetSQL(35), GetSQL(43, "A001", "2026/04/01 08:00:00"),
         GetSQL(45, "A001", "2026/04/01 08:00:00", 1), GetSQL(52, "A001"), GetSQL(53, "A001"), GetSQL(1001, "A001"),
         GetSQL(17, "2026/04/01 09:00:00"), GetSQL(16, "2026/04", "1"),

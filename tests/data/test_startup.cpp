@@ -31,6 +31,7 @@
 #include "tests/support/TestTime.h"
 #include "tests/support/WriteLockHolder.h"
 #include "main/data/RawSql.h"
+#include "tests/support/FullDisk.h"
 
 TEST(StartUp, LoginCodeFromCommandLine) {
     struct Case { const char* line; const char* code; } cases[] = {
@@ -71,6 +72,9 @@ protected:
             db.open(folder + "/data/kelvara.db");
             kp::CreateInstalledTables(db);
             kp::InsertInitialRows(db, "ADMIN");
+            // As an older version installed it: the start makes the others.
+            for (const char* t : {"leave", "MsgTable", "import_journal"})
+                kp::RawSql(db).execute(QString("DROP TABLE ") + t);
         }
     }
     void TearDown() override {
@@ -173,11 +177,11 @@ TEST_F(StartUpTest, TablesSpelledInCapitalsCountAsPresent) {
     {
         kp::Database db;
         db.open(folder + "/data/kelvara.db");
-        kp::RawSql(db).execute("CREATE TABLE LEAVE (x)");
+        kp::RawSql(db).execute("CREATE TABLE LEAVE (ID, IN_DATE, LEAVE_IN_DATE, LEAVE_OUT_DATE, LEAVE_TIME)");
     }
     ASSERT_EQ(restart({"KelvaraPlus"}), 0);
     const QStringList lines = logLines();
-    EXPECT_EQ(lines.count(QString::fromUtf8("テーブル追加完了")), 1);  // only MsgTable was made
+    EXPECT_EQ(lines.count(QString::fromUtf8("テーブル追加完了")), 1);  // only MsgTable and the journal were made
     EXPECT_EQ(kp::Db().tables().filter("leave", Qt::CaseInsensitive).size(), 1);
 }
 
@@ -547,6 +551,13 @@ TEST(InitDb, MakesEveryRequiredRowAndNeverOverwrites) {
     EXPECT_EQ(admin.text(0, 1), QString(20, '1'));
     EXPECT_EQ(kp::RawSql(d).query("SELECT value1 FROM Ini WHERE KEY1='SYSTEM' AND KEY2='PASSWORD'").text(0, 0), "BOSS1");
     EXPECT_EQ(kp::RawSql(d).query("PRAGMA user_version").text(0, 0), QString::number(kp::kSchemaVersion));
+    EXPECT_EQ(kp::RawSql(d).query("PRAGMA application_id").text(0, 0), QString::number(kp::kApplicationId));
+    // Every table the programs use is there before the first start (a reader through the data
+    // source sees them all), with the indexes of the start.
+    EXPECT_EQ(d.tables(), (QStringList{"Ini", "MsgTable", "import_journal", "inout", "leave", "personal"}));
+    for (const char* index : {"ix_msg_id", "ix_leave_stay", "ix_import_journal", "ux_personal_id"})
+        EXPECT_EQ(kp::RawSql(d).query("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?", {index})
+                      .text(0, 0), "1") << index;
     d.close();
 
     p.start(tool, {"--admin-code", "other", db});
@@ -586,6 +597,18 @@ TEST_F(StartUpTest, OnlyItsOwnDatabaseIsOpenedAndAnyOtherFileStaysAsItWas) {
              otherDatabase("CREATE TABLE Ini (KEY1 TEXT); CREATE TABLE personal (ID TEXT); "
                            "CREATE TABLE inout (id TEXT, extra TEXT NOT NULL); PRAGMA user_version = 7");
          }, QString::fromUtf8("このデータベースは新しい版のプログラムで作られたもの (版 7) のため、開きませんでした。")},
+        // Many programs write a user_version of 1.
+        {"another program's database of version 1",
+         [&] { otherDatabase("PRAGMA user_version = 1; CREATE TABLE x (a)"); }, notOurs},
+        {"another program's mark", [&] {
+             otherDatabase("CREATE TABLE Ini (KEY1, KEY2, value1, value2, note); PRAGMA application_id = 1234");
+         }, notOurs},
+        {"an older layout that lacks columns", [&] {
+             otherDatabase("CREATE TABLE Ini (KEY1, KEY2, value1, value2, note); "
+                           "CREATE TABLE personal (ID, Name, Name2, Mail, Birthday, Sex, Addr, Tel, Tel2, Memo1, Memo2, "
+                           "Memo3, Memo4, Memo5, MailSend, Dept, title, bora, stamp); "
+                           "CREATE TABLE inout (id, in_date, out_date, prace); PRAGMA user_version = 1");
+         }, QString::fromUtf8("このデータベースには次の列がないため、開きませんでした: inout.stamp, inout.target")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -616,4 +639,27 @@ TEST_F(StartUpTest, OnlyItsOwnDatabaseIsOpenedAndAnyOtherFileStaysAsItWas) {
     }
     ASSERT_EQ(restart({"KelvaraPlus"}), 0);
     EXPECT_EQ(kp::RawSql(kp::Db()).query("PRAGMA user_version").text(0, 0), QString::number(kp::kSchemaVersion));
+    EXPECT_EQ(kp::RawSql(kp::Db()).query("PRAGMA application_id").text(0, 0), QString::number(kp::kApplicationId));
+}
+
+// A healthy database in a folder that cannot be written (a read-only disk) is said to be that,
+// never "not a database" (on a tmpfs of its own; skipped where mounting is not allowed).
+TEST_F(StartUpTest, AReadOnlyFolderIsToldAsSuch) {
+    kptest::FullDisk disk;
+    if (!disk.ready()) GTEST_SKIP() << disk.why().toStdString();
+    {
+        kp::Database db;  // in write-ahead mode, as every start leaves it (small: the disk is)
+        db.open(disk.filePath("kelvara.db"));
+        kp::RawSql(db).execute("CREATE TABLE Ini (KEY1, KEY2, value1, value2, note)");
+    }
+    ASSERT_TRUE(disk.makeReadOnly());
+    kp::Database db;
+    try {
+        db.open(disk.filePath("kelvara.db"), {}, kp::Database::OpenMode::MustExist, kp::RecogniseDatabase);
+        ADD_FAILURE() << "opened";
+    } catch (const kp::UserFailure& e) {
+        EXPECT_TRUE(e.reason.contains(QString::fromUtf8("に書き込めないため"))) << e.reason.toStdString();
+        EXPECT_TRUE(e.reason.contains(disk.path())) << e.reason.toStdString();
+        EXPECT_FALSE(e.reason.contains(QString::fromUtf8("データベースではない"))) << e.reason.toStdString();
+    }
 }

@@ -2,6 +2,9 @@
 // failure in a later step undoes the earlier ones, and an import whose program was killed is
 // undone by the next start, never while its program still runs. Neither undo takes back what
 // another connection changed after the import wrote it.
+#include <unistd.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -163,6 +166,26 @@ TEST_F(ImportStepsTest, AKilledImportIsUndoneOnlyOnceItsProgramHasEnded) {
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(kv::text::fromCp932(log.readAll()).contains(QString::fromUtf8("中断された取り込みを取り消しました")));
     EXPECT_TRUE(QDir(dir.filePath("data")).entryList({"*-import-*"}, QDir::Files).isEmpty());
+}
+
+// A kill right after an import's last commit leaves its run closed and its lock file behind: the
+// next start removes such files, but never one whose program still holds it.
+TEST_F(ImportStepsTest, LockFilesOfEndedRunsAreRemovedAtTheNextStart) {
+    const QString data = dir.filePath("data");
+    const QString base = kp::Db().file();
+    for (const char* run : {"left-1", "left-2"}) QFile(base + "-import-" + run).open(QIODevice::WriteOnly);
+    const QString held = base + "-import-held";
+    const int fd = ::open(QFile::encodeName(held).constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    QFile(dir.filePath("data/other-import-x")).open(QIODevice::WriteOnly);  // not this database's
+    kp::UndoInterruptedImports(kp::Db());
+    EXPECT_EQ(QDir(data).entryList({"*-import-*"}, QDir::Files), (QStringList{"kelvara.db-import-held", "other-import-x"}));
+    ::close(fd);
+    // With a journal table (a finished run's rows still there) as without.
+    kp::Db().execute(kp::GetSQL(kp::StmtJournalCreate));
+    kp::UndoInterruptedImports(kp::Db());
+    EXPECT_EQ(QDir(data).entryList({"*-import-*"}, QDir::Files), QStringList{"other-import-x"});
 }
 
 // A disk that fills up half-way stops the import, and its stays are undone before the import

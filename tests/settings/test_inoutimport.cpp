@@ -95,6 +95,10 @@ TEST_F(InOutImportTest, OneRecordCases) {
         {"blanks around", " a001 ,2024/4/1 9:00,,1", nullptr, 0, "A001|2024/04/01 09:00:00|<null>|Hall|0|Study", 10},
         {"ID of blanks", " \u3000 ,2024/4/1 9:00,,1", "Item is not input", 1, nullptr, 10},
         {"extra field", "A001,2024/4/1 9:00,,1,x", "Too many items", 1, nullptr, 10},
+        // The import runs at 2026/04/01 09:00:00: nothing may begin after it.
+        {"begins at the import", "A001,2026/4/1 9:00,,1", nullptr, 0, "A001|2026/04/01 09:00:00|<null>|Hall|0|Study", 10},
+        {"open, begins later", "A001,2026/4/1 9:00:01,,1", "StartDate is later than now", 1, nullptr, 10},
+        {"closed, begins later", "A001,2026/4/2 8:00,2026/4/2 9:00,1", "StartDate is later than now", 1, nullptr, 10},
     };
     for (const StayCase& c : cases) {
         kp::RawSql(kp::Db()).execute("DELETE FROM inout");

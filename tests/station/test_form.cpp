@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "main/data/Settings.h"
+#include "main/data/SettingsNotice.h"
 #include "main/shell/MsgBox.h"
 #include "main/station/FormInOut.h"
 #include "main/station/ReadLoop.h"
@@ -81,6 +82,24 @@ TEST_F(FormTest, LoadAppliesSettings) {
     setSetting("SYSTEM", "FONTSIZE", "");
     EXPECT_FALSE(open()->Exec_Read->isEnabled());
     EXPECT_EQ(open()->Label6->font().pointSizeF(), 18);
+}
+
+// A settings read that fails after a save keeps what the station ran on, and says so.
+TEST_F(FormTest, AFailedSettingsReadKeepsTheSettingsLastReadAndTells) {
+    setSetting("SYSTEM", "INTERVAL", "10");
+    setSetting("SYSTEM", "MAXNUM", "5");
+    setSetting("INFORMATION", "MAIL", "1");
+    auto f = open();
+    ASSERT_TRUE(messages.isEmpty());
+    kp::RawSql(kp::Db()).execute("ALTER TABLE Ini RENAME TO Ini_away");
+    kp::SettingsEvents().changed({"SYSTEM/INTERVAL"});
+    EXPECT_EQ(f->settings().interval, 10);
+    EXPECT_EQ(f->settings().maxRooms, 5);
+    EXPECT_TRUE(f->settings().mailMode);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QString::fromUtf8("前に読み込んだ設定のまま"))) << messages[0];
+    EXPECT_TRUE(kptest::TodaysLog().contains(QString::fromUtf8("パラメータ取得失敗"))) << kptest::TodaysLog();
+    kp::RawSql(kp::Db()).execute("ALTER TABLE Ini_away RENAME TO Ini");
 }
 
 TEST_F(FormTest, FullLookAtLoad) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <QFileInfo>
+#include <QFile>
 
 #include "main/data/CommonFunction.h"
 #include "main/data/Schema.h"
@@ -471,6 +473,52 @@ TEST_F(PassTest, FailedCloseLeavesNoPoints) {
     EXPECT_EQ(typed("P1").decision, "O");
     EXPECT_EQ(stays("P1").text(0, 2), "6");
     EXPECT_EQ(total("P1"), 6);
+}
+
+// An import may store a stay that begins later than now beside the person's real one: the pass
+// neither takes it as the open stay nor closes anything with an exit before its entry, and never
+// writes over an exit already stored.
+TEST_F(PassTest, AStayThatHasNotBegunIsNotTheOpenOne) {
+    setSetting("SYSTEM", "INTERVAL", "0");
+    at(16, 29, 44);
+    EXPECT_EQ(typed("P1").decision, "I");
+    kp::RawSql(kp::Db()).execute(
+        "INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES ('P1', '2026/04/01 16:30:00', NULL, '', 0, '')");
+    at(16, 29, 50);
+    EXPECT_EQ(typed("P1").decision, "O");
+    kp::Rows r = stays("P1");
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r.text(0, 0), "2026/04/01 16:29:44");
+    EXPECT_EQ(r.text(0, 1), "2026/04/01 16:29:50");  // the real entry is closed
+    EXPECT_TRUE(r[1][1].isNull());                    // the later one is left as it was
+    // Once it has begun it is the open one, and is closed after its entry.
+    at(16, 31);
+    EXPECT_EQ(typed("P1").decision, "O");
+    r = stays("P1");
+    EXPECT_EQ(r.text(0, 1), "2026/04/01 16:29:50");
+    EXPECT_EQ(r.text(1, 1), "2026/04/01 16:31:00");
+    // Closing a stay (statement 14) before its entry, or one already closed, changes nothing.
+    EXPECT_EQ(kp::Db().execute(kp::GetSQL(kp::StmtSetOut, "P1", "2026/04/01 16:29:44", 1)), 0);
+    at(16, 20);
+    kp::RawSql(kp::Db()).execute("UPDATE inout SET out_date = NULL WHERE in_date = '2026/04/01 16:30:00'");
+    EXPECT_EQ(kp::Db().execute(kp::GetSQL(kp::StmtSetOut, "P1", "2026/04/01 16:30:00", 1)), 0);
+}
+
+// The database file taken away under the station: the pass records nothing, and says so naming
+// the file, at every code.
+TEST_F(PassTest, APassWithTheDatabaseFileTakenAwayRecordsNothingAndSaysSo) {
+    at(9, 0);
+    EXPECT_EQ(typed("P1").decision, "I");
+    const QString file = kp::Db().file();
+    ASSERT_TRUE(QFile::rename(file, file + ".away"));
+    at(9, 30);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(typed("P1").end, PassEnd::Failed);
+        ASSERT_EQ(messages.size(), i + 1);
+        EXPECT_TRUE(messages[i].contains(QFileInfo(file).absoluteFilePath())) << messages[i];
+    }
+    EXPECT_TRUE(stays("P1")[0][1].isNull());  // the stay stays open: no exit was written
+    ASSERT_TRUE(QFile::rename(file + ".away", file));
 }
 
 TEST_F(PassTest, NullAbsenceFailsTheExitAndWritesNothing) {
