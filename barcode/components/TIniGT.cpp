@@ -110,10 +110,8 @@ bool TIniGT::WriteString(const QString& section, const QString& key, const QStri
         }
         return true;
     }
-    kv::ini::IniFile ini(path_);
-    ini.writeString(section, key, line);
     lastWriteError_.clear();
-    return ini.save(path_, kv::ini::IniFile::Encoding::Cp932Lossy, &lastWriteError_);
+    return kv::ini::WritePrivateProfileString(section, key, line, path_, &lastWriteError_);
 }
 
 int TIniGT::ReadInteger(const QString& section, const QString& key, int def) const {

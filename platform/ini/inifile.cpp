@@ -238,10 +238,10 @@ QString GetPrivateProfileString(const QString& section, const QString& key, cons
 }
 
 bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
-                               const QString& file) {
+                               const QString& file, QString* error) {
     IniFile ini(file);
     ini.writeString(section, key, value);
-    return ini.save(file);
+    return ini.save(file, IniFile::Encoding::Cp932Lossy, error);
 }
 
 }  // namespace kv::ini

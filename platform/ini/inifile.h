@@ -85,6 +85,6 @@ private:
 QString GetPrivateProfileString(const QString& section, const QString& key, const QString& def,
                                 const QString& file);
 bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
-                               const QString& file);
+                               const QString& file, QString* error = nullptr);
 
 }  // namespace kv::ini

@@ -176,7 +176,6 @@ int lineOf(const QByteArray& bytes, qsizetype offset) {
     return int(before.count('\n') + before.count('\r') - before.count("\r\n")) + 1;
 }
 
-
 // CP932 straight into UTF-16 in steps; false with the offset of the first byte that starts no
 // valid character.
 bool strictCp932(const QByteArray& bytes, QString& text, qsizetype& badOffset) {
@@ -272,10 +271,10 @@ bool decodeTextOrUtf16(const QByteArray& bytes, QString& out, int& badLine) {
     }
     const QByteArrayView units = QByteArrayView(bytes).sliced(mark ? 2 : 0);
     QStringDecoder utf16(order == Utf16Order::LittleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                         QStringConverter::Flag::Stateless);
+                         QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     out = utf16(units);
     // A lone surrogate (the decoder passes it on) or an odd byte at the end: the line of the
-    // first unit that broke.
+    // first unit that broke. (Only the file's own mark goes: a second one is a character.)
     qsizetype broke = units.size() % 2 || out.size() != units.size() / 2 ? out.size() : -1;
     for (qsizetype i = 0; i < out.size(); ++i) {
         if (out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate()) {
