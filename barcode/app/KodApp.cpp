@@ -29,12 +29,12 @@ void Report(const QString& reason) {
     std::fprintf(stderr, "Kodrixcd: %s\n", qPrintable(reason.isEmpty() ? QStringLiteral("バーコードを描けません") : reason));
 }
 
-// The settings file's refusal (bytes that are no text), or the empty text. Such a file is never
-// read as replacement characters and saved back over the user's bytes: the program does not start.
+// The settings file's refusal (bytes that are no text, too large, a folder in its place), or the
+// empty text. Such a file is never read as defaults and saved back over the user's settings: the
+// program does not start.
 QString SettingsFileRefusal() {
-    const QString path = TKodCode::SettingsPath();
-    const kv::ini::IniFile ini(path);
-    return ini.refusedLine() > 0 ? kv::text::RefusedAtStartText(path, ini.refusedLine()) : QString();
+    const kv::ini::IniFile ini(TKodCode::SettingsPath());
+    return ini.refused() ? kv::text::AtStartText(ini.refusalText()) : QString();
 }
 
 QStringList ArgumentsOf(int argc, char** argv) {
@@ -122,9 +122,8 @@ int RunKodrixcd(int& argc, char** argv, const StartHooks& hooks) {
                      [&window](QSessionManager&) { window.EndSession(); });
     if (window.ExitRequested) {
         // Scripted: drawn (and saved) by the window's creation; end with the outcome.
-        const int status = window.LastOptionResult.exitStatus();
+        const int status = window.EndScriptedRun();
         if (status != 0) Report(window.LastOptionResult.reason);
-        window.EndIfExitRequested();
         return status;
     }
     // A first start's refusal is in the status bar; a script that starts it learns it too.

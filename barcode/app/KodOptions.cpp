@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include "platform/text/cp932.h"
+
 namespace kd::app {
 
 QString AsciiUpper(const QString& s) {
@@ -112,7 +114,18 @@ QString OptionListRefusal(const QStringList& lines) {
         const bool comment = a.kind == OptionAction::Comment;
         if (comment || a.kind == OptionAction::CodeText)
             if (QString refusal = FieldLengthRefusal(comment, a.text.size()); !refusal.isEmpty()) return refusal;
+        if (comment)
+            if (QString refusal = CommentStoreRefusal(a.text, kv::text::firstWithoutCp932Form(a.text)); !refusal.isEmpty())
+                return refusal;
     }
+    return {};
+}
+
+QString CommentStoreRefusal(const QString& comment, const QString& unsaveable) {
+    if (comment.contains(u'\r') || comment.contains(u'\n'))
+        return QStringLiteral("コメントに改行があります: 設定ファイルに保存できません");
+    if (!unsaveable.isEmpty())
+        return QStringLiteral("コメントの文字「%1」は設定ファイルに保存できません").arg(unsaveable);
     return {};
 }
 

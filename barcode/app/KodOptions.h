@@ -55,8 +55,12 @@ bool NumberFrom(const QString& line, int position, int& value);
 OptionAction ParseOptionLine(const QString& line);
 
 // Why an option list is refused whole ("" when it is not): a code or comment longer than its
-// text field holds would be drawn, stored and reported cut.
+// text field holds would be drawn, stored and reported cut; a comment the settings file (CP932)
+// cannot keep would be stored changed.
 QString OptionListRefusal(const QStringList& lines);
+// Why the comment cannot be stored as it is: a line break, or `unsaveable`, a character the
+// settings file cannot hold ("" for none). "" when it can.
+QString CommentStoreRefusal(const QString& comment, const QString& unsaveable);
 // Why a code (or a comment) of `length` characters is refused, with its real length; "" when
 // its text field holds it.
 QString FieldLengthRefusal(bool comment, qsizetype length);

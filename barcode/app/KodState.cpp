@@ -90,7 +90,13 @@ KodState ReadKodState(TIniGT& ini, const QFont& font) {
     return s;
 }
 
-void WriteKodState(TIniGT& ini, const KodState& s) {
+QString SettingsWriteFailure(const QString& path, const QString& reason) {
+    return QStringLiteral("設定ファイル「%1」に設定を保存できません: %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString WriteKodState(TIniGT& ini, const KodState& s) {
+    // A comment the file cannot keep stays as it was stored, rather than stored changed.
+    const QString commentRefusal = CommentStoreRefusal(s.comntStr, ini.FirstUnsaveable(s.comntStr));
     ini.BeginUpdate();
     ini.WriteBool(kOptions, QStringLiteral("TaskTary"), s.trayResident);
     ini.WriteInteger(kOptions, QStringLiteral("CodeType"), s.codeType);
@@ -115,11 +121,14 @@ void WriteKodState(TIniGT& ini, const KodState& s) {
     ini.WriteBool(kOptions, QStringLiteral("Comment"), s.comment);
     ini.WriteInteger(kOptions, QStringLiteral("ComntPos"), s.comntPos);
     ini.WriteInteger(kOptions, QStringLiteral("ComntAl"), s.comntAl);
-    ini.WriteString(kOptions, QStringLiteral("ComntStr"), s.comntStr);
+    if (commentRefusal.isEmpty()) ini.WriteString(kOptions, QStringLiteral("ComntStr"), s.comntStr);
     ini.WriteInteger(kOptions, QStringLiteral("QRVersion"), s.qrVersion);
     // A refused level selects none: the stored one stays for the next start.
     if (s.qrLevel >= 0) ini.WriteInteger(kOptions, QStringLiteral("QRErrLebel"), s.qrLevel);
-    ini.EndUpdate();
+    if (!ini.EndUpdate()) return SettingsWriteFailure(ini.Path(), ini.LastWriteError());
+    if (commentRefusal.isEmpty()) return {};
+    return QStringLiteral("%1。設定ファイル「%2」にコメントは保存していません（ほかの設定は保存しました）")
+        .arg(commentRefusal, QDir::toNativeSeparators(ini.Path()));
 }
 
 bool ApplyOptionToState(KodState& s, const OptionAction& a) {

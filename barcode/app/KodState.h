@@ -72,8 +72,13 @@ QString FieldText(const QString& text, int maxLength = kFieldMaxLength);
 // Reads the settings (with `font` as the default font); the picture kind follows the copy
 // kind marks as the window's radio items leave them.
 KodState ReadKodState(TIniGT& ini, const QFont& font);
-// Writes them, in the file's key order.
-void WriteKodState(TIniGT& ini, const KodState& s);
+// Writes them, in the file's key order. Returns "" when they were, else why not: the file could
+// not be written (a full disk, a folder in its place, a file refused when read; nothing written),
+// or the comment cannot be kept as it is (CommentStoreRefusal; the rest written, the comment
+// not).
+QString WriteKodState(TIniGT& ini, const KodState& s);
+// What a person is told of a settings write that failed for `reason`.
+QString SettingsWriteFailure(const QString& path, const QString& reason);
 
 // One option line's change to the values; false for the lines that act on the window
 // (minimise, notification area, exit) or that are handled by the caller (save).

@@ -94,8 +94,15 @@ std::optional<TKodCode::OptionResult> RunScriptedWithoutWindow(const QStringList
         result.saved = SaveSymbol(st, image, view, drawing, drawQr, saveName, &error, &result.savedPath);
         if (!result.saved) result.reason = error;
     }
-    WriteKodState(ini, st);
-    history.SaveHistory();
+    // A failed run stores nothing of what it was given; a run whose settings cannot be stored
+    // fails.
+    if (result.exitStatus() == 0) {
+        QString error = WriteKodState(ini, st);
+        if (QString why; !history.SaveHistory(&why) && !why.isEmpty() && error.isEmpty())
+            error = SettingsWriteFailure(ini.Path(), why);
+        result.stored = error.isEmpty();
+        result.reason = error;
+    }
     return result;
 }
 

@@ -207,4 +207,9 @@ kd::app::KodState TKodCode::state() const {
     return st;
 }
 
-void TKodCode::WriteSettings() { kd::app::WriteKodState(*Ini, state()); }
+QString TKodCode::WriteSettings() {
+    QString error = kd::app::WriteKodState(*Ini, state());
+    if (QString history; !HistoryEx1->SaveHistory(&history) && !history.isEmpty() && error.isEmpty())
+        error = kd::app::SettingsWriteFailure(Ini->Path(), history);
+    return error;
+}

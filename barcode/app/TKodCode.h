@@ -53,8 +53,10 @@ public:
         bool saveAsked = false;   // a /SAVE: name was given
         bool saved = false;       // ... and its file was written
         QString savedPath;
-        QString reason;           // why the symbol was not drawn or not saved ("" when it was)
-        int exitStatus() const { return drawn && (!saveAsked || saved) ? 0 : 1; }
+        bool stored = true;       // the settings were written, where the run writes them
+        QString reason;           // why the symbol was not drawn or saved, or the settings not
+                                  // stored ("" when it was)
+        int exitStatus() const { return drawn && (!saveAsked || saved) && stored ? 0 : 1; }
     };
 
     // --- operations the other ways in call (user-interface thread only) ---
@@ -83,6 +85,10 @@ public:
     int HandOver(const QStringList& lines);
     // Ends the program when an option list asked for it with /EXIT (writes the settings).
     bool EndIfExitRequested();
+    // Ends a scripted run (/EXIT) that built the window, returning its exit status: a failed run
+    // stores nothing of what it was given; one whose settings cannot be stored fails with that
+    // reason (LastOptionResult).
+    int EndScriptedRun();
     // The close query: true when the program may end (settings written), false when the
     // window only went into the notification area.
     bool FormCloseQuery();
@@ -200,6 +206,9 @@ public:
     bool ShowMainForm = true;
     // Cleared by QuitWithoutSettings; the close query then writes nothing.
     bool WriteSettingsOnClose = true;
+    // Why the close query could not store the settings ("" when it could, or wrote none). A
+    // close asked by a person shows it in a box; a scripted run ends with it and status 1.
+    QString SettingsWriteError;
     // Result of the last option list (the program's own arguments at creation).
     OptionResult LastOptionResult;
 
@@ -250,7 +259,8 @@ private:
     void setMenuIcons();
     void FormCreate(const QStringList& arguments);
     void ReadSettings();
-    void WriteSettings();
+    // Why the settings were not written ("" when they were).
+    QString WriteSettings();
     // The window's values, and showing values in its controls (those an option line sets).
     kd::app::KodState state() const;
     void showState(const kd::app::KodState& st);

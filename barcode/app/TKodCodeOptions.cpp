@@ -123,3 +123,16 @@ bool TKodCode::EndIfExitRequested() {
     ReallyClose = true;
     return FormCloseQuery();
 }
+
+int TKodCode::EndScriptedRun() {
+    if (LastOptionResult.exitStatus() != 0) {
+        QuitWithoutSettings();
+        return LastOptionResult.exitStatus();
+    }
+    EndIfExitRequested();
+    if (!SettingsWriteError.isEmpty()) {
+        LastOptionResult.stored = false;
+        LastOptionResult.reason = SettingsWriteError;
+    }
+    return LastOptionResult.exitStatus();
+}

@@ -70,8 +70,8 @@ bool TKodCode::FormCloseQuery() {
         return false;
     }
     if (WriteSettingsOnClose) {
-        WriteSettings();
-        HistoryEx1->SaveHistory();
+        SettingsWriteError = WriteSettings();
+        if (!SettingsWriteError.isEmpty() && !ExitRequested) showError(QStringLiteral("Kodrixcode"), SettingsWriteError);
     }
     if (WriteSettingsOnClose && OnQueryEnd && !OnQueryEnd()) return false;
     ClipboardWatcher1->setOnChange(nullptr);

@@ -64,7 +64,7 @@ void THistoryEx::LoadHistory() {
     }
 }
 
-bool THistoryEx::SaveHistory() {
+bool THistoryEx::SaveHistory(QString* error) {
     const QString path = IniPath();
     // The owner's write permission stands for the read-only attribute (root can write
     // regardless, so the bit itself is asked).
@@ -78,5 +78,5 @@ bool THistoryEx::SaveHistory() {
         changed = true;
     }
     // The same history is not written again (each write is a replaced, synced file).
-    return !changed || ini.save(path);
+    return !changed || ini.save(path, kv::ini::IniFile::Encoding::Cp932Lossy, error);
 }

@@ -30,8 +30,9 @@ public:
     // Empties the list and the bound controls (the main window's "delete history" command).
     void Clear();
     void LoadHistory();
-    // Nothing is saved into a read-only file. False when the file could not be written.
-    bool SaveHistory();
+    // Nothing is saved into a read-only file. False when the file could not be written
+    // (`error` then gets why, unless the file is read-only).
+    bool SaveHistory(QString* error = nullptr);
 
 private:
     void updateControls();

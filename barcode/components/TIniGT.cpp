@@ -36,9 +36,14 @@ void TIniGT::BeginUpdate() {
 
 bool TIniGT::EndUpdate() {
     if (!held_) return true;
-    const bool ok = !changed_ || held_->save(path_);
+    lastWriteError_.clear();
+    const bool ok = !changed_ || held_->save(path_, kv::ini::IniFile::Encoding::Cp932Lossy, &lastWriteError_);
     held_.reset();
     return ok;
+}
+
+QString TIniGT::FirstUnsaveable(const QString& text) const {
+    return held_ ? held_->firstUnsaveable(text) : kv::ini::IniFile(path_).firstUnsaveable(text);
 }
 
 QString TIniGT::SettingsFileNameFor(const QString& programFileName) {
@@ -105,7 +110,8 @@ bool TIniGT::WriteString(const QString& section, const QString& key, const QStri
         }
         return true;
     }
-    return kv::ini::WritePrivateProfileString(section, key, line, path_);
+    lastWriteError_.clear();
+    return kv::ini::WritePrivateProfileString(section, key, line, path_, &lastWriteError_);
 }
 
 int TIniGT::ReadInteger(const QString& section, const QString& key, int def) const {

@@ -37,6 +37,12 @@ public:
     // one write, not one per key). EndUpdate is false when that write failed.
     void BeginUpdate();
     bool EndUpdate();
+    // Why the last write failed (a full disk, a folder in the file's place, a file refused when
+    // it was read), for the person told; empty after a write that succeeded.
+    QString LastWriteError() const { return lastWriteError_; }
+    // The first character of `text` that the settings file cannot hold (as it will be written),
+    // or the empty text.
+    QString FirstUnsaveable(const QString& text) const;
 
     // Takes the final file name once its owner has been built: with an empty FileName, the
     // program's name by SettingsFileNameFor.
@@ -97,6 +103,7 @@ private:
     QString path_;
     std::unique_ptr<kv::ini::IniFile> held_;
     bool changed_ = false;
+    QString lastWriteError_;
 };
 
 // Windows colour values (0x00BBGGRR) and QColor.

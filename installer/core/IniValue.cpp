@@ -21,7 +21,7 @@ enum class Encoding { Cp932, Utf8 };
 
 struct Line {
     QByteArray bytes;  // without its line end
-    QByteArray end;    // "\r\n", "\n" or nothing (the last line)
+    QByteArray end;    // "\r\n", "\n", "\r" or nothing (the last line)
     QString text;      // decoded, trimmed, byte-order mark removed
 };
 
@@ -44,16 +44,18 @@ Encoding encodingOf(const QByteArray& data) {
     return data.contains('\n') && !data.contains("\r\n") ? Encoding::Utf8 : Encoding::Cp932;
 }
 
-// CP932 never has 0x0A as a trail byte, so both encodings split at "\n" byte by byte.
+// CP932 never has 0x0A or 0x0D as a trail byte, so both encodings split byte by byte at LF, CRLF
+// or a CR alone, as the reader does.
 QList<Line> splitLines(const QByteArray& data, Encoding e) {
     QList<Line> out;
     qsizetype from = 0;
     while (from < data.size()) {
-        const qsizetype nl = data.indexOf('\n', from);
+        qsizetype nl = from;
+        while (nl < data.size() && data[nl] != '\n' && data[nl] != '\r') ++nl;
         Line l;
-        l.bytes = data.mid(from, nl < 0 ? -1 : nl - from);
-        if (nl >= 0) l.end = "\n";
-        if (nl >= 0 && l.bytes.endsWith('\r')) { l.bytes.chop(1); l.end.prepend('\r'); }
+        l.bytes = data.mid(from, nl - from);
+        if (nl < data.size()) l.end = data[nl] == '\r' && nl + 1 < data.size() && data[nl + 1] == '\n' ? "\r\n" : data.mid(nl, 1);
+        nl = nl < data.size() ? nl + l.end.size() - 1 : -1;
         QByteArray b = l.bytes;
         if (out.isEmpty() && b.startsWith("\xEF\xBB\xBF")) b.remove(0, 3);
         // A byte-order mark further down is a character of its line, as the reader takes it
@@ -83,7 +85,7 @@ std::optional<QString> keyOf(const Line& l) {
 
 std::optional<QByteArray> IniBytesWithValue(const QByteArray& data, const QString& section, const QString& key, const QString& value) {
     const Encoding e = data.isEmpty() ? Encoding::Cp932 : encodingOf(data);
-    const QByteArray eol = data.isEmpty() || data.contains("\r\n") ? "\r\n" : "\n";
+    const QByteArray eol = data.contains("\r\n") ? "\r\n" : data.contains('\n') ? "\n" : data.contains('\r') ? "\r" : "\r\n";
     auto encode = [e](const QString& t) -> std::optional<QByteArray> {
         if (e == Encoding::Utf8) return t.toUtf8();
         QByteArray b;
@@ -142,9 +144,11 @@ int WriteIniValue(const OpsContext& c, const QString& section, const QString& ke
         data = in.readAll();
         mode = st.st_mode & 07777;
         // Lines that are no text could be matched or placed only by guessing at them.
+        // UTF-16 too: this writer keeps a file's bytes, and has no UTF-16 to write them in.
         QString text;
         int badLine = 0;
-        if (!kv::text::decodeText(data, text, badLine)) return kNotText;
+        if (!kv::text::decodeTextOrUtf16(data, text, badLine) || kv::text::utf16Order(data) != kv::text::Utf16Order::None)
+            return kNotText;
     }
     const auto bytes = IniBytesWithValue(data, section, key, value);
     if (!bytes) return kInvalidData;

@@ -149,6 +149,11 @@ kv::ini::IniFile ReadTextTables(const QString& path) {
     int badLine = 0;
     if (!kv::text::decodeTextOrUtf16(bytes, text, badLine))
         refuse(QString::fromUtf8("%1行目に文字として読めないバイトがあります。").arg(badLine));
+    // A byte-order mark further down is where two files were joined: the header after it would
+    // read as no header, and its table as "ERROR".
+    if (const qsizetype mark = text.indexOf(QChar(0xFEFF)); mark >= 0)
+        refuse(QString::fromUtf8("%1行目にバイト順マーク（BOM）があります（ファイルをつなげたときに入ったものです）。取り除いてください。")
+                   .arg(kv::text::LineOf(text, mark)));
     kv::ini::IniFile ini;
     ini.setText(path, text);
     const QStringList tables{"MESSAGE", "BUTTON", "APPNAME", "MENU", "LABEL"};

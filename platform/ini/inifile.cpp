@@ -1,6 +1,9 @@
 #include "platform/ini/inifile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
 
 #include "platform/file/wholefile.h"
 #include "platform/text/cp932.h"
@@ -22,26 +25,62 @@ bool IniFile::load(const QString& path) {
     path_ = path;
     lines_.clear();
     refusedLine_ = 0;
+    unreadable_.clear();
+    utf16_ = kv::text::Utf16Order::None;
+    utf16Mark_ = false;
+    const QFileInfo info(path);
+    if (!info.exists()) return false;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    if (info.isDir()) {
+        unreadable_ = QString::fromUtf8("ファイルの代わりにフォルダがあります");
+        return false;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        unreadable_ = QString::fromUtf8("ファイルを開けません（%1）").arg(f.errorString());
+        return false;
+    }
+    // Read within a bound: a link to a device (/dev/zero) would otherwise never end.
+    const QByteArray bytes = f.read(kMaxFileBytes + 1);
+    if (f.error() != QFileDevice::NoError) {
+        unreadable_ = QString::fromUtf8("ファイルを読めません（%1）").arg(f.errorString());
+        return false;
+    }
+    if (bytes.size() > kMaxFileBytes) {
+        unreadable_ = QString::fromUtf8("ファイルが大きすぎます（%1 MiB を超えています）").arg(kMaxFileBytes >> 20);
+        return false;
+    }
     QString text;
     int badLine = 0;
-    if (!kv::text::decodeText(f.readAll(), text, badLine)) {
+    if (!kv::text::decodeTextOrUtf16(bytes, text, badLine)) {
         refusedLine_ = badLine;
         return false;
     }
     setText(path, text);
+    utf16_ = kv::text::utf16Order(bytes, &utf16Mark_);
     return true;
+}
+
+QString IniFile::refusalText() const {
+    if (refusedLine_ > 0) return kv::text::RefusedFileText(path_, refusedLine_);
+    if (unreadable_.isEmpty()) return {};
+    return QString::fromUtf8("エラーが発生しました。\r\nファイル「%1」を読み込めません: %2。このファイルは書き換えていません。")
+        .arg(QDir::toNativeSeparators(path_), unreadable_);
 }
 
 void IniFile::setText(const QString& path, const QString& text) {
     path_ = path;
     lines_.clear();
     refusedLine_ = 0;
-    const QStringList raw = text.split('\n');
+    unreadable_.clear();
+    utf16_ = kv::text::Utf16Order::None;
+    utf16Mark_ = false;
+    // CRLF, LF and a CR alone each end a line, as the decoder counts lines.
+    QString joined = text;
+    joined.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    joined.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList raw = joined.split('\n');
     for (qsizetype i = 0; i < raw.size(); ++i) {
-        QString l = raw[i];
-        if (l.endsWith('\r')) l.chop(1);
+        const QString& l = raw[i];
         if (i == raw.size() - 1 && l.isEmpty()) break;  // final line end
         Line line;
         line.text = l;
@@ -58,8 +97,11 @@ void IniFile::setText(const QString& path, const QString& text) {
     }
 }
 
-bool IniFile::save(const QString& path, Encoding encoding) const {
-    if (refusedLine_ > 0) return false;
+bool IniFile::save(const QString& path, Encoding encoding, QString* error) const {
+    if (refused()) {
+        if (error) *error = refusalText();
+        return false;
+    }
     const QString target = path.isEmpty() ? path_ : path;
     QString text;
     for (const Line& l : lines_) {
@@ -67,9 +109,20 @@ bool IniFile::save(const QString& path, Encoding encoding) const {
         text += QLatin1String("\r\n");
     }
     QByteArray bytes;
-    if (encoding == Encoding::Cp932Lossy) bytes = kv::text::toCp932Lossy(text);
-    else if (!kv::text::toCp932(text, bytes)) bytes = "\xEF\xBB\xBF" + text.toUtf8();
-    return kv::file::WriteWhole(target, bytes);
+    if (utf16_ != kv::text::Utf16Order::None) {
+        QStringEncoder utf16(utf16_ == kv::text::Utf16Order::LittleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                             utf16Mark_ ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+        bytes = utf16(text);
+    } else if (encoding == Encoding::Cp932Lossy) {
+        bytes = kv::text::toCp932Lossy(text);
+    } else if (!kv::text::toCp932(text, bytes)) {
+        bytes = "\xEF\xBB\xBF" + text.toUtf8();
+    }
+    return kv::file::WriteWhole(target, bytes, error);
+}
+
+QString IniFile::firstUnsaveable(const QString& text) const {
+    return utf16_ != kv::text::Utf16Order::None ? QString() : kv::text::firstWithoutCp932Form(text);
 }
 
 int IniFile::findSection(const QString& section) const {
@@ -185,10 +238,10 @@ QString GetPrivateProfileString(const QString& section, const QString& key, cons
 }
 
 bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
-                               const QString& file) {
+                               const QString& file, QString* error) {
     IniFile ini(file);
     ini.writeString(section, key, value);
-    return ini.save(file);
+    return ini.save(file, IniFile::Encoding::Cp932Lossy, error);
 }
 
 }  // namespace kv::ini

@@ -2,11 +2,15 @@
 // INI files with the reading rules of the Windows profile functions: section and key names
 // compare without regard to case, the first match wins, a value is the trimmed text after the
 // first "=" (one pair of enclosing quotes removed), and a missing key gives the caller's default.
-// Files are read as CP932 or UTF-8 and written as CP932 with CRLF, replaced atomically. A file
-// whose bytes are neither is refused whole, and never written over: reading it with replacement
-// characters and saving it would lose the user's bytes for good.
+// Files are read whole (at most kMaxFileBytes) as CP932, UTF-8 or UTF-16 (by its byte-order mark
+// or its NULs), with lines ended by CRLF, LF or a CR alone, and written as CP932 with CRLF
+// (UTF-16 as it was read), replaced atomically. A file whose bytes are no text, one larger than
+// the bound (a link to a device that never ends) and one that is there but cannot be read (a
+// folder in its place) are refused whole, and never written over: reading them as empty or with
+// replacement characters and saving would lose the user's settings for good.
 #include <QString>
 #include <QStringList>
+#include "platform/text/cp932.h"
 #include <optional>
 #include <vector>
 
@@ -17,20 +21,30 @@ public:
     IniFile() = default;
     explicit IniFile(const QString& path) { load(path); }
 
-    // Reads the file; a missing or unreadable file gives an empty document (returns false). So
-    // does a file that holds bytes that are no text: refusedLine() then names the line (from 1) of
-    // the first one (kv::text::RefusedFileText says so), and save() writes nothing while the
-    // document is that refusal.
+    static constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
+
+    // Reads the file; a missing file gives an empty document (returns false). So does a refused
+    // one: refused() is then true and refusalText() says why; for bytes that are no text
+    // refusedLine() names the line (from 1) of the first one (kv::text::RefusedFileText says so).
+    // save() writes nothing while the document is a refusal.
     bool load(const QString& path);
     int refusedLine() const { return refusedLine_; }
+    bool refused() const { return refusedLine_ > 0 || !unreadable_.isEmpty(); }
+    // What a person is told of the refusal (「エラーが発生しました。」, the file and the reason,
+    // that it is left as it is); empty when the file was read.
+    QString refusalText() const;
     // Takes the document from text already read from `path` (the path it is saved to).
     void setText(const QString& path, const QString& text);
     enum class Encoding {
         Cp932Lossy,   // characters without a CP932 form become '?'
         Cp932OrUtf8,  // CP932 when every character has a form, else UTF-8 with a BOM
     };
-    // Writes the document back to the path it was loaded from (or `path` when given).
-    bool save(const QString& path = {}, Encoding encoding = Encoding::Cp932Lossy) const;
+    // Writes the document back to the path it was loaded from (or `path` when given); a document
+    // read from UTF-16 is written in UTF-16 as it was. `error` gets the reason of a failure.
+    bool save(const QString& path = {}, Encoding encoding = Encoding::Cp932Lossy, QString* error = nullptr) const;
+    // The first character of `text` that the file as save() writes it cannot hold (CP932, unless
+    // it was read as UTF-16), or the empty text.
+    QString firstUnsaveable(const QString& text) const;
     const QString& path() const { return path_; }
 
     std::optional<QString> value(const QString& section, const QString& key) const;
@@ -61,6 +75,9 @@ private:
     QString path_;
     std::vector<Line> lines_;
     int refusedLine_ = 0;
+    QString unreadable_;  // why a file that is there could not be read
+    kv::text::Utf16Order utf16_ = kv::text::Utf16Order::None;
+    bool utf16Mark_ = false;
 };
 
 // One-call forms, as the profile functions are used: each opens and reads the file. A file
@@ -68,6 +85,6 @@ private:
 QString GetPrivateProfileString(const QString& section, const QString& key, const QString& def,
                                 const QString& file);
 bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
-                               const QString& file);
+                               const QString& file, QString* error = nullptr);
 
 }  // namespace kv::ini

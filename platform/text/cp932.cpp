@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace kv::text {
@@ -84,7 +85,9 @@ namespace {
 // whether a character of three or four bytes occurs. Stops at the first fault, which a CP932
 // file with any kana or common kanji shows within its first line.
 // `fault` (when given) is set to the offset of the first byte that breaks it.
-bool scanUtf8(QByteArrayView bytes, bool& longChars, bool& nonAscii, qsizetype* fault = nullptr) {
+// `longCount` (when given) grows by the number of characters of three or four bytes before it.
+bool scanUtf8(QByteArrayView bytes, bool& longChars, bool& nonAscii, qsizetype* fault = nullptr,
+              qsizetype* longCount = nullptr) {
     longChars = nonAscii = false;
     const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* p = begin;
@@ -117,10 +120,30 @@ bool scanUtf8(QByteArrayView bytes, bool& longChars, bool& nonAscii, qsizetype* 
         if (end - p <= n || p[1] < lo || p[1] > hi) return broken();
         for (int i = 2; i <= n; ++i)
             if (p[i] < 0x80 || p[i] > 0xBF) return broken();
-        if (n > 1) longChars = true;
+        if (n > 1) {
+            longChars = true;
+            if (longCount) ++*longCount;
+        }
         p += n + 1;
     }
     return true;
+}
+
+// Whether bytes that are no valid UTF-8 are UTF-8 broken by a few stray bytes (a name typed in
+// Latin-1 into a UTF-8 file) rather than CP932: more characters of three or four UTF-8 bytes than
+// bytes that break UTF-8. CP932 text forms those only by chance and breaks UTF-8 at nearly every
+// kana or kanji (ordinary Japanese text gives some thirty faults to each such character); read as
+// CP932, a UTF-8 file's kanji would be stored as other kanji without a word.
+bool brokenUtf8(QByteArrayView rest) {
+    qsizetype longChars = 0, faults = 0;
+    for (;;) {
+        bool hasLong = false, nonAscii = false;
+        qsizetype fault = -1;
+        if (scanUtf8(rest, hasLong, nonAscii, &fault, &longChars)) break;
+        ++faults;
+        rest = rest.sliced(fault + 1);
+    }
+    return longChars > faults;
 }
 
 }  // namespace
@@ -128,7 +151,7 @@ bool scanUtf8(QByteArrayView bytes, bool& longChars, bool& nonAscii, qsizetype* 
 TextEncoding detectEncoding(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF")) return TextEncoding::Utf8WithBom;
     bool longChars = false, nonAscii = false;
-    if (!scanUtf8(bytes, longChars, nonAscii)) return TextEncoding::Cp932;
+    if (!scanUtf8(bytes, longChars, nonAscii)) return brokenUtf8(bytes) ? TextEncoding::BrokenUtf8 : TextEncoding::Cp932;
     if (longChars || !nonAscii) return TextEncoding::Utf8;
     QByteArray decoded;
     return convert("UTF-8", "CP932", bytes, decoded, false, {}) ? TextEncoding::Cp932 : TextEncoding::Utf8;
@@ -137,7 +160,8 @@ TextEncoding detectEncoding(const QByteArray& bytes) {
 QString decodeAnsiOrUtf8(const QByteArray& bytes) {
     switch (detectEncoding(bytes)) {
     case TextEncoding::Utf8WithBom: return QString::fromUtf8(bytes.mid(3));
-    case TextEncoding::Utf8: return QString::fromUtf8(bytes);
+    case TextEncoding::Utf8:
+    case TextEncoding::BrokenUtf8: return QString::fromUtf8(bytes);
     case TextEncoding::Cp932: break;
     }
     return fromCp932(bytes);
@@ -145,9 +169,11 @@ QString decodeAnsiOrUtf8(const QByteArray& bytes) {
 
 namespace {
 
-// The line (from 1) of a byte offset. Line feeds are single bytes in CP932 and UTF-8 alike.
+// The line (from 1) of a byte offset. Line ends are single bytes in CP932 and UTF-8 alike; a CR
+// alone ends a line too, as the readers take it.
 int lineOf(const QByteArray& bytes, qsizetype offset) {
-    return int(QByteArrayView(bytes).first(offset).count('\n')) + 1;
+    const QByteArrayView before = QByteArrayView(bytes).first(offset);
+    return int(before.count('\n') + before.count('\r') - before.count("\r\n")) + 1;
 }
 
 // CP932 straight into UTF-16 in steps; false with the offset of the first byte that starts no
@@ -203,6 +229,10 @@ bool decodeText(const QByteArray& bytes, QString& out, int& badLine) {
         return true;
     }
     case TextEncoding::Utf8: out = QString::fromUtf8(bytes); return true;
+    case TextEncoding::BrokenUtf8:
+        out.clear();
+        badLine = lineOf(bytes, firstBadUtf8(bytes));
+        return false;
     case TextEncoding::Cp932: break;
     }
     qsizetype bad = 0;
@@ -212,17 +242,57 @@ bool decodeText(const QByteArray& bytes, QString& out, int& badLine) {
     return false;
 }
 
+Utf16Order utf16Order(QByteArrayView bytes, bool* withMark) {
+    if (withMark) *withMark = false;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        if (withMark) *withMark = true;
+        return bytes.startsWith("\xFF\xFE") ? Utf16Order::LittleEndian : Utf16Order::BigEndian;
+    }
+    if (bytes.size() % 2 != 0) return Utf16Order::None;
+    qsizetype even = 0, odd = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\0') ++(i % 2 ? odd : even);
+    return odd > even ? Utf16Order::LittleEndian : even > odd ? Utf16Order::BigEndian : Utf16Order::None;
+}
+
 bool decodeTextOrUtf16(const QByteArray& bytes, QString& out, int& badLine) {
-    const bool le = bytes.startsWith("\xFF\xFE"), be = bytes.startsWith("\xFE\xFF");
-    if (!le && !be) return decodeText(bytes, out, badLine);
+    bool mark = false;
+    const Utf16Order order = utf16Order(bytes, &mark);
     badLine = 0;
-    QStringDecoder utf16(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-    out = utf16(QByteArrayView(bytes).sliced(2));
-    if (!utf16.hasError() && bytes.size() % 2 == 0) return true;
-    // A lone surrogate or an odd byte at the end: the line of the first character that broke.
-    badLine = int(out.left(out.indexOf(QChar::ReplacementCharacter)).count(u'\n')) + 1;
+    if (order == Utf16Order::None) {
+        if (!decodeText(bytes, out, badLine)) return false;
+        // NULs in a file that is no UTF-16 are no text either.
+        if (const qsizetype nul = out.indexOf(QChar(0)); nul >= 0) {
+            badLine = LineOf(out, nul);
+            out.clear();
+            return false;
+        }
+        return true;
+    }
+    const QByteArrayView units = QByteArrayView(bytes).sliced(mark ? 2 : 0);
+    QStringDecoder utf16(order == Utf16Order::LittleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                         QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    out = utf16(units);
+    // A lone surrogate (the decoder passes it on) or an odd byte at the end: the line of the
+    // first unit that broke. (Only the file's own mark goes: a second one is a character.)
+    qsizetype broke = units.size() % 2 || out.size() != units.size() / 2 ? out.size() : -1;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (out[i].isSurrogate()) {
+            broke = i;
+            break;
+        }
+    }
+    if (broke < 0) return true;
+    badLine = LineOf(out, std::min(broke, out.size()));
     out.clear();
     return false;
+}
+
+int LineOf(const QString& text, qsizetype offset) {
+    const QStringView before = QStringView(text).first(offset);
+    return int(before.count(u'\n') + before.count(u'\r') - before.count(u"\r\n")) + 1;
 }
 
 QString toCrlf(const QString& text) {
@@ -239,8 +309,10 @@ QString RefusedFileText(const QString& path, int line) {
         .arg(line);
 }
 
-QString RefusedAtStartText(const QString& path, int line) {
-    return RefusedFileText(path, line) + QString::fromUtf8("\r\nファイルを直してから起動してください。");
+QString AtStartText(const QString& refusal) {
+    return refusal + QString::fromUtf8("\r\nファイルを直してから起動してください。");
 }
+
+QString RefusedAtStartText(const QString& path, int line) { return AtStartText(RefusedFileText(path, line)); }
 
 }  // namespace kv::text

@@ -25,8 +25,11 @@ QString fromCp932(const QByteArray& bytes);
 // are CP932. Valid UTF-8 is UTF-8 when it holds a character of three or four bytes (kana, kanji,
 // most symbols), which a CP932 file forms only by chance; when every character beyond ASCII is
 // one of two bytes (U+0080-U+07FF) and the bytes also read cleanly as CP932 they are CP932: that
-// is what half-width katakana in pairs make (ﾐｷ is also the UTF-8 of "з").
-enum class TextEncoding { Cp932, Utf8, Utf8WithBom };
+// is what half-width katakana in pairs make (ﾐｷ is also the UTF-8 of "з"). Bytes that are no valid
+// UTF-8 but hold more valid UTF-8 characters of three or four bytes than bytes that break it are
+// broken UTF-8: a UTF-8 file with a stray byte, which the strict decoders refuse rather than read
+// as the CP932 it may happen to be.
+enum class TextEncoding { Cp932, Utf8, Utf8WithBom, BrokenUtf8 };
 TextEncoding detectEncoding(const QByteArray& bytes);
 
 // Decodes a file's contents in the encoding detectEncoding gives (without the byte-order mark).
@@ -34,11 +37,20 @@ QString decodeAnsiOrUtf8(const QByteArray& bytes);
 
 // Decodes a file's contents as decodeAnsiOrUtf8 does, but refuses bytes that are no text: false
 // when they are neither valid CP932 nor valid UTF-8 (a byte-order mark promises UTF-8, so UTF-8
-// that breaks it is refused too), with `badLine` the line (from 1) of the first such byte. A file
-// that held one would otherwise be stored with replacement characters in place of its text.
+// that breaks it is refused too, and so is broken UTF-8 without a mark), with `badLine` the line
+// (from 1) of the first such byte; lines end in LF, CRLF or a CR alone. A file that held one
+// would otherwise be stored with replacement characters, or other characters, in its place.
 bool decodeText(const QByteArray& bytes, QString& out, int& badLine);
-// The same, and UTF-16 (either byte order) after its byte-order mark, as text editors save files.
+// The same, and UTF-16 (either byte order) after its byte-order mark or, without one, told by its
+// NULs (utf16Order), as text editors save files. A NUL in any other text is refused as a byte
+// that is no text.
 bool decodeTextOrUtf16(const QByteArray& bytes, QString& out, int& badLine);
+// The byte order of UTF-16: by the byte-order mark (`withMark`), else by the NULs, the high bytes
+// of ASCII characters, of an even number of bytes: more in odd places than in even ones is
+// little-endian, the other way round big-endian (a character such as U+3000 puts one in the other
+// place). None for other bytes.
+enum class Utf16Order { None, LittleEndian, BigEndian };
+Utf16Order utf16Order(QByteArrayView bytes, bool* withMark = nullptr);
 
 // What a person is told of a file refused for bytes that are no text (`line` from 1):
 // 「エラーが発生しました。」 and the reason, naming the file and the line, and that the file is
@@ -46,6 +58,11 @@ bool decodeTextOrUtf16(const QByteArray& bytes, QString& out, int& badLine);
 QString RefusedFileText(const QString& path, int line);
 // The same for a file the program cannot start without: the user is asked to mend it first.
 QString RefusedAtStartText(const QString& path, int line);
+// A refusal's text (of a file refused for another reason) with that request.
+QString AtStartText(const QString& refusal);
+
+// The line (from 1) of a character of decoded text, lines ended by LF, CRLF or a CR alone.
+int LineOf(const QString& text, qsizetype offset);
 
 // Line ends of text (LF or CRLF) turned into CRLF.
 QString toCrlf(const QString& text);

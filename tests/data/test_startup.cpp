@@ -422,8 +422,10 @@ TEST_F(StartUpTest, MissingDatabaseEndsWithTheErrorAlone) {
     EXPECT_TRUE(lines[2].contains(messages[0] + " (open ")) << lines[2].toStdString();
 }
 
-// Label.ini as an editor may save it: UTF-16 after its byte-order mark starts as the shipped file
-// does; one that still cannot be read stops the start naming the file, never runs on "ERROR".
+// Label.ini as an editor may save it (UTF-16 with or without its byte-order mark, CR-only line
+// ends) starts as the shipped file does, every entry read; one that still cannot be read (bytes
+// that are no text, broken UTF-8, two files joined) stops the start naming the file and the line,
+// never runs on "ERROR".
 TEST_F(StartUpTest, TextTablesInEveryEncodingOrAStopNamingTheFile) {
     QFile shipped(KELVARA_SOURCE_DIR "/data/Label.ini");
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
@@ -434,15 +436,27 @@ TEST_F(StartUpTest, TextTablesInEveryEncodingOrAStopNamingTheFile) {
     };
     QByteArray cp932 = kv::text::toCp932Lossy(text);
     cp932.insert(cp932.indexOf("\n", cp932.indexOf("\n") + 1) + 1, "M90=\x82\xFF\r\n");  // on line 3
+    // Two files joined: the second one's byte-order mark before its [LABEL] header.
+    const qsizetype labels = text.indexOf("[LABEL]");
+    ASSERT_GT(labels, 0);
+    const int labelsLine = int(text.left(labels).count('\n')) + 1;
+    const QByteArray joined = "\xEF\xBB\xBF" + text.left(labels).toUtf8() + "\xEF\xBB\xBF" + text.mid(labels).toUtf8();
+    QByteArray stray = text.toUtf8();
+    stray.insert(stray.indexOf("\n", stray.indexOf("\n") + 1) + 1, "M90=Ren\xE9" "e\r\n");  // on line 3
+    const QString joinedReason = QString::fromUtf8("%1行目にバイト順マーク（BOM）があります").arg(labelsLine);
     const struct {
         const char* what;
         QByteArray bytes;
-        const char* reason;  // null: the program starts
+        QString reason;  // null: the program starts
     } cases[] = {
-        {"UTF-16LE with its mark", utf16(QStringConverter::Utf16LE, true), nullptr},
-        {"UTF-16BE with its mark", utf16(QStringConverter::Utf16BE, true), nullptr},
-        {"UTF-16LE without a mark", utf16(QStringConverter::Utf16LE, false), ""},
-        {"CP932 with bytes that are no text", cp932, "3行目に文字として読めないバイトがあります"},
+        {"UTF-16LE with its mark", utf16(QStringConverter::Utf16LE, true), {}},
+        {"UTF-16BE with its mark", utf16(QStringConverter::Utf16BE, true), {}},
+        {"UTF-16LE without a mark", utf16(QStringConverter::Utf16LE, false), {}},
+        {"UTF-16BE without a mark", utf16(QStringConverter::Utf16BE, false), {}},
+        {"CR-only line ends", QString(text).replace("\r\n", "\r").replace('\n', '\r').toUtf8(), {}},
+        {"CP932 with bytes that are no text", cp932, QString::fromUtf8("3行目に文字として読めないバイトがあります")},
+        {"UTF-8 with a stray Latin-1 byte", stray, QString::fromUtf8("3行目に文字として読めないバイトがあります")},
+        {"two files joined", joined, joinedReason},
     };
     const QString label = folder + "/Label.ini";
     for (const auto& c : cases) {
@@ -453,12 +467,13 @@ TEST_F(StartUpTest, TextTablesInEveryEncodingOrAStopNamingTheFile) {
         f.close();
         messages.clear();
         const int status = restart({"KelvaraPlus"});
-        if (!c.reason) {
+        if (c.reason.isNull()) {
             EXPECT_EQ(status, 0);
             ASSERT_NE(kp::MainWindow(), nullptr);
             EXPECT_EQ(kp::MsgText(30), QString::fromUtf8("エラーが発生しました。"));
             EXPECT_TRUE(kp::MainWindow()->windowTitle().startsWith(kp::AppNameText(0)));
             EXPECT_NE(kp::AppNameText(0), "ERROR");
+            EXPECT_EQ(kp::LoadedTexts().LabelText.count("ERROR"), 0);
             EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
             continue;
         }
@@ -468,7 +483,7 @@ TEST_F(StartUpTest, TextTablesInEveryEncodingOrAStopNamingTheFile) {
         EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("表示文字のファイル「%1」を読み込めないため、起動できません。")
                                                .arg(QDir::toNativeSeparators(label))))
             << messages[0].toStdString();
-        EXPECT_TRUE(messages[0].contains(QString::fromUtf8(c.reason))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(c.reason)) << messages[0].toStdString();
     }
 }
 

@@ -1,8 +1,8 @@
 // The INI engine over any file: every listed key reads back, names compare without regard to
 // ASCII case, a write changes only the key written, and a saved file reads back the same
-// wherever its text has a CP932 form that cannot be mistaken for UTF-8. A file whose bytes are no
-// text (neither CP932 nor UTF-8) is refused at the line the strict decoder names, reads as
-// nothing, and is never written over.
+// wherever its text has a CP932 form that cannot be mistaken for UTF-8 (whole or broken). A file
+// whose bytes are no text (neither CP932, UTF-8 nor UTF-16, or broken UTF-8) is refused at the
+// line the strict decoder names, reads as nothing, and is never written over.
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IniFile ini(path);
     QString decoded;
     int badLine = 0;
-    if (!kv::text::decodeText(file, decoded, badLine)) {
+    if (!kv::text::decodeTextOrUtf16(file, decoded, badLine)) {
         FUZZ_CHECK(ini.refusedLine() == badLine && badLine >= 1);
         FUZZ_CHECK(ini.sections().isEmpty());
         ini.writeString(section, key, value);
@@ -96,7 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString asUtf8 = utf8.decode(bytes);
     const bool ambiguous = !utf8.hasError() && !isAscii(asUtf8);
     QByteArray strict;
-    if (!ambiguous && !kv::text::fromCp932(bytes).contains(QChar(0xFFFD)) &&
+    const bool brokenUtf8 = kv::text::detectEncoding(bytes) == kv::text::TextEncoding::BrokenUtf8;
+    const bool utf16 = kv::text::utf16Order(file) != kv::text::Utf16Order::None;
+    if (utf16) {
+        // Written back in UTF-16 as read: the same values.
+        FUZZ_CHECK(everyValue(IniFile(copy)) == before);
+    } else if (!ambiguous && !brokenUtf8 && !kv::text::fromCp932(bytes).contains(QChar(0xFFFD)) &&
         kv::text::toCp932(kv::text::fromCp932(bytes), strict) && !bytes.contains('?')) {
         const IniFile reread(copy);
         FUZZ_CHECK(everyValue(reread) == before);

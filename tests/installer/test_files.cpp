@@ -250,6 +250,7 @@ TEST_F(FilesTest, IniValuesKeepTheFilesEncodingAndLineEnds) {
         {"cp932-crlf", cp932, "表示", "形", "丸", {}},
         {"new", {}, "Settings", "Folder", "/a/b/", "[Settings]\r\nFolder=/a/b/\r\n"},
         {"ascii-lf", "[s]\nk=1\n", "s", "K", "2", "[s]\nk=2\n"},
+        {"cr-only", "[s]\rk=1\r[t]\rx=1", "s", "n", "2", "[s]\rk=1\rn=2\r[t]\rx=1\r"},
     };
     for (const auto& c : cases) {
         const QString file = app + c.name + ".ini";
@@ -273,6 +274,13 @@ TEST_F(FilesTest, IniValuesKeepTheFilesEncodingAndLineEnds) {
     ASSERT_EQ(kv::ini::IniFile(bom).keys("s"), QStringList{key});
     ASSERT_EQ(WriteIniValue(*ctx, "s", key, "2", bom), kOk);
     EXPECT_EQ(readFile(bom), "[s]\r\n\xEF\xBB\xBFk=2\r\n");
+    // UTF-16, which the reader takes, is no encoding this writer keeps: the file is left as it is.
+    const QString utf16 = app + "utf16.ini";
+    const QByteArray utf16Bytes("[\0s\0]\0\r\0\n\0k\0=\0001\0\r\0\n\0", 20);
+    writeFile(utf16, utf16Bytes);
+    ASSERT_EQ(kv::ini::IniFile(utf16).readString("s", "k", {}), "1");
+    EXPECT_EQ(WriteIniValue(*ctx, "s", "k", "2", utf16), kNotText);
+    EXPECT_EQ(readFile(utf16), utf16Bytes);
     // A value the file's encoding cannot hold changes nothing.
     const QString file = app + "cp932-crlf.ini";
     const QByteArray kept = readFile(file);

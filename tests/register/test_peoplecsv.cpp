@@ -372,6 +372,22 @@ TEST_F(PeopleCsvTest, AFileWithoutAPersonSaysNothingWasImported) {
     }
 }
 
+// A UTF-8 file without a byte-order mark with one name typed in Latin-1 is broken UTF-8: refused
+// whole at that line, although its bytes also read as CP932 (佐藤 美咲 as 菴占陸 鄒主調).
+TEST_F(PeopleCsvTest, BrokenUtf8IsRefusedAtTheLineOfItsStrayByte) {
+    const QByteArray bytes = line("U01", QString::fromUtf8("佐藤 美咲"), "D01").toUtf8() +
+                             line("U02", QString::fromUtf8("鈴木 翔太"), "D01").toUtf8() +
+                             line("U03", "Jane Doe", "D02").toUtf8() + line("U04", "John Roe", "D02").toUtf8() +
+                             line("U05", QString::fromLatin1("Ren\xE9" "e Martin"), "D01").toLatin1();
+    ASSERT_FALSE(kv::text::fromCp932(bytes).contains(QChar(0xFFFD)));
+    const QString before = dump();
+    const kp::Outcome o = import(write("broken-utf8.csv", bytes), false, true);
+    EXPECT_FALSE(o.done);
+    EXPECT_EQ(o.messages, QStringList{kp::ErrorText(QString::fromUtf8(
+                              "5行目に文字として読めないバイトがあります（CP932 でも UTF-8 でもありません）。"))});
+    EXPECT_EQ(dump(), before);
+}
+
 TEST_F(PeopleCsvTest, IdsLoseTheirBlanksAndDepartmentsTakeTheirRegisteredSpelling) {
     const QString text = line("\" p7\u3000\"", "Pat", "d01") + line("p8", "Sam", "D02");
     ASSERT_TRUE(import(writeCp932("t.csv", text), false, false).done);

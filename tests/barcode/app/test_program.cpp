@@ -14,7 +14,12 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <functional>
+
 #include "platform/ini/inifile.h"
+#include "platform/text/cp932.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/TestTime.h"
 
@@ -462,6 +467,84 @@ TEST_F(ProgramTest, ASettingsFileThatIsNoTextEndsEveryStartAndStaysAsItWas) {
         f.close();
     }
     EXPECT_FALSE(QFile::exists(root.filePath("x.bmp")));
+}
+
+// A settings file that is there but cannot be read whole (a folder in its place, a link to a
+// device that never ends) ends every start as one that is no text does, and stays as it was.
+TEST_F(ProgramTest, ASettingsFileThatCannotBeReadWholeEndsEveryStart) {
+    const QString settings = QDir(folder).filePath("Kodrixcd.ini");
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+        const char* reason;
+    } files[] = {
+        {"a folder", [&] { return QDir().mkdir(settings); }, "ファイルの代わりにフォルダがあります"},
+        {"a link to /dev/zero", [&] { return QFile::link("/dev/zero", settings); }, "ファイルが大きすぎます"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        QDir(settings).removeRecursively();
+        QFile::remove(settings);
+        ASSERT_TRUE(f.make());
+        for (const QStringList& args : {QStringList{"/C128", "/SAVE:" + root.filePath("x"), "ABC", "/EXIT"}, QStringList{"/AUTOMATION"}}) {
+            EXPECT_EQ(run(args), 1) << args.join(' ').toStdString();
+            EXPECT_TRUE(lastErr.contains(QStringLiteral("ファイル「%1」を読み込めません: ").arg(settings) + QString::fromUtf8(f.reason)))
+                << lastErr.toStdString();
+        }
+    }
+    EXPECT_TRUE(QFileInfo(settings).isSymLink());
+    EXPECT_FALSE(QFile::exists(root.filePath("x.bmp")));
+}
+
+// Settings in UTF-16 without a byte-order mark, or with CR-only line ends, are read as they are
+// and written back with every value kept (UTF-16 stays UTF-16); a run that fails stores nothing
+// of what it was given; a settings write that fails ends a scripted run with status 1 and why.
+TEST_F(ProgramTest, ScriptedRunsKeepTheSettingsFileOrSayWhyNot) {
+    const QString settings = QDir(folder).filePath("Kodrixcd.ini");
+    const QString text = QStringLiteral("[Options]\r\nBarHeight=77\r\nComntStr=全角　空白\r\n[Desktop]\r\n"
+                                        "Windows.X=10\r\nWindows.Y=10\r\nWindows.XSize=500\r\nWindows.YSize=400\r\n");
+    auto readAll = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool utf16;
+    } files[] = {
+        {"UTF-16LE without a mark", QStringEncoder(QStringConverter::Utf16LE)(text), true},
+        {"CR-only line ends", QString(text).replace("\r\n", "\r").toUtf8(), false},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        ASSERT_TRUE(put(settings, f.bytes));
+        // /QRV41 makes no symbol: nothing of the run is stored.
+        EXPECT_EQ(run({"/QR2", "/QRV41", "/C:new", "ABC", "/EXIT"}), 1);
+        EXPECT_EQ(readAll(settings), f.bytes);
+        ASSERT_EQ(run({"/C128", "/SAVE:" + root.filePath("x"), "ABC", "/EXIT"}), 0) << lastErr.toStdString();
+        const QByteArray after = readAll(settings);
+        const QString back = f.utf16 ? QStringDecoder(QStringConverter::Utf16LE)(after) : kv::text::decodeAnsiOrUtf8(after);
+        EXPECT_EQ(back.count("BarHeight="), 1) << back.toStdString();
+        EXPECT_TRUE(back.contains("BarHeight=77\r\n")) << back.toStdString();
+        EXPECT_TRUE(back.contains(QString::fromUtf8("ComntStr=全角　空白\r\n"))) << back.toStdString();
+        EXPECT_TRUE(back.contains("LastStr=ABC\r\n")) << back.toStdString();
+        EXPECT_EQ(after.startsWith(QByteArray("[\0", 2)), f.utf16);
+    }
+
+    kptest::FullDisk disk;
+    if (!disk.ready()) GTEST_SKIP() << disk.why().toStdString();
+    const QByteArray stored = kv::text::toCp932Lossy(text);
+    ASSERT_TRUE(disk.put("Kodrixcd.ini", stored));
+    QFile::remove(settings);
+    ASSERT_TRUE(QFile::link(disk.filePath("Kodrixcd.ini"), settings));
+    disk.fill();
+    EXPECT_EQ(run({"/C128", "/SAVE:" + root.filePath("y"), "NEW", "/EXIT"}), 1);
+    EXPECT_TRUE(lastErr.contains(QStringLiteral("設定ファイル「%1」に設定を保存できません: ").arg(settings))) << lastErr.toStdString();
+    EXPECT_EQ(readAll(disk.filePath("Kodrixcd.ini")), stored);
 }
 
 // A picture that does not reach the disk ends a scripted run with status 1 and the reason, in

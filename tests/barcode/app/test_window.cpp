@@ -34,6 +34,7 @@
 #include "barcode/qr/qrdraw.h"
 #include "platform/ini/inifile.h"
 #include "tests/barcode/app/WindowFixture.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/SpokenNames.h"
 #include "tests/support/TestTime.h"
 
@@ -633,9 +634,14 @@ TEST_F(WindowTest, AHandOverWithANulIsRefusedWhole) {
     EXPECT_NE(k.EditCode->text(), "AB");
 }
 
-// A code or comment holding line breaks must not add sections or keys of its own to the
-// settings file.
+// A code holding line breaks must not add sections or keys of its own to the settings file; a
+// comment holding them is not stored, and the close says so.
 TEST_F(WindowTest, SettingsValuesNeverBreakTheirLine) {
+    QStringList boxes;
+    dialogs = [&boxes](QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d)) boxes << box->text();
+        return int(QDialog::Accepted);
+    };
     TKodCode& k = open();
     const QString injected = QStringLiteral("ABC\r\n[Injected]\r\nKey=1\nCodeType=7\rX");
     k.EditCode->setText(injected);
@@ -647,8 +653,10 @@ TEST_F(WindowTest, SettingsValuesNeverBreakTheirLine) {
     EXPECT_FALSE(ini.hasSection("Injected"));
     EXPECT_EQ(ini.readString("Options", "CodeType", "?"), "2");
     EXPECT_EQ(ini.readString("Desktop", "LastStr", "?"), "ABC[Injected]Key=1CodeType=7X");
-    EXPECT_EQ(ini.readString("Options", "ComntStr", "?"), "ABC[Injected]Key=1CodeType=7X");
+    EXPECT_EQ(ini.readString("Options", "ComntStr", "?"), "?");
     EXPECT_EQ(ini.readString("HistoryEx1", "0", "?"), "ABC[Injected]Key=1CodeType=7X");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QString::fromUtf8("コメントに改行があります: 設定ファイルに保存できません。"))) << boxes[0].toStdString();
 }
 
 // Numbers read from the settings file outside their fields' ranges are their defaults.
@@ -697,6 +705,11 @@ TEST_F(WindowTest, AScriptedRunWithoutTheWindowLeavesWhatTheWindowLeaves) {
         {"/JAN", "12345", "/EXIT"},
         {"/QR2", "/QRE7", "/SAVE:%1/e", "LEVEL", "/EXIT"},
         {"/C39", "/C:" + QString(32768, 'N'), "/SAVE:%1/l", "LONG", "/EXIT"},
+        // A failed run stores nothing of what it was given.
+        {"/QR2", "/QRV41", "/C:new", "HELLO", "/EXIT"},
+        // A comment the settings file cannot keep is refused, naming it.
+        {"/C39", QString::fromUtf8("/C:𠮷"), "ABC", "/EXIT"},
+        {"/C39", "/C:A\nB", "ABC", "/EXIT"},
     };
     for (const QStringList& c : cases) {
         SCOPED_TRACE(c.join(' ').toStdString());
@@ -710,10 +723,11 @@ TEST_F(WindowTest, AScriptedRunWithoutTheWindowLeavesWhatTheWindowLeaves) {
 
         restore();
         TKodCode& k = open(byWindow);
+        k.EndScriptedRun();
         const TKodCode::OptionResult expected = k.LastOptionResult;
-        ASSERT_TRUE(k.EndIfExitRequested());
         w.reset();
         const QByteArray expectedIni = readAll(iniPath);
+        if (expected.exitStatus() != 0) EXPECT_EQ(expectedIni, stored);
 
         restore();
         QGuiApplication::clipboard()->clear();
@@ -734,6 +748,61 @@ TEST_F(WindowTest, AScriptedRunWithoutTheWindowLeavesWhatTheWindowLeaves) {
         }
         if (expected.drawn) EXPECT_TRUE(clipboardHasPicture());
     }
+}
+
+// A settings write that fails is told, and the file stays as it was: a box when a person closes
+// the window (a comment the file cannot keep names the comment), the reason and status 1 for a
+// scripted run with or without the window.
+TEST_F(WindowTest, ASettingsWriteThatFailsIsTold) {
+    const QString iniPath = dir.filePath("Kodrixcd.ini");
+    QStringList boxes;
+    dialogs = [&boxes](QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d)) boxes << box->text();
+        return int(QDialog::Accepted);
+    };
+    auto readAll = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    open({"/C39", "OLD"});
+    closeForGood();
+
+    // A comment the settings file (CP932) cannot keep.
+    open().ComntStr->setText(QString::fromUtf8("a𠮷b"));
+    w->EditCode->setText("KEPT");
+    closeForGood();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QString::fromUtf8("コメントの文字「𠮷」は設定ファイルに保存できません"))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(iniPath)) << boxes[0].toStdString();
+    EXPECT_EQ(ini("Options", "ComntStr"), "");
+    EXPECT_EQ(ini("Desktop", "LastStr"), "KEPT");
+
+    // A full disk, the settings file a link to a file there.
+    kptest::FullDisk disk;
+    if (!disk.ready()) GTEST_SKIP() << disk.why().toStdString();
+    const QByteArray kept = readAll(iniPath);
+    ASSERT_TRUE(disk.put("Kodrixcd.ini", kept));
+    ASSERT_TRUE(QFile::remove(iniPath));
+    ASSERT_TRUE(QFile::link(disk.filePath("Kodrixcd.ini"), iniPath));
+    disk.fill();
+    boxes.clear();
+    open().EditCode->setText("NEW");
+    closeForGood();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QString::fromUtf8("設定ファイル「%1」に設定を保存できません: ").arg(iniPath))) << boxes[0].toStdString();
+
+    TKodCode& k = open({"/C39", "NEW", "/EXIT"});
+    EXPECT_EQ(k.EndScriptedRun(), 1);
+    EXPECT_TRUE(k.LastOptionResult.reason.startsWith(QString::fromUtf8("設定ファイル「%1」に設定を保存できません: ").arg(iniPath)))
+        << k.LastOptionResult.reason.toStdString();
+    w.reset();
+    const auto run = kd::app::RunScriptedWithoutWindow({"/C39", "NEW", "/EXIT"});
+    ASSERT_TRUE(run.has_value());
+    EXPECT_EQ(run->exitStatus(), 1);
+    EXPECT_TRUE(run->reason.startsWith(QString::fromUtf8("設定ファイル「%1」に設定を保存できません: ").arg(iniPath)))
+        << run->reason.toStdString();
+    EXPECT_EQ(boxes.size(), 1) << "a scripted run shows no box";
+    EXPECT_EQ(readAll(disk.filePath("Kodrixcd.ini")), kept);
 }
 
 // The runs that need the window (it acts on the window or the notification area, or no

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include "platform/ini/inifile.h"
@@ -99,7 +102,9 @@ TEST(IniFile, BytesThatAreNoTextAreRefusedAndNeverWrittenOver) {
     struct Case { const char* what; QByteArray bytes; int line; } cases[] = {
         {"CP932 lead byte without its trail", "[A]\r\nK=v\r\nName=\x82\xFF\x81\x7F\xFD\r\n", 3},
         {"byte-order mark, then broken UTF-8", "\xEF\xBB\xBF[A]\nK=\xE6\x97\n", 2},
-        {"UTF-16 (no CP932 byte 0xFF)", QByteArray("\xFF\xFE[\0A\0]\0", 8), 1},
+        {"UTF-16 with an odd byte at the end", QByteArray("\xFF\xFE[\0A\0]\0\r", 9), 1},
+        {"NULs in 8-bit text", QByteArray("[A]\r\nK=\0\0v\r\n", 13), 2},
+        {"UTF-8 with a stray Latin-1 byte", "[A]\nName=佐藤 美咲\nOther=鈴木 翔太\nK=Ren\xE9" "e\n", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,6 +112,8 @@ TEST(IniFile, BytesThatAreNoTextAreRefusedAndNeverWrittenOver) {
         IniFile ini;
         EXPECT_FALSE(ini.load(p));
         EXPECT_EQ(ini.refusedLine(), c.line);
+        EXPECT_TRUE(ini.refused());
+        EXPECT_EQ(ini.refusalText(), kv::text::RefusedFileText(p, c.line));
         EXPECT_TRUE(ini.sections().isEmpty());
         ini.writeString("A", "K", "new");
         EXPECT_FALSE(ini.save());
@@ -123,4 +130,83 @@ TEST(IniFile, BytesThatAreNoTextAreRefusedAndNeverWrittenOver) {
     EXPECT_EQ(none.refusedLine(), 0);
     none.writeString("A", "K", "v");
     EXPECT_TRUE(none.save());
+}
+
+// Settings in UTF-16, with or without a byte-order mark, are read in it and written back in it;
+// CR-only line ends are line ends, as in every file the decoder reads.
+TEST(IniFile, Utf16AndCrOnlyLineEndsAreReadAndKept) {
+    QTemporaryDir dir;
+    const QString text = QString::fromUtf8("[Options]\r\nComntStr=全角　空白\r\nQRVersion=7\r\n");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QByteArray written;  // after QRVersion=8
+    } cases[] = {
+        {"UTF-16LE without a mark", QStringEncoder(QStringConverter::Utf16LE)(text),
+         QStringEncoder(QStringConverter::Utf16LE)(QString(text).replace("=7", "=8"))},
+        {"UTF-16BE with a mark", QStringEncoder(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom)(text),
+         QStringEncoder(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom)(QString(text).replace("=7", "=8"))},
+        {"CR-only line ends", kv::text::toCp932Lossy(QString(text).replace("\r\n", "\r")),
+         kv::text::toCp932Lossy(QString(text).replace("=7", "=8"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString p = writeFile(dir, c.bytes);
+        IniFile ini(p);
+        ASSERT_FALSE(ini.refused());
+        EXPECT_EQ(ini.keys("Options"), (QStringList{"ComntStr", "QRVersion"}));
+        EXPECT_EQ(ini.readString("Options", "ComntStr", {}), QString::fromUtf8("全角　空白"));
+        EXPECT_EQ(ini.readInteger("Options", "QRVersion", 0), 7);
+        ini.writeString("Options", "QRVersion", "8");
+        ASSERT_TRUE(ini.save());
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.written);
+    }
+    // UTF-16 holds what CP932 cannot.
+    EXPECT_TRUE(IniFile(writeFile(dir, cases[0].bytes)).firstUnsaveable(QString::fromUtf8("𠮷")).isEmpty());
+    EXPECT_EQ(IniFile(writeFile(dir, cases[2].bytes)).firstUnsaveable(QString::fromUtf8("a𠮷")), QString::fromUtf8("𠮷"));
+}
+
+// A file that is there but cannot be read whole - a folder in its place, a link to a device that
+// never ends - is refused with its reason and never written over; a missing one is no refusal.
+TEST(IniFile, WhatCannotBeReadWholeIsRefusedAndNeverWrittenOver) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("folder.ini");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString zero = dir.filePath("zero.ini");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString big = dir.filePath("big.ini");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[A]\r\nK=");
+        f.write(QByteArray(IniFile::kMaxFileBytes, 'x'));
+    }
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {folder, "ファイルの代わりにフォルダがあります"},
+        {zero, "ファイルが大きすぎます（8 MiB を超えています）"},
+        {big, "ファイルが大きすぎます（8 MiB を超えています）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        IniFile ini;
+        EXPECT_FALSE(ini.load(c.path));
+        EXPECT_TRUE(ini.refused());
+        EXPECT_EQ(ini.refusedLine(), 0);
+        EXPECT_TRUE(ini.refusalText().contains(QString::fromUtf8(c.reason))) << qPrintable(ini.refusalText());
+        EXPECT_TRUE(ini.refusalText().contains(c.path));
+        ini.writeString("A", "K", "new");
+        QString error;
+        EXPECT_FALSE(ini.save({}, IniFile::Encoding::Cp932Lossy, &error));
+        EXPECT_EQ(error, ini.refusalText());
+        EXPECT_FALSE(kv::ini::WritePrivateProfileString("A", "K", "new", c.path));
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(QFileInfo(zero).isSymLink());
+    EXPECT_EQ(QFileInfo(big).size(), IniFile::kMaxFileBytes + 7);
+    EXPECT_FALSE(IniFile(dir.filePath("none.ini")).refused());
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QStringEncoder>
+
 #include "platform/text/cp932.h"
 
 using namespace kv::text;
@@ -59,4 +61,74 @@ TEST(Cp932, BytesValidInBothReadAsCp932UnlessOnlyUtf8ExplainsThem) {
 
 TEST(Cp932, CrlfConversion) {
     EXPECT_EQ(toCrlf("a\nb\r\nc"), QString("a\r\nb\r\nc"));
+}
+
+// A UTF-8 file with one stray byte (a name typed in Latin-1) is broken UTF-8, refused at the line
+// of that byte, although its bytes may happen to read as CP932 (佐藤 美咲 would be 菴占陸 鄒主調).
+// CP932 text, whose kanji break UTF-8 at nearly every character, stays CP932.
+TEST(Cp932, BrokenUtf8IsRefusedAtTheLineOfTheFirstBadByte) {
+    const QByteArray people = "ID,Name\n"
+                              "A1,佐藤 美咲\n"
+                              "A2,鈴木 翔太\n"
+                              "A3,Jane Doe\n"
+                              "A4,Ren\xE9" "e Martin\n"
+                              "A5,John Roe\n";
+    ASSERT_TRUE(fromCp932(people).indexOf(QChar(0xFFFD)) < 0) << "the example must also read as CP932";
+    QByteArray cp932;
+    ASSERT_TRUE(toCp932(QString::fromUtf8("ID,Name\r\nA1,佐藤 美咲\r\nA2,鷲尾 翔太\r\nA3,蛯原 ｱｲ\r\n"), cp932));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        TextEncoding encoding;
+        int badLine;  // 0: read
+    } cases[] = {
+        {"UTF-8 without a mark, Latin-1 on line 5", people, TextEncoding::BrokenUtf8, 5},
+        {"the same with CR line ends", QByteArray(people).replace('\n', '\r'), TextEncoding::BrokenUtf8, 5},
+        {"the same with CRLF line ends", QByteArray(people).replace("\n", "\r\n"), TextEncoding::BrokenUtf8, 5},
+        {"one kanji name beside the stray byte", "佐藤 Ren\xE9" "e\n", TextEncoding::BrokenUtf8, 1},
+        {"UTF-8 cut in the middle of a character", "A1,佐藤\nA2,鈴\xE6\x9C", TextEncoding::BrokenUtf8, 2},
+        {"CP932 with kanji and half-width kana", cp932, TextEncoding::Cp932, 0},
+        {"a stray byte without any UTF-8 around it", "A1,Ren\xE9" "e\n", TextEncoding::Cp932, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(detectEncoding(c.bytes), c.encoding);
+        QString text = QStringLiteral("stale");
+        int line = -1;
+        EXPECT_EQ(decodeText(c.bytes, text, line), c.badLine == 0);
+        EXPECT_EQ(line, c.badLine);
+        if (c.badLine) EXPECT_TRUE(text.isEmpty());
+        QString also;
+        EXPECT_EQ(decodeTextOrUtf16(c.bytes, also, line), c.badLine == 0);
+        EXPECT_EQ(line, c.badLine);
+    }
+}
+
+// UTF-16 without a byte-order mark is told by its NULs, in either byte order, also with a
+// character whose low byte is a NUL (U+3000); NULs in other text are bytes that are no text.
+TEST(Cp932, Utf16WithoutAMarkIsToldByItsNuls) {
+    const QString text = QString::fromUtf8("[Options]\r\nComntStr=全角　空白\r\n");
+    const auto utf16 = [&](QStringConverter::Encoding e) { return QStringEncoder(e)(text); };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        Utf16Order order;
+        int badLine;
+    } cases[] = {
+        {"little-endian", utf16(QStringConverter::Utf16LE), Utf16Order::LittleEndian, 0},
+        {"big-endian", utf16(QStringConverter::Utf16BE), Utf16Order::BigEndian, 0},
+        {"a NUL in 8-bit text", QByteArray("[A]\nK=v\0\0wx\n", 12), Utf16Order::None, 2},
+        {"an odd number of bytes", QByteArray("[A]\r\nK=\0v\n", 10).append('x'), Utf16Order::None, 2},
+        {"a lone surrogate", utf16(QStringConverter::Utf16LE) + QByteArray("\n\0\x00\xDCx\0", 6), Utf16Order::LittleEndian, 4},
+        {"a surrogate cut at the end", utf16(QStringConverter::Utf16LE) + QByteArray("\n\0\x00\xD8", 4), Utf16Order::LittleEndian, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(utf16Order(c.bytes), c.order);
+        QString out;
+        int line = -1;
+        EXPECT_EQ(decodeTextOrUtf16(c.bytes, out, line), c.badLine == 0);
+        EXPECT_EQ(line, c.badLine);
+        if (c.badLine == 0) EXPECT_EQ(out, text);
+    }
 }
