@@ -49,6 +49,9 @@ FormDept::FormDept(QWidget* parent)
             [this](int) { MSFlexGrid1_DblClick(0); });
     PickRowsByKeys(MSFlexGrid1, [this](int row) { MSFlexGrid1_DblClick(row + 1); }, {Text1, Text2});
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    // The fields, then their button, then the grid to pick another row from.
+    setTabOrder(Text2, Command2);
+    setTabOrder(Command2, MSFlexGrid1);
     resize(style::Twips(10800, this), style::Twips(7000, this));
     Form_Load();
 }
@@ -88,8 +91,16 @@ QString FormDept::GridText(int row, int col) const {
 
 void FormDept::MSFlexGrid1_DblClick(int row) {
     picked_ = GridText(row, 0);
-    Text1->setText(picked_);
-    Text2->setText(GridText(row, 1));
+    // What the clerk typed is replaced only at their word; kept, it is taken for the picked row.
+    if ((Text1->text() != shown_.first || Text2->text() != shown_.second) &&
+        MsgBox(QString::fromUtf8("入力中の%1と%2を、選んだ行の内容に置き換えますか？\r\n"
+                                 "（「いいえ」は入力した内容のまま、この行を選びます）")
+                   .arg(LabelText(1), LabelText(2)),
+               MsgButtons::YesNo, this) != QMessageBox::Yes)
+        return;
+    shown_ = {picked_, GridText(row, 1)};
+    Text1->setText(shown_.first);
+    Text2->setText(shown_.second);
 }
 
 void FormDept::Command2_Click() {
@@ -101,6 +112,7 @@ void FormDept::Command2_Click() {
         if (!o.done) return;
         Text1->clear();
         Text2->clear();
+        shown_ = {};
         Form_Load();
     } catch (const std::exception& e) {
         MsgError(e, this);

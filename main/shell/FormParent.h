@@ -81,6 +81,9 @@ private:
     void forget(QMdiSubWindow* sub);
     bool closeSub(QMdiSubWindow* sub);
     int buttonOf(QMdiSubWindow* sub) const;
+    // With no child window open, the keyboard goes to the toolbar: the button of the screen that
+    // closed, else the login button, else the first enabled one.
+    void focusToolbarWhenIdle(int button);
 
     QMdiArea* mdi_;
     QToolBar* bar_;
@@ -91,5 +94,8 @@ private:
     bool syncing_ = false;                // the buttons are being set from the toolbar's state
     bool ending_ = false;                 // the end sequence has run: the window may go
 };
+
+// Focuses the first control of the screen that Tab reaches (enabled, shown, taking the focus).
+void FocusFirstField(QWidget* screen);
 
 }  // namespace kp
