@@ -247,8 +247,9 @@ QMdiSubWindow* FormParent::addScreen(int button, QWidget* screen) {
 }
 
 void FormParent::focusToolbarWhenIdle(int button) {
+    // Qt hands the focus of a closed window to the next control in the chain (the first toolbar
+    // button, the end of the program): it goes where the clerk can go on instead.
     if (ending_ || !childWindows().isEmpty()) return;
-    if (QWidget* f = focusWidget(); f && f->isVisible() && bar_->isAncestorOf(f)) return;
     QWidget* target = nullptr;
     for (int p : {button, 4}) {
         if (!Toolbar::IsFunctionButton(p) || !actions_[static_cast<size_t>(p)]->isEnabled()) continue;
