@@ -240,9 +240,6 @@ QMdiSubWindow* FormParent::addScreen(int button, QWidget* screen) {
     else sub->adjustSize();
     sub->show();
     mdi_->setActiveSubWindow(sub);
-    // A screen that did not choose where typing starts opens with its first field focused; the
-    // station keeps its own rules for the focus.
-    if (button != 6 && !screen->focusWidget()) FocusFirstField(screen);
     return sub;
 }
 
@@ -267,15 +264,6 @@ void FormParent::focusToolbarWhenIdle(int button) {
 QSize FormParent::roomFor(const QWidget* screen, QSize wanted, QSize frame) const {
     if (!screen->layout() || !mdi_->isVisible()) return wanted;
     return wanted.boundedTo(mdi_->maximumViewportSize() - frame).expandedTo(screen->minimumSizeHint());
-}
-
-void FocusFirstField(QWidget* screen) {
-    for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
-        if (!screen->isAncestorOf(w) || !w->isEnabled() || !w->isVisibleTo(screen)) continue;
-        if (!(w->focusPolicy() & Qt::TabFocus)) continue;
-        w->setFocus(Qt::TabFocusReason);
-        return;
-    }
 }
 
 void FormParent::ShowMaximised() {

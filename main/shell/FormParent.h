@@ -95,7 +95,4 @@ private:
     bool ending_ = false;                 // the end sequence has run: the window may go
 };
 
-// Focuses the first control of the screen that Tab reaches (enabled, shown, taking the focus).
-void FocusFirstField(QWidget* screen);
-
 }  // namespace kp
