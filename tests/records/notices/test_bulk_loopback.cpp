@@ -156,7 +156,9 @@ TEST_F(BulkLoopback, StatusWindowComesToTheFrontAndTakesTheKeyboard) {
     QPointer<FormStatus> status = form->StatusWindow();
     ASSERT_NE(status, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(status));
-    EXPECT_EQ(kptest::Focused(), status->Command1);
+    QTest::qWaitFor([&] { return kptest::Focused() == status->Command1; }, 5000);
+    EXPECT_EQ(kptest::Focused(), status->Command1)
+        << (kptest::Focused() ? kptest::Focused()->objectName().toStdString() : std::string("none"));
     kptest::Press(Qt::Key_Tab);
     EXPECT_EQ(kptest::Focused(), status->MSFlexGrid1);
     kptest::Press(Qt::Key_Tab);
