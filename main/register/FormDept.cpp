@@ -49,9 +49,6 @@ FormDept::FormDept(QWidget* parent)
             [this](int) { MSFlexGrid1_DblClick(0); });
     PickRowsByKeys(MSFlexGrid1, [this](int row) { MSFlexGrid1_DblClick(row + 1); }, {Text1, Text2});
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    // The fields, then their button, then the grid to pick another row from.
-    setTabOrder(Text2, Command2);
-    setTabOrder(Command2, MSFlexGrid1);
     resize(style::Twips(10800, this), style::Twips(7000, this));
     Form_Load();
 }
