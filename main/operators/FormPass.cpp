@@ -162,6 +162,22 @@ void FormPass::Form_Load() {
     List1->clear();
     for (const OperatorRules::Department& d : rules.Departments()) List1->addItem(ListEntry(d.code, d.name));
     List1->setEnabled(anyDeptRight());
+    // A reload follows a save or a delete: what the fields hold is no longer unsaved.
+    shown_ = showing();
+}
+
+FormPass::Shown FormPass::showing() const {
+    QStringList depts;
+    for (int k = 0; k < List1->count(); ++k)
+        if (List1->item(k)->isSelected()) depts << List1->item(k)->text();
+    return {Text1->text(), ticked(), depts};
+}
+
+bool FormPass::hasUnsavedChanges() const { return !(showing() == shown_); }
+
+bool FormPass::saveChanges() {
+    Command5_Click(0);
+    return !hasUnsavedChanges();
 }
 
 int FormPass::GridRows() const { return MSFlexGrid1->rowCount() + 1; }
@@ -184,6 +200,7 @@ void FormPass::selectDeptsOf(const QString& code) {
 }
 
 void FormPass::MSFlexGrid1_DblClick(int row) {
+    if (!MayReplaceTyped(this)) return;
     // Failures here are passed over: the handler goes on with its next step.
     Text1->clear();
     if (row > 0 && row < GridRows()) {
@@ -193,6 +210,7 @@ void FormPass::MSFlexGrid1_DblClick(int row) {
         } catch (const std::exception&) {
         }
         if (admin) {
+            shown_ = showing();
             MsgBox(MsgText(29), MsgButtons::Ok, this);
             return;
         }
@@ -202,6 +220,7 @@ void FormPass::MSFlexGrid1_DblClick(int row) {
                 GridText(row, c) == LabelText(198));
     }
     chosen_ = Text1->text().toUpper();
+    shown_ = showing();
 }
 
 void FormPass::Text1_Change() {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "main/data/Rights.h"
+#include "main/shell/UnsavedChanges.h"
 
 class QCheckBox;
 class QLabel;
@@ -17,7 +18,7 @@ class QTableWidget;
 
 namespace kp {
 
-class FormPass : public QWidget {
+class FormPass : public QWidget, public UnsavedChanges {
     Q_OBJECT
 public:
     // Builds the screen and runs Form_Load; a failure of the load is thrown to the opener.
@@ -37,6 +38,11 @@ public:
     // 0 save, 1 delete.
     void Command5_Click(int index);
 
+    // The code, the ticks or the departments differ from what the screen last showed of a row.
+    bool hasUnsavedChanges() const override;
+    // Saves as the save button does; false when it was refused.
+    bool saveChanges() override;
+
     // The grid in the same row numbering (row 0 the header), for tests and the handlers.
     int GridRows() const;
     QString GridText(int row, int col) const;
@@ -54,7 +60,16 @@ private:
     bool anyDeptRight() const;
     void selectDeptsOf(const QString& code);
     Rights ticked() const;
+    // What the fields showed when a row was last picked, saved or loaded.
+    struct Shown {
+        QString code;
+        Rights rights;
+        QStringList depts;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown showing() const;
     std::optional<QString> chosen_;
+    Shown shown_;
 };
 
 }  // namespace kp

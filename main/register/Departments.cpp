@@ -31,7 +31,11 @@ Outcome Departments::Update(const QString& picked, const QString& typedCode, con
     };
     WriteLog(Now().toString(QStringLiteral("yy/MM/dd HH:mm:ss")) + QStringLiteral(" 部門設定画面がロードされました"));
     Outcome o;
-    if (picked.isEmpty()) return o;
+    // Typed without a row picked, the fields would be dropped without a word.
+    if (picked.isEmpty())
+        return code.isEmpty() && name.isEmpty()
+                   ? o
+                   : Outcome{{QString::fromUtf8("一覧で「%1」の行か、変更する行を選んでください。").arg(LabelText(38))}, false};
     const QString marker = LabelText(38);
     if (picked == marker) {
         if (code.isEmpty()) return {{MissingFieldText(LabelText(1))}, false};

@@ -87,8 +87,16 @@ QString FormDept::GridText(int row, int col) const {
 
 void FormDept::MSFlexGrid1_DblClick(int row) {
     picked_ = GridText(row, 0);
-    Text1->setText(picked_);
-    Text2->setText(GridText(row, 1));
+    // What the clerk typed is replaced only at their word; kept, it is taken for the picked row.
+    if ((Text1->text() != shown_.first || Text2->text() != shown_.second) &&
+        MsgBox(QString::fromUtf8("入力中の%1と%2を、選んだ行の内容に置き換えますか？\r\n"
+                                 "（「いいえ」は入力した内容のまま、この行を選びます）")
+                   .arg(LabelText(1), LabelText(2)),
+               MsgButtons::YesNo, this) != QMessageBox::Yes)
+        return;
+    shown_ = {picked_, GridText(row, 1)};
+    Text1->setText(shown_.first);
+    Text2->setText(shown_.second);
 }
 
 void FormDept::Command2_Click() {
@@ -100,6 +108,7 @@ void FormDept::Command2_Click() {
         if (!o.done) return;
         Text1->clear();
         Text2->clear();
+        shown_ = {};
         Form_Load();
     } catch (const std::exception& e) {
         MsgError(e, this);

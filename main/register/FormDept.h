@@ -2,6 +2,7 @@
 // The departments screen: the list of departments and the two fields with one update button
 // that adds, renames or deletes by the double-clicked row. Rules in Departments.
 #include <QWidget>
+#include <utility>
 
 #include "main/register/Departments.h"
 
@@ -34,6 +35,8 @@ public:
 private:
     Departments rules_;
     QString picked_;
+    // What the last pick put in the two fields: anything else there was typed.
+    std::pair<QString, QString> shown_;
 };
 
 }  // namespace kp

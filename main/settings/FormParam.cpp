@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
@@ -213,13 +214,16 @@ void FormParam::build() {
         box->setTitle(QString::fromUtf8(s.design));
         if (s.caption >= 0) loadTexts_.push_back([box, entry = s.caption] { box->setTitle(LabelText(entry)); });
         auto* grid = new QGridLayout(box);
+        const int rows = (this->*s.build)(box, grid);
+        // Made after the rows, the update button is the next stop of Tab after its section's last
+        // input.
         auto* button = make<QPushButton>(QLatin1String(s.button), box);
         button->setText(QStringLiteral("更新"));
+        button->setToolTip(QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText));
         connect(button, &QPushButton::clicked, this, [this, sec = s.section] { Update_Click(sec); });
         frame_[at(s.section)] = box;
         update_[at(s.section)] = button;
         // The update button stands at the right of the section's rows, level with the last.
-        const int rows = (this->*s.build)(box, grid);
         grid->addWidget(button, 0, grid->columnCount(), std::max(rows, 1), 1, Qt::AlignRight | Qt::AlignBottom);
         notifyChanges(box, s.section);
         if (s.column >= 0) {
@@ -230,6 +234,16 @@ void FormParam::build() {
         }
     }
     for (QVBoxLayout* c : column) c->addStretch(1);
+    // Ctrl+S saves the section being worked in, as its update button does.
+    auto* save = new QShortcut(QKeySequence::Save, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(save, &QShortcut::activated, this, [this] {
+        for (const SectionInfo& s : Sections()) {
+            QGroupBox* box = frame_[at(s.section)];
+            if (!box->isAncestorOf(focusWidget())) continue;
+            if (update_[at(s.section)]->isEnabled()) Update_Click(s.section);
+            return;
+        }
+    });
 }
 
 int FormParam::buildPassword(QWidget* f, QGridLayout* g) {

@@ -3,13 +3,16 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "main/data/Catalogue.h"
 #include "main/shell/CmdExec.h"
@@ -29,6 +32,23 @@ FormParent*& instance() {
     static FormParent* w = nullptr;
     return w;
 }
+
+// Return and keypad Enter press a toolbar button as Space does.
+class ReturnPresses : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        auto* button = qobject_cast<QToolButton*>(watched);
+        if (button && button->isEnabled()) button->click();
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -66,6 +86,19 @@ FormParent::FormParent(QWidget* parent)
         actions_[static_cast<size_t>(p)] = a;
         toolbar_.setEnabled(p, true);
     }
+    // The toolbar is the program's only menu: its buttons take the focus by Tab, in their order,
+    // and each opens by its own key.
+    auto* presses = new ReturnPresses(this);
+    for (int p = 1; p <= Toolbar::kButtons; ++p) {
+        if (!Toolbar::IsFunctionButton(p)) continue;
+        QAction* a = actions_[static_cast<size_t>(p)];
+        a->setShortcut(QKeySequence(Toolbar::ShortcutText(p)));
+        a->setShortcutContext(Qt::WindowShortcut);
+        if (QWidget* b = bar_->widgetForAction(a)) {
+            b->setFocusPolicy(Qt::TabFocus);
+            b->installEventFilter(presses);
+        }
+    }
 
     for (int i = 1; i <= 3; ++i) {
         panels_[static_cast<size_t>(i)] = new QLabel(this);
@@ -98,7 +131,10 @@ void FormParent::MDIForm_Load() {
     SetStatusText(3, AppNameText(1));
     for (int p = 1; p <= Toolbar::kButtons; ++p) {
         const int entry = Toolbar::CaptionEntry(p);
-        if (entry >= 0) actions_[static_cast<size_t>(p)]->setText(MenuText(entry));
+        if (entry < 0) continue;
+        QAction* a = actions_[static_cast<size_t>(p)];
+        a->setText(MenuText(entry));
+        a->setToolTip(QStringLiteral("%1 (%2)").arg(MenuText(entry), a->shortcut().toString(QKeySequence::NativeText)));
     }
     WriteLog(QString::fromUtf8("ツールバーCaptionセット完了"));
 
@@ -186,7 +222,7 @@ QMdiSubWindow* FormParent::addScreen(int button, QWidget* screen) {
     mdi_->addSubWindow(sub);
     open_[button] = sub;
     // A child window closed by its own frame or by its screen releases the screen's button.
-    connect(sub, &QObject::destroyed, this, [this, sub] {
+    connect(sub, &QObject::destroyed, this, [this, sub, button] {
         for (auto it = open_.begin(); it != open_.end(); ++it) {
             if (it->second == sub) {
                 const int b = it->first;
@@ -195,6 +231,8 @@ QMdiSubWindow* FormParent::addScreen(int button, QWidget* screen) {
                 break;
             }
         }
+        // Once the area has settled: with no screen left the keyboard stays in the toolbar.
+        QTimer::singleShot(0, this, [this, button] { focusToolbarWhenIdle(button); });
     });
     // The title bar and frame come on top of the screen's own size.
     const QSize frame = sub->sizeHint() - screen->sizeHint();
@@ -203,6 +241,22 @@ QMdiSubWindow* FormParent::addScreen(int button, QWidget* screen) {
     sub->show();
     mdi_->setActiveSubWindow(sub);
     return sub;
+}
+
+void FormParent::focusToolbarWhenIdle(int button) {
+    // Qt hands the focus of a closed window to the next control in the chain (the first toolbar
+    // button, the end of the program): it goes where the clerk can go on instead.
+    if (ending_ || !childWindows().isEmpty()) return;
+    QWidget* target = nullptr;
+    for (int p : {button, 4}) {
+        if (!Toolbar::IsFunctionButton(p) || !actions_[static_cast<size_t>(p)]->isEnabled()) continue;
+        target = bar_->widgetForAction(actions_[static_cast<size_t>(p)]);
+        if (target) break;
+    }
+    for (int p = 1; !target && p <= Toolbar::kButtons; ++p)
+        if (Toolbar::IsFunctionButton(p) && actions_[static_cast<size_t>(p)]->isEnabled())
+            target = bar_->widgetForAction(actions_[static_cast<size_t>(p)]);
+    if (target) target->setFocus(Qt::OtherFocusReason);
 }
 
 // A screen whose layout lets it shrink takes no more than the area's room, but never less than its

@@ -81,6 +81,9 @@ private:
     void forget(QMdiSubWindow* sub);
     bool closeSub(QMdiSubWindow* sub);
     int buttonOf(QMdiSubWindow* sub) const;
+    // With no child window open, the keyboard goes to the toolbar: the button of the screen that
+    // closed, else the login button, else the first enabled one.
+    void focusToolbarWhenIdle(int button);
 
     QMdiArea* mdi_;
     QToolBar* bar_;

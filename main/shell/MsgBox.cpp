@@ -1,6 +1,9 @@
 #include "main/shell/MsgBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
+#include <QRegularExpression>
 
 #include "main/data/TextTables.h"
 #include "platform/widgets/PlainText.h"
@@ -11,9 +14,49 @@ MsgBoxHandler& handler() {
     static MsgBoxHandler h;
     return h;
 }
-}  // namespace
 
-int MsgBox(const QString& text, MsgButtons buttons, QWidget* parent, const QString& title) {
+QGroupBox* frameOf(QWidget* w) {
+    for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (auto* box = qobject_cast<QGroupBox*>(p)) return box;
+    return nullptr;
+}
+
+// The input of the screen that a refusal names by its caption in 「」: the one whose spoken name
+// is the caption, or ends with it after its frame's title (of two, the one in the frame being
+// worked in), else the first input of the frame with that title. Null when none or no single one.
+QWidget* namedField(QWidget* screen, const QString& text) {
+    static const QRegularExpression quoted(QStringLiteral("「([^「」]+)」"));
+    const QList<QWidget*> all = screen->findChildren<QWidget*>();
+    for (auto m = quoted.globalMatch(text); m.hasNext();) {
+        const QString caption = m.next().captured(1);
+        // A frame named by its title stands for its first input.
+        QList<QWidget*> exact, inFrame, framed;
+        for (QWidget* w : all) {
+            if (qobject_cast<QAbstractButton*>(w) || !w->isEnabled() || !w->isVisibleTo(screen) ||
+                !(w->focusPolicy() & Qt::TabFocus))
+                continue;
+            const QString name = w->accessibleName();
+            if (name == caption) exact << w;
+            else if (name.endsWith(QLatin1Char(' ') + caption)) inFrame << w;
+            else if (QGroupBox* f = frameOf(w); f && f->title() == caption && framed.isEmpty()) framed << w;
+        }
+        QList<QWidget*>& found = !exact.isEmpty() ? exact : !inFrame.isEmpty() ? inFrame : framed;
+        if (found.size() > 1) {
+            QGroupBox* working = frameOf(screen->focusWidget());
+            found.removeIf([working](QWidget* w) { return !working || frameOf(w) != working; });
+        }
+        if (found.size() == 1) return found.front();
+    }
+    return nullptr;
+}
+
+// A refusal that names a field sends the focus there, so that what is typed next goes into it.
+void focusNamedField(QWidget* parent, const QString& text) {
+    if (!parent) return;
+    if (QWidget* field = namedField(parent, text)) field->setFocus(Qt::OtherFocusReason);
+}
+
+int show(const QString& text, MsgButtons buttons, QWidget* parent, const QString& title) {
     if (handler()) return handler()(text, buttons);
     QMessageBox::StandardButtons b = QMessageBox::Ok;
     if (buttons == MsgButtons::OkCancel) b = QMessageBox::Ok | QMessageBox::Cancel;
@@ -25,6 +68,14 @@ int MsgBox(const QString& text, MsgButtons buttons, QWidget* parent, const QStri
     QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, caption, QString(), b, parent);
     kv::SetPlainText(box, text);
     return box.exec();
+}
+
+}  // namespace
+
+int MsgBox(const QString& text, MsgButtons buttons, QWidget* parent, const QString& title) {
+    const int answer = show(text, buttons, parent, title);
+    if (buttons == MsgButtons::Ok) focusNamedField(parent, text);
+    return answer;
 }
 
 void MsgError(const QString& reason, QWidget* parent) { MsgBox(ErrorText(reason), MsgButtons::Ok, parent); }

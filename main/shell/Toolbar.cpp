@@ -37,6 +37,16 @@ int Toolbar::CaptionEntry(int p) {
     }
 }
 
+QString Toolbar::ShortcutText(int p) {
+    if (!IsFunctionButton(p)) return {};
+    if (p == 2) return QStringLiteral("Alt+X");
+    static const char keys[] = "1234567890ABCD";
+    int n = 0;
+    for (int q = 3; q < p; ++q)
+        if (IsFunctionButton(q)) ++n;
+    return QStringLiteral("Alt+") + QLatin1Char(keys[n]);
+}
+
 bool Toolbar::enabled(int p) const { return p >= 1 && p <= kButtons && enabled_[p]; }
 bool Toolbar::pressed(int p) const { return p >= 1 && p <= kButtons && pressed_[p]; }
 

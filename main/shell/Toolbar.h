@@ -40,6 +40,10 @@ public:
     static bool IsFunctionButton(int position);
     // The MenuText entry of a function button's caption; -1 for other positions.
     static int CaptionEntry(int position);
+    // The key that presses a function button, as a key sequence's text ("Alt+1"); empty for other
+    // positions. The screens take Alt with a digit, then a letter, in the toolbar's order; the
+    // end of the program takes Alt+X, away from them.
+    static QString ShortcutText(int position);
 
     explicit Toolbar(ToolbarHost* host = nullptr) : host_(host) {}
     void setHost(ToolbarHost* host) { host_ = host; }

@@ -19,4 +19,11 @@ bool MayClose(QWidget* screen) {
     }
 }
 
+bool MayReplaceTyped(QWidget* screen) {
+    auto* work = dynamic_cast<UnsavedChanges*>(screen);
+    if (!work || !work->hasUnsavedChanges()) return true;
+    return MsgBox(QStringLiteral("入力中の内容は保存されていません。\r\n入力中の内容を捨てて、選んだ行を表示しますか？"),
+                  MsgButtons::YesNo, screen) == QMessageBox::Yes;
+}
+
 }  // namespace kp

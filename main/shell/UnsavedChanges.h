@@ -18,5 +18,8 @@ public:
 // Whether the screen may close: true at once without unsaved changes; otherwise the user is asked
 // and it is true after a save that stored everything or a discard, false for "stay".
 bool MayClose(QWidget* screen);
+// Whether a row picked in the screen's grid may replace what its fields hold: true at once
+// without unsaved changes, else at the user's word.
+bool MayReplaceTyped(QWidget* screen);
 
 }  // namespace kp

@@ -170,18 +170,20 @@ TEST_F(FormPassTest, NewOperatorRefusals) {
         // A character no field takes is told, not refused without a word.
         {"NEW\u200BONE", kp::MsgText(31) + "\r\n「パスワード」に使えない文字（U+200B）が含まれています。"},
     };
+    // The refused code is still typed: picking the new row again replaces it at the user's word.
+    answer = QMessageBox::Yes;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        messages.clear();
         form->MSFlexGrid1_DblClick(1);
+        messages.clear();
         form->Text1->setText(c.code);
         form->Command5_Click(0);
         EXPECT_EQ(messages, QStringList{c.message});
         EXPECT_EQ(operatorRows(), 2);
     }
     // Delete while the new-operator row is chosen stores nothing.
-    messages.clear();
     form->MSFlexGrid1_DblClick(1);
+    messages.clear();
     form->Text1->setText("NEWBIE");
     form->Command5_Click(1);
     EXPECT_EQ(messages.size(), 1);
@@ -195,13 +197,14 @@ TEST_F(FormPassTest, NothingChosenOrChangedCodeIsRefused) {
     for (int button : {0, 1}) form->Command5_Click(button);
     const QString pickARow = kp::MsgText(0) + "\r\n表で担当者の行（新しく登録するときは「新規」の行）を選んでください。";
     EXPECT_EQ(messages, (QStringList{pickARow, pickARow}));
+    answer = QMessageBox::Yes;  // the typed code may go
     form->MSFlexGrid1_DblClick(0);
     messages.clear();
     form->Command5_Click(0);
     EXPECT_EQ(messages, QStringList{pickARow});
 
-    messages.clear();
     form->MSFlexGrid1_DblClick(rowOf("CLERK"));
+    messages.clear();
     form->Text1->setText("OTHER");
     form->Command5_Click(0);
     EXPECT_EQ(messages, QStringList{kp::MsgText(29)});

@@ -252,7 +252,9 @@ TEST_F(Depts, UpdateButton) {
     };
     const QStringList start = {"D01|Sales", "D02|Lab", "D03|Office"};
     const std::vector<Case> cases = {
-        {"nothing picked", "", "D09", "X", true, {}, start},
+        // Typed without a row picked: told to pick one, not dropped without a word.
+        {"nothing picked", "", "D09", "X", true, {QString::fromUtf8("一覧で「%1」の行か、変更する行を選んでください。").arg(marker)}, start},
+        {"nothing picked nor typed", "", "", "", true, {}, start},
         {"add", marker, "D09", "New", true, {kp::MsgText(24)}, start + QStringList{"D09|New"}},
         {"add without code", marker, "", "X", true, {kp::MsgText(0) + "\r\n「グループコード」を入力してください。"}, start},
         {"add without name", marker, "D09", "", true, {kp::MsgText(0) + "\r\n「グループ」を入力してください。"}, start},

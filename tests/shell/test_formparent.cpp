@@ -23,6 +23,7 @@
 #include "platform/text/cp932.h"
 #include "tests/support/QtPrint.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/KeyDrive.h"
 #include "main/data/RawSql.h"
 
 namespace {
@@ -432,6 +433,78 @@ TEST_F(FormParentTest, WindowCloseFollowsTheEndButtonsRules) {
     EXPECT_TRUE(w->close());
     EXPECT_TRUE(component->closing());
     EXPECT_EQ(kp::CmdExecObject(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+QWidget* ButtonWidget(kp::FormParent* w, int position) {
+    return w->Toolbar1()->widgetForAction(w->ToolbarButton(position));
+}
+
+// The toolbar is the program's only menu: Tab runs through its buttons in their order, Space and
+// Return press them, and each has a key of its own that its tooltip shows.
+TEST_F(FormParentTest, ToolbarIsWithinReachOfTheKeyboard) {
+    registerCounting(11, "FormPersonal");
+    registerCounting(12, "FormDept");
+    registerCounting(13, "FormPass");
+    start("ADMIN");
+    w->resize(1366, 768);  // every button in view, none behind the toolbar's extension
+    ASSERT_TRUE(kptest::ShowActive(w));
+    QList<int> functions;
+    QStringList keys;
+    for (int p = 1; p <= 20; ++p) {
+        if (!kp::Toolbar::IsFunctionButton(p)) continue;
+        functions << p;
+        const QString key = w->ToolbarButton(p)->shortcut().toString();
+        EXPECT_TRUE(key.startsWith("Alt+")) << p;
+        EXPECT_EQ(w->ToolbarButton(p)->toolTip(), w->ToolbarButton(p)->text() + " (" + key + ")");
+        keys << key;
+    }
+    keys.removeDuplicates();
+    EXPECT_EQ(keys.size(), functions.size());
+
+    ButtonWidget(w, 2)->setFocus(Qt::TabFocusReason);
+    QList<int> reached;
+    for (int i = 0; i < 40 && reached.size() < functions.size(); ++i) {
+        for (int p : functions)
+            if (kptest::Focused() == ButtonWidget(w, p) && !reached.contains(p)) reached << p;
+        kptest::Press(Qt::Key_Tab);
+    }
+    EXPECT_EQ(reached, functions);
+
+    ButtonWidget(w, 11)->setFocus(Qt::TabFocusReason);
+    kptest::Press(Qt::Key_Space);
+    EXPECT_EQ(openNames(), QStringList{"FormPersonal"});
+    ButtonWidget(w, 12)->setFocus(Qt::TabFocusReason);
+    kptest::Press(Qt::Key_Return);
+    flushDeletes();
+    EXPECT_EQ(openNames(), QStringList{"FormDept"});
+    EXPECT_TRUE(w->ToolbarButton(12)->isChecked());
+    QTest::keySequence(w, w->ToolbarButton(13)->shortcut());
+    flushDeletes();
+    EXPECT_EQ(openNames(), QStringList{"FormPass"});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// After a wrong code the login dialog is gone; the keyboard is on the login button, which opens
+// the dialog again with its code box ready for typing.
+TEST_F(FormParentTest, WrongCodeLeavesTheKeyboardOnTheLoginButton) {
+    start("");
+    ASSERT_TRUE(kptest::ShowActive(w));
+    auto* login = qobject_cast<kp::FormLogin*>(w->Screen(4));
+    ASSERT_NE(login, nullptr);
+    ASSERT_EQ(kptest::Focused(), login->Text1);
+    kptest::Type("nobody");
+    kptest::Press(Qt::Key_Return);
+    flushDeletes();
+    EXPECT_EQ(messages, QStringList{kp::MsgText(4)});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return kptest::Focused() == ButtonWidget(w, 4); }, 5000));
+    kptest::Press(Qt::Key_Space);
+    login = qobject_cast<kp::FormLogin*>(w->Screen(4));
+    ASSERT_NE(login, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([login] { return kptest::Focused() == login->Text1; }, 5000));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "main/shell/GridKeys.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Style.h"
+#include "main/shell/TextKeys.h"
 
 namespace kp {
 
@@ -50,7 +51,7 @@ FormMsg::FormMsg(QWidget* parent)
     MSFlexGrid1->setAccessibleName(windowTitle() + QStringLiteral("一覧"));
     Text3->setReadOnly(true);
     // Tab moves on to registering, as in every other box; a message holds no tab characters.
-    Text2->setTabChangesFocus(true);
+    TabLeavesBox(Text2, false);
     MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     MSFlexGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -73,8 +74,8 @@ FormMsg::FormMsg(QWidget* parent)
     g->setRowStretch(4, 1);
     g->setColumnStretch(3, 1);
 
-    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-    connect(Text1, &QLineEdit::returnPressed, this, [this] { Command3_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { lookUp(); });
+    connect(Text1, &QLineEdit::returnPressed, this, [this] { lookUp(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Check1, &QCheckBox::clicked, this, [this] { Check1_Click(); });
@@ -199,9 +200,23 @@ void FormMsg::Command3_Click() {
     }
 }
 
+void FormMsg::lookUp() {
+    const QString before = Text2->toPlainText();
+    Command3_Click();
+    if (Text2->toPlainText() != before) shownMsg_ = Text2->toPlainText();
+}
+
+bool FormMsg::hasUnsavedChanges() const { return Text2->toPlainText() != shownMsg_; }
+
+bool FormMsg::saveChanges() {
+    Command1_Click();
+    return !hasUnsavedChanges();
+}
+
 void FormMsg::clearFields() {
     Text1->clear();
     Text2->clear();
+    shownMsg_.clear();
     Text3->clear();
     Label4->clear();
     selectFontSize(QString::number(Messages::kDefaultFontSize));
@@ -257,6 +272,7 @@ void FormMsg::Command2_Click() {
 }
 
 void FormMsg::MSFlexGrid1_DblClick(int row) {
+    if (!MayReplaceTyped(this)) return;
     Text1->clear();
     Text3->clear();
     Label4->clear();
@@ -266,6 +282,7 @@ void FormMsg::MSFlexGrid1_DblClick(int row) {
         Text2->setPlainText(GridText(row, 5));
         selectFontSize(GridText(row, 4));
         if (!GridText(row, 3).isEmpty()) Label4->setText(LabelText(267));
+        shownMsg_ = Text2->toPlainText();
     }
     Combo1_Change();
 }

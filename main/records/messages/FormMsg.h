@@ -4,6 +4,8 @@
 // will show it.
 #include <QWidget>
 
+#include "main/shell/UnsavedChanges.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -14,7 +16,7 @@ class QTableWidget;
 
 namespace kp {
 
-class FormMsg : public QWidget {
+class FormMsg : public QWidget, public UnsavedChanges {
     Q_OBJECT
 public:
     // Builds the screen and runs Form_Load; a failure of the load is thrown to the opener.
@@ -30,6 +32,11 @@ public:
     void Check1_Click();
     void Text2_Change();
     void Combo1_Change();
+
+    // The message box holds text other than what a look-up, a picked row or a save left there.
+    bool hasUnsavedChanges() const override;
+    // Registers as the register button does; false when it was refused.
+    bool saveChanges() override;
 
     // The grid in that row numbering (row 0 the header).
     int GridRows() const;
@@ -54,6 +61,9 @@ private:
     // "ID「ZZZ」は登録されていません。" for the typed code.
     QString notRegistered() const;
     void selectFontSize(const QString& size);
+    // The look-up by its button or Return; what it puts in the message box is not typed work.
+    void lookUp();
+    QString shownMsg_;
 };
 
 }  // namespace kp

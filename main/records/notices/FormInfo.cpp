@@ -24,6 +24,7 @@
 #include "main/records/notices/NoticeTemplates.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Style.h"
+#include "main/shell/TextKeys.h"
 
 namespace kp {
 
@@ -73,6 +74,13 @@ FormInfo::FormInfo(QWidget* parent) : QWidget(parent) {
     List2 = Named(new QListWidget(Frame1), "List2");
     List1->setSelectionMode(QAbstractItemView::MultiSelection);
     List2->setSelectionMode(QAbstractItemView::MultiSelection);
+    // The body and the notice hold tabs: Ctrl+Tab types one, Tab moves on.
+    for (QPlainTextEdit* box : {Text2, Text4, Text5}) TabLeavesBox(box, true);
+    // Tab runs frame by frame, each frame's boxes before its buttons: the template, the station's
+    // notice, then the bulk notice.
+    const QList<QWidget*> order = {Combo1, Text1, Text2, Command1, Text5, Command3, Text3, Text4,
+                                   List2, Command6, List1, Command4, Command5, Command2};
+    for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
     // Template editor: department, subject, body, and the placeholders beside them.
     auto* hints = new QVBoxLayout;
@@ -135,8 +143,14 @@ FormInfo::FormInfo(QWidget* parent) : QWidget(parent) {
     connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
     connect(Text1, &QLineEdit::textChanged, this, [this] { Command1->setEnabled(true); });
     connect(Text2, &QPlainTextEdit::textChanged, this, [this] { Command1->setEnabled(true); });
-    connect(Text3, &QLineEdit::textChanged, this, [this] { Command2->setEnabled(!Sending()); });
-    connect(Text4, &QPlainTextEdit::textChanged, this, [this] { Command2->setEnabled(!Sending()); });
+    connect(Text3, &QLineEdit::textChanged, this, [this] {
+        Command2->setEnabled(!Sending());
+        bulkEdited_ = true;
+    });
+    connect(Text4, &QPlainTextEdit::textChanged, this, [this] {
+        Command2->setEnabled(!Sending());
+        bulkEdited_ = true;
+    });
     connect(Text5, &QPlainTextEdit::textChanged, this, [this] { Command3->setEnabled(true); });
 
     resize(style::Twips(15000, this), style::Twips(8400, this));
@@ -188,6 +202,7 @@ void FormInfo::Form_Load() {
         showTemplate();
     }
     Text5->setPlainText(ForEditor(NoticeTemplates(Db()).LoadNoticeText()));
+    shownNotice_ = Text5->toPlainText();
     Command1->setEnabled(false);
     Command3->setEnabled(false);
     Command2->setEnabled(false);
@@ -197,6 +212,24 @@ void FormInfo::showTemplate() {
     const NoticeTemplate t = NoticeTemplates(Db()).Load(ListEntryCode(Combo1->currentText()));
     Text1->setText(t.title);
     Text2->setPlainText(ForEditor(t.honbun));
+    shownTitle_ = Text1->text();
+    shownBody_ = Text2->toPlainText();
+}
+
+bool FormInfo::templateChanged() const { return Text1->text() != shownTitle_ || Text2->toPlainText() != shownBody_; }
+bool FormInfo::noticeChanged() const { return Text5->toPlainText() != shownNotice_; }
+bool FormInfo::bulkTyped() const { return bulkEdited_ && (!Text3->text().isEmpty() || !Text4->toPlainText().isEmpty()); }
+
+bool FormInfo::hasUnsavedChanges() const { return templateChanged() || noticeChanged() || bulkTyped(); }
+
+bool FormInfo::saveChanges() {
+    if (templateChanged()) Command1_Click();
+    if (noticeChanged()) Command3_Click();
+    if (bulkTyped() && !templateChanged() && !noticeChanged())
+        MsgBox(QString::fromUtf8("%1の%2と%3は保存できません。送信するか、閉じるときに「いいえ」を選んで捨ててください。")
+                   .arg(LabelText(156), LabelText(10), LabelText(33)),
+               MsgButtons::Ok, this);
+    return !hasUnsavedChanges();
 }
 
 void FormInfo::Combo1_Click() {
@@ -224,12 +257,19 @@ void FormInfo::Command1_Click() {
         MsgError(e, this);
         return;
     }
+    if (saved.saved()) {
+        shownTitle_ = Text1->text();
+        shownBody_ = Text2->toPlainText();
+    }
     MsgBox(OutcomeText(saved), MsgButtons::Ok, this);
     if (saved.saved()) Command1->setEnabled(false);
 }
 
 void FormInfo::Command3_Click() {
-    MsgBox(OutcomeText(NoticeTemplates(Db()).SaveNoticeText(Text5->toPlainText())), MsgButtons::Ok, this);
+    const QString typed = Text5->toPlainText();
+    const SaveOutcome saved = NoticeTemplates(Db()).SaveNoticeText(typed);
+    if (saved.saved()) shownNotice_ = typed;
+    MsgBox(OutcomeText(saved), MsgButtons::Ok, this);
 }
 
 void FormInfo::fillPeople() {
@@ -272,6 +312,8 @@ void FormInfo::Command2_Click() {
         Command2->setEnabled(true);
         return;
     }
+    bulkEdited_ = false;
+    notSent_ = 0;
     if (!status_) {
         status_ = new FormStatus(this);
         status_->setAttribute(Qt::WA_DeleteOnClose);
@@ -300,6 +342,7 @@ void FormInfo::Command2_Click() {
         status_->Finish();
         Command2->setEnabled(true);
         MsgError(e, this);
+        statusToFront();
         return;
     }
     if (batches_.empty()) {
@@ -326,6 +369,7 @@ void FormInfo::batchDone(int batch, const BatchOutcome& outcome) {
             continue;
         }
         status_->MarkRow(row, false);
+        ++notSent_;
         WriteLog(NoticeFailureLogLine(chosen_, NoticeBatch{{}, {}, {}, {row}}, refused->second));
     }
     if (rest.people.empty()) return;
@@ -334,6 +378,7 @@ void FormInfo::batchDone(int batch, const BatchOutcome& outcome) {
     } else {
         // Everyone the refused mail carried is marked, not only the one who closed it.
         for (int row : rest.people) status_->MarkRow(row, false);
+        notSent_ += static_cast<int>(rest.people.size());
         WriteLog(NoticeFailureLogLine(chosen_, rest, outcome.failure));
     }
 }
@@ -353,8 +398,24 @@ void FormInfo::runEnded() {
         frame->close();
         return;
     }
-    if (anyChosen_) MsgBox(MsgText(6), MsgButtons::Ok, this);
+    if (anyChosen_) {
+        QString text = MsgText(6);
+        // Who was not mailed is shown only in the status window: the box sends the user there.
+        if (notSent_ > 0)
+            text += QStringLiteral("\r\n") + QString::fromUtf8("%1人に送信できませんでした。「%2」の画面で「%3」の行を確認してください。")
+                                               .arg(notSent_)
+                                               .arg(LabelText(230), LabelText(232));
+        MsgBox(text, MsgButtons::Ok, this);
+        statusToFront();
+    }
     emit sendFinished();
+}
+
+void FormInfo::statusToFront() {
+    if (!status_) return;
+    status_->show();
+    status_->raise();
+    status_->activateWindow();
 }
 
 void FormInfo::closeEvent(QCloseEvent* e) {

@@ -8,6 +8,7 @@
 
 #include "main/records/notices/BulkNotice.h"
 #include "main/records/notices/FormStatus.h"
+#include "main/shell/UnsavedChanges.h"
 
 class QComboBox;
 class QGroupBox;
@@ -20,7 +21,7 @@ class QPushButton;
 namespace kp {
 
 
-class FormInfo : public QWidget {
+class FormInfo : public QWidget, public UnsavedChanges {
     Q_OBJECT
 public:
     // Builds the screen and runs Form_Load; a failure of the load is thrown to the opener.
@@ -35,6 +36,13 @@ public:
     void Command4_Click();  // choose everyone
     void Command5_Click();  // choose nobody
     void Command2_Click();  // send
+
+    // The template or the station's notice differs from what was loaded or saved, or a bulk
+    // notice was typed since the last send.
+    bool hasUnsavedChanges() const override;
+    // Saves the template and the notice as their buttons do. A typed bulk notice cannot be kept:
+    // the user is told so and the screen stays.
+    bool saveChanges() override;
 
     // The status window of the latest run (null before the first run or after it was closed).
     FormStatus* StatusWindow() const { return status_; }
@@ -69,6 +77,7 @@ private:
     void showTemplate();
     void batchDone(int batch, const BatchOutcome& outcome);
     void runEnded();
+    void statusToFront();
 
     Depts visible_;
     std::vector<NoticeRecipient> people_;
@@ -79,6 +88,15 @@ private:
     std::unique_ptr<BulkNoticeSender> sender_;
     QPointer<FormStatus> status_;
     bool anyChosen_ = false;
+    bool templateChanged() const;
+    bool noticeChanged() const;
+    bool bulkTyped() const;
+    // What the template boxes and the notice box were loaded with or saved as.
+    QString shownTitle_, shownBody_, shownNotice_;
+    // The bulk notice boxes were changed after the last send began.
+    bool bulkEdited_ = false;
+    // The rows of the latest run marked as not sent.
+    int notSent_ = 0;
 };
 
 }  // namespace kp

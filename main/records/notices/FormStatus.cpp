@@ -1,6 +1,7 @@
 #include "main/records/notices/FormStatus.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,6 +28,8 @@ FormStatus::FormStatus(QWidget* parent)
     MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     MSFlexGrid1->setSelectionMode(QAbstractItemView::NoSelection);
     MSFlexGrid1->verticalHeader()->hide();
+    // Tab leaves the grid for the close button; the arrow keys move within it.
+    MSFlexGrid1->setTabKeyNavigation(false);
     // The swatches only show a colour.
     for (QLineEdit* swatch : {Text1, Text2}) {
         swatch->setReadOnly(true);
@@ -96,6 +99,16 @@ void FormStatus::MarkRow(int row, bool sent) {
 void FormStatus::Finish() {
     running_ = false;
     Command1->setEnabled(true);
+    Command1->setFocus(Qt::OtherFocusReason);
+}
+
+void FormStatus::keyPressEvent(QKeyEvent* e) {
+    // Esc closes the window as its close button does (not while the run is under way).
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void FormStatus::closeEvent(QCloseEvent* e) {

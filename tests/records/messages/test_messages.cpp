@@ -160,8 +160,17 @@ TEST_F(MessagesTest, ScreenThroughItsControls) {
     form->Combo1->setCurrentText("36");
     EXPECT_EQ(form->Text2->font().pointSize(), 36);
 
-    // Picking the read message shows it with its read mark.
+    // Picking the read message shows it with its read mark, once the typed text may go.
+    answer = QMessageBox::No;
     form->MSFlexGrid1_DblClick(1);
+    EXPECT_EQ(form->Text1->text(), "");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QString::fromUtf8("入力中の内容を捨てて"))) << messages[0].toStdString();
+    messages.clear();
+    answer = QMessageBox::Yes;
+    form->MSFlexGrid1_DblClick(1);
+    answer = QMessageBox::Ok;
+    messages.clear();
     EXPECT_EQ(form->Text1->text(), "P2");
     EXPECT_EQ(form->Text3->text(), "佐藤");
     EXPECT_EQ(form->Text2->toPlainText(), "既読の伝言");

@@ -4,7 +4,9 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -12,6 +14,7 @@
 
 #include "platform/mail/mail.h"
 #include "tests/records/notices/NoticesFixture.h"
+#include "tests/support/KeyDrive.h"
 #include "tests/support/MailText.h"
 #include "main/data/RawSql.h"
 
@@ -26,6 +29,13 @@ QStringList Recipients(const QJsonObject& event) {
 }
 
 class BulkLoopback : public kptest::NoticesFixture {};
+
+// The completion box when some were not mailed: how many, and where they are shown.
+QString NotSentText(int people) {
+    return MsgText(6) + QString::fromUtf8("\r\n%1人に送信できませんでした。「%2」の画面で「%3」の行を確認してください。")
+                            .arg(people)
+                            .arg(LabelText(230), LabelText(232));
+}
 
 // 52 chosen people go out as a mail of 51 and a mail of 1, every address in the envelope only;
 // the rows that closed a mail turn light cyan, the rest keep the grid's colour.
@@ -97,7 +107,7 @@ TEST_F(BulkLoopback, RefusedMailMarksEveryRow) {
     for (int r = 0; r < 51; ++r) EXPECT_EQ(rowColour(r), QStringLiteral("FF")) << r;
     EXPECT_EQ(rowColour(51), QStringLiteral("none"));
     EXPECT_EQ(rowColour(53), QStringLiteral("FFFF80"));
-    EXPECT_EQ(messages, QStringList{MsgText(6)});
+    EXPECT_EQ(messages, QStringList{NotSentText(51)});
     EXPECT_TRUE(form->Command2->isEnabled());
     EXPECT_TRUE(form->StatusWindow()->Command1->isEnabled());
 }
@@ -128,7 +138,34 @@ TEST_F(BulkLoopback, OnlyThePeopleNotReachedAreMarked) {
         << lines.join("\n").toStdString();
     EXPECT_TRUE(lines.filter(QString::fromUtf8("G3 三様: reject@example.test 550 5.1.1 No such user here")).size() == 1)
         << lines.join("\n").toStdString();
-    EXPECT_EQ(messages, QStringList{MsgText(6)});
+    EXPECT_EQ(messages, QStringList{NotSentText(2)});
+}
+
+// After the box the status window is the active one: Tab runs between its grid and its close
+// button, and Esc closes it.
+TEST_F(BulkLoopback, StatusWindowComesToTheFrontAndTakesTheKeyboard) {
+    MailPeer peer;
+    ASSERT_TRUE(peer.ready());
+    point(peer);
+    addPerson("K1", "一", "ok1@example.test", true, "D1");
+    addPerson("K2", "二", "reject@example.test", true, "D1");
+    open();
+    ASSERT_TRUE(kptest::ShowActive(form.get()));
+    ASSERT_TRUE(sendToAll(QStringLiteral("件名"), QStringLiteral("本文")));
+    EXPECT_EQ(messages, QStringList{NotSentText(1)});
+    QPointer<FormStatus> status = form->StatusWindow();
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(status));
+    QTest::qWaitFor([&] { return kptest::Focused() == status->Command1; }, 5000);
+    EXPECT_EQ(kptest::Focused(), status->Command1)
+        << (kptest::Focused() ? kptest::Focused()->objectName().toStdString() : std::string("none"));
+    kptest::Press(Qt::Key_Tab);
+    EXPECT_EQ(kptest::Focused(), status->MSFlexGrid1);
+    kptest::Press(Qt::Key_Tab);
+    EXPECT_EQ(kptest::Focused(), status->Command1);
+    kptest::Press(Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(status.isNull() || !status->isVisible());
 }
 
 // While a slow server takes its time the window keeps handling events, and the run's buttons

@@ -1,0 +1,278 @@
+// A clerk by keyboard alone, in the main window with every screen area: each screen opens with a
+// field focused, typed work is asked for before a screen closes, a grid does not overwrite typed
+// fields unasked, Tab leaves boxes of several lines and reaches each settings section's update
+// button, and a refusal that names a field puts the focus there. Keys go to the focused widget.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <functional>
+
+#include "main/AllScreens.h"
+#include "main/data/RawSql.h"
+#include "main/data/TextTables.h"
+#include "main/operators/FormPass.h"
+#include "main/records/messages/FormMsg.h"
+#include "main/records/notices/FormInfo.h"
+#include "main/register/FormDept.h"
+#include "main/settings/FormParam.h"
+#include "main/settings/ParamSettings.h"
+#include "main/shell/FormParent.h"
+#include "main/shell/Screens.h"
+#include "tests/support/Fixture.h"
+#include "tests/support/KeyDrive.h"
+#include "tests/support/QtPrint.h"
+
+namespace {
+
+using kptest::Focused;
+using kptest::Press;
+using kptest::Type;
+
+class Keyboard : public kptest::ProgramFixture {
+protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        kp::RegisterAllScreens();
+        kp::RawSql(kp::Db()).execute(
+            "INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', 'D1', 'Dept One')");
+        kp::Session().LoginCode = kAdmin;
+        w = new kp::FormParent;
+        w->MDIForm_Load();
+        ASSERT_TRUE(kptest::ShowActive(w));
+    }
+    void TearDown() override {
+        answer = QMessageBox::No;
+        w->CloseAllScreens();
+        delete w;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ProgramFixture::TearDown();
+    }
+    // Opens a screen by its toolbar key, as the clerk does.
+    template <class S>
+    S* open(int button) {
+        QTest::keySequence(w, w->ToolbarButton(button)->shortcut());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return qobject_cast<S*>(w->Screen(button));
+    }
+    kp::FormParent* w = nullptr;
+};
+
+TEST_F(Keyboard, EveryScreenOpensWithAFieldFocused) {
+    for (int button : {7, 8, 9, 11, 12, 13, 14, 15, 18, 19, 20}) {
+        SCOPED_TRACE(kp::ScreenClassName(button).toStdString());
+        QWidget* screen = open<QWidget>(button);
+        ASSERT_NE(screen, nullptr);
+        QWidget* f = Focused();
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(screen->isAncestorOf(f)) << f->metaObject()->className();
+        // Where typing starts: the first box of the screen.
+        if (button == 12 || button == 14 || button == 20) EXPECT_EQ(f->objectName(), "Text1");
+    }
+}
+
+// Typed work on each screen: the close asks; 「キャンセル」 stays with the text, 「いいえ」 drops it.
+// Nothing typed, nothing asked.
+TEST_F(Keyboard, TypedWorkIsAskedForBeforeTheScreenCloses) {
+    struct Case {
+        const char* name;
+        int button;
+        std::function<void(QWidget*)> type;
+    };
+    const Case cases[] = {
+        {"operators: a ticked right", 13,
+         [](QWidget* s) {
+             auto* f = static_cast<kp::FormPass*>(s);
+             f->Check1[kp::Rights::People - 1]->setFocus();
+             Press(Qt::Key_Space);
+         }},
+        {"template body", 9,
+         [](QWidget* s) {
+             static_cast<kp::FormInfo*>(s)->Text2->setFocus();
+             Type("x");
+         }},
+        {"station notice", 9,
+         [](QWidget* s) {
+             static_cast<kp::FormInfo*>(s)->Text5->setFocus();
+             Type("x");
+         }},
+        {"bulk notice", 9,
+         [](QWidget* s) {
+             static_cast<kp::FormInfo*>(s)->Text3->setFocus();
+             Type("x");
+         }},
+        {"message", 20,
+         [](QWidget* s) {
+             static_cast<kp::FormMsg*>(s)->Text2->setFocus();
+             Type("x");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* s = open<QWidget>(c.button);
+        ASSERT_NE(s, nullptr);
+        messages.clear();
+        open<QWidget>(7);  // another screen's key
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        ASSERT_EQ(w->Screen(c.button), nullptr);
+        s = open<QWidget>(c.button);
+        c.type(s);
+        answer = QMessageBox::Cancel;
+        open<QWidget>(7);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(s->windowTitle())) << messages[0].toStdString();
+        EXPECT_EQ(w->Screen(c.button), s);
+        EXPECT_EQ(w->Screen(7), nullptr);
+        answer = QMessageBox::No;
+        open<QWidget>(7);
+        EXPECT_EQ(w->Screen(c.button), nullptr);
+        EXPECT_NE(w->Screen(7), nullptr);
+        EXPECT_EQ(messages.size(), 2);
+    }
+}
+
+// The clerk types code and name, Tabs to the grid and presses Space on the new row: the typed
+// fields are kept unless the clerk says otherwise, and 更新 then adds them.
+TEST_F(Keyboard, DepartmentsGridAsksBeforeReplacingTypedFields) {
+    auto* f = open<kp::FormDept>(12);
+    ASSERT_EQ(Focused(), f->Text1);
+    Type("D9");
+    Press(Qt::Key_Tab);
+    Type("Nine");
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(Focused(), f->MSFlexGrid1);
+    f->MSFlexGrid1->setCurrentCell(0, 0);
+    answer = QMessageBox::No;
+    Press(Qt::Key_Space);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(f->Text1->text(), "D9");
+    EXPECT_EQ(f->Text2->text(), "Nine");
+    EXPECT_EQ(f->PickedCode(), kp::LabelText(38));
+    EXPECT_EQ(Focused(), f->Text1);
+    EXPECT_TRUE(kptest::TabTo(f->Command2, 3));
+    answer = QMessageBox::Ok;
+    Press(Qt::Key_Space);
+    EXPECT_EQ(messages.last(), kp::MsgText(24));
+    EXPECT_EQ(f->GridText(3, 0), "D9");
+
+    // Typed again, then a department picked with 「はい」: its row replaces the fields.
+    Type("zz");
+    f->MSFlexGrid1->setFocus();
+    f->MSFlexGrid1->setCurrentCell(1, 0);
+    answer = QMessageBox::Yes;
+    Press(Qt::Key_Return);
+    EXPECT_EQ(f->Text1->text(), "D1");
+    EXPECT_EQ(f->Text2->text(), "Dept One");
+    // Nothing typed since the pick: the next pick asks nothing.
+    const qsizetype asked = messages.size();
+    f->MSFlexGrid1->setFocus();
+    f->MSFlexGrid1->setCurrentCell(0, 0);
+    Press(Qt::Key_Space);
+    EXPECT_EQ(messages.size(), asked);
+    EXPECT_EQ(f->Text1->text(), kp::LabelText(38));
+}
+
+TEST_F(Keyboard, DepartmentsUpdateWithoutAPickedRowSaysSo) {
+    auto* f = open<kp::FormDept>(12);
+    Type("D8");
+    ASSERT_TRUE(kptest::TabTo(f->Command2, 3));
+    Press(Qt::Key_Space);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(kp::LabelText(38))) << messages[0].toStdString();
+    EXPECT_EQ(f->Text1->text(), "D8");
+}
+
+// Tab leaves the boxes of several lines; Ctrl+Tab types a tab where the text may hold one.
+TEST_F(Keyboard, TabLeavesBoxesOfSeveralLines) {
+    auto* info = open<kp::FormInfo>(9);
+    for (QPlainTextEdit* box : {info->Text2, info->Text4, info->Text5}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->setFocus();
+        box->setPlainText("a");
+        box->moveCursor(QTextCursor::End);
+        Press(Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(box->toPlainText(), "a\t");
+        Press(Qt::Key_Tab);
+        EXPECT_NE(Focused(), box);
+        EXPECT_EQ(box->toPlainText(), "a\t");
+        box->setFocus();
+        Press(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_NE(Focused(), box);
+    }
+    // From the template body, 更新 is a few Tabs away.
+    info->Text2->setFocus();
+    EXPECT_TRUE(kptest::TabTo(info->Command1, 3));
+
+    answer = QMessageBox::No;  // the texts typed above are dropped
+    auto* msg = open<kp::FormMsg>(20);
+    ASSERT_NE(msg, nullptr);
+    msg->Text2->setFocus();
+    Press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(msg->Text2->toPlainText(), "");
+    Press(Qt::Key_Tab);
+    EXPECT_NE(Focused(), msg->Text2);
+}
+
+// Each section's update button is the next stop after its last input, and Ctrl+S saves the
+// section being worked in.
+TEST_F(Keyboard, EverySettingsSectionReachesItsUpdateButton) {
+    auto* f = open<kp::FormParam>(14);
+    for (int s = 0; s < kp::kParamSections; ++s) {
+        const auto section = static_cast<kp::ParamSection>(s);
+        QPushButton* update = f->UpdateButton(section);
+        auto* frame = qobject_cast<QGroupBox*>(update->parentWidget());
+        ASSERT_NE(frame, nullptr);
+        if (!frame->isVisible() || !frame->isEnabled()) continue;
+        SCOPED_TRACE(frame->objectName().toStdString());
+        update->setEnabled(true);
+        // The last input before the button in Tab order: the button follows it at once.
+        QWidget* last = nullptr;
+        for (QWidget* x = update->previousInFocusChain(); x && x != f; x = x->previousInFocusChain())
+            if (x->isVisible() && x->isEnabled() && (x->focusPolicy() & Qt::TabFocus)) {
+                last = x;
+                break;
+            }
+        ASSERT_NE(last, nullptr);
+        EXPECT_TRUE(frame->isAncestorOf(last)) << last->objectName().toStdString();
+        last->setFocus();
+        Press(Qt::Key_Tab);
+        EXPECT_EQ(Focused(), update);
+        update->setEnabled(false);
+    }
+    f->Text8->setFocus();
+    f->Text8->selectAll();
+    Type("45");
+    ASSERT_TRUE(f->UpdateButton(kp::ParamSection::Interval)->isEnabled());
+    Press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(f->UpdateButton(kp::ParamSection::Interval)->isEnabled());
+    EXPECT_EQ(kp::Settings::Load().text(kp::setting::Interval), "45");
+}
+
+// A refusal that names a field leaves the focus in that field, whatever had it.
+TEST_F(Keyboard, RefusalNamingAFieldFocusesIt) {
+    auto* msg = open<kp::FormMsg>(20);
+    ASSERT_TRUE(kptest::TabTo(msg->Command1));
+    Press(Qt::Key_Space);
+    EXPECT_EQ(messages, QStringList{kp::MissingFieldText(kp::LabelText(0))});
+    EXPECT_EQ(Focused(), msg->Text1);
+
+    auto* param = open<kp::FormParam>(14);
+    ASSERT_NE(param, nullptr);
+    param->Text8->setFocus();
+    param->Text8->selectAll();
+    Type("99999");
+    messages.clear();
+    ASSERT_TRUE(kptest::TabTo(param->UpdateButton(kp::ParamSection::Interval), 3));
+    Press(Qt::Key_Space);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(Focused(), param->Text8) << messages[0].toStdString();
+}
+
+}  // namespace
