@@ -315,8 +315,8 @@ TEST(ShippedSetup, ObeysNoTestSwitch) {
 }
 
 namespace {
-// Clicks through what a run waits for: "次へ(&N)", the final page's button, the shared-file
-// question ("はい(&Y)").
+// Clicks through what a run waits for: "次へ(&N)", the failure details, the final page's button,
+// the shared-file question ("はい(&Y)").
 class Driver : public QObject {
 public:
     explicit Driver(TfrmMain& d) : d_(d) {
@@ -325,6 +325,8 @@ public:
             QPushButton* next = d_.frmStatus->btnAbort;
             if (d_.frmCustomDlg->isVisible()) d_.frmCustomDlg->btnYes->click();
             else if (next->isEnabled() && next->text() == QString::fromUtf8("次へ(&N)")) next->click();
+            else if (!d_.fraReadme->isHidden() && d_.btnEvent->isEnabled() && d_.btnEvent->text() == QString::fromUtf8("続行(&C)"))
+                d_.btnEvent->click();  // the failure details
             else if (!d_.fraSelectType->isHidden() && d_.btnEvent->isEnabled()) {
                 finalText = d_.lblSelectTypeMsg->text();
                 d_.btnEvent->click();
@@ -362,6 +364,7 @@ TEST_F(SetupWindowTest, WholeRunsThroughTheWindows) {
                                         folders.win + "UNTAVSET.EXE \"" + app() + "UNSETUP.INI\"");
     }
     EXPECT_EQ(dlg->lastOutcome, RunOutcome::Finished);
+    EXPECT_FALSE(dlg->lastIncomplete);
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
     EXPECT_TRUE(dlg->frmStatus->lblMessage->text().contains(QString::fromUtf8("【処理完了】")));
     ASSERT_TRUE(QFileInfo::exists(app() + "UNSETUP.INI"));
@@ -375,6 +378,20 @@ TEST_F(SetupWindowTest, WholeRunsThroughTheWindows) {
     EXPECT_EQ(kvtest::snapshot(folders.prg), before);
 }
 
+// A run with a failed copy: the windows keep the last page's word (the installer ends with status 1).
+TEST_F(SetupWindowTest, AnIncompleteInstallationEndsWithAFailure) {
+    QFile::remove(pkg + "notes.txt");
+    open();
+    dlg->onAction = nullptr;
+    Driver driver(*dlg);
+    dlg->btnEvent->click();
+    dlg->btnEvent->click();
+    EXPECT_EQ(dlg->lastOutcome, RunOutcome::Finished);
+    EXPECT_TRUE(dlg->lastIncomplete);
+    EXPECT_TRUE(driver.finalText.startsWith(QString::fromUtf8("インストールは完了していません。"))) << qPrintable(driver.finalText);
+    EXPECT_FALSE(dlg->frmStatus->lblMessage->text().contains(QString::fromUtf8("【処理完了】")));
+}
+
 // The package the build lays out beside the staged installer: Kelvara installs into the
 // user's programs folder with its menu entries and its new database, and goes again.
 TEST_F(SetupWindowTest, KelvaraPackageInstallsAndUninstalls) {
@@ -383,6 +400,7 @@ TEST_F(SetupWindowTest, KelvaraPackageInstallsAndUninstalls) {
     QDir().mkpath(folders.dsk);
     QDir().mkpath(folders.smn);
     QDir().mkpath(folders.dataHome + "/dbus-1/services");  // the user's bus services, shared with other programs
+    for (const QString& f : {folders.sys, folders.win, folders.prg, folders.sup}) ASSERT_TRUE(QDir().rmdir(f)) << qPrintable(f);
     const auto before = kvtest::snapshot(folders.home);
     for (const QString& f : QDir(stage).entryList(QDir::Files)) {
         QFile::remove(pkg + f);
@@ -437,15 +455,9 @@ TEST_F(SetupWindowTest, KelvaraPackageInstallsAndUninstalls) {
         EXPECT_EQ(runs.errorLog, "");
     }
     un.reset();
-    auto after = kvtest::snapshot(folders.home);
-    for (auto it = after.begin(); it != after.end();)  // the installer's own folder stays
-        it = it.key().startsWith(folders.win.mid(folders.home.size())) || folders.win.startsWith(folders.home + it.key() + '/')
-                 ? after.erase(it) : std::next(it);
-    auto beforeOwn = before;
-    for (auto it = beforeOwn.begin(); it != beforeOwn.end();)
-        it = it.key().startsWith(folders.win.mid(folders.home.size())) || folders.win.startsWith(folders.home + it.key() + '/')
-                 ? beforeOwn.erase(it) : std::next(it);
-    EXPECT_EQ(after, beforeOwn);  // the bus service file too
+    // Exactly as it was, the installer's own folder (the uninstaller, its records) and the folders
+    // made for the installation and its menu included; the bus service file too.
+    EXPECT_EQ(kvtest::snapshot(folders.home), before);
     EXPECT_FALSE(QFileInfo::exists(service));
 }
 
@@ -527,4 +539,22 @@ TEST_F(SetupWindowTest, TheAbortButtonAsksAndAborts) {
     status.btnAbort->click();
     EXPECT_TRUE(dlg->aborted());
     status.hide();
+}
+
+// The uninstaller removes its own program file while it runs (the running program keeps what it
+// has open): with nothing left to do, the installer's folder goes whole.
+TEST_F(SetupWindowTest, TheRunningUninstallerLeavesNothingOfItself) {
+    const QString uninstaller = folders.win + "UNTAVSET.EXE";
+    ASSERT_TRUE(QFile::copy(SETUP_PROGRAM, uninstaller));
+    ASSERT_TRUE(QFile(uninstaller).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QDir().rmdir(folders.sys));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KELVARA_SETUP_ROOT", root);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(uninstaller, {"--apply-pending"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folders.win)) << qPrintable(QDir(folders.win).entryList(QDir::AllEntries | QDir::Hidden).join(' '));
 }
