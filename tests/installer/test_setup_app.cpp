@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <QAccessible>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -557,4 +560,27 @@ TEST_F(SetupWindowTest, TheRunningUninstallerLeavesNothingOfItself) {
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_FALSE(QFileInfo::exists(folders.win)) << qPrintable(QDir(folders.win).entryList(QDir::AllEntries | QDir::Hidden).join(' '));
+}
+
+// kelvara-initdb on a disk too small for the database: it says so in Japanese (kelvara-newdb shows
+// that) and leaves nothing of the database, its journal files included.
+TEST_F(SetupWindowTest, ADatabaseThatCannotBeMadeIsToldAndLeavesNothing) {
+    const QString initdb = QStringLiteral(KELVARA_STAGE_SETUP "/kelvara-initdb");
+    if (!QFileInfo::exists(initdb)) GTEST_SKIP() << "the package is not staged";
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    const QByteArray at = QFile::encodeName(path("small"));
+    QDir().mkpath(path("small"));
+    if (mount("tmpfs", at.constData(), "tmpfs", 0, "size=32k") != 0) GTEST_SKIP() << "no tmpfs here";
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KELVARA_ADMIN_CODE", "SMALL1");
+    p.setProcessEnvironment(env);
+    p.start(initdb, {path("small/kelvara.db")});
+    const bool ended = p.waitForFinished(30000);
+    const QStringList left = QDir(path("small")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    umount2(at.constData(), MNT_DETACH);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).startsWith(QString::fromUtf8("ディスクに十分な空き領域がありません。")));
+    EXPECT_EQ(left, QStringList());
 }
