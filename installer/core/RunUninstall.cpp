@@ -288,7 +288,12 @@ void Runs::removeFoldersAbove() {
 // bus services folder it made (when empty), and the installer's own folders once no installation,
 // pending work, shared component or registry value is left.
 void Runs::tidyAfterwards() {
-    kv::odbc::removeUserDataSourcesIn(Guard::resolve(un_.app, true));
+    // The user's data source file goes when the installation's data sources were all it held.
+    const QString odbcIni = qEnvironmentVariableIsSet("ODBCINI") ? qEnvironmentVariable("ODBCINI") : c_.folders.home + S("/.odbc.ini");
+    const QFileInfo odbc(odbcIni);
+    const bool held = odbc.isFile() && !odbc.isSymLink() && odbc.size() > 0;
+    if (!kv::odbc::removeUserDataSourcesIn(Guard::resolve(un_.app, true)).isEmpty() && held && QFileInfo(odbcIni).size() == 0)
+        QFile::remove(odbcIni);
     const QString bus = c_.folders.dataHome + S("/dbus-1");
     const int made = s_.desc.readInteger(S("Extend"), S("MadeBusFolders"), 0);
     if (made >= 1) rmdir(QFile::encodeName(bus + S("/services")).constData());

@@ -491,6 +491,14 @@ TEST_F(RunsTest, TheLastUninstallationLeavesNothingBehind) {
         EXPECT_EQ(QFileInfo::exists(folders.dataHome + "/dbus-1"), busThere);
         EXPECT_FALSE(QFileInfo::exists(folders.win)) << qPrintable(QDir(folders.win).entryList().join(' '));
         EXPECT_FALSE(QFileInfo::exists(app()));
+        if (busThere) {  // a file that held only the installation's data source goes with it
+            writeFile(odbc, ("[kelvara]\nDriver=SQLite3\nDatabase=" + app() + "data/kelvara.db\n").toUtf8());
+            ASSERT_EQ(installInto(app()), kv::setup::RunOutcome::Finished);
+            auto again = session({app() + "UNSETUP.INI"});
+            view.sharedAnswers = {"Yes"};
+            kv::setup::Runs(*again, view, restarter).uninstall();
+            EXPECT_FALSE(QFileInfo::exists(odbc));
+        }
     }
     qunsetenv("ODBCINI");
     qunsetenv("ODBCSYSINI");
