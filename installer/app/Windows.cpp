@@ -413,6 +413,7 @@ void TfrmMain::startRun(PageFlow::Action action) {
     s_.startMenu.ticked = c.startMenu;
     Runs runs(s_, *this, restarter_);
     lastOutcome = action == PageFlow::Action::Install ? runs.install(c) : runs.uninstall();
+    lastIncomplete = runs.incomplete;
     running_ = false;
     frmStatus->hide();
     if (lastOutcome == RunOutcome::Aborted)

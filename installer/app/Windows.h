@@ -119,6 +119,7 @@ public:
 
     PageFlow& flow() { return flow_; }
     RunOutcome lastOutcome = RunOutcome::Stopped;
+    bool lastIncomplete = false;  // the installation ended with failures (the program's status is 1)
 
     // RunView
     void begin() override;

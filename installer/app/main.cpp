@@ -1,6 +1,8 @@
 // setup: installs the package that SETUP.INI beside it describes; started with the path of an
 // installed UNSETUP.INI it uninstalls that package; `setup --apply-pending` carries out the
 // file operations that waited for the next start.
+#include <algorithm>
+
 #include <QApplication>
 #include <QDBusInterface>
 #include <QDBusReply>
@@ -58,6 +60,11 @@ int main(int argc, char** argv) {
     // One installer at a time for each user: a second start ends at once, showing nothing. The
     // lock lies in the user's own folder, so another user's (or a stale) lock never stops it.
     const kv::setup::Folders folders = kv::setup::Folders::detect(QFileInfo(program).path());
+    // The folders of the lock and of the work folders that are made now go again at the end.
+    QStringList made{kv::setup::CleanPath(folders.work)};  // the work folders' own, whenever it is empty
+    for (const QString& folder : {QFileInfo(folders.lockFile()).path(), folders.work})
+        for (QString p = kv::setup::CleanPath(folder); p != QLatin1String("/") && !QFileInfo::exists(p); p = QFileInfo(p).path())
+            if (!made.contains(p)) made << p;
     QDir().mkpath(QFileInfo(folders.lockFile()).path());
     QLockFile lock(folders.lockFile());
     lock.setStaleLockTime(0);  // stale only when its process is gone
@@ -84,5 +91,8 @@ int main(int argc, char** argv) {
     main.start();
     main.exec();
     session.cleanup();
-    return 0;
+    lock.unlock();
+    std::sort(made.begin(), made.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& p : made) QDir().rmdir(p);
+    return main.lastIncomplete ? 1 : 0;
 }

@@ -65,6 +65,9 @@ QString ErrorText(int code) {
         return QStringLiteral("このインストールが作成したランチャーではないか、作成後に書き換えられているため、削除しません。\r\n");
     case kNotText:
         return QStringLiteral("文字として読めないバイト(CP932 でも UTF-8 でもないもの)があるファイルのため、書き換えません。\r\n");
+    case kForeignLink:
+        return QStringLiteral("ほかのユーザーのシンボリックリンクを通るフォルダは使えません。\r\n");
+    case kHomeShorthand: return QStringLiteral("「~」で始まるフォルダ名は、「~/」のほかは使えません。\r\n");
     default: t = QStringLiteral("システムエラー %1 が発生しました。").arg(code); break;
     }
     return ToFullWidth(t) + QStringLiteral("\r\n");

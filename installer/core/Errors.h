@@ -37,10 +37,12 @@ enum ErrorCode : int {
     kOwnFolder = 0x20000008,        // the installer's own records: no description writes there
     kChangedEntry = 0x20000009,     // a launcher the installation did not make, or changed since
     kNotText = 0x2000000A,          // a file to change holds bytes that are neither CP932 nor UTF-8
+    kForeignLink = 0x2000000B,      // a symbolic link of another user on the way to the folder
+    kHomeShorthand = 0x2000000C,    // a folder typed as "~name": only "~" and "~/…" stand for the home
 };
 
 // True for the installer's own refusals: trying again never helps.
-inline bool IsRefusal(int code) { return code >= kOutsidePlaces && code <= kNotText; }
+inline bool IsRefusal(int code) { return code >= kOutsidePlaces && code <= kHomeShorthand; }
 
 int ErrorFromErrno(int err);
 // The Japanese message of a code, in full-width characters, followed by a line break;

@@ -44,6 +44,12 @@ QString CleanPath(const QString& path) {
     return p;
 }
 
+QString ExpandHome(const QString& typed, const QString& home) {
+    if (typed == QLatin1String("~")) return home + '/';
+    if (typed.startsWith(QLatin1String("~/"))) return home + typed.mid(1);
+    return typed;
+}
+
 QString AsFolder(const QString& path) {
     const QString p = CleanPath(path);
     return p.endsWith('/') ? p : p + '/';
@@ -88,6 +94,8 @@ Folders Folders::detect(const QString& sourceFolder) {
     f.sup = f.configHome + QStringLiteral("/autostart/");
     f.sen = f.win + QStringLiteral("SendTo/");
     f.myd = documents + '/';
+    f.menuDirs = f.dataHome + QStringLiteral("/desktop-directories/");
+    f.menuMerged = f.configHome + QStringLiteral("/menus/applications-merged/");
     f.cSmn = f.smn;
     f.cSta = f.sta;
     f.cDsk = f.dsk;
@@ -116,6 +124,10 @@ QString Folders::expand(const QString& text, bool pathText) const {
     if (pathText) out.replace(QLatin1Char('\\'), QLatin1Char('/'));
     for (const auto& [macro, value] : macroTable()) out = ReplaceText(out, macro, value);
     return out;
+}
+
+QStringList Folders::launcherPlaces() const {
+    return {smn, dsk, sup, menuDirs, menuMerged, configHome + QStringLiteral("/menus/")};
 }
 
 QString Folders::lockFile() const {

@@ -21,6 +21,8 @@ struct Folders {
     QString home;         // the user's home, without trailing "/"
     QString dataHome, configHome, cacheHome, runtimeDir;  // without trailing "/"
     QStringList userDirs;  // XDG user folders (desktop, documents, downloads, …)
+    QString menuDirs;     // the menu's folder entries (desktop-directories), with "/"
+    QString menuMerged;   // the menu files merged into the applications menu, with "/"
     QString work;         // the user's own folder of the lock and the runs' work folders, with "/"
     QString sandboxRoot;  // non-empty in test mode, without trailing "/"
     bool admin = false;   // started by root (outside test mode)
@@ -37,12 +39,16 @@ struct Folders {
     QString expand(const QString& text, bool pathText = true) const;
     // The folder an uninstallation must never remove, nor a shortcut's empty folder.
     bool isShellFolder(const QString& folder) const;
+    // The folders that hold launchers and menu files (an installation may have made them).
+    QStringList launcherPlaces() const;
     // The registry hives, package list and pending file live below (Win).
     QString registryFolder() const { return win + QStringLiteral("registry/"); }
     // One installer at a time for each user.
     QString lockFile() const;
 };
 
+// A folder as typed: a leading "~" or "~/" stands for home; anything else is left as it is.
+QString ExpandHome(const QString& typed, const QString& home);
 // A path as a folder: cleaned, absolute, with one trailing "/".
 QString AsFolder(const QString& path);
 // A path cleaned, without trailing "/" (except the root).

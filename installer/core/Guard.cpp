@@ -1,7 +1,9 @@
 #include "installer/core/Guard.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <algorithm>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,7 +119,9 @@ Guard::Guard(const Folders& f) {
     add(ownPlaces_, f.work);
     add(sharedPlaces_, f.sys);
     home_ = resolve(f.home, true);
-    for (const QString& p : {f.smn, f.sta, f.dsk, f.sup, f.cSmn, f.cSta, f.cDsk, f.cSup}) add(entryPlaces_, p);
+    for (const QString& p : {f.smn, f.sta, f.dsk, f.sup, f.cSmn, f.cSta, f.cDsk, f.cSup, f.menuDirs, f.menuMerged}) add(entryPlaces_, p);
+    add(menuDirs_, f.menuDirs);
+    add(menuMerged_, f.menuMerged);
     freePlaces_.removeDuplicates();
     entryPlaces_.removeDuplicates();
     if (!f.sandboxRoot.isEmpty()) sandbox_ = resolve(f.sandboxRoot, true);
@@ -136,28 +140,85 @@ bool Guard::inside(const QString& path, const QStringList& places) const {
     return false;
 }
 
+int Guard::realPath(const QString& path, QString* real) {
+    const QString abs = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + '/' + path;
+    QStringList todo = abs.split('/', Qt::SkipEmptyParts), done;
+    const uid_t me = geteuid();
+    bool missing = false;
+    for (int hops = 0; !todo.isEmpty();) {
+        const QString name = todo.takeFirst();
+        if (name == QLatin1String(".")) continue;
+        if (name == QLatin1String("..")) {
+            if (!done.isEmpty()) done.removeLast();
+            continue;
+        }
+        const QByteArray p = QFile::encodeName('/' + (done + QStringList{name}).join('/'));
+        struct stat st;
+        if (!missing && lstat(p.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            // Another user could point it anywhere, now or later.
+            if (st.st_uid != me && st.st_uid != 0) return kForeignLink;
+            if (++hops > 40) return kCantResolveFilename;
+            char buf[4096];
+            const ssize_t n = readlink(p.constData(), buf, sizeof buf);
+            if (n <= 0 || size_t(n) >= sizeof buf) return kCantResolveFilename;
+            const QString target = QFile::decodeName(QByteArray(buf, n));
+            if (target.startsWith('/')) done.clear();
+            todo = target.split('/', Qt::SkipEmptyParts) + todo;
+            continue;
+        }
+        if (!missing && lstat(p.constData(), &st) != 0) missing = true;
+        done << name;
+    }
+    *real = '/' + done.join('/');
+    return kOk;
+}
+
 // The folder (when it exists) is the user's and no one else writes it; each folder above it, up
 // to the home (or "/"), is the user's or root's and no one else writes it unless it is sticky.
+// The walk goes from "/" by open handles and never through a link, so what is judged is what the
+// path leads to at that moment (folder is a real path: a link on it was put there since).
 int Guard::checkOwners(const QString& folder) const {
     const uid_t me = geteuid();
     const QString stop = isSameOrBelow(folder, home_) ? home_ : QStringLiteral("/");
-    for (QString p = folder;; p = QFileInfo(p).path()) {
+    auto judge = [&](int fd, const QString& p) {
         struct stat st;
-        if (lstat(QFile::encodeName(p).constData(), &st) == 0) {
-            const bool othersWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-            const bool ok = p == folder ? st.st_uid == me && !othersWrite
-                                        : (st.st_uid == me || st.st_uid == 0) && (!othersWrite || (st.st_mode & S_ISVTX));
-            if (!ok) return kUnsafeFolder;
+        if (fstat(fd, &st) != 0) return false;
+        if (!isSameOrBelow(p, stop)) return true;  // above the home: not the user's to judge
+        const bool othersWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+        return p == folder ? st.st_uid == me && !othersWrite
+                           : (st.st_uid == me || st.st_uid == 0) && (!othersWrite || (st.st_mode & S_ISVTX));
+    };
+    int fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return kUnsafeFolder;
+    QString p = QStringLiteral("/");
+    int result = judge(fd, p) ? kOk : kUnsafeFolder;
+    for (const QString& name : folder.split('/', Qt::SkipEmptyParts)) {
+        if (result != kOk) break;
+        const QByteArray n = QFile::encodeName(name);
+        const int next = openat(fd, n.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            struct stat st;
+            const bool link = fstatat(fd, n.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            if (link || (errno != ENOENT && errno != ENOTDIR)) result = kUnsafeFolder;
+            break;  // the rest does not exist yet (or cannot be a folder: making it fails)
         }
-        if (p == stop || p == QLatin1String("/")) return kOk;
+        close(fd);
+        fd = next;
+        p = p == QLatin1String("/") ? p + name : p + '/' + name;
+        if (!judge(fd, p)) result = kUnsafeFolder;
     }
+    close(fd);
+    return result;
 }
 
 int Guard::checkInstallFolder(const QString& folder) const {
     const bool control = std::any_of(folder.begin(), folder.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
     if (folder.trimmed().isEmpty() || control || folder.contains(QLatin1Char(',')) || folder.contains(QLatin1Char('"')))
         return kBadFolderName;
-    const QString clean = CleanPath(folder), p = resolve(clean, true);
+    if (folder.startsWith(QLatin1Char('~'))) return kHomeShorthand;  // the callers expand "~/"
+    QString p;
+    if (const int r = realPath(folder, &p)) return r;
+    const QString clean = CleanPath(folder);
     if (!sandbox_.isEmpty() && (p == sandbox_ || !isSameOrBelow(p, sandbox_))) return kProtectedFolder;
     if (isProtected(clean) || isProtected(p)) return kProtectedFolder;
     for (const QString& t : notInstallable_)
@@ -178,8 +239,7 @@ bool Guard::isEntryPlace(const QString& path) const {
 }
 
 bool Guard::setInstallFolder(const QString& folder) {
-    if (checkInstallFolder(folder) != kOk) return false;
-    app_ = resolve(folder, true);
+    if (checkInstallFolder(folder) != kOk || realPath(folder, &app_) != kOk) return false;
     return true;
 }
 
@@ -202,8 +262,11 @@ int Guard::check(const QString& path, Op op) const {
     if (inside(p, entryPlaces_)) {
         if (op == Op::RemoveEmpty) return kOk;
         const QFileInfo fi(p);
-        if ((fi.isDir() && !fi.isSymLink()) || !p.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive))
-            return kNotAnEntry;
+        // Launchers, and the menu's folder entries and merged menu files in their own places.
+        const bool kind = p.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive) ||
+                          (p.endsWith(QLatin1String(".directory")) && inside(p, menuDirs_)) ||
+                          (p.endsWith(QLatin1String(".menu")) && inside(p, menuMerged_));
+        if ((fi.isDir() && !fi.isSymLink()) || !kind) return kNotAnEntry;
         return kOk;
     }
     return kOutsidePlaces;

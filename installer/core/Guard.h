@@ -10,7 +10,8 @@
 //   and system folders, mount points) or an ancestor of one.
 // - The installation folder is never a protected folder, the home, an ancestor of one, inside a
 //   system folder, another user's home or the installer's own folders; its name holds no ",",
-//   '"' or control character (the records and launchers split at them). It and every folder
+//   '"' or control character (the records and launchers split at them). No symbolic link of
+//   another user lies on the way to it (the installation uses the real path). It and every folder
 //   above it (up to the home, or to "/" outside it) belong to the user (above it, root will do)
 //   and no one else may write them (above it, a sticky folder like /tmp will do): otherwise
 //   another user could swap what the installation made, or what its uninstallation deletes.
@@ -49,6 +50,9 @@ public:
     // True when path is a launcher place's (menu, desktop, autostart), outside the free places.
     bool isEntryPlace(const QString& path) const;
 
+    // The real path of folder, resolved one name at a time from "/" without following a link
+    // unchecked: kForeignLink when a link on the way is neither the user's nor root's.
+    static int realPath(const QString& path, QString* real);
     // The path as the file system resolves it: absolute, without "." and "..", the links of its
     // existing folders followed; with followLast its own name too when it is a link.
     static QString resolve(const QString& path, bool followLast = false);
@@ -63,7 +67,8 @@ private:
     QStringList protected_;      // never written or deleted, nor any ancestor of them
     QStringList notInstallable_;  // no installation folder inside these
     QStringList freePlaces_;     // any file: the records and work folders (and the installation folder)
-    QStringList entryPlaces_;    // launchers only: menu, desktop, autostart
+    QStringList entryPlaces_;    // launchers only: menu, desktop, autostart (and the menu's own files)
+    QStringList menuDirs_, menuMerged_;  // the menu's folder entries and merged menu files
     QStringList ownPlaces_;      // the installer's own folders, closed to descriptions
     QStringList sharedPlaces_;   // (Sys): shared components, open to descriptions
     QString home_;               // resolved

@@ -152,18 +152,7 @@ int WriteIniValue(const OpsContext& c, const QString& section, const QString& ke
     }
     const auto bytes = IniBytesWithValue(data, section, key, value);
     if (!bytes) return kInvalidData;
-    QByteArray tmpl = QFile::encodeName(QFileInfo(real).path()) + "/.ini.XXXXXX";
-    const int fd = mkstemp(tmpl.data());
-    if (fd < 0) return ErrorFromErrno(errno);
-    bool ok = write(fd, bytes->constData(), size_t(bytes->size())) == bytes->size() && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    const int err = errno;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(tmpl.constData(), path.constData()) != 0) {
-        const int e = ok ? errno : err;
-        unlink(tmpl.constData());
-        return ErrorFromErrno(e);
-    }
-    return kOk;
+    return WriteNotedFile(c, real, *bytes, mode);
 }
 
 }  // namespace kv::setup

@@ -12,8 +12,10 @@ namespace kv::setup {
 
 class MadeNote {
 public:
-    enum class Kind { Folder, File, Link, Own };  // Own: a file the run made that no list names
-    struct Made { QStringList folders, files, links, owned; };
+    // Own: a file the run made that no list names; Above: a folder made to hold the installation
+    // folder or a menu file, outside it; Temp: a file that is still being written.
+    enum class Kind { Folder, File, Link, Own, Above, Temp };
+    struct Made { QStringList folders, files, links, owned, above, temps; };
 
     MadeNote() = default;
     // app: the installation folder (resolved).

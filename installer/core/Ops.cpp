@@ -15,10 +15,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
 
 #include "installer/core/Errors.h"
+#include "installer/core/MadeNote.h"
 #include "installer/core/Pending.h"
 #include "installer/core/Process.h"
 #include "installer/core/StrOp.h"
@@ -31,6 +33,11 @@ namespace {
 QByteArray enc(const QString& p) { return QFile::encodeName(p); }
 
 int lastError() { return ErrorFromErrno(errno); }
+
+std::function<void(const QString&)>& copyHook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
 
 std::function<void(const QString&)>& removalHook() {
     static std::function<void(const QString&)> hook;
@@ -104,6 +111,30 @@ void collectMatches(const QString& folder, const QRegularExpression& re, QString
     }
 }
 
+}  // namespace
+
+int CreateNotedTemp(const OpsContext& c, const QString& target, QByteArray* name, int* error) {
+    const QFileInfo t(target);
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString tail;
+        for (int i = 0; i < 6; ++i) tail += QLatin1Char(kChars[QRandomGenerator::global()->bounded(62)]);
+        const QString temp = t.path() + QStringLiteral("/.") + t.fileName() + '.' + tail;
+        // A note that cannot be written (the installer's folder broken) stops no copy.
+        if (c.note) c.note->add(MadeNote::Kind::Temp, temp);
+        *name = enc(temp);
+        const int fd = open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) {
+            if (fd < 0) *error = lastError();
+            return fd;
+        }
+    }
+    *error = kAlreadyExists;
+    return -1;
+}
+
+namespace {
+
 // Escapes a string value of a desktop file.
 QString desktopString(const QString& s) {
     QString out;
@@ -120,6 +151,7 @@ QString desktopString(const QString& s) {
 }  // namespace
 
 void SetRemovalHook(std::function<void(const QString& entry)> hook) { removalHook() = std::move(hook); }
+void SetCopyHook(std::function<void(const QString& temp)> hook) { copyHook() = std::move(hook); }
 
 bool HasWildcard(const QString& path) { return path.contains('*') || path.contains('?'); }
 
@@ -205,14 +237,14 @@ int CopyOneFile(const OpsContext& c, const QString& source, const QString& targe
         close(in);
         return kAccessDenied;
     }
-    const QFileInfo tfi(QFile::decodeName(dst));
-    QByteArray tmpl = enc(tfi.path()) + "/." + enc(tfi.fileName()) + ".XXXXXX";
-    const int out = mkstemp(tmpl.data());
+    QByteArray tmpl;
+    int e = kOk;
+    const int out = CreateNotedTemp(c, QFile::decodeName(dst), &tmpl, &e);
     if (out < 0) {
-        const int e = lastError();
         close(in);
         return e;
     }
+    if (copyHook()) copyHook()(QFile::decodeName(tmpl));
     int result = kOk;
     char buf[65536];
     for (;;) {
@@ -262,6 +294,12 @@ int DeleteOneFile(const OpsContext& c, const QString& path) {
     if (IsComFile(clean) && fi.isFile() && !fi.isSymLink() && c.guard.allows(clean, Guard::Op::Delete))
         RegisterComFile(c, clean, false);
     return removeGuarded(c, clean);
+}
+
+void RemoveTempFile(const OpsContext& c, const QString& path) {
+    struct stat st;
+    if (!QFileInfo(path).fileName().startsWith('.') || lstat(enc(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (c.guard.allows(path, Guard::Op::Delete) || c.guard.isEntryPlace(path)) unlink(enc(path).constData());
 }
 
 int ClearFolder(const OpsContext& c, const QString& folder, const QString& patterns) {
@@ -392,7 +430,7 @@ QString ShortcutFile(const QString& link) {
 }
 
 QString MakeShortCut(const OpsContext& c, const QString& target, const QString& link,
-                     const QString& workFolder, const QString& arguments, int* error) {
+                     const QString& workFolder, const QString& arguments, int* error, const QString& categories) {
     auto fail = [&](int code) { if (error) *error = code; return QString(); };
     const QString file = ShortcutFile(link);
     QString work = workFolder;
@@ -413,22 +451,35 @@ QString MakeShortCut(const OpsContext& c, const QString& target, const QString& 
         text += QStringLiteral("Exec=") + DesktopExec(QStringList{target} + SplitWindowsArgs(arguments)) + '\n';
         text += QStringLiteral("Path=") + desktopString(work) + '\n';
         text += QStringLiteral("Terminal=false\n");
+        if (!categories.isEmpty()) text += QStringLiteral("Categories=") + desktopString(categories) + '\n';
     } else {
         text += QStringLiteral("Type=Link\n");
         text += QStringLiteral("URL=") + desktopString(QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded)) + '\n';
     }
-    QByteArray tmpl = enc(QFileInfo(file).path()) + "/.desktop.XXXXXX";
-    const int fd = mkstemp(tmpl.data());
-    if (fd < 0) return fail(lastError());
-    const QByteArray bytes = text.toUtf8();
-    const bool ok = write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && fchmod(fd, 0755) == 0;
-    close(fd);
-    if (!ok || rename(tmpl.constData(), enc(file).constData()) != 0) {
-        const int e = ok ? lastError() : kDiskFull;
-        unlink(tmpl.constData());
-        return fail(e);
-    }
-    return file;
+    const int code = WriteNotedFile(c, file, text.toUtf8(), 0755);
+    return code == kOk ? file : fail(code);
+}
+
+int WriteNotedFile(const OpsContext& c, const QString& file, const QByteArray& bytes, mode_t mode) {
+    QByteArray tmpl;
+    int code = kOk;
+    const int fd = CreateNotedTemp(c, file, &tmpl, &code);
+    if (fd < 0) return code;
+    // A short write without a reason is a full disk.
+    const ssize_t w = write(fd, bytes.constData(), size_t(bytes.size()));
+    code = w == bytes.size() ? kOk : w < 0 ? lastError() : kDiskFull;
+    if (code == kOk && (fchmod(fd, mode) != 0 || fsync(fd) != 0)) code = lastError();
+    if (close(fd) != 0 && code == kOk) code = lastError();
+    if (code == kOk && rename(tmpl.constData(), enc(file).constData()) != 0) code = lastError();
+    if (code != kOk) unlink(tmpl.constData());
+    return code;
+}
+
+QString MenuId(const QString& submenu) {
+    QString id = submenu;
+    for (QChar& ch : id)
+        if (!(ch.isLetterOrNumber() && ch.unicode() < 0x80) && ch != '-' && ch != '_') ch = '_';
+    return QStringLiteral("tavset-") + id;
 }
 
 static int warnStartFailure(const OpsContext& c, int code, const QString& program, const QString& parameters) {

@@ -1,6 +1,8 @@
 #pragma once
 // The installer's file and system operations. Each goes through the guard; failures are
 // Windows error codes (Errors.h). Messages are shown through the Ui interface.
+#include <sys/types.h>
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -13,6 +15,7 @@
 
 namespace kv::setup {
 
+class MadeNote;
 class Pending;
 
 struct OpsContext {
@@ -23,16 +26,19 @@ struct OpsContext {
     ProgramRunner* runner = nullptr;
     bool uninstallMode = false;
     QString workFolder;  // the run's own work folder (made with mkdtemp), with trailing "/"
+    // During an installation: where a new file is noted before it is written, so that a run
+    // killed half way through a copy leaves nothing the next one does not know of.
+    const MadeNote* note = nullptr;
 
     explicit OpsContext(const Folders& f)
         : folders(f), guard(f), registry(f.registryFolder(), &guard) {}
     OpsContext(const OpsContext&) = delete;
     OpsContext& operator=(const OpsContext&) = delete;
-    // Fixes the installation folder of the run, (App) and (Set) with it; false (nothing
-    // changed) when the guard refuses the folder.
+    // Fixes the installation folder of the run, (App) and (Set) with it, as its real path;
+    // false (nothing changed) when the guard refuses the folder.
     bool setInstallFolder(const QString& folder) {
         if (!guard.setInstallFolder(folder)) return false;
-        folders.app = AsFolder(folder);
+        folders.app = AsFolder(guard.installFolder());
         folders.set = folders.boo;
         return true;
     }
@@ -61,6 +67,14 @@ int CopyOneFile(const OpsContext& c, const QString& source, const QString& targe
 // Symbolic links are removed as links, never followed: a folder is walked by open handles, so
 // one swapped for a link while it is emptied is not followed either.
 int DeleteOneFile(const OpsContext& c, const QString& path);
+// A new hidden file beside target ("." + its name + a random tail), noted first when the run
+// notes what it makes. Returns the open file, or -1 with the code in *error.
+int CreateNotedTemp(const OpsContext& c, const QString& target, QByteArray* name, int* error);
+// Removes a hidden new file that a run noted (createTemp) and did not finish: only a plain file,
+// in the installation folder or a launcher place.
+void RemoveTempFile(const OpsContext& c, const QString& path);
+// Called once a copy's new file is made, before a byte is written (the tests kill a run there).
+void SetCopyHook(std::function<void(const QString& temp)> hook);
 // Called before each entry inside a folder is removed (the tests swap folders for links there).
 void SetRemovalHook(std::function<void(const QString& entry)> hook);
 // Deletes folder + each pattern of "p1|p2|", then removes the folder itself if it is empty.
@@ -85,9 +99,17 @@ std::optional<LzExpansion> ExpandLzFile(const OpsContext& c, const QString& sour
 // The launcher file of a link name: ".lnk" becomes ".desktop", which is added when missing.
 QString ShortcutFile(const QString& link);
 // Writes a freedesktop launcher for target (ShortcutFile of link); a target that is itself a
-// launcher is copied. Returns the file written, or empty (the code in *error).
+// launcher is copied. Returns the file written, or empty (the code in *error). categories: the
+// Categories value of a program's launcher ("A;B;"), none when empty.
 QString MakeShortCut(const OpsContext& c, const QString& target, const QString& link,
-                     const QString& workFolder, const QString& arguments, int* error = nullptr);
+                     const QString& workFolder, const QString& arguments, int* error = nullptr,
+                     const QString& categories = {});
+
+// Writes a file whole: a new file beside it (CreateNotedTemp), then renamed into place.
+int WriteNotedFile(const OpsContext& c, const QString& file, const QByteArray& bytes, mode_t mode);
+// The name of the menu files of a submenu of the applications menu ("tavset-" + its name in
+// letters, digits, "-" and "_"); "X-" + it is the Categories value of its launchers.
+QString MenuId(const QString& submenu);
 
 // The Exec value for argv, quoted as the Desktop Entry Specification asks.
 QString DesktopExec(const QStringList& argv);

@@ -1,5 +1,9 @@
 #include "installer/core/Pending.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include <QDir>
@@ -9,6 +13,7 @@
 
 #include "installer/core/Errors.h"
 #include "installer/core/Ops.h"
+#include "platform/ini/inifile.h"
 #include "platform/file/wholefile.h"
 
 namespace kv::setup {
@@ -34,6 +39,8 @@ QList<Pending::Entry> Pending::entries() const {
             out.push_back({Kind::Delete, {}, x[1], x.value(2)});
         else if (x[0] == QLatin1String("RMDIR") && x.size() == 3)
             out.push_back({Kind::RemoveEmpty, {}, x[1], x[2]});
+        else if (x[0] == QLatin1String("RMDIRUP") && x.size() == 3)
+            out.push_back({Kind::RemoveAbove, {}, x[1], x[2]});
     }
     return out;
 }
@@ -47,6 +54,7 @@ bool Pending::write(const QList<Entry>& entries) {
         case Kind::Move: x = {QStringLiteral("MOVE"), e.source, e.target, e.installFolder}; break;
         case Kind::Delete: x = {QStringLiteral("DELETE"), e.target, e.installFolder}; break;
         case Kind::RemoveEmpty: x = {QStringLiteral("RMDIR"), e.target, e.installFolder}; break;
+        case Kind::RemoveAbove: x = {QStringLiteral("RMDIRUP"), e.target, e.installFolder}; break;
         }
         text += x.join('\t').toUtf8() + '\n';
     }
@@ -87,14 +95,21 @@ bool Pending::addDelete(const QString& path) { return add({Kind::Delete, {}, pat
 bool Pending::addRemoveEmpty(const QString& folder) {
     return add({Kind::RemoveEmpty, {}, folder, c_.guard.installFolder()});
 }
+bool Pending::addRemoveAbove(const QString& folder) {
+    return add({Kind::RemoveAbove, {}, folder, c_.guard.installFolder()});
+}
 
 int Pending::apply() {
-    QLockFile lock(file() + QStringLiteral(".lock"));
-    if (!lock.tryLock(10000)) return -1;
     QList<Entry> left;
-    for (const Entry& e : entries())
-        if (!applyOne(e, left)) left.push_back(e);
-    write(left);
+    {
+        QLockFile lock(file() + QStringLiteral(".lock"));
+        if (!lock.tryLock(10000)) return -1;
+        for (const Entry& e : entries())
+            if (!applyOne(e, left)) left.push_back(e);
+        write(left);
+    }
+    // Once nothing waits, the installer's folder goes (its lock file with it).
+    if (left.isEmpty()) TidyInstallerFolder(c_);
     return int(left.size());
 }
 
@@ -104,6 +119,12 @@ bool Pending::applyOne(const Entry& e, const QList<Entry>& left) {
     OpsContext ctx(c_.folders);
     if (e.installFolder.isEmpty() || !ctx.setInstallFolder(e.installFolder)) return true;
     const QString target = CleanPath(e.target);
+    if (e.kind == Kind::RemoveAbove) {
+        for (const Entry& l : left)
+            if (Guard::isSameOrBelow(CleanPath(l.target), target)) return false;
+        RemoveFolderAbove(ctx, target);
+        return true;
+    }
     if (!Guard::isSameOrBelow(Guard::resolve(target), ctx.guard.installFolder())) return true;
     if (e.kind == Kind::Move && (!Guard::isSameOrBelow(Guard::resolve(e.source), CleanPath(c_.folders.win)) ||
                                  !QFileInfo(e.source).fileName().startsWith(QLatin1String("TVTMP"))))
@@ -123,6 +144,7 @@ bool Pending::applyOne(const Entry& e, const QList<Entry>& left) {
         const int r = DeleteOneFile(ctx, target);
         return r == kOk || IsRefusal(r);
     }
+    case Kind::RemoveAbove: return true;
     case Kind::RemoveEmpty:
         // After whatever still waits below it; a folder that keeps other files stays.
         for (const Entry& l : left)
@@ -132,6 +154,37 @@ bool Pending::applyOne(const Entry& e, const QList<Entry>& left) {
         return true;
     }
     return true;
+}
+
+int RemoveFolderAbove(const OpsContext& c, const QString& folder) {
+    const QString p = CleanPath(folder), home = Guard::resolve(c.folders.home, true), real = Guard::resolve(p, true);
+    const QString app = c.guard.installFolder();
+    bool place = false;
+    for (const QString& l : c.folders.launcherPlaces()) place = place || CleanPath(l) == p;
+    if (app.isEmpty() || p == app || !(Guard::isSameOrBelow(app, p) || place) || real == home || !Guard::isSameOrBelow(real, home))
+        return kOk;
+    return ::rmdir(QFile::encodeName(p).constData()) == 0 || errno == ENOENT ? kOk : ErrorFromErrno(errno);
+}
+
+void TidyInstallerFolder(const OpsContext& c) {
+    const QDir win(c.folders.win);
+    const bool left = !win.entryList({QStringLiteral("UNFINISHED-*"), QStringLiteral("PENDING.TXT")}, QDir::Files).isEmpty() ||
+                      !kv::ini::IniFile(c.folders.win + QStringLiteral("TAVPKGS.INI")).sections().isEmpty() ||
+                      c.registry.holdsValues() || !QDir(c.folders.sys).isEmpty();
+    if (left || !win.exists()) return;
+    struct stat self;
+    const bool known = stat("/proc/self/exe", &self) == 0;
+    for (const QString& name : win.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString p = win.filePath(name);
+        if (AsFolder(p) == c.folders.sys) continue;
+        struct stat st;
+        const bool running = known && lstat(QFile::encodeName(p).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+                             st.st_dev == self.st_dev && st.st_ino == self.st_ino;
+        if (running && c.guard.allows(p, Guard::Op::Delete)) ::unlink(QFile::encodeName(p).constData());
+        else DeleteOneFile(c, p);
+    }
+    ::rmdir(QFile::encodeName(CleanPath(c.folders.sys)).constData());
+    ::rmdir(QFile::encodeName(CleanPath(c.folders.win)).constData());
 }
 
 }  // namespace kv::setup

@@ -14,7 +14,8 @@ class Pending {
 public:
     explicit Pending(const OpsContext& c);
 
-    enum class Kind { Move, Delete, RemoveEmpty };
+    // RemoveAbove: an empty folder that the installation made to hold its folder, above it.
+    enum class Kind { Move, Delete, RemoveEmpty, RemoveAbove };
     struct Entry {
         Kind kind = Kind::Delete;
         QString source;      // Move: the new file
@@ -27,6 +28,7 @@ public:
     bool addDelete(const QString& path);
     // A folder removed once it is empty (after the entries below it).
     bool addRemoveEmpty(const QString& folder);
+    bool addRemoveAbove(const QString& folder);
     QList<Entry> entries() const;
     // Carries out every entry it can; the ones that fail stay. Returns the number left.
     int apply();
@@ -40,5 +42,13 @@ private:
     bool applyOne(const Entry& e, const QList<Entry>& left);
     const OpsContext& c_;
 };
+
+// Removes folder when it is empty and, below the home, holds the installation folder of c or is
+// a launcher or menu place (a folder made to hold them). Returns the code of the removal (kDirNotEmpty: it holds more).
+int RemoveFolderAbove(const OpsContext& c, const QString& folder);
+// Removes the installer's own folder (the uninstaller, its records and registry files) once no
+// installation, pending work, shared component or registry value is left. The uninstaller
+// removes its own program file though it runs: the running program keeps what it has open.
+void TidyInstallerFolder(const OpsContext& c);
 
 }  // namespace kv::setup

@@ -61,6 +61,13 @@ void Runs::fail(const QString& tag, const QString& item, int code) {
     errorLog += tag + item + kCrlf + ErrorText(code) + kCrlf;
     step_ = S("一部失敗");
     ++failureCount;
+    // The step each tag belongs to, as the last page names it.
+    static const QHash<QString, QString> steps = {
+        {S("<Folder> "), S("フォルダの作成")}, {S("<File> "), S("ファイルのコピー")}, {S("<ShortCut> "), S("ショートカットの作成")},
+        {S("<IniFile> "), S("INIファイルの設定")}, {S("<AddDeleteFile> "), S("削除するファイルの登録")},
+        {S("<SetupFile> "), S("記録の更新")}, {S("<UnSetupFile> "), S("記録の更新")}, {S("<Menu> "), S("ショートカットの作成")}};
+    failedSteps << steps.value(tag, tag.trimmed());
+    diskFull = diskFull || code == kDiskFull || code == kHandleDiskFull;
 }
 
 bool Runs::stop() {

@@ -51,6 +51,9 @@ public:
     // What the last run did, for its callers and tests.
     QString errorLog;
     int failureCount = 0;
+    QStringList failedSteps;  // the step of each failure, as the last page names them
+    bool diskFull = false;    // a failure was a full disk
+    bool incomplete = false;  // the installation ended with failures: not "完了"
     bool restartNeeded = false;
     bool restartOffered = false;
 
@@ -69,6 +72,7 @@ private:
         QStringList lists[kListCount];
         QStringList restore;  // saved associations: extension "," previous class
         QStringList found;    // folders that were there before (the record's [FoundFolder])
+        QStringList above;    // folders made to hold the installation or its menu files (the record's [MadeAbove])
         QStringList created;  // folders of this installation (resolved): what is inside is its own
         QSet<QString> owned;  // files of this installation that were there already (resolved)
         bool lockedReplaced = false;
@@ -96,6 +100,7 @@ private:
     bool measureSources();
     bool checkFreeSpace();
     bool checkInstallFolder();
+    QStringList missingFolders(const QString& path) const;
     void carryEarlierRecord();
     void takeOverUnfinishedRuns();
     // True when the run may write path: new, the installation's own, or inside its folders.
@@ -105,12 +110,16 @@ private:
     bool copyFiles();
     bool copyOne(const QString& raw, int& diskNo, int& done, qint64& doneBytes);
     bool makeShortcuts();
+    void noteMadeFolders(const QString& path);
+    void keepLauncher(const QString& written);
+    void makeSubmenu(const QString& sub);
     bool writeRegistry();
     bool writeIniFiles();
     void addDeletionsOfDescription();
     bool makeAssociations();
     void updateRecords();
     void offerInstallDetails();
+    QString incompleteMessage() const;
     void finishInstall();
     int writeRecords();
     void noteLauncher(const QString& path);
@@ -129,6 +138,7 @@ private:
     void restoreAssociations();
     void deleteUninstallEntry();
     void deleteInstallFolder();
+    void removeFoldersAbove();
     void tidyAfterwards();
     void offerUninstallDetails();
     void finishUninstall();

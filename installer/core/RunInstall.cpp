@@ -1,4 +1,11 @@
 // The installation run, one function per step.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <QFile>
 #include <QFileInfo>
 
 #include "installer/core/Description.h"
@@ -14,9 +21,14 @@ RunOutcome Runs::install(const InstallChoices& choices) {
     in_ = InstallRun{};
     in_.choices = choices;
     outcome_ = RunOutcome::Finished;
+    struct NoteOff {
+        OpsContext& c;
+        ~NoteOff() { c.note = nullptr; }
+    } noteOff{c_};
     beginInstall();
     readRelations();
     if (!measureSources() || !checkFreeSpace() || !checkInstallFolder()) return outcome_;
+    c_.note = &in_.note;
     carryEarlierRecord();
     takeOverUnfinishedRuns();
     const QString bus = c_.folders.dataHome + S("/dbus-1");
@@ -34,6 +46,8 @@ RunOutcome Runs::install(const InstallChoices& choices) {
 void Runs::beginInstall() {
     errorLog.clear();
     failureCount = 0;
+    failedSteps.clear();
+    diskFull = incomplete = false;
     restartNeeded = restartOffered = false;
     v_.begin();
     status_ = s_.setupString + S("を開始します．．．") + kCrlf + kCrlf;
@@ -96,37 +110,64 @@ bool Runs::checkFreeSpace() {
 }
 
 // The installation folder: the pages refused a folder that cannot be one, and so does the run.
+// It is taken by its real path (the record and the launchers name that), and is the user's alone.
 bool Runs::checkInstallFolder() {
     const QString ss = s_.setupString;
     status_ += ss + S("フォルダをチェックしています．．．");
     show();
     if (abortedNow()) return false;
-    const QString problem = s_.folderProblem(in_.choices.folder);
+    const QString chosen = ExpandHome(in_.choices.folder, c_.folders.home);
+    const QString problem = s_.folderProblem(chosen);
     if (!problem.isEmpty()) {
         c_.ask(problem, ss + S("フォルダの確認"), kMbIconExclamation);
         return stop();
     }
-    const QString app = AsFolder(in_.choices.folder);
+    QString real;
+    Guard::realPath(chosen, &real);
+    const QString app = AsFolder(real);
     const bool existed = FolderExists(app);
     if (!existed && c_.ask(app + kCrlf + kCrlf + S("このフォルダは存在しません。作成してもよろしいですか？"), S("フォルダ作成"),
                            kMbYesNo | kMbIconQuestion) != kIdYes)
         return stop();
-    c_.setInstallFolder(app);
-    // Made now, it is checked again: another user may have been quicker.
-    if (!existed && (!MakeFolders(c_, app) || !s_.folderProblem(app).isEmpty())) {
+    const QStringList missing = missingFolders(app);
+    bool ok = c_.setInstallFolder(app) && (existed || MakeFolders(c_, app));
+    if (ok && !existed) {
+        // The user's alone, as its data folder: no one else can hold its files (or follow a link).
+        const int fd = open(QFile::encodeName(app).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ok = fd >= 0 && fchmod(fd, 0700) == 0;
+        if (fd >= 0) close(fd);
+    }
+    // The last check before anything is written, by handles: another user may have been quicker.
+    QString again;
+    if (ok) ok = s_.folderProblem(app).isEmpty() && Guard::realPath(app, &again) == kOk && AsFolder(again) == app;
+    if (!ok) {
         c_.ask(ss + S("フォルダの作成に失敗しました。") + kCrlf + kCrlf + S("プログラム作者へご報告ください。"), S("致命的エラー"), kMbIconStop);
         step_ = S("作成失敗");
         return stop();
     }
     in_.app = app;
     in_.prevRecord = app + S("UNSETUP.INI");
-    in_.note = MadeNote(c_.folders, Guard::resolve(app, true));
+    in_.note = MadeNote(c_.folders, CleanPath(app));
+    for (const QString& m : missing)
+        if (m != app && FolderExists(m)) {
+            in_.note.add(MadeNote::Kind::Above, m);
+            in_.above << m;
+        }
     if (!existed) in_.note.add(MadeNote::Kind::Folder, app);
     // A folder that was there is the user's: only what this installation adds to it is its own.
     if (existed) in_.found << app;
-    else in_.created << Guard::resolve(app, true);
+    else in_.created << CleanPath(app);
     closeStep();
     return true;
+}
+
+// The folders of path (itself first, then those above it) that do not exist yet, below the home.
+QStringList Runs::missingFolders(const QString& path) const {
+    QStringList out;
+    for (QString p = CleanPath(path); p != c_.folders.home && Guard::isSameOrBelow(p, c_.folders.home) && !QFileInfo::exists(p);
+         p = QFileInfo(p).path())
+        out << AsFolder(p);
+    return out;
 }
 
 // The nearest of the folders around path decides: one the installation made, or one it found.
@@ -169,6 +210,8 @@ void Runs::carryEarlierRecord() {
     for (int l = 0; l < kListCount; ++l) in_.lists[l] = NumberedValues(old, S(kListSections[l]), S(kListBases[l]));
     const QString app = Guard::resolve(in_.app, true);
     in_.found = NumberedValues(old, S("FoundFolder"), S("Folder"));
+    for (const QString& f : NumberedValues(old, S("MadeAbove"), S("Folder")))
+        if (!in_.above.contains(f)) in_.above << f;
     bool appFound = false;
     for (const QString& f : in_.found) appFound = appFound || Guard::resolve(f, true) == app;
     in_.created.clear();
@@ -194,6 +237,10 @@ void Runs::takeOverUnfinishedRuns() {
     }
     const QList<QPair<const QStringList*, QStringList*>> files = {
         {&made.files, &in_.lists[kFiles]}, {&made.links, &in_.lists[kShortCuts]}, {&made.owned, nullptr}};
+    for (const QString& f : made.above)
+        if (!in_.above.contains(f)) in_.above << f;
+    // A copy cut short by the kill: its hidden new file goes.
+    for (const QString& t : made.temps) RemoveTempFile(c_, t);
     for (const auto& [noted, list] : files)
         for (const QString& f : *noted) {
             in_.owned << Guard::resolve(f);
@@ -273,6 +320,7 @@ bool Runs::copyOne(const QString& raw, int& diskNo, int& done, qint64& doneBytes
         errorLog += S("<File> ") + source + kCrlf + S("コピー元のファイルが見つかりません。") + kCrlf + kCrlf;
         step_ = S("一部失敗");
         ++failureCount;
+        failedSteps << S("ファイルのコピー");
         ++done;
         return true;
     }
@@ -330,6 +378,7 @@ bool Runs::makeShortcuts() {
     status_ += S("ショートカットを作成しています．．．");
     step_ = S("なし");
     show();
+    QStringList submenus;
     for (int k = 1;; ++k) {
         const QString make = s_.desc.readString(S("ShortCut"), S("Make%1").arg(k), {});
         if (make.isEmpty()) break;
@@ -348,25 +397,69 @@ bool Runs::makeShortcuts() {
         link = expand(link);
         const QString work = GetField(link, ',', 2);
         link = GetField(link, ',', 1);
-        show(S("【作成元】") + target + kCrlf + S("【作成先】") + RemovePathDelim(link, 'T') + kCrlf);
+        show(S("【作成元】") + target + kCrlf + S("【作成先】") + link + kCrlf);
         if (abortedNow()) return false;
         const QString file = ShortcutFile(link);
+        // A launcher in a folder of the menu shows in a submenu of that name.
+        const QFileInfo folder(QFileInfo(file).path());
+        const QString sub = folder.fileName();
+        const bool inSubmenu = AsFolder(folder.filePath()) != c_.folders.sta && AsFolder(folder.path()) == c_.folders.sta;
         int error = c_.guard.checkForPackage(file, Guard::Op::Write);
         if (error == kOk && !mayReplace(file)) error = kFoundFile;
-        const QString written = error ? QString() : MakeShortCut(c_, target, link, work, args, &error);
+        noteMadeFolders(QFileInfo(file).path());
+        const QString written = error ? QString() : MakeShortCut(c_, target, link, work, args, &error, inSubmenu ? S("X-") + MenuId(sub) + ';' : QString());
         v_.pause(s_.setupSpeed);
         if (written.isEmpty()) {  // a failed shortcut records nothing
             fail(S("<ShortCut> "), file, error);
             continue;
         }
-        in_.note.add(MadeNote::Kind::Link, written);
-        in_.lists[kShortCuts] << written;
-        noteLauncher(written);
-        in_.owned << Guard::resolve(written);
+        keepLauncher(written);
+        if (inSubmenu && !submenus.contains(sub)) submenus << sub;
         if (step_ == S("なし")) step_ = S("完了");
     }
+    for (const QString& sub : submenus) makeSubmenu(sub);
     closeStep();
     return true;
+}
+
+// The launcher and menu places about to be made for path, which the uninstallation removes again
+// when empty (a launcher's own folder goes with its last launcher).
+void Runs::noteMadeFolders(const QString& path) {
+    for (const QString& m : missingFolders(path))
+        if (!in_.above.contains(m) && c_.folders.launcherPlaces().contains(m)) {
+            in_.note.add(MadeNote::Kind::Above, m);
+            in_.above << m;
+        }
+}
+
+// A launcher or menu file written: recorded, with what it holds, for the uninstallation.
+void Runs::keepLauncher(const QString& written) {
+    in_.note.add(MadeNote::Kind::Link, written);
+    in_.lists[kShortCuts] << written;
+    noteLauncher(written);
+    in_.owned << Guard::resolve(written);
+}
+
+// The menu's folder entry and the menu file that merge the submenu into the applications menu.
+void Runs::makeSubmenu(const QString& sub) {
+    const QString id = MenuId(sub);
+    auto xml = [](QString t) { return t.replace('&', S("&amp;")).replace('<', S("&lt;")).replace('>', S("&gt;")); };
+    const QString entry = S("[Desktop Entry]\nVersion=1.0\nType=Directory\nName=") + QString(sub).replace('\\', S("\\\\")) + '\n';
+    const QString menu = S("<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+                           " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n<Menu>\n  <Name>Applications</Name>\n"
+                           "  <Menu>\n    <Name>%1</Name>\n    <Directory>%2.directory</Directory>\n"
+                           "    <Include>\n      <Category>%3</Category>\n    </Include>\n  </Menu>\n</Menu>\n")
+                             .arg(xml(sub), id, S("X-") + id);
+    const QList<QPair<QString, QString>> files = {{c_.folders.menuDirs + id + S(".directory"), entry},
+                                                  {c_.folders.menuMerged + id + S(".menu"), menu}};
+    for (const auto& [file, text] : files) {
+        int r = c_.guard.checkForPackage(file, Guard::Op::Write);
+        if (r == kOk && !mayReplace(file)) r = kFoundFile;
+        noteMadeFolders(QFileInfo(file).path());
+        if (r == kOk) r = MakeFolders(c_, QFileInfo(file).path()) ? WriteNotedFile(c_, file, text.toUtf8(), 0644) : kPathNotFound;
+        if (r != kOk) fail(S("<Menu> "), file, r);
+        else keepLauncher(file);
+    }
 }
 
 bool Runs::writeRegistry() {
@@ -471,10 +564,7 @@ void Runs::updateRecords() {
     if (!QFileInfo::exists(uninstaller) || QFileInfo(ownCopy).lastModified() > QFileInfo(uninstaller).lastModified()) {
         MakeFolders(c_, c_.folders.win);
         const int r = CopyOneFile(c_, ownCopy, uninstaller);
-        if (r != kOk) {
-            errorLog += S("<SetupFile> ") + uninstaller + kCrlf + ErrorText(r) + kCrlf;
-            ++failureCount;
-        }
+        if (r != kOk) fail(S("<SetupFile> "), uninstaller, r);
     }
     const QString packages = c_.folders.win + S("TAVPKGS.INI");
     if (!s_.programId.isEmpty()) {
@@ -522,6 +612,7 @@ int Runs::writeRecords() {
             rec.writeString(S(kSumSection), S("Sum%1").arg(++sums), sum + ',' + p);
     }
     for (int i = 0; i < in_.found.size(); ++i) rec.writeString(S("FoundFolder"), S("Folder%1").arg(i + 1), in_.found[i]);
+    for (int i = 0; i < in_.above.size(); ++i) rec.writeString(S("MadeAbove"), S("Folder%1").arg(i + 1), in_.above[i]);
     for (int i = 0; i < in_.restore.size(); ++i) rec.writeString(S("RestoreRelate"), S("Key%1").arg(i + 1), in_.restore[i]);
     const QString option = s_.desc.readString(S("Extend"), S("UnSetupOption"), {});
     if (!option.isEmpty()) rec.writeString(S("UnSetupOption"), S("CheckBox"), option);
@@ -537,7 +628,9 @@ int Runs::writeRecords() {
     rec.writeString(S("UnSetupRegistryKey"), S("Key"), path);
     rec.writeString(S("ProgramID"), S("ID"), s_.programId);
     if (const int g = c_.guard.check(prevRecord, Guard::Op::Write)) return g;
-    if (QFileInfo(prevRecord).isDir() || !rec.save(prevRecord, kv::ini::IniFile::Encoding::Cp932OrUtf8)) return kAccessDenied;
+    if (QFileInfo(prevRecord).isDir()) return kAccessDenied;
+    errno = 0;
+    if (!rec.save(prevRecord, kv::ini::IniFile::Encoding::Cp932OrUtf8)) return errno == ENOSPC || errno == EDQUOT ? kDiskFull : kAccessDenied;
     const QString uninstaller = c_.folders.win + S("UNTAVSET.EXE");
     const bool entered = c_.registry.createKey(Root::LocalMachine, path) &&
         c_.registry.setValue(Root::LocalMachine, path, S("DisplayName"), RegValue::str(display)) &&
@@ -557,29 +650,60 @@ void Runs::offerInstallDetails() {
         c_.ask(S("フォルダの作成・ファイルのコピーで、一部の処理が失敗しました。") + kCrlf + S("詳細を表示しますか？"), S("警告"),
                kMbYesNo | kMbIconExclamation) == kIdYes)
         v_.showDetails(S("作成・コピー処理失敗　詳細表示"), errorLog);
-    status_ += kCrlf + S("【処理完了】") + kCrlf;
+    incomplete = failureCount > 0 || in_.recordFailed;
+    if (incomplete)
+        status_ += kCrlf + S("【処理終了】") + kCrlf + S("　") + s_.setupString + S("は完了していません。") + kCrlf;
+    else
+        status_ += kCrlf + S("【処理完了】") + kCrlf;
     if (in_.recordFailed)
         status_ += S("　") + s_.unSetupString + S("情報を書き込めなかったため、このプログラムの") + s_.unSetupString + S("はできません。") + kCrlf;
     else if (!s_.titleUnSetup.contains(S("Setup Only."), Qt::CaseInsensitive))
         status_ += S("　プログラムの") + s_.unSetupString + S("は、次のコマンドで行うことができます。") + kCrlf + S("　") +
                    UninstallCommand(c_.folders, in_.prevRecord) + kCrlf;
-    status_ += S("　「次へ(N)」をクリックして、") + s_.setupString + S("を完了してください。") + kCrlf;
+    status_ += S("　「次へ(N)」をクリックして、") + s_.setupString + S("を") + (incomplete ? S("終了") : S("完了")) + S("してください。") + kCrlf;
     show();
     v_.waitForNext();
 }
 
-// The final page, then the restart or the program to run.
+// What failed, and how to finish: the cause removed, the same installation again takes over what
+// this one made and does the rest; or the uninstallation removes it.
+QString Runs::incompleteMessage() const {
+    const QString ss = s_.setupString, us = s_.unSetupString;
+    QString text = ss + S("は完了していません。次の処理が失敗しました。") + kCrlf;
+    QStringList seen;
+    for (const QString& step : failedSteps) {
+        if (seen.contains(step)) continue;
+        seen << step;
+        text += S("　・") + step + S("(%1件)").arg(failedSteps.count(step)) + kCrlf;
+    }
+    text += kCrlf;
+    if (diskFull) text += S("ディスクの空き容量が足りません。不要なファイルを削除するなどして空き容量を増やしてから、");
+    else text += S("失敗の詳細を確かめ、原因(フォルダの書き込み権限など)を取り除いてから、");
+    text += S("もう一度同じフォルダに") + ss + S("すると、残りの処理を行って") + ss + S("を完了します。");
+    if (in_.recordFailed)
+        text += kCrlf + us + S("情報(UNSETUP.INI)を書き込めなかったため、完了するまでこのプログラムの") + us + S("はできません。");
+    else if (!s_.titleUnSetup.contains(S("Setup Only."), Qt::CaseInsensitive))
+        text += kCrlf + S("このまま削除するには、次のコマンドで") + us + S("してください。") + kCrlf + UninstallCommand(c_.folders, in_.prevRecord);
+    return text;
+}
+
+// The final page, then the restart or the program to run. An incomplete installation starts no
+// program: what it needs may be the part that failed.
 void Runs::finishInstall() {
     const QString ss = s_.setupString;
     QString file = s_.desc.readString(S("ExecuteFile"), S("File"), {});
     restartNeeded = in_.lockedReplaced || file == S("WINDOWS_REBOOT");
-    QString message = restartNeeded ? S("　") + ss + RestartMessage() : in_.recordFailed ? QString() : ss + S("を完了しました。");
-    if (in_.recordFailed)
-        message = (message.isEmpty() ? QString() : message + kCrlf + kCrlf) + ss + S("の一部が失敗しました。") + kCrlf +
-                  s_.unSetupString + S("情報(UNSETUP.INI)を書き込めなかったため、このプログラムの") + s_.unSetupString + S("はできません。");
-    if (!in_.recordFailed && !s_.titleUnSetup.contains(S("Setup Only."), Qt::CaseInsensitive))
-        message += kCrlf + kCrlf + S("【") + s_.unSetupString + S("するには、次のコマンドを実行してください。】") + kCrlf +
-                   UninstallCommand(c_.folders, in_.prevRecord);
+    QString message;
+    if (incomplete) {
+        message = incompleteMessage();
+        if (restartNeeded) message += kCrlf + kCrlf + S("　") + ss + RestartMessage();
+        file.clear();
+    } else {
+        message = restartNeeded ? S("　") + ss + RestartMessage() : ss + S("を完了しました。");
+        if (!s_.titleUnSetup.contains(S("Setup Only."), Qt::CaseInsensitive))
+            message += kCrlf + kCrlf + S("【") + s_.unSetupString + S("するには、次のコマンドを実行してください。】") + kCrlf +
+                       UninstallCommand(c_.folders, in_.prevRecord);
+    }
     if (file == S("WINDOWS_REBOOT")) file.clear();
     file = expand(file);
     QString mode, parameters;
@@ -598,7 +722,7 @@ void Runs::finishInstall() {
         opt1 = file.isEmpty() ? S("インストーラを終了します。(&Y)") : S("インストーラを終了して、プログラムを実行します。(&Y)");
     }
     restartOffered = restartNeeded;
-    const int choice = v_.finalPage(message, opt1, opt2, ss + S("完了(&E)"));
+    const int choice = v_.finalPage(message, opt1, opt2, ss + (incomplete ? S("終了(&E)") : S("完了(&E)")));
     if (restartNeeded && choice == 2) restartNeeded = false;
     if (restartNeeded) {
         restart();

@@ -1,11 +1,14 @@
 // The uninstallation run, one function per step.
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 
 #include "installer/core/Description.h"
 #include "installer/core/Errors.h"
+#include "installer/core/Pending.h"
 #include "installer/core/Run.h"
 #include "installer/core/RunTexts.h"
 #include "installer/core/StrOp.h"
@@ -26,6 +29,7 @@ RunOutcome Runs::uninstall() {
     restoreAssociations();
     deleteUninstallEntry();
     deleteInstallFolder();
+    removeFoldersAbove();
     tidyAfterwards();
     offerUninstallDetails();
     finishUninstall();
@@ -179,7 +183,8 @@ int Runs::deleteRecordedFile(const QString& file, QString options, QString* answ
 void Runs::deleteShortcuts() {
     nextStep(S("ショートカットの") + s_.unSetupString + S("処理．．．"));
     for (const QString& link : NumberedValues(s_.desc, S("DeleteShortCut"), S("File"))) {
-        int refusal = link.endsWith(S(".desktop")) ? c_.guard.checkForPackage(link, Guard::Op::Delete) : kNotAnEntry;
+        const bool launcher = link.endsWith(S(".desktop")) || link.endsWith(S(".directory")) || link.endsWith(S(".menu"));
+        int refusal = launcher ? c_.guard.checkForPackage(link, Guard::Op::Delete) : kNotAnEntry;
         if (refusal == kOk) refusal = launcherRefusal(link);
         if (refusal != kOk) {
             fail(S("<ShortCut> "), link, refusal);
@@ -187,8 +192,9 @@ void Runs::deleteShortcuts() {
         }
         const int r = DeleteOneFile(c_, link);
         if (r != 0) fail(S("<ShortCut> "), link, r);
+        // The menu's own places go only when the installation made them (removeFoldersAbove).
         const QString folder = AsFolder(QFileInfo(link).path());
-        if (!c_.folders.isShellFolder(folder)) ClearFolder(c_, folder, {});
+        if (!c_.folders.isShellFolder(folder) && !c_.folders.launcherPlaces().contains(folder)) ClearFolder(c_, folder, {});
     }
 }
 
@@ -269,27 +275,31 @@ void Runs::deleteInstallFolder() {
     closeStep();
 }
 
+// The folders made to hold the installation folder or the menu files go when empty; while what is
+// below them waits for the next login, they wait with it.
+void Runs::removeFoldersAbove() {
+    QStringList above = NumberedValues(s_.desc, S("MadeAbove"), S("Folder"));
+    std::sort(above.begin(), above.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& f : above)
+        if (RemoveFolderAbove(c_, f) == kDirNotEmpty && un_.scheduled) Pending(c_).addRemoveAbove(CleanPath(f));
+}
+
 // What the installation leaves outside its folder: the user's data sources of its database, the
 // bus services folder it made (when empty), and the installer's own folders once no installation,
 // pending work, shared component or registry value is left.
 void Runs::tidyAfterwards() {
-    kv::odbc::removeUserDataSourcesIn(Guard::resolve(un_.app, true));
+    // The user's data source file goes when the installation's data sources were all it held.
+    const QString odbcIni = qEnvironmentVariableIsSet("ODBCINI") ? qEnvironmentVariable("ODBCINI") : c_.folders.home + S("/.odbc.ini");
+    const QFileInfo odbc(odbcIni);
+    const bool held = odbc.isFile() && !odbc.isSymLink() && odbc.size() > 0;
+    if (!kv::odbc::removeUserDataSourcesIn(Guard::resolve(un_.app, true)).isEmpty() && held && QFileInfo(odbcIni).size() == 0)
+        QFile::remove(odbcIni);
     const QString bus = c_.folders.dataHome + S("/dbus-1");
     const int made = s_.desc.readInteger(S("Extend"), S("MadeBusFolders"), 0);
     if (made >= 1) rmdir(QFile::encodeName(bus + S("/services")).constData());
     if (made >= 2) rmdir(QFile::encodeName(bus).constData());
 
-    const QDir win(c_.folders.win);
-    const bool left = !win.entryList({S("UNFINISHED-*"), S("PENDING.TXT")}, QDir::Files).isEmpty() ||
-                      !kv::ini::IniFile(c_.folders.win + S("TAVPKGS.INI")).sections().isEmpty() || c_.registry.holdsValues() ||
-                      !QDir(c_.folders.sys).isEmpty();
-    if (left || !win.exists()) return;
-    for (const QString& name : win.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString p = win.filePath(name);
-        if (AsFolder(p) != c_.folders.sys) DeleteOneFile(c_, p);
-    }
-    rmdir(QFile::encodeName(CleanPath(c_.folders.sys)).constData());
-    rmdir(QFile::encodeName(CleanPath(c_.folders.win)).constData());
+    TidyInstallerFolder(c_);
 }
 
 // Failures and the completion text.

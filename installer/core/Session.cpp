@@ -9,6 +9,7 @@
 
 #include "installer/core/Description.h"
 #include "installer/core/Errors.h"
+#include "installer/core/MadeNote.h"
 #include "installer/core/StrOp.h"
 #include "platform/text/cp932.h"
 
@@ -164,23 +165,34 @@ QString Session::checkTarget(const QString& value, QString* title) const {
     return QFileInfo(file).isFile() ? QStringLiteral("FILE") : QString();
 }
 
-// The folder of an installation of the same program elsewhere that is still there, or empty.
-QString Session::installedElsewhere(const QString& chosen) const {
+// The folder of an installation of the same program elsewhere that is still there, or empty;
+// *unfinished when it has no record yet but its run noted what it made (killed, or its record
+// could not be written): it is there all the same.
+QString Session::installedElsewhere(const QString& chosen, bool* unfinished) const {
+    *unfinished = false;
     if (programId.isEmpty()) return {};
     const QString earlier = kv::ini::IniFile(folders().win + QStringLiteral("TAVPKGS.INI")).readString(programId, QStringLiteral("Folder"), {});
-    if (earlier.isEmpty() || !QFileInfo(AsFolder(earlier) + QStringLiteral("UNSETUP.INI")).isFile()) return {};
-    if (Guard::resolve(AsFolder(earlier), true) == Guard::resolve(AsFolder(chosen), true)) return {};
+    if (earlier.isEmpty()) return {};
+    const QString real = Guard::resolve(AsFolder(earlier), true);
+    if (!QFileInfo(AsFolder(earlier) + QStringLiteral("UNSETUP.INI")).isFile()) {
+        if (!QFileInfo::exists(MadeNote(folders(), real).file())) return {};
+        *unfinished = true;
+    }
+    if (real == Guard::resolve(AsFolder(chosen), true)) return {};
     return AsFolder(earlier);
 }
 
-QString Session::folderProblem(const QString& chosen) const {
+QString Session::folderProblem(const QString& typed) const {
+    const QString chosen = ExpandHome(typed, folders().home);
     const int why = ctx->guard.checkInstallFolder(chosen);
     const QString ss = setupString;
     if (why == kOk) {
         // The record of an earlier installation into this folder is carried into the new one and
         // then replaced: one that cannot be read would be replaced by a record that knows
         // nothing of what the earlier installation made.
-        const QString record = AsFolder(chosen) + QStringLiteral("UNSETUP.INI");
+        QString real;
+        Guard::realPath(chosen, &real);
+        const QString record = AsFolder(real) + QStringLiteral("UNSETUP.INI");
         if (QFileInfo(record).isFile()) {
             if (const int line = kv::ini::IniFile(record).refusedLine())
                 return kv::text::RefusedFileText(record, line) + kCrlf + kCrlf + QStringLiteral("このファイルは、このフォルダに以前") + ss +
@@ -190,8 +202,13 @@ QString Session::folderProblem(const QString& chosen) const {
         }
         // One installation of a program per user: the package list, the uninstall entry and the
         // bus service name one folder.
-        const QString first = installedElsewhere(chosen);
+        bool unfinished = false;
+        const QString first = installedElsewhere(real, &unfinished);
         if (first.isEmpty()) return {};
+        if (unfinished)
+            return chosen + kCrlf + kCrlf + QStringLiteral("このプログラムは、次のフォルダへの") + ss + QStringLiteral("が完了していません。") + kCrlf +
+                   QStringLiteral("　") + first + kCrlf + kCrlf + QStringLiteral("別のフォルダにもう一つ") + ss + QStringLiteral("することはできません。") +
+                   QStringLiteral("同じフォルダを指定して、もう一度") + ss + QStringLiteral("を実行し、完了させてください。");
         return chosen + kCrlf + kCrlf + QStringLiteral("このプログラムは、すでに次のフォルダに") + ss + QStringLiteral("されています。") + kCrlf +
                QStringLiteral("　") + first + kCrlf + kCrlf + QStringLiteral("別のフォルダにもう一つ") + ss + QStringLiteral("することはできません。") +
                QStringLiteral("同じフォルダを指定するか、先に次のコマンドで") + unSetupString + QStringLiteral("してください。") + kCrlf +
@@ -204,6 +221,12 @@ QString Session::folderProblem(const QString& chosen) const {
         reason = QStringLiteral("ほかのユーザーが所有するフォルダや、ほかのユーザーも書き込めるフォルダ(その中も)には、") + ss +
                  QStringLiteral("できません。ほかのユーザーが、") + ss + QStringLiteral("したプログラムを置き換えたり、") + unSetupString +
                  QStringLiteral("のときにほかのファイルを削除させたりできるためです。");
+    else if (why == kForeignLink)
+        reason = QStringLiteral("ほかのユーザーのシンボリックリンクを通るフォルダには、") + ss + QStringLiteral("できません。ほかのユーザーが、") +
+                 QStringLiteral("リンク先を変えて、") + ss + QStringLiteral("したプログラムを置き換えたり、") + unSetupString +
+                 QStringLiteral("のときにほかのファイルを削除させたりできるためです。");
+    else if (why == kHomeShorthand)
+        reason = QStringLiteral("「~」で始まるフォルダは、「~/」(ホームフォルダの中)のほかは指定できません。");
     else
         reason = QStringLiteral("ホームフォルダ、システムのフォルダ、デスクトップやメニューなどの特別なフォルダ、それらを含むフォルダ、"
                                 "ほかのユーザーのフォルダには、") + ss + QStringLiteral("できません。");
@@ -217,7 +240,7 @@ QString Session::recordProblem() const {
     if (why == kBadFolderName)
         return QStringLiteral("【致命的エラー → ") + us + QStringLiteral("フォルダ ") + folder +
                QStringLiteral(" の名前に「,」や「\"」、制御文字が含まれています】");
-    if (why == kUnsafeFolder)
+    if (why == kUnsafeFolder || why == kForeignLink)
         return QStringLiteral("【致命的エラー → ") + us + QStringLiteral("フォルダ ") + folder +
                QStringLiteral(" は、ほかのユーザーが所有するか書き込めるフォルダ、またはその中にあります】");
     if (why != kOk)

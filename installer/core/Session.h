@@ -64,7 +64,7 @@ public:
 
 private:
     QString resolveDefaultFolder() const;
-    QString installedElsewhere(const QString& chosen) const;
+    QString installedElsewhere(const QString& chosen, bool* unfinished) const;
     QString checkTarget(const QString& value, QString* title) const;
 };
 

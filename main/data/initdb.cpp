@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "main/data/Database.h"
@@ -49,8 +50,14 @@ int main(int argc, char** argv) {
         kp::InsertInitialRows(db, code);
         kp::SecureDatabaseFiles(file);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "kelvara-initdb: %s\n", e.what());
-        QFile::remove(file);
+        // Nothing half made stays: the database goes with its journal files.
+        for (const char* end : {"", "-wal", "-shm", "-journal"}) QFile::remove(file + QLatin1String(end));
+        const auto* dbError = dynamic_cast<const kp::DbError*>(&e);
+        const bool full = dbError && dbError->code() == SQLITE_FULL;
+        std::fprintf(stderr, "%s\n(%s)\n",
+                     full ? "ディスクに十分な空き領域がありません。空き容量を増やしてから、もう一度お試しください。"
+                          : "データベースに書き込めませんでした。フォルダに書き込めるか確かめてください。",
+                     e.what());
         return 1;
     }
     std::printf("created %s\n", qPrintable(file));

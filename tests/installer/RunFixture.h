@@ -10,7 +10,10 @@ namespace kvtest {
 class FakeView : public kv::setup::RunView {
 public:
     void begin() override { ++begun; }
-    void showStatus(const QString& text) override { status = text; }
+    void showStatus(const QString& text) override {
+        status = text;
+        statuses << text;
+    }
     void showProgress(bool, int p, const QString&) override { percent = p; }
     void setAbortEnabled(bool e) override { abortEnabled = e; }
     bool aborted() override { return abortAfter >= 0 && ++checks > abortAfter; }
@@ -31,7 +34,7 @@ public:
     int begun = 0, nexts = 0, percent = 0, checks = 0, abortAfter = -1, choice = 1;
     bool abortEnabled = false;
     QString status, details, finalMessage, option1, option2, finalButton;
-    QStringList shared, sharedAnswers;
+    QStringList shared, sharedAnswers, statuses;
 };
 
 class FakeRestarter : public kv::setup::Restarter {

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "installer/core/Description.h"
 #include "installer/core/Errors.h"
@@ -48,7 +52,9 @@ protected:
             d += QString("File%1=(App)file%1\n").arg(n);
         }
         writeDescription(d.toUtf8().constData());
+        description = d;
     }
+    QString description;
     QString slow() const { return folders.prg + "Slow/"; }
 };
 
@@ -131,4 +137,99 @@ TEST_F(InterruptedTest, ASecondInstallationElsewhereIsRefusedNamingTheFirst) {
     EXPECT_EQ(s->folderProblem(other), "");
     EXPECT_EQ(installInto(other), RunOutcome::Finished);
     EXPECT_EQ(kv::ini::IniFile(folders.win + "TAVPKGS.INI").readString("SLOW", "Folder", {}), other);
+}
+
+// Killed half way through a copy: the hidden new file beside its target was noted before a byte
+// went into it, so the next run removes it, and the uninstallation then leaves nothing.
+TEST_F(InterruptedTest, AFileCutShortByAKillIsRemovedByTheNextRun) {
+    const auto before = kvtest::snapshot(folders.prg);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        SetCopyHook([&](const QString& temp) {
+            if (!temp.contains("file5.")) return;
+            if (write(ready[1], "k", 1) != 1) _exit(3);
+            for (;;) ::pause();
+        });
+        auto s = std::make_unique<Session>(QStringList{}, pkg + "setup");
+        s->ctx->ui = &ui;
+        if (!s->start()) _exit(2);
+        FakeView view;
+        FakeRestarter restarter;
+        InstallChoices c;
+        c.folder = s->folder;
+        Runs(*s, view, restarter).install(c);
+        _exit(1);
+    }
+    close(ready[1]);
+    char got = 0;
+    ASSERT_EQ(read(ready[0], &got, 1), 1) << "the installing process ended before its fifth file";
+    close(ready[0]);
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const QStringList partial = QDir(slow()).entryList({".file5.*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(partial.size(), 1);
+
+    ASSERT_EQ(installInto(slow()), RunOutcome::Finished) << qPrintable(lastLog);
+    EXPECT_EQ(QDir(slow()).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
+    auto u = session({slow() + "UNSETUP.INI"});
+    FakeView view;
+    FakeRestarter restarter;
+    Runs runs(*u, view, restarter);
+    EXPECT_EQ(runs.uninstall(), RunOutcome::Finished);
+    EXPECT_EQ(runs.errorLog, "");
+    EXPECT_FALSE(QFileInfo::exists(slow()));
+    EXPECT_EQ(kvtest::snapshot(folders.prg), before);
+}
+
+// The record cannot be written: the installation stays noted as unfinished, so a second one into
+// another folder is still refused, naming the first to be run again; run again there, it ends
+// with its record like any other.
+TEST_F(InterruptedTest, AnInstallationWithoutItsRecordStillKeepsASecondOneOut) {
+    QDir().mkpath(slow() + "UNSETUP.INI");
+    ASSERT_EQ(installInto(slow()), RunOutcome::Finished);
+    ASSERT_FALSE(QFileInfo(slow() + "UNSETUP.INI").isFile());
+    const QString other = folders.prg + "Again/";
+    ui.shown.clear();
+    EXPECT_EQ(installInto(other), RunOutcome::Stopped);
+    ASSERT_GE(ui.shown.size(), 1);
+    EXPECT_TRUE(ui.shown[0].text.contains(QString::fromUtf8("このプログラムは、次のフォルダへのインストールが完了していません。\r\n　") + slow()))
+        << qPrintable(ui.shown[0].text);
+    EXPECT_FALSE(QFileInfo::exists(other));
+    ASSERT_TRUE(QDir(slow() + "UNSETUP.INI").removeRecursively());
+    ASSERT_EQ(installInto(slow()), RunOutcome::Finished);
+    EXPECT_EQ(lastLog, "");
+    EXPECT_TRUE(QFileInfo(slow() + "UNSETUP.INI").isFile());
+    EXPECT_EQ(QDir(folders.win).entryList({"UNFINISHED-*"}), QStringList());
+}
+
+// On a disk that fills up a copy fails as a full disk, its partial file goes, and the last page
+// says what to do: make room, then run again.
+TEST_F(InterruptedTest, AFullDiskIsCalledAFullDisk) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    struct Mount {
+        QByteArray at;
+        ~Mount() { if (!at.isEmpty()) umount2(at.constData(), MNT_DETACH); }
+    } small;
+    const QByteArray at = QFile::encodeName(CleanPath(folders.prg));
+    if (mount("tmpfs", at.constData(), "tmpfs", 0, "size=256k") != 0) GTEST_SKIP() << "no tmpfs here: " << strerror(errno);
+    small.at = at;
+    writeFile(pkg + "big", QByteArray(400 * 1024, 'x'));
+    writeDescription((description + "File41=(App)big\n").toUtf8().constData());
+    auto s = session();
+    FakeView view;
+    FakeRestarter restarter;
+    InstallChoices c;
+    c.folder = s->folder;
+    Runs runs(*s, view, restarter);
+    ASSERT_EQ(runs.install(c), RunOutcome::Finished);
+    EXPECT_TRUE(runs.incomplete);
+    EXPECT_TRUE(runs.errorLog.contains("<File> " + slow() + "big\r\n" + QString::fromUtf8("ディスクに十分な空き領域がありません。")))
+        << qPrintable(runs.errorLog);
+    EXPECT_FALSE(runs.errorLog.contains(QString::fromUtf8("アクセスが拒否されました。")));
+    EXPECT_TRUE(view.finalMessage.contains(QString::fromUtf8("ディスクの空き容量が足りません。"))) << qPrintable(view.finalMessage);
+    EXPECT_EQ(QDir(slow()).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
 }

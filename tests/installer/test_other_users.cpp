@@ -163,3 +163,110 @@ TEST_F(OtherUserTest, AFolderSwappedForALinkWhileItIsEmptiedIsNotFollowed) {
     EXPECT_FALSE(QFileInfo(app + "data").isSymLink());
     EXPECT_FALSE(QFileInfo::exists(app + "moved/.bashrc"));
 }
+
+namespace {
+
+// Answers the question "フォルダ作成" as the user would, but first lets another user act.
+class RacingUi : public kvtest::FakeUi {
+public:
+    std::function<void()> before;
+    int messageBox(const QString& text, const QString& caption, int flags) override {
+        if (caption == QString::fromUtf8("フォルダ作成") && before) std::exchange(before, nullptr)();
+        return FakeUi::messageBox(text, caption, flags);
+    }
+};
+
+}  // namespace
+
+// In a shared sticky folder another user makes a link to the user's own folder and the user types
+// the link's path: another user's link anywhere on the path is refused (they could point it
+// elsewhere later); the user's own link is followed, and the installation, its record and its
+// launchers name the real folder.
+TEST_F(OtherUserTest, AnotherUsersLinkOnThePathIsRefused) {
+    ThrowAwayUser other;
+    if (!other.made()) GTEST_SKIP() << "making a user of the machine needs root and useradd";
+    const uid_t me = geteuid(), b = other.uid();
+    writeDescription(kDescription);
+    folder(path("sticky"), 0, 01777);
+    folder(folders.home + "/Projects", me, 0700);
+    writeFile(folders.home + "/Projects/mine.txt", "the user's");
+    auto link = [&](const QString& at, const QString& to, uid_t owner) {
+        ASSERT_TRUE(QFile::link(to, at)) << qPrintable(at);
+        ASSERT_EQ(lchown(QFile::encodeName(at).constData(), owner, gid_t(-1)), 0);
+    };
+    link(path("sticky/Kelvara"), folders.home + "/Projects", b);
+    link(path("sticky/theirs"), path("sticky"), b);
+    link(path("sticky/own"), folders.home + "/Projects", me);
+    link(path("sticky/chain"), path("sticky/Kelvara"), me);  // the user's link to theirs
+    const struct { QString folder; int expected; } cases[] = {
+        {path("sticky/Kelvara"), kForeignLink},
+        {path("sticky/Kelvara/sub"), kForeignLink},
+        {path("sticky/theirs/new"), kForeignLink},
+        {path("sticky/chain"), kForeignLink},
+        {path("sticky/own"), kOk},
+        {path("sticky/own/sub"), kOk},
+    };
+    auto s = session();
+    for (const auto& c : cases) {
+        EXPECT_EQ(s->ctx->guard.checkInstallFolder(c.folder), c.expected) << qPrintable(c.folder);
+        EXPECT_EQ(s->folderProblem(c.folder).contains(QString::fromUtf8("ほかのユーザーのシンボリックリンクを通るフォルダ")), c.expected == kForeignLink)
+            << qPrintable(c.folder);
+    }
+    s.reset();
+    const auto before = kvtest::snapshot(root);
+    ui.shown.clear();
+    EXPECT_EQ(installInto(path("sticky/Kelvara")), RunOutcome::Stopped);
+    EXPECT_EQ(kvtest::snapshot(root), before);
+
+    // The user's own link: the real folder is the installation folder everywhere.
+    const QString real = folders.home + "/Projects/";
+    {
+        auto own = session();
+        FakeView view;
+        FakeRestarter restarter;
+        InstallChoices c;
+        c.folder = path("sticky/own");
+        c.startMenu = true;
+        Runs runs(*own, view, restarter);
+        ASSERT_EQ(runs.install(c), RunOutcome::Finished) << qPrintable(runs.errorLog);
+    }
+    const kv::ini::IniFile rec(real + "UNSETUP.INI");
+    EXPECT_EQ(rec.readString("SetupFolder", "Folder", {}), real);
+    EXPECT_EQ(rec.readString("FoundFolder", "Folder1", {}), real);
+    const QString launcher = QString::fromUtf8(readFile(folders.sta + "Fixture/Fixture.desktop"));
+    EXPECT_TRUE(launcher.contains("Exec=" + real + "prog ")) << qPrintable(launcher);
+    EXPECT_EQ(kv::ini::IniFile(folders.win + "TAVPKGS.INI").readString("FIXTURE", "Folder", {}), real);
+}
+
+// The folder passes the pages' check; then, before the run makes it, another user puts a link in
+// its place. The run's own checks (when it starts, and by handles once the folder is made) refuse
+// it, and nothing is written where the link leads.
+TEST_F(OtherUserTest, ALinkPutInPlaceAfterThePagesCheckIsRefusedByTheRun) {
+    ThrowAwayUser other;
+    if (!other.made()) GTEST_SKIP() << "making a user of the machine needs root and useradd";
+    const uid_t b = other.uid();
+    folder(path("sticky"), 0, 01777);
+    folder(path("elsewhere"), b, 0755);
+    const QString chosen = path("sticky/kv");
+    auto plant = [&] {
+        ASSERT_TRUE(QFile::link(path("elsewhere"), chosen));
+        ASSERT_EQ(lchown(QFile::encodeName(chosen).constData(), b, gid_t(-1)), 0);
+    };
+    for (const bool atQuestion : {false, true}) {
+        QFile::remove(chosen);
+        RacingUi racing;
+        auto s = std::make_unique<Session>(QStringList{}, pkg + "setup");
+        s->ctx->ui = &racing;
+        ASSERT_TRUE(s->start());
+        ASSERT_EQ(s->folderProblem(chosen), "");  // what the main page saw
+        if (atQuestion) racing.before = plant;    // while the user answers "フォルダ作成"
+        else plant();                             // between the main page and the run
+        FakeView view;
+        FakeRestarter restarter;
+        InstallChoices c;
+        c.folder = chosen;
+        EXPECT_EQ(Runs(*s, view, restarter).install(c), RunOutcome::Stopped) << atQuestion;
+        EXPECT_EQ(QDir(path("elsewhere")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList()) << atQuestion;
+        EXPECT_FALSE(QFileInfo::exists(folders.win + "TAVPKGS.INI"));
+    }
+}

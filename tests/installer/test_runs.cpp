@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -144,7 +145,7 @@ TEST_F(RunsTest, ReinstallationMergesTheEarlierRecord) {
     EXPECT_EQ(files, QStringList({app() + "prog", app() + "README.TXT", app() + "data/notes.txt", app() + "a,b/c.txt",
                                   folders.sys + "component.so,/R/S", app() + "UNSETUP.INI", app() + "extra.txt"}));
     EXPECT_EQ(NumberedValues(rec, "DeleteFolder", "Folder"), QStringList({app() + "data/", app() + "a,b/"}));
-    EXPECT_EQ(NumberedValues(rec, "DeleteShortCut", "File").size(), 2);
+    EXPECT_EQ(NumberedValues(rec, "DeleteShortCut", "File").size(), 4);  // two launchers, the submenu's two files
     EXPECT_EQ(NumberedValues(rec, "DeleteRegistry", "Key").size(), 1);
     EXPECT_EQ(rec.readString("RestoreRelate", "Key1", "?"), "kvf,");  // the class before the first run
     EXPECT_EQ(rec.readString("RestoreRelate", "Key2", "?"), "?");
@@ -362,7 +363,10 @@ TEST_F(RunsTest, ARecordThatCannotBeWrittenIsAFailure) {
         EXPECT_FALSE(view.status.contains(QString::fromUtf8("から行うことができます")));
         EXPECT_TRUE(view.status.contains(QString::fromUtf8("アンインストール情報を書き込めなかったため、このプログラムのアンインストールはできません。")));
         EXPECT_FALSE(view.finalMessage.contains(QString::fromUtf8("完了しました")));
-        EXPECT_TRUE(view.finalMessage.startsWith(QString::fromUtf8("インストールの一部が失敗しました。"))) << qPrintable(view.finalMessage);
+        EXPECT_TRUE(view.finalMessage.startsWith(QString::fromUtf8("インストールは完了していません。次の処理が失敗しました。\r\n")))
+            << qPrintable(view.finalMessage);
+        EXPECT_TRUE(view.finalMessage.contains(QString::fromUtf8("　・記録の更新(")));
+        EXPECT_TRUE(view.finalMessage.contains(QString::fromUtf8("完了するまでこのプログラムのアンインストールはできません。")));
         EXPECT_TRUE(lastLog.contains("<UnSetupFile> " + app() + "UNSETUP.INI\r\n")) << qPrintable(lastLog);
         ASSERT_FALSE(ui.shown.isEmpty());
         EXPECT_EQ(ui.shown.last().caption, QString::fromUtf8("警告"));  // the offer of the details
@@ -487,7 +491,91 @@ TEST_F(RunsTest, TheLastUninstallationLeavesNothingBehind) {
         EXPECT_EQ(QFileInfo::exists(folders.dataHome + "/dbus-1"), busThere);
         EXPECT_FALSE(QFileInfo::exists(folders.win)) << qPrintable(QDir(folders.win).entryList().join(' '));
         EXPECT_FALSE(QFileInfo::exists(app()));
+        if (busThere) {  // a file that held only the installation's data source goes with it
+            writeFile(odbc, ("[kelvara]\nDriver=SQLite3\nDatabase=" + app() + "data/kelvara.db\n").toUtf8());
+            ASSERT_EQ(installInto(app()), kv::setup::RunOutcome::Finished);
+            auto again = session({app() + "UNSETUP.INI"});
+            view.sharedAnswers = {"Yes"};
+            kv::setup::Runs(*again, view, restarter).uninstall();
+            EXPECT_FALSE(QFileInfo::exists(odbc));
+        }
     }
     qunsetenv("ODBCINI");
     qunsetenv("ODBCSYSINI");
+}
+
+// A round trip into a folder typed as "~/My Apps/Fixture" in a home without any of the folders an
+// installation makes: the folder is the user's alone, the launchers show in a submenu of their
+// own, and the uninstallation leaves the home exactly as it was, the installer's folder included.
+TEST_F(RunsTest, ARoundTripLeavesTheHomeExactlyAsItWas) {
+    for (const QString& f : {folders.sys, folders.win, folders.prg, folders.smn, folders.dsk, folders.sup})
+        ASSERT_TRUE(QDir().rmdir(f)) << qPrintable(f);
+    const auto before = kvtest::snapshot(folders.home);
+    const QString typed = "~/My Apps/Fixture", app = folders.home + "/My Apps/Fixture/";
+    FakeView view;
+    FakeRestarter restarter;
+    {
+        auto s = session();
+        InstallChoices c;
+        c.folder = typed;
+        c.startMenu = c.desktop = true;
+        ASSERT_EQ(Runs(*s, view, restarter).install(c), RunOutcome::Finished);
+    }
+    ASSERT_TRUE(QFileInfo::exists(app + "UNSETUP.INI")) << qPrintable(lastLog);
+    struct stat st;
+    ASSERT_EQ(stat(QFile::encodeName(app).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(kv::ini::IniFile(app + "UNSETUP.INI").readString("SetupFolder", "Folder", {}), app);
+    bool shownWhere = false;
+    for (const QString& st : view.statuses)
+        shownWhere = shownWhere || st.contains(QString::fromUtf8("【作成先】") + folders.sta + "Fixture/Fixture\r\n");
+    EXPECT_TRUE(shownWhere);
+    const QString launcher = QString::fromUtf8(readFile(folders.sta + "Fixture/Fixture.desktop"));
+    EXPECT_TRUE(launcher.contains("\nCategories=X-tavset-Fixture;\n")) << qPrintable(launcher);
+    EXPECT_EQ(readFile(folders.menuDirs + "tavset-Fixture.directory"), "[Desktop Entry]\nVersion=1.0\nType=Directory\nName=Fixture\n");
+    const QString menu = QString::fromUtf8(readFile(folders.menuMerged + "tavset-Fixture.menu"));
+    for (const char* part : {"<Name>Applications</Name>", "<Name>Fixture</Name>", "<Directory>tavset-Fixture.directory</Directory>",
+                             "<Category>X-tavset-Fixture</Category>"})
+        EXPECT_TRUE(menu.contains(part)) << part << qPrintable(menu);
+
+    view.sharedAnswers = {"Yes"};
+    {
+        auto u = session({app + "UNSETUP.INI"});
+        Runs runs(*u, view, restarter);
+        ASSERT_EQ(runs.uninstall(), RunOutcome::Finished);
+        EXPECT_EQ(runs.errorLog, "");
+    }
+    EXPECT_EQ(kvtest::snapshot(folders.home), before);
+
+    // "~name" is no folder of the user's: refused, as a folder named "~" below the working one.
+    auto s = session();
+    EXPECT_TRUE(s->folderProblem("~other/Kelvara").contains(QString::fromUtf8("「~」で始まるフォルダは"))) << qPrintable(s->folderProblem("~other/Kelvara"));
+    EXPECT_EQ(s->folderProblem("~/Kelvara"), "");
+}
+
+// A copy that fails: the last page says the installation is not complete, which step failed and
+// how to finish or remove it; the program to start afterwards is not started (what it needs may be
+// what failed), and the windows end the installer with a failure status.
+TEST_F(RunsTest, AFailedCopyIsNeverReportedAsComplete) {
+    QString d = QString::fromUtf8(kDescription);
+    d += "[ExecuteFile]\nFile=(App)prog,,CreateProcess\n";
+    writeDescription(d.toUtf8().constData());
+    QFile::remove(pkg + "c.txt");
+    auto s = session();
+    FakeView view;
+    FakeRestarter restarter;
+    kv::setup::InstallChoices c;
+    c.folder = s->folder;
+    Runs runs(*s, view, restarter);
+    ASSERT_EQ(runs.install(c), RunOutcome::Finished);
+    EXPECT_TRUE(runs.incomplete);
+    EXPECT_TRUE(view.finalMessage.startsWith(QString::fromUtf8("インストールは完了していません。次の処理が失敗しました。\r\n　・ファイルのコピー(1件)\r\n")))
+        << qPrintable(view.finalMessage);
+    EXPECT_TRUE(view.finalMessage.contains(QString::fromUtf8("もう一度同じフォルダにインストールすると、残りの処理を行ってインストールを完了します。")));
+    EXPECT_TRUE(view.finalMessage.contains(folders.win + "UNTAVSET.EXE \"" + app() + "UNSETUP.INI\""));
+    EXPECT_FALSE(view.finalMessage.contains(QString::fromUtf8("完了しました")));
+    EXPECT_FALSE(view.finalMessage.contains(QString::fromUtf8("以下のプログラムが実行されます")));
+    EXPECT_EQ(view.option1, QString::fromUtf8("インストーラを終了します。(&Y)"));
+    EXPECT_EQ(view.finalButton, QString::fromUtf8("インストール終了(&E)"));
+    EXPECT_TRUE(view.status.contains(QString::fromUtf8("【処理終了】\r\n　インストールは完了していません。"))) << qPrintable(view.status);
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <QAccessible>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -315,8 +318,8 @@ TEST(ShippedSetup, ObeysNoTestSwitch) {
 }
 
 namespace {
-// Clicks through what a run waits for: "次へ(&N)", the final page's button, the shared-file
-// question ("はい(&Y)").
+// Clicks through what a run waits for: "次へ(&N)", the failure details, the final page's button,
+// the shared-file question ("はい(&Y)").
 class Driver : public QObject {
 public:
     explicit Driver(TfrmMain& d) : d_(d) {
@@ -325,6 +328,8 @@ public:
             QPushButton* next = d_.frmStatus->btnAbort;
             if (d_.frmCustomDlg->isVisible()) d_.frmCustomDlg->btnYes->click();
             else if (next->isEnabled() && next->text() == QString::fromUtf8("次へ(&N)")) next->click();
+            else if (!d_.fraReadme->isHidden() && d_.btnEvent->isEnabled() && d_.btnEvent->text() == QString::fromUtf8("続行(&C)"))
+                d_.btnEvent->click();  // the failure details
             else if (!d_.fraSelectType->isHidden() && d_.btnEvent->isEnabled()) {
                 finalText = d_.lblSelectTypeMsg->text();
                 d_.btnEvent->click();
@@ -362,6 +367,7 @@ TEST_F(SetupWindowTest, WholeRunsThroughTheWindows) {
                                         folders.win + "UNTAVSET.EXE \"" + app() + "UNSETUP.INI\"");
     }
     EXPECT_EQ(dlg->lastOutcome, RunOutcome::Finished);
+    EXPECT_FALSE(dlg->lastIncomplete);
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
     EXPECT_TRUE(dlg->frmStatus->lblMessage->text().contains(QString::fromUtf8("【処理完了】")));
     ASSERT_TRUE(QFileInfo::exists(app() + "UNSETUP.INI"));
@@ -375,6 +381,20 @@ TEST_F(SetupWindowTest, WholeRunsThroughTheWindows) {
     EXPECT_EQ(kvtest::snapshot(folders.prg), before);
 }
 
+// A run with a failed copy: the windows keep the last page's word (the installer ends with status 1).
+TEST_F(SetupWindowTest, AnIncompleteInstallationEndsWithAFailure) {
+    QFile::remove(pkg + "notes.txt");
+    open();
+    dlg->onAction = nullptr;
+    Driver driver(*dlg);
+    dlg->btnEvent->click();
+    dlg->btnEvent->click();
+    EXPECT_EQ(dlg->lastOutcome, RunOutcome::Finished);
+    EXPECT_TRUE(dlg->lastIncomplete);
+    EXPECT_TRUE(driver.finalText.startsWith(QString::fromUtf8("インストールは完了していません。"))) << qPrintable(driver.finalText);
+    EXPECT_FALSE(dlg->frmStatus->lblMessage->text().contains(QString::fromUtf8("【処理完了】")));
+}
+
 // The package the build lays out beside the staged installer: Kelvara installs into the
 // user's programs folder with its menu entries and its new database, and goes again.
 TEST_F(SetupWindowTest, KelvaraPackageInstallsAndUninstalls) {
@@ -383,6 +403,7 @@ TEST_F(SetupWindowTest, KelvaraPackageInstallsAndUninstalls) {
     QDir().mkpath(folders.dsk);
     QDir().mkpath(folders.smn);
     QDir().mkpath(folders.dataHome + "/dbus-1/services");  // the user's bus services, shared with other programs
+    for (const QString& f : {folders.sys, folders.win, folders.prg, folders.sup}) ASSERT_TRUE(QDir().rmdir(f)) << qPrintable(f);
     const auto before = kvtest::snapshot(folders.home);
     for (const QString& f : QDir(stage).entryList(QDir::Files)) {
         QFile::remove(pkg + f);
@@ -437,15 +458,9 @@ TEST_F(SetupWindowTest, KelvaraPackageInstallsAndUninstalls) {
         EXPECT_EQ(runs.errorLog, "");
     }
     un.reset();
-    auto after = kvtest::snapshot(folders.home);
-    for (auto it = after.begin(); it != after.end();)  // the installer's own folder stays
-        it = it.key().startsWith(folders.win.mid(folders.home.size())) || folders.win.startsWith(folders.home + it.key() + '/')
-                 ? after.erase(it) : std::next(it);
-    auto beforeOwn = before;
-    for (auto it = beforeOwn.begin(); it != beforeOwn.end();)
-        it = it.key().startsWith(folders.win.mid(folders.home.size())) || folders.win.startsWith(folders.home + it.key() + '/')
-                 ? beforeOwn.erase(it) : std::next(it);
-    EXPECT_EQ(after, beforeOwn);  // the bus service file too
+    // Exactly as it was, the installer's own folder (the uninstaller, its records) and the folders
+    // made for the installation and its menu included; the bus service file too.
+    EXPECT_EQ(kvtest::snapshot(folders.home), before);
     EXPECT_FALSE(QFileInfo::exists(service));
 }
 
@@ -527,4 +542,45 @@ TEST_F(SetupWindowTest, TheAbortButtonAsksAndAborts) {
     status.btnAbort->click();
     EXPECT_TRUE(dlg->aborted());
     status.hide();
+}
+
+// The uninstaller removes its own program file while it runs (the running program keeps what it
+// has open): with nothing left to do, the installer's folder goes whole.
+TEST_F(SetupWindowTest, TheRunningUninstallerLeavesNothingOfItself) {
+    const QString uninstaller = folders.win + "UNTAVSET.EXE";
+    ASSERT_TRUE(QFile::copy(SETUP_PROGRAM, uninstaller));
+    ASSERT_TRUE(QFile(uninstaller).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QDir().rmdir(folders.sys));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KELVARA_SETUP_ROOT", root);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(uninstaller, {"--apply-pending"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folders.win)) << qPrintable(QDir(folders.win).entryList(QDir::AllEntries | QDir::Hidden).join(' '));
+}
+
+// kelvara-initdb on a disk too small for the database: it says so in Japanese (kelvara-newdb shows
+// that) and leaves nothing of the database, its journal files included.
+TEST_F(SetupWindowTest, ADatabaseThatCannotBeMadeIsToldAndLeavesNothing) {
+    const QString initdb = QStringLiteral(KELVARA_STAGE_SETUP "/kelvara-initdb");
+    if (!QFileInfo::exists(initdb)) GTEST_SKIP() << "the package is not staged";
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    const QByteArray at = QFile::encodeName(path("small"));
+    QDir().mkpath(path("small"));
+    if (mount("tmpfs", at.constData(), "tmpfs", 0, "size=32k") != 0) GTEST_SKIP() << "no tmpfs here";
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KELVARA_ADMIN_CODE", "SMALL1");
+    p.setProcessEnvironment(env);
+    p.start(initdb, {path("small/kelvara.db")});
+    const bool ended = p.waitForFinished(30000);
+    const QStringList left = QDir(path("small")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    umount2(at.constData(), MNT_DETACH);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).startsWith(QString::fromUtf8("ディスクに十分な空き領域がありません。")));
+    EXPECT_EQ(left, QStringList());
 }
