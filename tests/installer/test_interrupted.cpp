@@ -56,6 +56,18 @@ protected:
     }
     QString description;
     QString slow() const { return folders.prg + "Slow/"; }
+    // The uninstallation by the record of Slow/ ends clean and leaves the programs' folder as it was.
+    template <typename Snapshot>
+    void uninstallLeaves(const Snapshot& before) {
+        auto u = session({slow() + "UNSETUP.INI"});
+        FakeView view;
+        FakeRestarter restarter;
+        Runs runs(*u, view, restarter);
+        EXPECT_EQ(runs.uninstall(), RunOutcome::Finished);
+        EXPECT_EQ(runs.errorLog, "");
+        EXPECT_FALSE(QFileInfo::exists(slow()));
+        EXPECT_EQ(kvtest::snapshot(folders.prg), before);
+    }
 };
 
 // A real process installs and is killed (SIGKILL) after seven files. The next run finishes
@@ -99,14 +111,7 @@ TEST_F(InterruptedTest, AKilledRunIsTakenOverByTheNextOne) {
     EXPECT_EQ(NumberedValues(rec, "DeleteFolder", "Folder"), QStringList({slow() + "data/"}));
     EXPECT_EQ(QDir(folders.win).entryList({"UNFINISHED-*"}), QStringList());
 
-    auto u = session({slow() + "UNSETUP.INI"});
-    FakeView view;
-    FakeRestarter restarter;
-    Runs runs(*u, view, restarter);
-    EXPECT_EQ(runs.uninstall(), RunOutcome::Finished);
-    EXPECT_EQ(runs.errorLog, "");
-    EXPECT_FALSE(QFileInfo::exists(slow()));
-    EXPECT_EQ(kvtest::snapshot(folders.prg), before);
+    uninstallLeaves(before);
 }
 
 // A second installation of the same program into another folder is refused, naming the first
@@ -175,14 +180,7 @@ TEST_F(InterruptedTest, AFileCutShortByAKillIsRemovedByTheNextRun) {
 
     ASSERT_EQ(installInto(slow()), RunOutcome::Finished) << qPrintable(lastLog);
     EXPECT_EQ(QDir(slow()).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
-    auto u = session({slow() + "UNSETUP.INI"});
-    FakeView view;
-    FakeRestarter restarter;
-    Runs runs(*u, view, restarter);
-    EXPECT_EQ(runs.uninstall(), RunOutcome::Finished);
-    EXPECT_EQ(runs.errorLog, "");
-    EXPECT_FALSE(QFileInfo::exists(slow()));
-    EXPECT_EQ(kvtest::snapshot(folders.prg), before);
+    uninstallLeaves(before);
 }
 
 // The record cannot be written: the installation stays noted as unfinished, so a second one into

@@ -31,7 +31,7 @@ protected:
         for (int p = 0; p < kPeople; ++p) addPerson(QStringLiteral("I%1").arg(p, 3, 10, QLatin1Char('0')), "Imported");
         tx.commit();
         QByteArray file;
-        const QDateTime first(QDate(2020, 1, 1), QTime(8, 0));
+        const QDateTime first(QDate(2015, 1, 1), QTime(8, 0));  // every stay long past: none begins after now
         for (int s = 0; s < kStays; ++s) {
             const QDateTime in = first.addSecs(qint64(s) * 37 * 60);
             file += QStringLiteral("I%1,%2,%3,1\r\n")
