@@ -129,6 +129,13 @@ std::optional<QByteArray> IniBytesWithValue(const QByteArray& data, const QStrin
     return out;
 }
 
+// Lines that are no text could be matched or placed only by guessing at them.
+bool IniBytesWritable(const QByteArray& data) {
+    QString text;
+    int badLine = 0;
+    return kv::text::decodeTextOrUtf16(data, text, badLine) && kv::text::utf16Order(data) == kv::text::Utf16Order::None;
+}
+
 int WriteIniValue(const OpsContext& c, const QString& section, const QString& key, const QString& value, const QString& file) {
     if (const int g = c.guard.check(file, Guard::Op::Write)) return g;
     const QString real = Guard::resolve(file, true);  // a link is written through, as the guard checked
@@ -143,12 +150,7 @@ int WriteIniValue(const OpsContext& c, const QString& section, const QString& ke
         if (!in.open(QIODevice::ReadOnly)) return kAccessDenied;
         data = in.readAll();
         mode = st.st_mode & 07777;
-        // Lines that are no text could be matched or placed only by guessing at them.
-        // UTF-16 too: this writer keeps a file's bytes, and has no UTF-16 to write them in.
-        QString text;
-        int badLine = 0;
-        if (!kv::text::decodeTextOrUtf16(data, text, badLine) || kv::text::utf16Order(data) != kv::text::Utf16Order::None)
-            return kNotText;
+        if (!IniBytesWritable(data)) return kNotText;
     }
     const auto bytes = IniBytesWithValue(data, section, key, value);
     if (!bytes) return kInvalidData;

@@ -13,6 +13,9 @@ namespace kv::setup {
 
 struct OpsContext;
 
+// Whether the writer may change a file of these bytes: text in CP932 or UTF-8, not UTF-16 (it
+// keeps a file's bytes, and has no UTF-16 to write them in).
+bool IniBytesWritable(const QByteArray& data);
 // The file's bytes with the value set; nothing when the value has no form in its encoding.
 std::optional<QByteArray> IniBytesWithValue(const QByteArray& data, const QString& section, const QString& key,
                                             const QString& value);

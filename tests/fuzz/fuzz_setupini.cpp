@@ -77,6 +77,7 @@ QList<QByteArray> linesOf(const QByteArray& b) {
 }
 
 void checkValueWriter(const QByteArray& data, const kv::ini::IniFile& ini, const QString& path) {
+    if (!IniBytesWritable(data)) return;  // the installer leaves such a file as it is
     QStringList sections = ini.sections().mid(0, 3);
     sections << QStringLiteral("新しい節");
     for (const QString& section : sections) {

@@ -108,7 +108,10 @@ TEST(Cp932, BrokenUtf8IsRefusedAtTheLineOfTheFirstBadByte) {
 // character whose low byte is a NUL (U+3000); NULs in other text are bytes that are no text.
 TEST(Cp932, Utf16WithoutAMarkIsToldByItsNuls) {
     const QString text = QString::fromUtf8("[Options]\r\nComntStr=全角　空白\r\n");
-    const auto utf16 = [&](QStringConverter::Encoding e) { return QStringEncoder(e)(text); };
+    const auto utf16 = [&](QStringConverter::Encoding e) {
+        QStringEncoder encoder(e);  // the encoded result refers to its encoder until it is taken
+        return QByteArray(encoder(text));
+    };
     const struct {
         const char* what;
         QByteArray bytes;
