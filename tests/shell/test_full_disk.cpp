@@ -51,7 +51,10 @@ protected:
         }
         kp::CloseDbConnection();  // the log is written back and emptied as it closes
         const QString file = disk_->filePath("kelvara.db");
-        if (!QFile::copy(dir.filePath("data/kelvara.db"), file)) return false;
+        if (!QFile::copy(dir.filePath("data/kelvara.db"), file)) {
+            ADD_FAILURE() << "the database could not be copied onto the disk";
+            return false;
+        }
         kp::OpenDbConnection(file, {}, kp::Database::OpenMode::MustExist);
         return true;
     }
