@@ -87,6 +87,17 @@ enum class Shown {
 };
 
 struct Field {
+    using Options = const std::vector<QString>& (*)();
+    constexpr Field(S s, const SettingDef& d, QString P::*m, int box = -1, int frame = -1)
+        : section(s), setting(&d), shown(Shown::Text), text(m), box(box), frame(frame) {}
+    // A check box: Whole, Exactly (with its two texts) or Found.
+    constexpr Field(S s, Shown shown, const SettingDef& d, bool P::*m, const char* on = "1", const char* off = "0")
+        : section(s), setting(&d), shown(shown), ticked(m), on(on), off(off) {}
+    constexpr Field(S s, const SettingDef& d, int P::*m, Options options)
+        : section(s), setting(&d), shown(Shown::Option), option(m), options(options) {}
+    constexpr Field(S s, const SettingDef& d, std::optional<long long> P::*m)
+        : section(s), setting(&d), shown(Shown::Colour), colour(m) {}
+
     ParamSection section;
     const SettingDef* setting;
     Shown shown;
@@ -94,7 +105,7 @@ struct Field {
     bool P::*ticked = nullptr;
     int P::*option = nullptr;
     std::optional<long long> P::*colour = nullptr;
-    const std::vector<QString>& (*options)() = nullptr;
+    Options options = nullptr;
     const char* on = "1";
     const char* off = "0";
     int box = -1, frame = -1;  // LabelText entries naming the box in a refusal: "frame（box）"
@@ -105,83 +116,47 @@ struct Field {
     }
 };
 
-constexpr Field text(S s, const SettingDef& d, QString P::*m, int box = -1, int frame = -1) {
-    Field f{s, &d, Shown::Text};
-    f.text = m;
-    f.box = box;
-    f.frame = frame;
-    return f;
-}
-constexpr Field whole(S s, const SettingDef& d, bool P::*m) {
-    Field f{s, &d, Shown::Whole};
-    f.ticked = m;
-    return f;
-}
-constexpr Field exactly(S s, const SettingDef& d, bool P::*m, const char* on = "1", const char* off = "0") {
-    Field f{s, &d, Shown::Exactly};
-    f.ticked = m;
-    f.on = on;
-    f.off = off;
-    return f;
-}
-constexpr Field found(S s, const SettingDef& d, bool P::*m) {
-    Field f{s, &d, Shown::Found};
-    f.ticked = m;
-    return f;
-}
-constexpr Field option(S s, const SettingDef& d, int P::*m, const std::vector<QString>& (*options)()) {
-    Field f{s, &d, Shown::Option};
-    f.option = m;
-    f.options = options;
-    return f;
-}
-constexpr Field colour(S s, const SettingDef& d, std::optional<long long> P::*m) {
-    Field f{s, &d, Shown::Colour};
-    f.colour = m;
-    return f;
-}
-
 // Every input of the screen with its row: the load reads it, a section's save writes its rows in
 // this order, and a section reloads by these members. The password section writes through
 // ChangeAdminCode.
 constexpr Field kFields[] = {
-    text(S::Mail, SmtpServer, &P::ML1),
-    text(S::Mail, SmtpPort, &P::ML2),
-    text(S::Mail, PopServer, &P::ML3),
-    text(S::Mail, PopPort, &P::ML4),
-    text(S::Mail, PopUser, &P::ML5),
-    text(S::Mail, PopPassword, &P::ML6),
-    text(S::Mail, MailName, &P::ML7),
-    text(S::Mail, MailAddress, &P::ML8),
-    whole(S::Mail, MailAuth, &P::Auth),
-    whole(S::Mail, MailAuthMd5, &P::AuthMd5),
-    text(S::Mail, MailAuthUser, &P::AuthUser),
-    text(S::Mail, MailAuthPassword, &P::AuthPassword),
-    whole(S::Mail, MailBackground, &P::Hidouki),
-    found(S::Mail, MailBackground, &P::Hidouki_Found),
-    exactly(S::Mail, MailCertification, &P::ML9, "POP", "-"),
-    option(S::DataRange, setting::DataRange, &P::DataRange, &OptionValues::DataRange),
-    option(S::InputMode, setting::InputMode, &P::InputMode, &OptionValues::InputMode),
-    option(S::TimeUnit, setting::TimeUnit, &P::TimeUnit, &OptionValues::TimeUnit),
-    exactly(S::Notice, setting::MailNotices, &P::MailNotices),
-    option(S::ReportSpan, setting::ReportSpan, &P::ReportSpan, &OptionValues::ReportSpan),
-    text(S::Sounds, setting::Logo, &P::Logo),
-    text(S::Sounds, setting::InSound, &P::InSound),
-    text(S::Sounds, setting::OutSound, &P::OutSound),
-    text(S::Interval, setting::Interval, &P::Interval, 69),
-    whole(S::StartUp, setting::AutoRead, &P::AutoRead),
-    whole(S::StartUp, setting::IoStart, &P::IoStart),
-    text(S::CardNames, setting::Name1, &P::Name1, 51),
-    text(S::CardNames, setting::Name2, &P::Name2, 52),
-    colour(S::Colours, setting::Colour1, &P::Colour1),
-    colour(S::Colours, setting::Colour2, &P::Colour2),
-    text(S::Colours, setting::FontSize, &P::Font, 76),
-    exactly(S::DigitChk, setting::DigitChk, &P::DigitChk),
-    text(S::Messages, setting::MsgIn, &P::MsgIn, 80, 77),
-    text(S::Messages, setting::MsgOut, &P::MsgOut, 78, 77),
-    text(S::Points, setting::StampTime, &P::StampTime, 62),
-    text(S::Points, setting::StampInterval, &P::StampInterval, 64),
-    text(S::History, setting::History, &P::History, 89),
+    {S::Mail, SmtpServer, &P::ML1},
+    {S::Mail, SmtpPort, &P::ML2},
+    {S::Mail, PopServer, &P::ML3},
+    {S::Mail, PopPort, &P::ML4},
+    {S::Mail, PopUser, &P::ML5},
+    {S::Mail, PopPassword, &P::ML6},
+    {S::Mail, MailName, &P::ML7},
+    {S::Mail, MailAddress, &P::ML8},
+    {S::Mail, Shown::Whole, MailAuth, &P::Auth},
+    {S::Mail, Shown::Whole, MailAuthMd5, &P::AuthMd5},
+    {S::Mail, MailAuthUser, &P::AuthUser},
+    {S::Mail, MailAuthPassword, &P::AuthPassword},
+    {S::Mail, Shown::Whole, MailBackground, &P::Hidouki},
+    {S::Mail, Shown::Found, MailBackground, &P::Hidouki_Found},
+    {S::Mail, Shown::Exactly, MailCertification, &P::ML9, "POP", "-"},
+    {S::DataRange, setting::DataRange, &P::DataRange, &OptionValues::DataRange},
+    {S::InputMode, setting::InputMode, &P::InputMode, &OptionValues::InputMode},
+    {S::TimeUnit, setting::TimeUnit, &P::TimeUnit, &OptionValues::TimeUnit},
+    {S::Notice, Shown::Exactly, setting::MailNotices, &P::MailNotices},
+    {S::ReportSpan, setting::ReportSpan, &P::ReportSpan, &OptionValues::ReportSpan},
+    {S::Sounds, setting::Logo, &P::Logo},
+    {S::Sounds, setting::InSound, &P::InSound},
+    {S::Sounds, setting::OutSound, &P::OutSound},
+    {S::Interval, setting::Interval, &P::Interval, 69},
+    {S::StartUp, Shown::Whole, setting::AutoRead, &P::AutoRead},
+    {S::StartUp, Shown::Whole, setting::IoStart, &P::IoStart},
+    {S::CardNames, setting::Name1, &P::Name1, 51},
+    {S::CardNames, setting::Name2, &P::Name2, 52},
+    {S::Colours, setting::Colour1, &P::Colour1},
+    {S::Colours, setting::Colour2, &P::Colour2},
+    {S::Colours, setting::FontSize, &P::Font, 76},
+    {S::DigitChk, Shown::Exactly, setting::DigitChk, &P::DigitChk},
+    {S::Messages, setting::MsgIn, &P::MsgIn, 80, 77},
+    {S::Messages, setting::MsgOut, &P::MsgOut, 78, 77},
+    {S::Points, setting::StampTime, &P::StampTime, 62},
+    {S::Points, setting::StampInterval, &P::StampInterval, 64},
+    {S::History, setting::History, &P::History, 89},
 };
 
 constexpr bool everySectionHasRows() {
