@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "main/data/CatalogueParts.h"
+#include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
 #include "main/data/TextTables.h"
 
@@ -249,6 +250,12 @@ Statement GetSQL(int number, const Value& P1, const Value& P2, const Value& P3, 
         break;
     }
     return build(number, Values{Value(), P1, P2, P3, P4, P5, P6}, nullptr);
+}
+
+QString StatementText(const Statement& st) {
+    QStringList shown;
+    for (const QVariant& x : st.values) shown << SqlStr(Value(x.toString()));
+    return st.text + QStringLiteral(" [") + shown.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
 Statement GetSQL(int number, const Moment& now, const Value& P1, const Value& P2, const Value& P3,

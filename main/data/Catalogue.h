@@ -10,8 +10,8 @@
 // Failures: when a statement cannot be built from its values (a date-time or number text that is
 // not one, a statement 16 granularity other than "1" to "5", a department box without "|", a
 // department condition passed as text, an overload that does not fit the number), GetSQL throws
-// DbError naming the statement; nothing has run. Building runs no statement; statement 19 writes
-// its log line. An unknown number gives an empty statement, which fails when run.
+// DbError naming the statement; nothing has run. Building runs no statement and writes nothing.
+// An unknown number gives an empty statement, which fails when run.
 //
 // Statement 16's granularity P2 is "1" (P1 "yyyy/mm"), "2" ("yyyy/mm/dd"), "3" ("yyyy/mm/dd HH"),
 // "4" ("yyyy/mm/dd HH:MM") or "5" (a date-time). Statement 18's unit P1 is one of "yyyy", "q",
@@ -37,6 +37,9 @@ Statement GetSQL(int number, const Value& P1 = {}, const Value& P2 = {}, const V
 // the latest stay begun (1012), the purge's boundary (18), the history's first day (33), an
 // absence's start and end (44, 45), the messages of the last 31 days (48), a message stored or
 // read (49, 50, 53). The caller reads the clock; built without it, those statements fail.
+// A statement as the daily log shows it: its text, then its values as literals in brackets.
+QString StatementText(const Statement& st);
+
 struct Moment {
     QDateTime at;
 };

@@ -318,10 +318,6 @@ Statement stayReport(const ReportFields& f, const Depts* depts, const Value& P1,
     else NoDeptValue(number, P1);
     sql += QStringLiteral(" ORDER BY p.ID, substr(i.in_date, 1, 10)");
 
-    QStringList shown;
-    for (const QVariant& x : v) shown << SqlStr(Value(x.toString()));
-    WriteLog(LogTimePrefix() + QString::fromUtf8("在籍レポート抽出用SQL ") + sql + QStringLiteral(" [") +
-             shown.join(QStringLiteral(", ")) + QLatin1Char(']'));
     return Statement{number, sql, v};
 }
 

@@ -139,11 +139,12 @@ TEST_F(Stays, ReportColumnsRowsAndLog) {
     EXPECT_EQ(sorted(col(r, 7)), (QStringList{"S1", "S2", "S3"}));
     EXPECT_EQ(sorted(col(q(GetSQL(19, f, kp::Depts{{"D02"}})), 7)), (QStringList{"S6"}));
 
-    QFile log(dir.filePath("kelvara20260401.log"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString text = kv::text::fromCp932(log.readAll());
-    EXPECT_TRUE(text.contains("26/04/01 09:00:00 " + QString::fromUtf8("在籍レポート抽出用SQL ") + "SELECT"));
-    EXPECT_TRUE(text.contains("'2026/03/31'"));
+    // As the report logs it; building it writes nothing.
+    f.lastDay = "26/04/01";
+    const QString shown = kp::StatementText(GetSQL(19, f));
+    EXPECT_TRUE(shown.startsWith("SELECT")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("['2026/03/31', '2026/04/02']")) << shown.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("kelvara20260401.log")));
 
     f.firstDay = "26/02/30";
     EXPECT_THROW(GetSQL(19, f), kp::DbError);
