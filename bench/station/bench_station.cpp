@@ -160,7 +160,7 @@ void BM_Parts(benchmark::State& state) {
         }
         }
     }
-    state.SetLabel(QStringList{"first stay of a person (12)", "person (3)", "history (33)", "count (35)",
+    state.SetLabel(QStringList{"latest begun stay of a person (1012)", "person (3)", "history (33)", "count (35)",
                                "DspHistory", "one committed write"}[part].toStdString());
 }
 

@@ -81,6 +81,11 @@ struct PersonFields {
 };
 Statement GetSQL(int number, const PersonFields& fields);
 
+// The columns statement 19 reads before the memo columns, in the order it reads them; the report
+// finds each by its name here, and the catalogue's list of what it selects is checked against it.
+enum class ReportField { Id, Dept, Name, InDay, In, Out, Place, Target, Stamp };
+inline constexpr int kReportFields = static_cast<int>(ReportField::Stamp) + 1;  // the last above
+
 // The period and columns of the stay report that statement 19 reads.
 struct ReportFields {
     QString firstDay;                   // first day of the period ("yy/mm/dd" or any date form)

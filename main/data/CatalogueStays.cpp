@@ -1,5 +1,7 @@
 // Statements over inout, leave and MsgTable: stays, absences and messages.
 #include <QRegularExpression>
+#include <iterator>
+#include <utility>
 
 #include "main/data/CatalogueParts.h"
 #include "main/data/CommonFunction.h"
@@ -298,6 +300,26 @@ using namespace catalogue;
 
 namespace {
 
+// What statement 19 selects for each report field, in the fields' order.
+constexpr std::pair<ReportField, const char*> kReportSelect[] = {
+    {ReportField::Id, "p.ID"},
+    {ReportField::Dept, "d.value2 AS DeptName"},
+    {ReportField::Name, "p.Name"},
+    {ReportField::InDay, "substr(i.in_date, 1, 10) AS in_day"},
+    {ReportField::In, "substr(i.in_date, 1, 19) AS in_date"},
+    {ReportField::Out, "substr(i.out_date, 1, 19) AS out_date"},
+    {ReportField::Place, "i.prace"},
+    {ReportField::Target, "i.target"},
+    {ReportField::Stamp, "i.stamp"},
+};
+constexpr bool selectsEachFieldInOrder() {
+    if (std::size(kReportSelect) != kReportFields) return false;
+    for (int k = 0; k < kReportFields; ++k)
+        if (static_cast<int>(kReportSelect[k].first) != k) return false;
+    return true;
+}
+static_assert(selectsEachFieldInOrder(), "statement 19 selects the report fields in their order");
+
 Statement stayReport(const ReportFields& f, const Depts* depts, const Value& P1, const Value& P2) {
     const int number = 19;
     const auto from = NormalizeDate(f.firstDay);
@@ -305,9 +327,9 @@ Statement stayReport(const ReportFields& f, const Depts* depts, const Value& P1,
     if (!from) Fail(number, QStringLiteral("first day \"%1\" is not a date").arg(f.firstDay));
     if (!to) Fail(number, QStringLiteral("last day \"%1\" is not a date").arg(f.lastDay));
     const QString toNext = CanonicalDate(QDate::fromString(*to, QStringLiteral("yyyy/MM/dd")).addDays(1));
-    QString sql = QStringLiteral(
-        "SELECT p.ID, d.value2 AS DeptName, p.Name, substr(i.in_date, 1, 10) AS in_day, "
-        "substr(i.in_date, 1, 19) AS in_date, substr(i.out_date, 1, 19) AS out_date, i.prace, i.target, i.stamp");
+    QStringList selected;
+    for (const auto& [field, column] : kReportSelect) selected << QLatin1String(column);
+    QString sql = QStringLiteral("SELECT ") + selected.join(QStringLiteral(", "));
     static const char* memos[] = {"Memo1", "Memo2", "Memo3", "Memo4", "Memo5"};
     for (size_t k = 0; k < f.memoColumns.size(); ++k)
         if (f.memoColumns[k]) sql += QStringLiteral(", p.") + QLatin1String(memos[k]);

@@ -86,12 +86,27 @@ QString rangeText(const SettingDef& d) {
 
 }  // namespace
 
+namespace {
+// Each section stands in the table once, and nothing else does.
+template <class Info, size_t N>
+constexpr bool eachSectionOnce(const Info (&sections)[N]) {
+    if (N != kParamSections) return false;
+    for (int s = 0; s < kParamSections; ++s) {
+        int count = 0;
+        for (const Info& info : sections) count += info.section == static_cast<ParamSection>(s);
+        if (count != 1) return false;
+    }
+    return true;
+}
+}  // namespace
+
 // In reading order, column by column, from top to bottom; the hidden report-period section last.
-// Three columns let the screen fit a 1366x768 display whole.
-const std::vector<FormParam::SectionInfo>& FormParam::Sections() {
+// Three columns let the screen fit a 1366x768 display whole. The frames, the update buttons,
+// Ctrl+S and saving every changed section all go by this table.
+std::span<const FormParam::SectionInfo> FormParam::Sections() {
     using S = ParamSection;
     using F = FormParam;
-    static const std::vector<SectionInfo> sections = {
+    static constexpr SectionInfo sections[] = {
         {S::Password, "Frame1", 55, "管理者パスワード", "Command2", 0, &F::buildPassword},
         {S::Mail, "Frame2", 91, "メール環境", "Command4", 0, &F::buildMail},
         {S::DataRange, "Frame3", 103, "履歴データ保持期間", "Command5", 0, &F::buildDataRange},
@@ -109,6 +124,7 @@ const std::vector<FormParam::SectionInfo>& FormParam::Sections() {
         {S::Colours, "Frame13", 72, "入退室画面背景色の設定", "Command16", 2, &F::buildColours},
         {S::ReportSpan, "Frame7", -1, "期間集計初期値", "Command9", -1, &F::buildReportSpan},
     };
+    static_assert(eachSectionOnce(sections), "every section has one frame");
     return sections;
 }
 
@@ -465,25 +481,32 @@ void FormParam::loadSection(ParamSection section) {
     authRule();
 }
 
+// Which input shows which value of the state: the load shows by it and the save reads by it.
+struct FormParam::Inputs {
+    std::vector<std::pair<QLineEdit*, QString ParamState::*>> texts;
+    std::vector<std::pair<QCheckBox*, bool ParamState::*>> checks;
+    std::vector<std::pair<std::span<QRadioButton* const>, int ParamState::*>> options;
+};
+
+FormParam::Inputs FormParam::inputs() const {
+    using P = ParamState;
+    return {{{ML1, &P::ML1}, {ML2, &P::ML2}, {ML3, &P::ML3}, {ML4, &P::ML4}, {ML5, &P::ML5}, {ML6, &P::ML6},
+             {ML7, &P::ML7}, {ML8, &P::ML8}, {Ml10_Text[0], &P::AuthUser}, {Ml10_Text[1], &P::AuthPassword},
+             {Text8, &P::Interval}, {TextStampTime, &P::StampTime}, {TextStampInterval, &P::StampInterval},
+             {TextRireki, &P::History}, {Text4, &P::Logo}, {Text5, &P::InSound}, {Text6, &P::OutSound},
+             {Text9, &P::Name1}, {Text10, &P::Name2}, {TextInMsg, &P::MsgIn}, {TextOutMsg, &P::MsgOut},
+             {T_Font, &P::Font}},
+            {{ML9, &P::ML9}, {Ml10[0], &P::Auth}, {Ml10[1], &P::AuthMd5}, {hidouki, &P::Hidouki},
+             {digitchk, &P::DigitChk}, {IF1, &P::MailNotices}, {Check1, &P::AutoRead}, {Check2, &P::IoStart}},
+            {{DR, &P::DataRange}, {IM, &P::InputMode}, {TU, &P::TimeUnit}, {RS, &P::ReportSpan}}};
+}
+
 void FormParam::show(const ParamState& p) {
-    const std::pair<QLineEdit*, const QString*> texts[] = {
-        {ML1, &p.ML1}, {ML2, &p.ML2}, {ML3, &p.ML3}, {ML4, &p.ML4}, {ML5, &p.ML5}, {ML6, &p.ML6},
-        {ML7, &p.ML7}, {ML8, &p.ML8}, {Ml10_Text[0], &p.AuthUser}, {Ml10_Text[1], &p.AuthPassword},
-        {Text8, &p.Interval}, {TextStampTime, &p.StampTime}, {TextStampInterval, &p.StampInterval},
-        {TextRireki, &p.History}, {Text4, &p.Logo}, {Text5, &p.InSound}, {Text6, &p.OutSound},
-        {Text9, &p.Name1}, {Text10, &p.Name2}, {TextInMsg, &p.MsgIn}, {TextOutMsg, &p.MsgOut}, {T_Font, &p.Font}};
-    for (const auto& [box, text] : texts) box->setText(*text);
-    const std::pair<QCheckBox*, bool> checks[] = {
-        {ML9, p.ML9}, {Ml10[0], p.Auth}, {Ml10[1], p.AuthMd5}, {hidouki, p.Hidouki}, {digitchk, p.DigitChk},
-        {IF1, p.MailNotices}, {Check1, p.AutoRead}, {Check2, p.IoStart}};
-    for (const auto& [box, ticked] : checks) box->setChecked(ticked);
-    auto select = [](auto& buttons, int index) {
-        if (index >= 0 && index < int(buttons.size())) buttons[size_t(index)]->setChecked(true);
-    };
-    select(DR, p.DataRange);
-    select(IM, p.InputMode);
-    select(TU, p.TimeUnit);
-    select(RS, p.ReportSpan);
+    const Inputs in = inputs();
+    for (const auto& [box, text] : in.texts) box->setText(p.*text);
+    for (const auto& [box, ticked] : in.checks) box->setChecked(p.*ticked);
+    for (const auto& [buttons, index] : in.options)
+        if (p.*index >= 0 && p.*index < int(buttons.size())) buttons[size_t(p.*index)]->setChecked(true);
     colour_ = {p.Colour1, p.Colour2};
     hidoukiFound_ = p.Hidouki_Found;
     paintColour(0);
@@ -492,46 +515,14 @@ void FormParam::show(const ParamState& p) {
 
 ParamState FormParam::state() const {
     ParamState p;
-    p.ML1 = ML1->text();
-    p.ML2 = ML2->text();
-    p.ML3 = ML3->text();
-    p.ML4 = ML4->text();
-    p.ML5 = ML5->text();
-    p.ML6 = ML6->text();
-    p.ML7 = ML7->text();
-    p.ML8 = ML8->text();
-    p.AuthUser = Ml10_Text[0]->text();
-    p.AuthPassword = Ml10_Text[1]->text();
-    p.ML9 = ML9->isChecked();
-    p.Auth = Ml10[0]->isChecked();
-    p.AuthMd5 = Ml10[1]->isChecked();
-    p.Hidouki = hidouki->isChecked();
+    const Inputs in = inputs();
+    for (const auto& [box, text] : in.texts) p.*text = box->text();
+    for (const auto& [box, ticked] : in.checks) p.*ticked = box->isChecked();
+    for (const auto& [buttons, index] : in.options) {
+        const auto chosen = std::find_if(buttons.begin(), buttons.end(), [](const QRadioButton* b) { return b->isChecked(); });
+        p.*index = chosen == buttons.end() ? -1 : int(chosen - buttons.begin());
+    }
     p.Hidouki_Found = hidoukiFound_;
-    auto selected = [](const auto& buttons) {
-        for (size_t i = 0; i < buttons.size(); ++i)
-            if (buttons[i]->isChecked()) return int(i);
-        return -1;
-    };
-    p.DataRange = selected(DR);
-    p.InputMode = selected(IM);
-    p.TimeUnit = selected(TU);
-    p.ReportSpan = selected(RS);
-    p.MailNotices = IF1->isChecked();
-    p.AutoRead = Check1->isChecked();
-    p.IoStart = Check2->isChecked();
-    p.DigitChk = digitchk->isChecked();
-    p.Logo = Text4->text();
-    p.InSound = Text5->text();
-    p.OutSound = Text6->text();
-    p.Interval = Text8->text();
-    p.Name1 = Text9->text();
-    p.Name2 = Text10->text();
-    p.MsgIn = TextInMsg->text();
-    p.MsgOut = TextOutMsg->text();
-    p.Font = T_Font->text();
-    p.StampTime = TextStampTime->text();
-    p.StampInterval = TextStampInterval->text();
-    p.History = TextRireki->text();
     p.Colour1 = colour_[0];
     p.Colour2 = colour_[1];
     return p;

@@ -67,7 +67,9 @@ private:
     struct SectionInfo;
     struct Caption;
     struct CheckRow;
-    static const std::vector<SectionInfo>& Sections();
+    struct Inputs;
+    static std::span<const SectionInfo> Sections();
+    Inputs inputs() const;
     void build();
     // One builder a section: it lays out the section's rows in its frame's grid and returns the
     // row that takes the update button.

@@ -32,7 +32,6 @@ QString optionValue(int index, const std::vector<QString>& values) {
 
 // A box whose stored state is a whole number: ticked for 1 only (other numbers and texts untick).
 bool wholeTicked(const Settings& s, const SettingDef& d) { return s.whole(d) == 1; }
-bool exactlyOne(const Settings& s, const SettingDef& d) { return s.has(d) && s.text(d) == QLatin1String("1"); }
 
 QString soundFolder() { return QDir(ProgramFolder()).filePath(QStringLiteral("sound")); }
 
@@ -71,98 +70,143 @@ const std::vector<QString>& OptionValues::ReportSpan() {
     return v;
 }
 
+namespace {
+
+using P = ParamState;
+using S = ParamSection;
+
+// How an input of the screen stands for its settings row.
+enum class Shown {
+    Text,     // the text as stored; empty for a missing row
+    Whole,    // ticked when the row reads as the whole number 1; written "1" or "0"
+    Exactly,  // ticked when the row holds exactly `on`; written `on` or `off`
+    Option,   // the index of the stored value among the options, -1 for none; written as the
+              // chosen value, empty for none
+    Colour,   // a colour number; nothing is written while none is known
+    Found,    // whether the row exists; never written by itself
+};
+
+struct Field {
+    using Options = const std::vector<QString>& (*)();
+    constexpr Field(S s, const SettingDef& d, QString P::*m, int box = -1, int frame = -1)
+        : section(s), setting(&d), shown(Shown::Text), text(m), box(box), frame(frame) {}
+    // A check box: Whole, Exactly (with its two texts) or Found.
+    constexpr Field(S s, Shown shown, const SettingDef& d, bool P::*m, const char* on = "1", const char* off = "0")
+        : section(s), setting(&d), shown(shown), ticked(m), on(on), off(off) {}
+    constexpr Field(S s, const SettingDef& d, int P::*m, Options options)
+        : section(s), setting(&d), shown(Shown::Option), option(m), options(options) {}
+    constexpr Field(S s, const SettingDef& d, std::optional<long long> P::*m)
+        : section(s), setting(&d), shown(Shown::Colour), colour(m) {}
+
+    ParamSection section;
+    const SettingDef* setting;
+    Shown shown;
+    QString P::*text = nullptr;
+    bool P::*ticked = nullptr;
+    int P::*option = nullptr;
+    std::optional<long long> P::*colour = nullptr;
+    Options options = nullptr;
+    const char* on = "1";
+    const char* off = "0";
+    int box = -1, frame = -1;  // LabelText entries naming the box in a refusal: "frame（box）"
+
+    QString name() const {
+        if (box < 0) return {};
+        return frame < 0 ? LabelText(box) : QStringLiteral("%1（%2）").arg(LabelText(frame), LabelText(box));
+    }
+};
+
+// Every input of the screen with its row: the load reads it, a section's save writes its rows in
+// this order, and a section reloads by these members. The password section writes through
+// ChangeAdminCode.
+constexpr Field kFields[] = {
+    {S::Mail, SmtpServer, &P::ML1},
+    {S::Mail, SmtpPort, &P::ML2},
+    {S::Mail, PopServer, &P::ML3},
+    {S::Mail, PopPort, &P::ML4},
+    {S::Mail, PopUser, &P::ML5},
+    {S::Mail, PopPassword, &P::ML6},
+    {S::Mail, MailName, &P::ML7},
+    {S::Mail, MailAddress, &P::ML8},
+    {S::Mail, Shown::Whole, MailAuth, &P::Auth},
+    {S::Mail, Shown::Whole, MailAuthMd5, &P::AuthMd5},
+    {S::Mail, MailAuthUser, &P::AuthUser},
+    {S::Mail, MailAuthPassword, &P::AuthPassword},
+    {S::Mail, Shown::Whole, MailBackground, &P::Hidouki},
+    {S::Mail, Shown::Found, MailBackground, &P::Hidouki_Found},
+    {S::Mail, Shown::Exactly, MailCertification, &P::ML9, "POP", "-"},
+    {S::DataRange, setting::DataRange, &P::DataRange, &OptionValues::DataRange},
+    {S::InputMode, setting::InputMode, &P::InputMode, &OptionValues::InputMode},
+    {S::TimeUnit, setting::TimeUnit, &P::TimeUnit, &OptionValues::TimeUnit},
+    {S::Notice, Shown::Exactly, setting::MailNotices, &P::MailNotices},
+    {S::ReportSpan, setting::ReportSpan, &P::ReportSpan, &OptionValues::ReportSpan},
+    {S::Sounds, setting::Logo, &P::Logo},
+    {S::Sounds, setting::InSound, &P::InSound},
+    {S::Sounds, setting::OutSound, &P::OutSound},
+    {S::Interval, setting::Interval, &P::Interval, 69},
+    {S::StartUp, Shown::Whole, setting::AutoRead, &P::AutoRead},
+    {S::StartUp, Shown::Whole, setting::IoStart, &P::IoStart},
+    {S::CardNames, setting::Name1, &P::Name1, 51},
+    {S::CardNames, setting::Name2, &P::Name2, 52},
+    {S::Colours, setting::Colour1, &P::Colour1},
+    {S::Colours, setting::Colour2, &P::Colour2},
+    {S::Colours, setting::FontSize, &P::Font, 76},
+    {S::DigitChk, Shown::Exactly, setting::DigitChk, &P::DigitChk},
+    {S::Messages, setting::MsgIn, &P::MsgIn, 80, 77},
+    {S::Messages, setting::MsgOut, &P::MsgOut, 78, 77},
+    {S::Points, setting::StampTime, &P::StampTime, 62},
+    {S::Points, setting::StampInterval, &P::StampInterval, 64},
+    {S::History, setting::History, &P::History, 89},
+};
+
+constexpr bool everySectionHasRows() {
+    for (const Field& f : kFields)
+        if (static_cast<int>(f.section) >= kParamSections) return false;
+    for (int s = 0; s < kParamSections; ++s) {
+        bool any = static_cast<S>(s) == S::Password;
+        for (const Field& f : kFields) any = any || f.section == static_cast<S>(s);
+        if (!any) return false;
+    }
+    return true;
+}
+static_assert(everySectionHasRows(), "every section but the password has its rows in kFields");
+
+}  // namespace
+
 ParamState ParamSettings::FromSettings(const Settings& s) {
     ParamState p;
-    p.ML1 = s.text(SmtpServer);
-    p.ML2 = s.text(SmtpPort);
-    p.ML3 = s.text(PopServer);
-    p.ML4 = s.text(PopPort);
-    p.ML5 = s.text(PopUser);
-    p.ML6 = s.text(PopPassword);
-    p.ML7 = s.text(MailName);
-    p.ML8 = s.text(MailAddress);
-    p.Auth = wholeTicked(s, MailAuth);
-    p.AuthMd5 = wholeTicked(s, MailAuthMd5);
-    p.AuthUser = s.text(MailAuthUser);
-    p.AuthPassword = s.text(MailAuthPassword);
-    p.Hidouki = wholeTicked(s, MailBackground);
-    p.Hidouki_Found = s.has(MailBackground);
-    p.ML9 = s.has(MailCertification) && s.text(MailCertification) == QLatin1String("POP");
-    p.DataRange = optionOf(s, setting::DataRange, OptionValues::DataRange());
-    p.Interval = s.has(setting::Interval) ? s.text(setting::Interval) : QString();
-    p.DigitChk = exactlyOne(s, setting::DigitChk);
-    p.StampTime = s.has(setting::StampTime) ? s.text(setting::StampTime) : QString();
-    p.StampInterval = s.has(setting::StampInterval) ? s.text(setting::StampInterval) : QString();
-    p.History = s.has(setting::History) ? s.text(setting::History) : QString();
-    p.InputMode = optionOf(s, setting::InputMode, OptionValues::InputMode());
-    p.TimeUnit = optionOf(s, setting::TimeUnit, OptionValues::TimeUnit());
-    p.MailNotices = exactlyOne(s, setting::MailNotices);
-    p.Logo = s.text(setting::Logo);
-    p.InSound = s.text(setting::InSound);
-    p.OutSound = s.text(setting::OutSound);
-    p.AutoRead = wholeTicked(s, setting::AutoRead);
-    p.IoStart = wholeTicked(s, setting::IoStart);
-    p.Name1 = s.text(setting::Name1);
-    p.Name2 = s.text(setting::Name2);
-    p.MsgIn = s.text(setting::MsgIn);
-    p.MsgOut = s.text(setting::MsgOut);
-    p.Colour1 = s.colour(setting::Colour1);
-    p.Colour2 = s.colour(setting::Colour2);
-    p.Font = s.has(setting::FontSize) ? s.text(setting::FontSize) : QString();
-    p.ReportSpan = optionOf(s, setting::ReportSpan, OptionValues::ReportSpan());
+    for (const Field& f : kFields) {
+        const SettingDef& d = *f.setting;
+        switch (f.shown) {
+        case Shown::Text: p.*f.text = s.has(d) ? s.text(d) : QString(); break;
+        case Shown::Whole: p.*f.ticked = wholeTicked(s, d); break;
+        case Shown::Exactly: p.*f.ticked = s.has(d) && s.text(d) == QLatin1String(f.on); break;
+        case Shown::Found: p.*f.ticked = s.has(d); break;
+        case Shown::Option: p.*f.option = optionOf(s, d, f.options()); break;
+        case Shown::Colour: p.*f.colour = s.colour(d); break;
+        }
+    }
     return p;
 }
 
 std::vector<SettingWrite> ParamSettings::Rows(ParamSection section, const ParamState& p) {
-    switch (section) {
-    case ParamSection::Password:
-        return {};
-    case ParamSection::Mail:
-        return {WriteOf(SmtpServer, p.ML1),      WriteOf(SmtpPort, p.ML2),        WriteOf(PopServer, p.ML3),
-                WriteOf(PopPort, p.ML4),         WriteOf(PopUser, p.ML5),         WriteOf(PopPassword, p.ML6),
-                WriteOf(MailName, p.ML7),        WriteOf(MailAddress, p.ML8),     WriteOf(MailAuth, BoxState(p.Auth)),
-                WriteOf(MailAuthMd5, BoxState(p.AuthMd5)), WriteOf(MailAuthUser, p.AuthUser),
-                WriteOf(MailAuthPassword, p.AuthPassword), WriteOf(MailBackground, BoxState(p.Hidouki)),
-                WriteOf(MailCertification, p.ML9 ? QStringLiteral("POP") : QStringLiteral("-"))};
-    case ParamSection::DataRange:
-        return {WriteOf(setting::DataRange, optionValue(p.DataRange, OptionValues::DataRange()))};
-    case ParamSection::InputMode:
-        return {WriteOf(setting::InputMode, optionValue(p.InputMode, OptionValues::InputMode()))};
-    case ParamSection::TimeUnit:
-        return {WriteOf(setting::TimeUnit, optionValue(p.TimeUnit, OptionValues::TimeUnit()))};
-    case ParamSection::Notice:
-        return {WriteOf(setting::MailNotices, BoxState(p.MailNotices))};
-    case ParamSection::ReportSpan:
-        return {WriteOf(setting::ReportSpan, optionValue(p.ReportSpan, OptionValues::ReportSpan()))};
-    case ParamSection::Sounds:
-        return {WriteOf(setting::Logo, p.Logo), WriteOf(setting::InSound, p.InSound),
-                WriteOf(setting::OutSound, p.OutSound)};
-    case ParamSection::Interval:
-        return {WriteOf(setting::Interval, p.Interval, LabelText(69))};
-    case ParamSection::StartUp:
-        return {WriteOf(setting::AutoRead, BoxState(p.AutoRead)), WriteOf(setting::IoStart, BoxState(p.IoStart))};
-    case ParamSection::CardNames:
-        return {WriteOf(setting::Name1, p.Name1, LabelText(51)), WriteOf(setting::Name2, p.Name2, LabelText(52))};
-    case ParamSection::Colours: {
-        // A colour that is not known (no row was read and none was chosen) is not invented.
-        std::vector<SettingWrite> rows;
-        if (p.Colour1) rows.push_back(WriteOf(setting::Colour1, QString::number(*p.Colour1)));
-        if (p.Colour2) rows.push_back(WriteOf(setting::Colour2, QString::number(*p.Colour2)));
-        rows.push_back(WriteOf(setting::FontSize, p.Font, LabelText(76)));
-        return rows;
+    std::vector<SettingWrite> rows;
+    for (const Field& f : kFields) {
+        if (f.section != section) continue;
+        const SettingDef& d = *f.setting;
+        switch (f.shown) {
+        case Shown::Text: rows.push_back(WriteOf(d, p.*f.text, f.name())); break;
+        case Shown::Whole: rows.push_back(WriteOf(d, BoxState(p.*f.ticked))); break;
+        case Shown::Exactly: rows.push_back(WriteOf(d, QLatin1String(p.*f.ticked ? f.on : f.off))); break;
+        case Shown::Found: break;
+        case Shown::Option: rows.push_back(WriteOf(d, optionValue(p.*f.option, f.options()))); break;
+        case Shown::Colour:
+            // A colour that is not known (no row was read and none was chosen) is not invented.
+            if (const auto& c = p.*f.colour) rows.push_back(WriteOf(d, QString::number(*c)));
+            break;
+        }
     }
-    case ParamSection::DigitChk:
-        return {WriteOf(setting::DigitChk, BoxState(p.DigitChk))};
-    case ParamSection::Messages:
-        return {WriteOf(setting::MsgIn, p.MsgIn, QStringLiteral("%1（%2）").arg(LabelText(77), LabelText(80))),
-                WriteOf(setting::MsgOut, p.MsgOut, QStringLiteral("%1（%2）").arg(LabelText(77), LabelText(78)))};
-    case ParamSection::Points:
-        return {WriteOf(setting::StampTime, p.StampTime, LabelText(62)),
-                WriteOf(setting::StampInterval, p.StampInterval, LabelText(64))};
-    case ParamSection::History:
-        return {WriteOf(setting::History, p.History, LabelText(89))};
-    }
-    return {};
+    return rows;
 }
 
 QString ParamSettings::Refusal(ParamSection section, const ParamState& p) {
@@ -210,28 +254,12 @@ QString ParamSettings::SoundRefusal(SoundBox box, const QString& text) {
 }
 
 void ParamSettings::TakeSection(ParamSection section, ParamState& into, const ParamState& from) {
-    auto take = [&into, &from](auto... members) { ((into.*members = from.*members), ...); };
-    using P = ParamState;
-    switch (section) {
-    case ParamSection::Password: return;
-    case ParamSection::Mail:
-        take(&P::ML1, &P::ML2, &P::ML3, &P::ML4, &P::ML5, &P::ML6, &P::ML7, &P::ML8, &P::AuthUser, &P::AuthPassword);
-        take(&P::ML9, &P::Auth, &P::AuthMd5, &P::Hidouki, &P::Hidouki_Found);
-        return;
-    case ParamSection::DataRange: return take(&P::DataRange);
-    case ParamSection::InputMode: return take(&P::InputMode);
-    case ParamSection::TimeUnit: return take(&P::TimeUnit);
-    case ParamSection::Notice: return take(&P::MailNotices);
-    case ParamSection::ReportSpan: return take(&P::ReportSpan);
-    case ParamSection::Sounds: return take(&P::Logo, &P::InSound, &P::OutSound);
-    case ParamSection::Interval: return take(&P::Interval);
-    case ParamSection::StartUp: return take(&P::AutoRead, &P::IoStart);
-    case ParamSection::CardNames: return take(&P::Name1, &P::Name2);
-    case ParamSection::Colours: return take(&P::Colour1, &P::Colour2, &P::Font);
-    case ParamSection::DigitChk: return take(&P::DigitChk);
-    case ParamSection::Messages: return take(&P::MsgIn, &P::MsgOut);
-    case ParamSection::Points: return take(&P::StampTime, &P::StampInterval);
-    case ParamSection::History: return take(&P::History);
+    for (const Field& f : kFields) {
+        if (f.section != section) continue;
+        if (f.text) into.*f.text = from.*f.text;
+        if (f.ticked) into.*f.ticked = from.*f.ticked;
+        if (f.option) into.*f.option = from.*f.option;
+        if (f.colour) into.*f.colour = from.*f.colour;
     }
 }
 
@@ -273,7 +301,9 @@ SaveOutcome ParamSettings::Save(Database& db, ParamSection section, ParamState& 
         return outcome;
     }
     p = stored;
-    if (section == ParamSection::Mail) p.Hidouki_Found = true;
+    // The section's rows are all stored now.
+    for (const Field& f : kFields)
+        if (f.section == section && f.shown == Shown::Found) p.*f.ticked = true;
     return outcome;
 }
 

@@ -11,26 +11,28 @@ namespace kp {
 
 class Settings;
 
-// The sections, each with its own update button.
+// The sections, each with its own update button. Adding one takes its line here, its frame in
+// FormParam's table of sections and its rows in ParamSettings' table of fields; the build refuses
+// a section missing from either.
 enum class ParamSection {
-    Password,    // Frame1, Command2
-    Mail,        // Frame2, Command4
-    DataRange,   // Frame3, Command5
-    InputMode,   // Frame4, Command6
-    TimeUnit,    // Frame5, Command7
-    Notice,      // Frame6, Command8
-    ReportSpan,  // Frame7 (hidden), Command9
-    Sounds,      // Frame9, Command3
-    Interval,    // Frame10, Command14
-    StartUp,     // Frame11, Command15
-    CardNames,   // Frame12, Command1
-    Colours,     // Frame13, Command16
-    DigitChk,    // Frame14, Command17
-    Messages,    // Frame15, Command18
-    Points,      // Frame16, Command19
-    History,     // Frame17, Command20
+    Password,
+    Mail,
+    DataRange,
+    InputMode,
+    TimeUnit,
+    Notice,
+    ReportSpan,
+    Sounds,
+    Interval,
+    StartUp,
+    CardNames,
+    Colours,
+    DigitChk,
+    Messages,
+    Points,
+    History,
 };
-inline constexpr int kParamSections = 16;
+inline constexpr int kParamSections = static_cast<int>(ParamSection::History) + 1;  // the last above
 
 // The stored values of the option groups, in the order of their options.
 struct OptionValues {

@@ -18,12 +18,14 @@ namespace kptest {
 
 class FullDisk {
 public:
-    FullDisk() {
+    // size: as the mount option takes it ("64k", "2m"): room for what is placed before the fill.
+    explicit FullDisk(const char* size = "64k") {
         if (!dir_.isValid()) {
             why_ = QStringLiteral("no temporary folder");
             return;
         }
-        if (::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
+        if (::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0,
+                    (QByteArray("size=") + size + ",mode=0755").constData()) != 0) {
             why_ = QStringLiteral("cannot mount a tmpfs here: ") + QString::fromLocal8Bit(std::strerror(errno));
             return;
         }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 #include "main/data/CommonFunction.h"
@@ -20,10 +21,70 @@
 namespace kp {
 namespace {
 
-// Columns of statement 19 before the memo fields.
-enum Field { fId, fDept, fName, fInDay, fIn, fOut, fPlace, fTarget, fStamp, kFixedFields };
-// Grid columns.
-enum Column { cId, cDept, cName, cInDay, cIn, cOut, cMinutes, cStamp, cPlace, cTarget, cHours, cLeave, kFixedColumns };
+// What a column of the report shows.
+enum class Shows {
+    Field,    // a field of statement 19 as read
+    Points,   // the points field, "0" for a stay without any
+    Minutes,  // the stay's minutes, from its IN and OUT
+    Hours,    // the minutes in the configured time unit
+    Absence,  // the stay's absence minutes, filled in after the stays are read
+};
+
+struct ReportColumn {
+    int caption;  // LabelText entry
+    int twips;    // grid width
+    bool right;   // right-aligned in the grid
+    Shows shows;
+    ReportField field = ReportField::Id;  // for Field and Points
+};
+
+// The report's columns before the chosen memo columns, in order: the headers, the grid and the
+// lines are all read from here.
+constexpr ReportColumn kColumns[] = {
+    {0, 1100, false, Shows::Field, ReportField::Id},
+    {2, 2300, false, Shows::Field, ReportField::Dept},
+    {14, 1600, false, Shows::Field, ReportField::Name},
+    {25, 1000, false, Shows::Field, ReportField::InDay},
+    {26, 1800, false, Shows::Field, ReportField::In},
+    {20, 1800, false, Shows::Field, ReportField::Out},
+    {11, 1400, true, Shows::Minutes},
+    {4, 1500, true, Shows::Points, ReportField::Stamp},
+    {17, 1500, false, Shows::Field, ReportField::Place},
+    {34, 2400, false, Shows::Field, ReportField::Target},
+    {12, 1200, true, Shows::Hours},
+    {124, 1500, false, Shows::Absence},
+};
+constexpr int kFixedColumns = static_cast<int>(std::size(kColumns));
+constexpr int kMemoTwips = 1500;
+
+constexpr bool readsField(const ReportColumn& c) { return c.shows == Shows::Field || c.shows == Shows::Points; }
+// The column that shows a field or a worked-out value; -1 for none, -2 for more than one.
+constexpr int columnOf(ReportField field) {
+    int found = -1;
+    for (int c = 0; c < kFixedColumns; ++c)
+        if (readsField(kColumns[c]) && kColumns[c].field == field) found = found == -1 ? c : -2;
+    return found;
+}
+constexpr int columnOf(Shows shows) {
+    int found = -1;
+    for (int c = 0; c < kFixedColumns; ++c)
+        if (!readsField(kColumns[c]) && kColumns[c].shows == shows) found = found == -1 ? c : -2;
+    return found;
+}
+constexpr bool showsEachFieldOnce() {
+    for (int f = 0; f < kReportFields; ++f)
+        if (columnOf(static_cast<ReportField>(f)) < 0) return false;
+    return true;
+}
+static_assert(showsEachFieldOnce(), "every field statement 19 reads has one column");
+constexpr int cId = columnOf(ReportField::Id);
+constexpr int cName = columnOf(ReportField::Name);
+constexpr int cIn = columnOf(ReportField::In);
+constexpr int cLeave = columnOf(Shows::Absence);
+static_assert(columnOf(Shows::Minutes) >= 0 && columnOf(Shows::Hours) >= 0 && cLeave >= 0,
+              "the worked-out values have one column each");
+
+QString fieldText(const RowCursor& row, ReportField field) { return row.text(static_cast<int>(field)); }
 
 constexpr qsizetype kProgressStep = 2000;
 
@@ -173,11 +234,12 @@ IdListCheck CheckIdList(Database& db, const QString& path, bool building) {
     return check;
 }
 
-bool ReportColumnRightAligned(int column) { return column == cMinutes || column == cStamp || column == cHours; }
+bool ReportColumnRightAligned(int column) {
+    return column >= 0 && column < kFixedColumns && kColumns[column].right;
+}
 
 int ReportColumnTwips(int column) {
-    static const int widths[kFixedColumns] = {1100, 2300, 1600, 1000, 1800, 1800, 1400, 1500, 1500, 2400, 1200, 1500};
-    return column >= 0 && column < kFixedColumns ? widths[column] : 1500;
+    return column >= 0 && column < kFixedColumns ? kColumns[column].twips : kMemoTwips;
 }
 
 StayReport::StayReport(Database& db, const QString& loginCode) : db_(db) {
@@ -190,8 +252,7 @@ StayReport::StayReport(Database& db, const QString& loginCode) : db_(db) {
 
 void StayReport::build(const ReportRequest& request, ReportTable& table, const Progress& progress) const {
     table.clear();
-    static const int captions[kFixedColumns] = {0, 2, 14, 25, 26, 20, 11, 4, 17, 34, 12, 124};
-    for (int n : captions) table.headers << LabelText(n);
+    for (const ReportColumn& c : kColumns) table.headers << LabelText(c.caption);
     for (size_t k = 0; k < request.fields.memoColumns.size(); ++k)
         if (request.fields.memoColumns[k]) table.headers << LabelText(27 + static_cast<int>(k));
 
@@ -232,19 +293,28 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
         const int columns = static_cast<int>(table.headers.size());
         QString first, last;  // the span of the IN times, for the absences
         db_.each(st, [&](const RowCursor& row) {
-            QString id = row.text(fId);  // a null reads as empty, here and below
-            if (members && !members->contains(foldCase(id))) return;
+            // A null reads as empty, here and below.
+            if (members && !members->contains(foldCase(fieldText(row, ReportField::Id)))) return;
             QStringList line;
             line.reserve(columns);
-            QString in = row.text(fIn), out = row.text(fOut), stamp = row.text(fStamp);
-            QString minutes = StayMinutesText(in, out);
-            QString hours = ReportUnitHours(minutes, timeUnit_);
+            const QString in = fieldText(row, ReportField::In);
+            const QString minutes = StayMinutesText(in, fieldText(row, ReportField::Out));
             if (first.isEmpty() || in < first) first = in;
             if (last.isEmpty() || in > last) last = in;
-            line << std::move(id) << row.text(fDept) << row.text(fName) << row.text(fInDay) << std::move(in)
-                 << std::move(out) << std::move(minutes) << (stamp.isEmpty() ? QStringLiteral("0") : std::move(stamp))
-                 << row.text(fPlace) << row.text(fTarget) << std::move(hours) << QString();
-            for (int c = kFixedFields; c < row.size(); ++c) line << row.text(c);
+            for (const ReportColumn& c : kColumns) {
+                switch (c.shows) {
+                case Shows::Field: line << fieldText(row, c.field); break;
+                case Shows::Points: {
+                    const QString points = fieldText(row, c.field);
+                    line << (points.isEmpty() ? QStringLiteral("0") : points);
+                    break;
+                }
+                case Shows::Minutes: line << minutes; break;
+                case Shows::Hours: line << ReportUnitHours(minutes, timeUnit_); break;
+                case Shows::Absence: line << QString(); break;
+                }
+            }
+            for (int c = kReportFields; c < row.size(); ++c) line << row.text(c);
             table.rows.push_back(std::move(line));
         });
         if (!table.rows.empty()) absences.load(db_, first, last);

@@ -114,6 +114,29 @@ TEST_F(ReportTest, RowColumnsPointsHoursAndAbsence) {
                                       "2026/03/03 09:00:00", "", "", "0", "Hall", "Study", "", "0"}));
 }
 
+// Each column keeps its caption, width and alignment beside the value it shows; memo columns
+// after them take the memo width and stay left-aligned.
+TEST_F(ReportTest, ColumnsKeepCaptionWidthAndAlignment) {
+    struct Column { int caption; int twips; bool right; };
+    const Column columns[] = {{0, 1100, false},  {2, 2300, false},  {14, 1600, false}, {25, 1000, false},
+                              {26, 1800, false}, {20, 1800, false}, {11, 1400, true},  {4, 1500, true},
+                              {17, 1500, false}, {34, 2400, false}, {12, 1200, true},  {124, 1500, false}};
+    stay("A001", "2026/03/02 10:00:00", "2026/03/02 11:00:00");
+    kp::ReportRequest r = period("26/03/01", "26/03/31");
+    r.fields.memoColumns = {false, true, false, false, false};
+    const kp::ReportTable t = run(r);
+    ASSERT_EQ(t.headers.size(), std::size(columns) + 1);
+    for (int c = 0; c < int(std::size(columns)); ++c) {
+        EXPECT_EQ(t.headers[c], kp::LabelText(columns[c].caption)) << c;
+        EXPECT_EQ(kp::ReportColumnTwips(c), columns[c].twips) << c;
+        EXPECT_EQ(kp::ReportColumnRightAligned(c), columns[c].right) << c;
+    }
+    const int memo = int(std::size(columns));
+    EXPECT_EQ(t.headers[memo], kp::LabelText(28));
+    EXPECT_EQ(kp::ReportColumnTwips(memo), 1500);
+    EXPECT_FALSE(kp::ReportColumnRightAligned(memo));
+}
+
 TEST_F(ReportTest, TimeUnitMissingOrEmptyCountsMinutes) {
     stay("A001", "2026/03/02 10:00:00", "2026/03/02 10:44:00");
     for (const char* unit : {"", "R"}) {
