@@ -101,8 +101,8 @@ void makeDatabase() {
         }
         for (int i = 1; i <= kPeople; ++i) {
             g_now = kNow.addDays(-(i % 60));
-            db.execute(kp::GetSQL(kp::StmtInsertMsg, personId(i), QStringLiteral("message %1").arg(i), 18));
-            if (i % 4) db.execute(kp::GetSQL(kp::StmtMarkMsgRead, personId(i)));
+            db.execute(kp::GetSQL(kp::StmtInsertMsg, kp::Moment{kp::Now()}, personId(i), QStringLiteral("message %1").arg(i), 18));
+            if (i % 4) db.execute(kp::GetSQL(kp::StmtMarkMsgRead, kp::Moment{kp::Now()}, personId(i)));
         }
         g_now = kNow;
         tx.commit();
@@ -135,7 +135,7 @@ void BM_12_StaysOfPerson(benchmark::State& state) {
 void BM_13_InsertIn(benchmark::State& state) {
     for (auto _ : state) {
         g_now = g_now.addSecs(1);
-        kp::Db().execute(kp::GetSQL(kp::StmtInsertIn, nextPerson(), QStringLiteral("Hall"), kp::Value()));
+        kp::Db().execute(kp::GetSQL(kp::StmtInsertIn, kp::Moment{kp::Now()}, nextPerson(), QStringLiteral("Hall"), kp::Value()));
     }
 }
 // Closes one stay, again and again: every run changes one row found by its key.
@@ -143,7 +143,7 @@ void BM_14_SetOut(benchmark::State& state) {
     const kp::Rows latest = kp::Db().query(kp::GetSQL(kp::StmtStaysOfPerson, QStringLiteral("P00007")));
     const QString in = latest.text(0, 1);
     int points = 0;
-    for (auto _ : state) kp::Db().execute(kp::GetSQL(kp::StmtSetOut, QStringLiteral("P00007"), in, ++points % 10));
+    for (auto _ : state) kp::Db().execute(kp::GetSQL(kp::StmtSetOut, kp::Moment{kp::Now()}, QStringLiteral("P00007"), in, ++points % 10));
 }
 void BM_32_AddPersonStamp(benchmark::State& state) {
     for (auto _ : state) kp::Db().execute(kp::GetSQL(kp::StmtAddPersonStamp, nextPerson(), 2));
@@ -158,7 +158,7 @@ void BM_00_CommitBaseline(benchmark::State& state) {
 }
 void BM_33_HistoryOneDay(benchmark::State& state) {
     size_t rows = 0;
-    for (auto _ : state) rows = rowsOf(kp::GetSQL(kp::StmtHistory, 1));
+    for (auto _ : state) rows = rowsOf(kp::GetSQL(kp::StmtHistory, kp::Moment{kp::Now()}, 1));
     state.counters["rows"] = static_cast<double>(rows);
 }
 void BM_35_CountPresent(benchmark::State& state) {

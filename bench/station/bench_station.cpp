@@ -147,9 +147,9 @@ void BM_Parts(benchmark::State& state) {
     for (auto _ : state) {
         const QString id = kpbench::PersonId(1 + (i++ % g_people));
         switch (part) {
-        case 0: benchmark::DoNotOptimize(kp::QueryFirstRow(kp::Db(), kp::GetSQL(kp::StmtBegunStaysOfPerson, id))); break;
+        case 0: benchmark::DoNotOptimize(kp::QueryFirstRow(kp::Db(), kp::GetSQL(kp::StmtBegunStaysOfPerson, kp::Moment{kp::Now()}, id))); break;
         case 1: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(kp::StmtPersonWithDeptName, id))); break;
-        case 2: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(kp::StmtHistory, 1))); break;
+        case 2: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(kp::StmtHistory, kp::Moment{kp::Now()}, 1))); break;
         case 3: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(kp::StmtCountPresent))); break;
         case 4: s.form.DspHistory(); break;
         case 5: {

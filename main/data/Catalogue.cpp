@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "main/data/CatalogueParts.h"
-#include "main/data/Clock.h"
+#include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
 #include "main/data/TextTables.h"
 
@@ -70,7 +70,12 @@ QVariant DateTimeOrNull(int number, const Value& v, const char* what) {
     return DateTime(number, v, what);
 }
 
-QString NowText() { return CanonicalDateTime(Now()); }
+QDateTime GivenNow(int number, const QDateTime* now) {
+    if (!now || !now->isValid()) Fail(number, QStringLiteral("takes the moment of the change; give it"));
+    return *now;
+}
+
+QString NowText(int number, const QDateTime* now) { return CanonicalDateTime(GivenNow(number, now)); }
 
 QString DeptIn(const QString& column, const Depts& depts, QVariantList& values) {
     QStringList marks;
@@ -218,10 +223,10 @@ using namespace catalogue;
 
 namespace {
 
-Statement build(int number, const Values& P, const Depts* depts) {
+Statement build(int number, const Values& P, const Depts* depts, const QDateTime* now = nullptr) {
     if (auto s = SettingsStatement(number, P)) return *s;
     if (auto s = PeopleStatement(number, P, depts)) return *s;
-    if (auto s = StayStatement(number, P, depts)) return *s;
+    if (auto s = StayStatement(number, P, depts, now)) return *s;
     if (auto s = JournalStatement(number, P)) return *s;
     if (auto s = StoredIdStatement(number, P)) return *s;
     return Statement{number, {}, {}};
@@ -245,6 +250,17 @@ Statement GetSQL(int number, const Value& P1, const Value& P2, const Value& P3, 
         break;
     }
     return build(number, Values{Value(), P1, P2, P3, P4, P5, P6}, nullptr);
+}
+
+QString StatementText(const Statement& st) {
+    QStringList shown;
+    for (const QVariant& x : st.values) shown << SqlStr(Value(x.toString()));
+    return st.text + QStringLiteral(" [") + shown.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+Statement GetSQL(int number, const Moment& now, const Value& P1, const Value& P2, const Value& P3,
+                 const Value& P4, const Value& P5) {
+    return build(number, Values{Value(), P1, P2, P3, P4, P5, Value()}, nullptr, &now.at);
 }
 
 Statement GetSQL(int number, const Depts& depts, const Value& P1, const Value& P2, const Value& P3,

@@ -3,18 +3,20 @@
 // bound. No statement text is ever built from data.
 //
 // Values are bound as texts unless a statement uses them as numbers; an Empty or Null value binds
-// as the database null. "Now" and every date boundary come from kp::Now() and are bound.
+// as the database null. "Now" and every date boundary counted from it come from the caller
+// (a Moment, read from kp::Now()) and are bound.
 // Date-times from callers pass the strict normaliser (DateText.h) and are stored canonically.
 //
 // Failures: when a statement cannot be built from its values (a date-time or number text that is
 // not one, a statement 16 granularity other than "1" to "5", a department box without "|", a
 // department condition passed as text, an overload that does not fit the number), GetSQL throws
-// DbError naming the statement; nothing has run. Building runs no statement; statement 19 writes
-// its log line. An unknown number gives an empty statement, which fails when run.
+// DbError naming the statement; nothing has run. Building runs no statement and writes nothing.
+// An unknown number gives an empty statement, which fails when run.
 //
 // Statement 16's granularity P2 is "1" (P1 "yyyy/mm"), "2" ("yyyy/mm/dd"), "3" ("yyyy/mm/dd HH"),
 // "4" ("yyyy/mm/dd HH:MM") or "5" (a date-time). Statement 18's unit P1 is one of "yyyy", "q",
 // "m", "y", "d", "w", "ww", "h", "n", "s", moved by the signed count P2 from now.
+#include <QDateTime>
 #include <QStringList>
 #include <array>
 #include <vector>
@@ -30,6 +32,19 @@ namespace kp {
 // the visit purpose (P3); the import of a stay (41) takes the place as P6.
 Statement GetSQL(int number, const Value& P1 = {}, const Value& P2 = {}, const Value& P3 = {},
                  const Value& P4 = {}, const Value& P5 = {}, const Value& P6 = {});
+
+// The moment a statement stamps a change with or counts back from: the entry and exit (13, 14),
+// the latest stay begun (1012), the purge's boundary (18), the history's first day (33), an
+// absence's start and end (44, 45), the messages of the last 31 days (48), a message stored or
+// read (49, 50, 53). The caller reads the clock; built without it, those statements fail.
+// A statement as the daily log shows it: its text, then its values as literals in brackets.
+QString StatementText(const Statement& st);
+
+struct Moment {
+    QDateTime at;
+};
+Statement GetSQL(int number, const Moment& now, const Value& P1 = {}, const Value& P2 = {}, const Value& P3 = {},
+                 const Value& P4 = {}, const Value& P5 = {});
 
 // A list of department codes narrowing people or stays, bound one placeholder per code. It takes
 // the place of the department value: P3 of 1, 1001 and 16, P4 of 17, P1 of 19. An empty list

@@ -14,7 +14,8 @@ using Values = std::array<Value, 7>;  // [1]..[6] are P1..P6
 // into their stored form; nullopt for a number not theirs.
 std::optional<Statement> SettingsStatement(int number, const Values& P);
 std::optional<Statement> PeopleStatement(int number, const Values& P, const Depts* depts);
-std::optional<Statement> StayStatement(int number, const Values& P, const Depts* depts);
+// `now`: the moment the caller gave (GetSQL with a Moment), null when it gave none.
+std::optional<Statement> StayStatement(int number, const Values& P, const Depts* depts, const QDateTime* now);
 std::optional<Statement> JournalStatement(int number, const Values& P);
 std::optional<Statement> StoredIdStatement(int number, const Values& P);
 
@@ -35,8 +36,10 @@ QVariant NumberOrNull(int number, const Value& v, const char* what);
 QString DateTime(int number, const Value& v, const char* what);
 // As DateTime, but blank gives the database null.
 QVariant DateTimeOrNull(int number, const Value& v, const char* what);
-// "now" as canonical text.
-QString NowText();
+// The moment the caller gave for a statement that stamps a change or counts back from it; a
+// statement given none fails.
+QDateTime GivenNow(int number, const QDateTime* now);
+QString NowText(int number, const QDateTime* now);
 // "<column> IN (?, ?, ...)" with the codes appended to `values`.
 QString DeptIn(const QString& column, const Depts& depts, QVariantList& values);
 // Refuses a department condition given as a value: departments come as a list.

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "main/data/CatalogueParts.h"
-#include "main/data/Clock.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
 #include "main/data/TextTables.h"
@@ -132,7 +131,7 @@ Statement presentNow(const Values& P, const Depts* depts) {
 // Statement 18's unit: the interval names of calendar arithmetic. The count is checked against
 // the unit before any arithmetic, so that it can neither overflow nor be cut to 32 bits: a purge
 // whose boundary came out as "now" would delete every closed stay.
-QString purgeBoundary(const Value& unit, const Value& count) {
+QString purgeBoundary(const Value& unit, const Value& count, const QDateTime* given) {
     const qlonglong n = Whole(18, count, "count");
     const QString u = unit.toText().trimmed().toLower();
     struct Unit { const char* name; qlonglong perYear; };
@@ -147,7 +146,7 @@ QString purgeBoundary(const Value& unit, const Value& count) {
     };
     // Canonical texts have four-digit years, so no boundary lies 10000 years away.
     if (n > 10000 * found->perYear || n < -10000 * found->perYear) outOfRange();
-    const QDateTime now = wall(Now());
+    const QDateTime now = wall(GivenNow(18, given));
     QDateTime t;
     if (u == QLatin1String("yyyy")) t = now.addYears(static_cast<int>(n));
     else if (u == QLatin1String("q")) t = now.addMonths(static_cast<int>(n * 3));
@@ -171,7 +170,7 @@ const QString kUnreadColumns = QStringLiteral(
 
 }  // namespace
 
-std::optional<Statement> StayStatement(int number, const Values& P, const Depts* depts) {
+std::optional<Statement> StayStatement(int number, const Values& P, const Depts* depts, const QDateTime* now) {
     switch (number) {
     case 12:
         return st(number, QStringLiteral("SELECT ") + kStayColumns +
@@ -179,24 +178,24 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
     case 13:
         return st(number, QStringLiteral("INSERT INTO inout (") + kStayColumns +
                               QStringLiteral(") VALUES (?, ?, NULL, ?, 0, ?)"),
-                  {Text(P[1]), NowText(), TextOrEmpty(P[2]), TextOrEmpty(P[3])});
+                  {Text(P[1]), NowText(number, now), TextOrEmpty(P[2]), TextOrEmpty(P[3])});
     case 1012: {
         // The station's latest stay: one that begins later (an import's) is not yet the open one.
         return st(number, QStringLiteral("SELECT ") + kStayColumns +
                               QStringLiteral(" FROM inout WHERE id = ? AND in_date <= ? ORDER BY in_date DESC"),
-                  {Text(P[1]), NowText()});
+                  {Text(P[1]), NowText(number, now)});
     }
     case 14: {
         // Only an open stay that has begun is closed: an exit never lands before its entry, nor
         // over an exit already stored.
-        const QString now = NowText();
+        const QString at = NowText(number, now);
         return st(number, QStringLiteral("UPDATE inout SET out_date = ?, stamp = ? WHERE id = ? AND in_date = ? "
                                          "AND out_date IS NULL AND in_date <= ?"),
-                  {now, Whole(number, P[3], "points", true), Text(P[1]), DateTime(number, P[2], "in_date"), now});
+                  {at, Whole(number, P[3], "points", true), Text(P[1]), DateTime(number, P[2], "in_date"), at});
     }
     case 33: {
         const qlonglong days = Whole(number, P[1], "days");
-        const QString from = CanonicalDate(Now().date().addDays(1 - days));
+        const QString from = CanonicalDate(GivenNow(number, now).date().addDays(1 - days));
         return st(number, QStringLiteral(
             "SELECT i.id, p.Name, d.value2 AS DeptName, substr(i.in_date, 1, 16) AS in_date, "
             "substr(i.out_date, 1, 16) AS out_date, i.stamp, i.target, i.prace FROM inout i") + kJoinPersonDept +
@@ -239,7 +238,7 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
                    TextOrEmpty(P[6]), wholeOrNull(number, P[4], "points"), TextOrNull(P[5])});
     case 18:
         return st(number, QStringLiteral("DELETE FROM inout WHERE out_date IS NOT NULL AND out_date < ?"),
-                  {purgeBoundary(P[1], P[2])});
+                  {purgeBoundary(P[1], P[2], now)});
     case 43:
         return st(number, QStringLiteral(
             "SELECT id, in_date, leave_in_date, leave_out_date, leave_time FROM leave WHERE id = ? AND in_date = ?"),
@@ -253,11 +252,11 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
     case 44:
         return st(number, QStringLiteral(
             "INSERT INTO leave (id, in_date, leave_in_date, leave_out_date, leave_time) VALUES (?, ?, ?, NULL, 0)"),
-            {Text(P[1]), DateTime(number, P[2], "in_date"), NowText()});
+            {Text(P[1]), DateTime(number, P[2], "in_date"), NowText(number, now)});
     case 45:
         return st(number, QStringLiteral(
             "UPDATE leave SET leave_out_date = ?, leave_time = ? WHERE id = ? AND in_date = ?"),
-            {NowText(), Whole(number, P[3], "minutes", true), Text(P[1]), DateTime(number, P[2], "in_date")});
+            {NowText(number, now), Whole(number, P[3], "minutes", true), Text(P[1]), DateTime(number, P[2], "in_date")});
     case 47:
         return st(number, kUnreadColumns + QStringLiteral(
             "FROM personal p LEFT JOIN MsgTable m ON m.Id = p.ID WHERE p.ID = ? AND m.ReadDate IS NULL"),
@@ -269,7 +268,7 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
         QVariantList v;
         if (P[1].isBlank()) {
             sql += QStringLiteral(" OR m.RegDate >= ?");
-            v << text(wall(Now()).addDays(-31));
+            v << text(wall(GivenNow(number, now)).addDays(-31));
         }
         sql += QStringLiteral(" ORDER BY m.ReadDate IS NULL, m.ReadDate DESC");
         return st(number, sql, v);
@@ -277,11 +276,11 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
     case 49:
         return st(number, QStringLiteral(
             "UPDATE MsgTable SET Msg = ?, RegDate = ?, fontsize = ? WHERE Id = ? AND ReadDate IS NULL"),
-            {TextOrEmpty(P[2]), NowText(), Whole(number, P[3], "font size", true), Text(P[1])});
+            {TextOrEmpty(P[2]), NowText(number, now), Whole(number, P[3], "font size", true), Text(P[1])});
     case 50:
         return st(number, QStringLiteral(
             "INSERT INTO MsgTable (Id, Msg, fontsize, RegDate, ReadDate) VALUES (?, ?, ?, ?, NULL)"),
-            {Text(P[1]), TextOrEmpty(P[2]), Whole(number, P[3], "font size", true), NowText()});
+            {Text(P[1]), TextOrEmpty(P[2]), Whole(number, P[3], "font size", true), NowText(number, now)});
     case 51:
         return st(number, QStringLiteral("DELETE FROM MsgTable WHERE Id = ? AND ReadDate IS NULL"), {Text(P[1])});
     case 52:
@@ -289,7 +288,7 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
             "FROM MsgTable m JOIN personal p ON p.ID = m.Id WHERE m.Id = ? AND m.ReadDate IS NULL"), {Text(P[1])});
     case 53:
         return st(number, QStringLiteral("UPDATE MsgTable SET ReadDate = ? WHERE Id = ? AND ReadDate IS NULL"),
-                  {NowText(), Text(P[1])});
+                  {NowText(number, now), Text(P[1])});
     default:
         return std::nullopt;
     }
@@ -341,10 +340,6 @@ Statement stayReport(const ReportFields& f, const Depts* depts, const Value& P1,
     else NoDeptValue(number, P1);
     sql += QStringLiteral(" ORDER BY p.ID, substr(i.in_date, 1, 10)");
 
-    QStringList shown;
-    for (const QVariant& x : v) shown << SqlStr(Value(x.toString()));
-    WriteLog(LogTimePrefix() + QString::fromUtf8("在籍レポート抽出用SQL ") + sql + QStringLiteral(" [") +
-             shown.join(QStringLiteral(", ")) + QLatin1Char(']'));
     return Statement{number, sql, v};
 }
 

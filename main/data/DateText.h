@@ -21,4 +21,17 @@ std::optional<QString> NormalizeDateTime(const QString& text);
 // The canonical date of a date text (a time part is refused).
 std::optional<QString> NormalizeDate(const QString& text);
 
+// The date and the time on the wall clock that such a text names (a date alone gives midnight),
+// with no time zone applied: minutes between two of them count as the clock showed them.
+struct WallClock {
+    QDate date;
+    QTime time;
+};
+std::optional<WallClock> ParseWallClockText(const QString& text);
+
+// The canonical date of a date a person types alone (a birthday): besides the forms above, "."
+// between the parts, eight or six digits without separators ("20240105"), full-width digits and
+// separators; a two-digit year is 19yy from 50 up, else 20yy. A time part is refused.
+std::optional<QString> NormalizeTypedDate(const QString& text);
+
 }  // namespace kp

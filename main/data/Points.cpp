@@ -23,17 +23,9 @@ long long roundUp(long long tenThousandths) {
 long long minuteNumber(const QDate& d, const QTime& t) { return d.toJulianDay() * 1440 + t.hour() * 60 + t.minute(); }
 
 std::optional<long long> minuteNumber(const QString& t) {
-    if (t.size() >= 16 && t[4] == '/' && t[7] == '/' && t[10] == ' ' && t[13] == ':') {
-        auto num = [&t](int from, int n, bool* ok) { return QStringView(t).mid(from, n).toInt(ok); };
-        bool ok[5];
-        const QDate d(num(0, 4, &ok[0]), num(5, 2, &ok[1]), num(8, 2, &ok[2]));
-        const int h = num(11, 2, &ok[3]), m = num(14, 2, &ok[4]);
-        if (ok[0] && ok[1] && ok[2] && ok[3] && ok[4] && d.isValid() && h >= 0 && h < 24 && m >= 0 && m < 60)
-            return minuteNumber(d, QTime(h, m));
-    }
-    const auto parsed = ParseDateTimeText(t);
-    if (!parsed) return std::nullopt;
-    return minuteNumber(parsed->date(), parsed->time());
+    const auto w = ParseWallClockText(t);
+    if (!w) return std::nullopt;
+    return minuteNumber(w->date, w->time);
 }
 
 }  // namespace

@@ -27,9 +27,17 @@ enum class SettingKind {
 // The values a number setting may hold, bounds included. Its readers take a value outside them
 // as unreadable (the fallback), its writer refuses one, and its box on the settings screen shows
 // and fills by them.
+// What becomes of an emptied value.
+enum class EmptyFill {
+    Refused,   // refused as no number
+    Fallback,  // stored as the fallback
+    // Given the minutes of the chosen time unit (SYSTEM/TIMEUNIT) by the settings screen, which
+    // names it as the default; the writer, knowing no unit, refuses it.
+    TimeUnitMinutes,
+};
 struct SettingRange {
     double low, high;
-    bool emptyFills;  // an empty value is stored as the fallback instead of being refused
+    EmptyFill empty;
     bool contains(double v) const { return v >= low && v <= high; }
 };
 inline constexpr double kNoLimit = std::numeric_limits<double>::infinity();
@@ -52,16 +60,16 @@ inline constexpr SettingDef Colour1{"SYSTEM", "COLOR1", SettingKind::Colour, ""}
 inline constexpr SettingDef Colour2{"SYSTEM", "COLOR2", SettingKind::Colour, ""};
 // Minutes before the same person is recorded again, days of history at the station, and the
 // point size of the station's greeting line.
-inline constexpr SettingDef Interval{"SYSTEM", "INTERVAL", SettingKind::NumberOrZero, "0", SettingRange{0, 9999, false}};
-inline constexpr SettingDef History{"SYSTEM", "HISTORY", SettingKind::Whole, "1", SettingRange{1, kNoLimit, true}};
-inline constexpr SettingDef FontSize{"SYSTEM", "FONTSIZE", SettingKind::Number, "18", SettingRange{1, 500, true}};
-inline constexpr SettingDef MaxNum{"SYSTEM", "MAXNUM", SettingKind::Whole, "0", SettingRange{0, kNoLimit, false}};  // 0: no limit
+inline constexpr SettingDef Interval{"SYSTEM", "INTERVAL", SettingKind::NumberOrZero, "0", SettingRange{0, 9999, EmptyFill::Refused}};
+inline constexpr SettingDef History{"SYSTEM", "HISTORY", SettingKind::Whole, "1", SettingRange{1, kNoLimit, EmptyFill::Fallback}};
+inline constexpr SettingDef FontSize{"SYSTEM", "FONTSIZE", SettingKind::Number, "18", SettingRange{1, 500, EmptyFill::Fallback}};
+inline constexpr SettingDef MaxNum{"SYSTEM", "MAXNUM", SettingKind::Whole, "0", SettingRange{0, kNoLimit, EmptyFill::Refused}};  // 0: no limit
 inline constexpr SettingDef MaxMsg{"SYSTEM", "MAXMSG", SettingKind::Text, ""};
 inline constexpr SettingDef DigitChk{"SYSTEM", "DIGITCHK", SettingKind::Whole, "0"};
 inline constexpr SettingDef Refused{"SYSTEM", "REFUSED", SettingKind::Flag, "0"};
 inline constexpr SettingDef Leaving{"SYSTEM", "LEAVING", SettingKind::Flag, "0"};
 inline constexpr SettingDef AnotherWindows{"SYSTEM", "ANOTHERWINDOWS", SettingKind::Flag, "0"};
-inline constexpr SettingDef WaitSec{"SYSTEM", "WAITSEC", SettingKind::Whole, "0", SettingRange{0, kNoLimit, false}};
+inline constexpr SettingDef WaitSec{"SYSTEM", "WAITSEC", SettingKind::Whole, "0", SettingRange{0, kNoLimit, EmptyFill::Refused}};
 inline constexpr SettingDef CMethod{"SYSTEM", "CMETHOD", SettingKind::Flag, "0"};
 inline constexpr SettingDef IoStart{"SYSTEM", "IOSTART", SettingKind::Flag, "0"};
 inline constexpr SettingDef AutoRead{"SYSTEM", "AUTO", SettingKind::Whole, "0"};
@@ -73,8 +81,8 @@ inline constexpr SettingDef Logo{"SYSTEM", "LOGO", SettingKind::Text, ""};
 inline constexpr SettingDef DataRange{"SYSTEM", "DATARANGE", SettingKind::Text, ""};
 // Points: minutes a point stands for (none: no points) and the minutes of leeway, which may be
 // negative (a longer stay before the first point) or more than TIME.
-inline constexpr SettingDef StampTime{"STAMP", "TIME", SettingKind::Number, "", SettingRange{0, kNoLimit, false}};
-inline constexpr SettingDef StampInterval{"STAMP", "INTERVAL", SettingKind::Number, "0", SettingRange{-kNoLimit, kNoLimit, false}};
+inline constexpr SettingDef StampTime{"STAMP", "TIME", SettingKind::Number, "", SettingRange{0, kNoLimit, EmptyFill::TimeUnitMinutes}};
+inline constexpr SettingDef StampInterval{"STAMP", "INTERVAL", SettingKind::Number, "0", SettingRange{-kNoLimit, kNoLimit, EmptyFill::Fallback}};
 // Greetings
 inline constexpr SettingDef MsgIn{"MESSAGE", "IN", SettingKind::Text, ""};
 inline constexpr SettingDef MsgOut{"MESSAGE", "OUT", SettingKind::Text, ""};

@@ -68,7 +68,7 @@ SaveOutcome SaveSettings(Database& db, std::vector<SettingWrite> rows) {
         if (!keys.contains(SettingKey(w.key1, w.key2))) keys << SettingKey(w.key1, w.key2);
         const SettingDef* d = FindSetting(w.key1, w.key2);
         if (!d || !d->range) continue;
-        if (w.value.isEmpty() && d->range->emptyFills) w.value = QLatin1String(d->fallback);
+        if (w.value.isEmpty() && d->range->empty == EmptyFill::Fallback) w.value = QLatin1String(d->fallback);
         if (w.value.isEmpty() || HasWideDigits(w.value) || !SettingNumber(*d, w.value) ||
             (d->kind == SettingKind::Whole && !wholeText(w.value)))
             return SaveOutcome::Refused(NumberRefusal(fieldOf(w), AllowedText(*d), w.value));

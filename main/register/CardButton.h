@@ -1,33 +1,37 @@
 #pragma once
-// What the people screen's card button (Command10) does with the rows of its grid: reads the
-// site's two name lines from the settings, builds the card sheet with the barcode maker's
-// barcodes, shows its progress per card and opens the workbook with the desktop's program for
-// it. A failure is shown as MsgText entry 30, a line break and the reason (its technical text
-// goes to the daily log). The people left out because their ID cannot be drawn are listed once
-// the workbook is open, and each is logged.
-//
-// The people screen's Command10_Click:
-//   kp::CardButtonClicked(kp::CardPeopleFromGrid(grid->rowCount(),
-//                             [&](int r, int c) { return grid->item(r, c) ? grid->item(r, c)->text() : QString(); }),
-//                         {.parent = this});
+// What the people screen's card button (Command10) does with the rows of its grid, without a
+// window: builds the card sheet with the site's two name lines (which the screen reads from the
+// settings) and the barcode maker's barcodes, counts the cards through `progress`, opens the
+// workbook with the desktop's program for it and logs each person left out because their ID
+// cannot be drawn. The screen shows the outcome: a failure as MsgText entry 30, a line break and
+// the reason (its technical text to the daily log), then `NotOpenedText` when the desktop could
+// not open the sheet and `LeftOutText` when someone got no card.
+#include <QString>
 #include <functional>
 #include <vector>
 
 #include "main/register/CardSheet.h"
 
-class QWidget;
-
 namespace kp {
 
 struct CardButtonDeps {
-    QWidget* parent = nullptr;           // of the progress window and the message box
     BarcodeSource* barcodes = nullptr;   // null: the barcode maker (KodrixBarcodeSource)
     FileOpener* opener = nullptr;        // null: the desktop (DesktopOpener)
     QString folder;                      // empty: DefaultCardSheetFolder()
-    // Empty: a progress window under `parent`.
-    std::function<void(int done, int total)> progress;
+    std::function<void(int done, int total)> progress;  // null: not told
 };
 
-CardSheetResult CardButtonClicked(const std::vector<CardPerson>& people, const CardButtonDeps& deps = {});
+struct CardButtonOutcome {
+    CardSheetResult sheet;
+    bool opened = false;  // the desktop opened the workbook
+};
+
+CardButtonOutcome MakeCardsOf(const std::vector<CardPerson>& people, const QString& name1, const QString& name2,
+                              const CardButtonDeps& deps = {});
+
+// The sheet is whole on the disk but no program opened it: where it is.
+QString NotOpenedText(const QString& path);
+// The people who got no card, at most a box's worth; empty when there are none.
+QString LeftOutText(const std::vector<CardLeftOut>& leftOut);
 
 }  // namespace kp

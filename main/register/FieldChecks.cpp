@@ -247,25 +247,6 @@ bool FormatCheck(QString& value, const QString& mask, int mode, bool noZero1, bo
     return true;
 }
 
-DateCheckResult DateCheck(QString& value, const QString& defaultText, bool required, bool century) {
-    if (trimBlanks(value).isEmpty() && !defaultText.isEmpty()) value = defaultText;
-    QString s = value;
-    const bool ok = FormatCheck(s, QStringLiteral("0000.00.00"), 0, true, true, true, true);
-    value = s;
-    if (s.isEmpty() && !required) return DateCheckResult::Valid;
-    if (!ok) return DateCheckResult::Invalid;
-    if (century && s.left(4) < u"0100") s.replace(0, 2, s.left(4) >= u"0050" ? QStringLiteral("19") : QStringLiteral("20"));
-    const QString month = s.mid(5, 2), day = s.right(2);
-    if (s.left(4) < u"0001" || month < u"01" || month > u"12" || day < u"01" || day > u"31")
-        return DateCheckResult::Invalid;
-    const QString before = s;
-    int weekday;
-    QString en, ja;
-    GetDayOfWeek(s, weekday, en, ja);
-    value = s;
-    return s == before ? DateCheckResult::Valid : DateCheckResult::Clamped;
-}
-
 long GetDayOfWeek(QString& text, int& weekday, QString& englishName, QString& japaneseName) {
     static const char16_t* const kEnglish[7] = {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"};
     static const char16_t* const kJapanese[7] = {u"日曜日", u"月曜日", u"火曜日", u"水曜日",
@@ -289,14 +270,6 @@ long GetDayOfWeek(QString& text, int& weekday, QString& englishName, QString& ja
     englishName = QString::fromUtf16(kEnglish[weekday]);
     japaneseName = QString::fromUtf16(kJapanese[weekday]);
     return n;
-}
-
-std::optional<QString> NormalizeBirthday(const QString& typed) {
-    if (trimBlanks(typed).isEmpty()) return QString();
-    QString s = typed;
-    if (DateCheck(s, {}, true, true) != DateCheckResult::Valid) return std::nullopt;
-    s.replace(u'.', u'/');
-    return s;
 }
 
 }  // namespace kp

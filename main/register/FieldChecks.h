@@ -3,7 +3,6 @@
 // takes the value by reference writes the normalised text back whether or not the check passes.
 // No function throws: a failed check is the result false (0 for GetDayOfWeek).
 #include <QString>
-#include <optional>
 
 namespace kp {
 
@@ -41,24 +40,9 @@ bool StrCheck(QString& value, const QString& mask, int mode, int charClass, bool
 bool FormatCheck(QString& value, const QString& mask, int mode, bool noZero1, bool noZero2,
                  bool noZero3, bool noZero4);
 
-enum class DateCheckResult {
-    Invalid,  // not a date (or empty and required)
-    Valid,    // a real date, or empty and not required
-    Clamped,  // a day past the month's end, moved back to its last day (2024.02.30 -> 2024.02.29)
-};
-
-// A date as "yyyy.mm.dd"; an empty value takes the default; with `century` a year below 100 is
-// 19yy from 50 up, else 20yy. A day past the month's end is clamped: the value holds the clamped
-// date and the result says Clamped, which callers storing a date refuse like Invalid.
-DateCheckResult DateCheck(QString& value, const QString& defaultText, bool required, bool century);
-
 // Day number since 0001-01-01 (day 1) of a "yyyy?mm?dd" text, its weekday (0 = Sunday) and the
 // weekday's English and Japanese names; 0 when the text is no date. A day past the month's end
 // is clamped to the last day and the text rewritten.
 long GetDayOfWeek(QString& text, int& weekday, QString& englishName, QString& japaneseName);
-
-// A birthday as typed or imported in the form it is stored and shown, "yyyy/mm/dd"; the empty
-// text for an empty value; nullopt for a text that is not a real date (clamped ones included).
-std::optional<QString> NormalizeBirthday(const QString& typed);
 
 }  // namespace kp

@@ -10,14 +10,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "main/data/card/CardReader.h"
+#include "main/data/CommonFunction.h"
+#include "main/data/Settings.h"
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
 #include "main/register/CardButton.h"
@@ -509,9 +513,51 @@ void FormPersonal::Command11_Click() {
 }
 
 void FormPersonal::Command10_Click() {
+    MakeCards(CardPeopleFromGrid(GridRows(), [this](int r, int c) { return GridText(r, c); }));
+}
+
+CardSheetResult FormPersonal::MakeCards(const std::vector<CardPerson>& people) {
+    const auto log = [](const QString& text) { WriteLog(LogTimePrefix() + text); };
+    log(QStringLiteral("ｶｰﾄﾞ作成ﾎﾞﾀﾝが押されました"));
+    QString name1, name2;
+    try {
+        const Settings settings = Settings::Load();
+        name1 = settings.name1();
+        name2 = settings.name2();
+    } catch (const std::exception& e) {
+        const QString reason = QStringLiteral("基本設定の名称を読めません。");
+        MsgError(UserFailure(reason, QString::fromUtf8(e.what())), this);
+        return {false, {}, reason, QString::fromUtf8(e.what()), {}};
+    }
+    log(QStringLiteral("名称等DBより取得しました"));
     CardButtonDeps deps = CardDeps;
-    deps.parent = this;
-    CardButtonClicked(CardPeopleFromGrid(GridRows(), [this](int r, int c) { return GridText(r, c); }), deps);
+    std::unique_ptr<QProgressDialog> window;
+    if (!deps.progress) {
+        window = std::make_unique<QProgressDialog>(this);
+        window->setWindowModality(Qt::WindowModal);
+        window->setCancelButton(nullptr);
+        window->setMinimumDuration(0);
+        window->setAutoClose(false);
+        window->setAutoReset(false);
+        window->setMaximum(int(people.size()));
+        window->show();
+        deps.progress = [w = window.get()](int done, int total) {
+            w->setMaximum(total);
+            w->setLabelText(QStringLiteral("カードを作成しています (%1 / %2)").arg(done).arg(total));
+            w->setValue(done);
+        };
+    }
+    const CardButtonOutcome outcome = MakeCardsOf(people, name1, name2, deps);
+    // Closed before any message: a window-modal progress window would block its buttons.
+    window.reset();
+    const CardSheetResult& r = outcome.sheet;
+    if (!r.ok) {
+        MsgError(UserFailure(r.error, r.detail.isEmpty() ? r.error : r.detail), this);
+        return r;
+    }
+    if (!outcome.opened) MsgBox(NotOpenedText(r.path), MsgButtons::Ok, this);
+    if (const QString leftOut = LeftOutText(r.leftOut); !leftOut.isEmpty()) MsgBox(leftOut, MsgButtons::Ok, this);
+    return r;
 }
 
 void FormPersonal::Command7_Click() {

@@ -44,6 +44,9 @@ public:
     void Text1_Change();
     void Text2_Change();
     void Command10_Click();
+    // The card button's work on these people (the grid's rows): the site's names read from the
+    // settings, a progress window unless CardDeps counts, and the outcome shown.
+    CardSheetResult MakeCards(const std::vector<CardPerson>& people);
     void Command11_Click();
     void Command7_Click();
     void Command8_Click();
@@ -96,8 +99,8 @@ public:
     // ID cards
     QPushButton* Command10;
     QToolButton* Command11;
-    // What the card button builds with (the parent is this screen); tests put stand-ins for the
-    // barcode maker and the desktop here.
+    // What the card button builds with; tests put stand-ins for the barcode maker and the
+    // desktop here.
     CardButtonDeps CardDeps;
 
 private:

@@ -3,6 +3,7 @@
 #include <array>
 #include <tuple>
 
+#include "main/data/DateText.h"
 #include "main/data/FieldText.h"
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
@@ -11,6 +12,11 @@
 #include "platform/mail/mail.h"
 
 namespace kp {
+
+std::optional<QString> NormalizeBirthday(const QString& typed) {
+    if (typed.trimmed().isEmpty()) return QString();
+    return NormalizeTypedDate(typed);
+}
 
 QStringList PeopleRegister::Titles() {
     static constexpr std::array<int, kColumns> kEntries = {0, 14, 1, 2, 32, 5, 19, 18, 15, 22,

@@ -16,6 +16,11 @@
 
 namespace kp {
 
+// A birthday as typed or imported in the form it is stored and shown, "yyyy/mm/dd", read as a
+// date typed alone (NormalizeTypedDate); the empty text for a blank one; nullopt for a text that
+// is not a real date.
+std::optional<QString> NormalizeBirthday(const QString& typed);
+
 
 class PeopleRegister {
 public:

@@ -198,7 +198,7 @@ void FormParam::options(QWidget* f, QGridLayout* g, std::span<QRadioButton*> but
 
 // The box takes its setting's fallback when it loses the focus empty, if the declaration says so.
 void FormParam::fillWhenEmpty(QLineEdit* box, ParamSection section, const SettingDef& d) {
-    if (!d.range || !d.range->emptyFills) return;
+    if (!d.range || d.range->empty != EmptyFill::Fallback) return;
     connect(box, &QLineEdit::editingFinished, this, [box, fallback = QString::fromLatin1(d.fallback)] {
         if (box->text().isEmpty()) box->setText(fallback);
     });

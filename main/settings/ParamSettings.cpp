@@ -266,10 +266,6 @@ void ParamSettings::TakeSection(ParamSection section, ParamState& into, const Pa
 SaveOutcome ParamSettings::Save(Database& db, ParamSection section, ParamState& p, const Settings& loaded) {
     if (const QString reason = Refusal(section, p); !reason.isEmpty()) return SaveOutcome::Refused(reason);
     ParamState stored = p;
-    if (section == ParamSection::Points) {
-        if (stored.StampTime.isEmpty()) stored.StampTime = unitMinutes(p.TimeUnit);
-        if (stored.StampInterval.isEmpty()) stored.StampInterval = QStringLiteral("0");
-    }
     std::vector<QString> made;  // copies this save made, removed again when it fails
     const auto removeMade = [&made] {
         for (const QString& f : made) QFile::remove(f);
@@ -292,8 +288,14 @@ SaveOutcome ParamSettings::Save(Database& db, ParamSection section, ParamState& 
             return SaveOutcome::Failed(e);
         }
     }
-    const SaveOutcome outcome =
-        SaveSettings(db, ChangedRows(Rows(section, stored), loaded));
+    std::vector<SettingWrite> rows = Rows(section, stored);
+    // The writer fills an emptied value that has a fallback; the time unit is known here alone.
+    for (SettingWrite& w : rows) {
+        const SettingDef* d = FindSetting(w.key1, w.key2);
+        if (w.value.isEmpty() && d && d->range && d->range->empty == EmptyFill::TimeUnitMinutes)
+            w.value = unitMinutes(p.TimeUnit);
+    }
+    const SaveOutcome outcome = SaveSettings(db, ChangedRows(std::move(rows), loaded));
     if (!outcome.saved()) {
         removeMade();
         return outcome;

@@ -5,8 +5,11 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
 
+#include "main/data/CsvExport.h"
 #include "main/data/TextTables.h"
+#include "platform/file/wholefile.h"
 
 namespace kp {
 namespace {
@@ -73,11 +76,21 @@ PlacedFile PlaceInFolder(const QString& path, const QString& folder) {
             continue;
         }
         // The copy never replaces a file: a name taken meanwhile makes it fail, and the next is tried.
-        if (QFile::copy(path, target)) return {name, true};
-        if (!QFileInfo::exists(target))
-            throw UserFailure(QStringLiteral("%1 を %2 にコピーできません。")
-                                  .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder)),
-                              QStringLiteral("copy of %1 to %2 failed").arg(path, target));
+        kv::file::WholeFile copy(target, kv::file::Access::Shared, kv::file::Existing::NewNameOnly);
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly))
+            throw UserFailure(QStringLiteral("%1 を読めません。").arg(QDir::toNativeSeparators(path)),
+                              QStringLiteral("copy of %1: %2").arg(path, in.errorString()));
+        bool ok = copy.open();
+        while (ok && !in.atEnd()) {
+            const QByteArray chunk = in.read(1 << 16);
+            ok = !chunk.isEmpty() && copy.write(chunk);
+        }
+        if (ok && in.error() == QFileDevice::NoError && copy.commit()) return {name, true};
+        if (copy.errorNumber() == EEXIST) continue;
+        throw UserFailure(FileWriteReason(target, copy.diskFull()),
+                          QStringLiteral("copy of %1 to %2 failed: %3")
+                              .arg(path, target, copy.errorString().isEmpty() ? in.errorString() : copy.errorString()));
     }
     throw UserFailure(QStringLiteral("%1 と同じ名前のファイルが %2 に多すぎます。")
                           .arg(source.fileName(), QDir::toNativeSeparators(folder)),

@@ -554,7 +554,7 @@ void FormInOut::showPresentCount(std::optional<long long> present) {
 void FormInOut::DspHistory() {
     try {
         historyDay_ = Now().date();
-        history_->load(Db(), GetSQL(StmtHistory, settings_.historyDays));
+        history_->load(Db(), GetSQL(StmtHistory, Moment{Now()}, settings_.historyDays));
         if (history_->rowCount() > 1) MSFlexGrid1->selectRow(0);
         showPresentCount(StampPass::GetNumberOfRooms(Db()));
     } catch (const std::exception&) {

@@ -167,7 +167,7 @@ PassResult StampPass::run(const QString& code, bool card) {
 
 StampPass::Step StampPass::decideAndRecord(const Person& p, bool card, QString& decision) {
     const QDateTime now = Now();
-    const Rows stays = QueryFirstRow(db_, GetSQL(StmtBegunStaysOfPerson, p.code));  // the latest stay only
+    const Rows stays = QueryFirstRow(db_, GetSQL(StmtBegunStaysOfPerson, Moment{Now()}, p.code));  // the latest stay only
     if (stays.empty()) {
         decision = QStringLiteral("I");
         return entry(p, card);
@@ -239,7 +239,7 @@ StampPass::Step StampPass::entry(const Person& p, bool card) {
         abandon(card);
         return Step::Abandoned;
     }
-    db_.execute(GetSQL(StmtInsertIn, p.code, s_.name2, *target));
+    db_.execute(GetSQL(StmtInsertIn, Moment{Now()}, p.code, s_.name2, *target));
     view_.setGreeting(s_.msgIn);
     sound_.play(s_.inSoundPath);
     return mailed(p.code, QStringLiteral("I"), Value(QString()), Value(QString())) ? Step::Done : Step::MailFailed;
@@ -261,7 +261,7 @@ StampPass::Step StampPass::exit(const Person& p, const Value& inDate) {
         // Closing first and adding the points in the same transaction: a failure leaves neither,
         // so points are never added to a stay that stays open (and counted again at its exit).
         Transaction tx(db_);
-        if (db_.execute(GetSQL(StmtSetOut, p.code, inDate, points)) == 0)
+        if (db_.execute(GetSQL(StmtSetOut, Moment{Now()}, p.code, inDate, points)) == 0)
             throw std::runtime_error("the stay to close is no longer there");
         db_.execute(GetSQL(StmtAddPersonStamp, p.code, points));
         tx.commit();
@@ -277,7 +277,7 @@ StampPass::Step StampPass::exit(const Person& p, const Value& inDate) {
 }
 
 StampPass::Step StampPass::stepOut(const Person& p, const Value& inDate) {
-    db_.execute(GetSQL(StmtInsertLeave, p.code, inDate));
+    db_.execute(GetSQL(StmtInsertLeave, Moment{Now()}, p.code, inDate));
     view_.setPanelColour(s_.colour1);
     view_.setNameLine(p.nameLine);
     view_.setGreeting(s_.msgCIn);
@@ -289,7 +289,7 @@ StampPass::Step StampPass::comeBack(const Person& p, const Value& inDate, const 
     const long long away = MinuteBoundaries(storedTime(leaveInDate), Now());
     const int minutes = static_cast<int>(std::clamp<long long>(away, std::numeric_limits<int>::min(),
                                                                 std::numeric_limits<int>::max()));
-    db_.execute(GetSQL(StmtCloseLeave, p.code, inDate, minutes));
+    db_.execute(GetSQL(StmtCloseLeave, Moment{Now()}, p.code, inDate, minutes));
     view_.setGreeting(s_.msgCOut);
     view_.setPanelColour(s_.colour2);
     view_.setNameLine(p.nameLine);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "main/data/Catalogue.h"
+#include "main/data/Clock.h"
 #include "main/data/Database.h"
 
 namespace kp {
@@ -22,7 +23,7 @@ std::optional<double> MessagePoints(const QString& fontSize) {
 }
 
 void MarkMessageRead(Database& db, const QString& personCode) {
-    db.execute(GetSQL(StmtMarkMsgRead, personCode));
+    db.execute(GetSQL(StmtMarkMsgRead, Moment{Now()}, personCode));
 }
 
 }  // namespace kp

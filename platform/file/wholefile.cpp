@@ -31,7 +31,8 @@ QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
 }  // namespace
 
-WholeFile::WholeFile(const QString& path, Access access) : path_(path), access_(access) {}
+WholeFile::WholeFile(const QString& path, Access access, Existing existing)
+    : path_(path), access_(access), existing_(existing) {}
 
 WholeFile::~WholeFile() { discard(); }
 
@@ -95,8 +96,14 @@ bool WholeFile::place(int fd) {
         return fail(QStringLiteral("cannot be written to the disk"), e);
     }
     if (::close(fd) != 0) return fail(QStringLiteral("cannot be written to the disk"), errno);
-    if (::rename(Native(temp_).constData(), Native(target_).constData()) != 0)
+    if (existing_ == Existing::NewNameOnly) {
+        // A second link fails where the name exists; rename would write over it.
+        if (::link(Native(temp_).constData(), Native(target_).constData()) != 0)
+            return fail(QStringLiteral("cannot take its name"), errno);
+        ::unlink(Native(temp_).constData());
+    } else if (::rename(Native(temp_).constData(), Native(target_).constData()) != 0) {
         return fail(QStringLiteral("cannot take its name"), errno);
+    }
     temp_.clear();
     // The new name itself must survive a power cut.
     const int dir = ::open(Native(QFileInfo(target_).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

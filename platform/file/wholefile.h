@@ -17,10 +17,13 @@
 namespace kv::file {
 
 enum class Access { Shared, OwnerOnly };
+// Whether the file may take the place of one already there. A new name only fails the commit
+// with EEXIST when the name is taken, also when it is taken between open() and commit().
+enum class Existing { Replace, NewNameOnly };
 
 class WholeFile {
 public:
-    explicit WholeFile(const QString& path, Access access = Access::Shared);
+    explicit WholeFile(const QString& path, Access access = Access::Shared, Existing existing = Existing::Replace);
     ~WholeFile();  // a file never committed is removed
     WholeFile(const WholeFile&) = delete;
     WholeFile& operator=(const WholeFile&) = delete;
@@ -52,6 +55,7 @@ private:
     QString target_;  // where it leads (a link's target)
     QString temp_;
     Access access_;
+    Existing existing_;
     int fd_ = -1;
     int errno_ = 0;
     QString error_;

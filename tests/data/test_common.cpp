@@ -137,7 +137,11 @@ TEST(DateText, StrictNormaliser) {
         {"2026/01/05", "2026/01/05 00:00:00"},
         {"26/01/05", "2026/01/05 00:00:00"},
         {"2024/02/29 23:59:59", "2024/02/29 23:59:59"},
+        {"2026/01/05 09:03", "2026/01/05 09:03:00"},
         {"2026/02/29", nullptr},
+        {"2026/01/05 09:03:60", nullptr},
+        {"2026/01/05 09:3:07", "2026/01/05 09:03:07"},
+        {"2026/01/0x", nullptr},
         {"2026/13/01", nullptr},
         {"2026/01/05 24:00", nullptr},
         {"2026/01/05'; drop table inout", nullptr},
@@ -155,6 +159,50 @@ TEST(DateText, StrictNormaliser) {
     }
     EXPECT_EQ(kp::NormalizeDate("2026/4/1").value_or("x"), "2026/04/01");
     EXPECT_FALSE(kp::NormalizeDate("2026/4/1 10:00"));
+}
+
+// A date typed alone (a birthday) is read by the same normaliser, which then also takes what a
+// clerk types on a Japanese keyboard.
+TEST(DateText, DateTypedAlone) {
+    struct Case { const char* in; const char* out; } cases[] = {
+        {"2024.02.29", "2024/02/29"},
+        {"2024/1/5", "2024/01/05"},
+        {"2024-1-5", "2024/01/05"},
+        {"2000.2.29", "2000/02/29"},
+        {"99.12.31", "1999/12/31"},
+        {"50.1.1", "1950/01/01"},
+        {"49.1.1", "2049/01/01"},
+        {"01.01.01", "2001/01/01"},
+        {"00.01.01", "2000/01/01"},
+        {"0100.1.1", "0100/01/01"},
+        {"20240105", "2024/01/05"},
+        {"990105", "1999/01/05"},
+        {"２０２４．０１．０５", "2024/01/05"},
+        {"２０２４／１／５", "2024/01/05"},
+        {"2024ー1ー5", "2024/01/05"},
+        {"　2024/1/5 ", "2024/01/05"},
+        {"2024/2/30", nullptr},  // a day past the month's end is refused, never moved back
+        {"2023-2-29", nullptr},
+        {"1900.2.29", nullptr},
+        {"2024.13.01", nullptr},
+        {"2024.0.10", nullptr},
+        {"2024.1.32", nullptr},
+        {"2024.1", nullptr},
+        {"2024.1.5.7", nullptr},
+        {"2024 1:5", nullptr},
+        {"2024/1/5 10:00", nullptr},
+        {"2024105", nullptr},
+        {"abc", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        const auto r = kp::NormalizeTypedDate(QString::fromUtf8(c.in));
+        EXPECT_EQ(r.value_or("(none)"), c.out ? QString(c.out) : QString("(none)"));
+    }
+    // The stored form of a date-time is read alone as the date-time normaliser reads it.
+    EXPECT_FALSE(kp::NormalizeDate("26.01.05"));
+    EXPECT_EQ(kp::NormalizeDate("99/01/05").value_or("x"), "2099/01/05");
 }
 
 namespace {
@@ -191,6 +239,10 @@ TEST(DateText, TimeInADaylightSavingGapMovesForwardNeverEmpty) {
         ASSERT_TRUE(t && t->isValid()) << c.in;
         EXPECT_EQ(kp::NormalizeDateTime(c.in).value_or("(none)"), c.out) << c.in;
     }
+    // The minutes of a stay count as the clock on the wall showed them.
+    const auto wall = kp::ParseWallClockText("2026/03/08 02:30:00");
+    ASSERT_TRUE(wall);
+    EXPECT_EQ(wall->time, QTime(2, 30));
     // What a statement would store.
     const kp::Statement st = kp::GetSQL(38, "A1", "2026/03/08 02:30");
     ASSERT_EQ(st.values.size(), 2);

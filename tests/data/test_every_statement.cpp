@@ -4,6 +4,7 @@
 
 #include "tests/data/CatalogueFixture.h"
 #include "main/data/RawSql.h"
+#include "main/data/Clock.h"
 
 namespace cattest {
 namespace {
@@ -12,8 +13,8 @@ using EveryStatement = CatalogueTest;
 
 TEST_F(EveryStatement, RunsAndGivesItsColumns) {
     stay("A001", "2026/04/01 08:00:00");
-    Db().execute(GetSQL(44, "A001", "2026/04/01 08:00:00"));
-    Db().execute(GetSQL(50, "A001", "hello", 12));
+    Db().execute(GetSQL(44, kp::Moment{kp::Now()}, "A001", "2026/04/01 08:00:00"));
+    Db().execute(GetSQL(50, kp::Moment{kp::Now()}, "A001", "hello", 12));
     kp::PersonFields person;
     person.id = "P9";
     person.points = "0";
@@ -50,17 +51,17 @@ TEST_F(EveryStatement, RunsAndGivesItsColumns) {
         {102, [] { return GetSQL(102, "TARGET", "00001", "Study", ""); }, -1},
         {11, [] { return GetSQL(11, "", "TIME", "STAMP"); }, -1},
         {12, [] { return GetSQL(12, "A001"); }, 6},
-        {1012, [] { return GetSQL(1012, "A001"); }, 6},
-        {13, [] { return GetSQL(13, "A002"); }, -1},
+        {1012, [] { return GetSQL(1012, kp::Moment{kp::Now()}, "A001"); }, 6},
+        {13, [] { return GetSQL(13, kp::Moment{kp::Now()}, "A002"); }, -1},
         {130, [&] { return GetSQL(130, kp::ZaisekiFields{"Study"}, "A002", "2026/03/01 08:00:00", "", "", 0); }, -1},
-        {14, [&] { return GetSQL(14, "A001", in, 1); }, -1},
+        {14, [&] { return GetSQL(14, kp::Moment{kp::Now()}, "A001", in, 1); }, -1},
         {140, [&] { return GetSQL(140, "A001", in, "2026/04/01 09:00:00", {}, 2); }, -1},
         {141, [] { return GetSQL(141, "A002", "2026/03/01 08:00:00"); }, -1},
         {142, [&] { return GetSQL(142, "A001", in, "Study"); }, -1},
         {15, [] { return GetSQL(15, "P9"); }, -1},
         {16, [] { return GetSQL(16, "2026/04", "1"); }, 8},
         {17, [] { return GetSQL(17, "2026/04/01 09:00:00"); }, 8},
-        {18, [] { return GetSQL(18, "yyyy", -10); }, -1},
+        {18, [] { return GetSQL(18, kp::Moment{kp::Now()}, "yyyy", -10); }, -1},
         {19, [&] { return GetSQL(19, report); }, 11},
         {20, [] {
              std::vector<Value> row(19, Value(""));
@@ -79,7 +80,7 @@ TEST_F(EveryStatement, RunsAndGivesItsColumns) {
         {30, [] { return GetSQL(30, "OP1", "D01"); }, -1},
         {31, [] { return GetSQL(31); }, 1},
         {32, [] { return GetSQL(32, "A001", 2); }, -1},
-        {33, [] { return GetSQL(33, 1); }, 8},
+        {33, [] { return GetSQL(33, kp::Moment{kp::Now()}, 1); }, 8},
         {34, [] { return GetSQL(34, "00001"); }, 1},
         {35, [] { return GetSQL(35); }, 1},
         {36, [] { return GetSQL(36, "SYSTEM", "NAME1"); }, 4},
@@ -89,15 +90,15 @@ TEST_F(EveryStatement, RunsAndGivesItsColumns) {
         {40, [] { return GetSQL(40, "00001"); }, 1},
         {41, [] { return GetSQL(41, "A002", "2026/01/01 08:00:00", "", 0, ""); }, -1},
         {43, [&] { return GetSQL(43, "A001", in); }, 5},
-        {44, [] { return GetSQL(44, "A002", "2026/01/01 08:00:00"); }, -1},
-        {45, [&] { return GetSQL(45, "A001", in, 3); }, -1},
+        {44, [] { return GetSQL(44, kp::Moment{kp::Now()}, "A002", "2026/01/01 08:00:00"); }, -1},
+        {45, [&] { return GetSQL(45, kp::Moment{kp::Now()}, "A001", in, 3); }, -1},
         {47, [] { return GetSQL(47, "A001"); }, 6},
-        {48, [] { return GetSQL(48); }, 6},
-        {49, [] { return GetSQL(49, "A001", "m", 12); }, -1},
-        {50, [] { return GetSQL(50, "A002", "m", 12); }, -1},
+        {48, [] { return GetSQL(48, kp::Moment{kp::Now()}); }, 6},
+        {49, [] { return GetSQL(49, kp::Moment{kp::Now()}, "A001", "m", 12); }, -1},
+        {50, [] { return GetSQL(50, kp::Moment{kp::Now()}, "A002", "m", 12); }, -1},
         {51, [] { return GetSQL(51, "A002"); }, -1},
         {52, [] { return GetSQL(52, "A001"); }, 6},
-        {53, [] { return GetSQL(53, "A001"); }, -1},
+        {53, [] { return GetSQL(53, kp::Moment{kp::Now()}, "A001"); }, -1},
     };
     std::set<int> covered = {42, 46};  // the fixture made leave and MsgTable with them
     for (const Case& c : cases) {
@@ -119,6 +120,36 @@ TEST_F(EveryStatement, RunsAndGivesItsColumns) {
     EXPECT_EQ(covered, index);
 }
 
+// The moment of a change, and every boundary counted back from it, is the one the caller gave,
+// whatever the clock says; a statement that needs one and is given none fails before it runs.
+TEST(StatementMoment, BoundAsGivenAndNeverReadFromTheClock) {
+    const QDateTime given(QDate(2030, 1, 2), QTime(3, 4, 5));
+    const QString in = "2026/04/01 08:00:00";
+    struct Case { int number; std::vector<kp::Value> p; QString bound; } cases[] = {
+        {13, {"A001"}, "2030/01/02 03:04:05"},
+        {1012, {"A001"}, "2030/01/02 03:04:05"},
+        {14, {"A001", in, 1}, "2030/01/02 03:04:05"},
+        {18, {"d", -1}, "2030/01/01 03:04:05"},
+        {33, {2}, "2030/01/01"},
+        {44, {"A001", in}, "2030/01/02 03:04:05"},
+        {45, {"A001", in, 3}, "2030/01/02 03:04:05"},
+        {48, {}, "2029/12/02 03:04:05"},
+        {49, {"A001", "m", 12}, "2030/01/02 03:04:05"},
+        {50, {"A001", "m", 12}, "2030/01/02 03:04:05"},
+        {53, {"A001"}, "2030/01/02 03:04:05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        std::vector<kp::Value> p = c.p;
+        p.resize(5);
+        const kp::Statement st = kp::GetSQL(c.number, kp::Moment{given}, p[0], p[1], p[2], p[3], p[4]);
+        QStringList values;
+        for (const QVariant& v : st.values) values << v.toString();
+        EXPECT_TRUE(values.contains(c.bound)) << values.join(", ").toStdString();
+        EXPECT_THROW(kp::GetSQL(c.number, p[0], p[1], p[2], p[3], p[4]), kp::DbError);
+    }
+}
+
 TEST_F(EveryStatement, NumbersOutsideTheIndexGiveAnEmptyStatement) {
     for (int n : {54, 55, 80, 83, 100, 103, 131, 143, 1000, 1002, -3}) {
         SCOPED_TRACE(n);
@@ -128,9 +159,9 @@ TEST_F(EveryStatement, NumbersOutsideTheIndexGiveAnEmptyStatement) {
 
 TEST_F(EveryStatement, TheStationStatementsNeverScanATable) {
     const std::vector<kp::Statement> statements = {
-        GetSQL(3, "A001"), GetSQL(12, "A001"), GetSQL(1012, "A001"), GetSQL(13, "A001"), GetSQL(14, "A001", "2026/04/01 08:00:00", 1),
-        GetSQL(32, "A001", 1), GetSQL(33, 1), GetSQL(35), GetSQL(43, "A001", "2026/04/01 08:00:00"),
-        GetSQL(45, "A001", "2026/04/01 08:00:00", 1), GetSQL(52, "A001"), GetSQL(53, "A001"), GetSQL(1001, "A001"),
+        GetSQL(3, "A001"), GetSQL(12, "A001"), GetSQL(1012, kp::Moment{kp::Now()}, "A001"), GetSQL(13, kp::Moment{kp::Now()}, "A001"), GetSQL(14, kp::Moment{kp::Now()}, "A001", "2026/04/01 08:00:00", 1),
+        GetSQL(32, "A001", 1), GetSQL(33, kp::Moment{kp::Now()}, 1), GetSQL(35), GetSQL(43, "A001", "2026/04/01 08:00:00"),
+        GetSQL(45, kp::Moment{kp::Now()}, "A001", "2026/04/01 08:00:00", 1), GetSQL(52, "A001"), GetSQL(53, kp::Moment{kp::Now()}, "A001"), GetSQL(1001, "A001"),
         GetSQL(17, "2026/04/01 09:00:00"), GetSQL(16, "2026/04", "1"),
     };
     const QRegularExpression scan("^SCAN (?!CONSTANT)");

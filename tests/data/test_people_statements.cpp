@@ -4,6 +4,7 @@
 #include "main/data/Session.h"
 #include "main/data/TextTables.h"
 #include "main/data/RawSql.h"
+#include "main/data/Clock.h"
 
 namespace cattest {
 namespace {
@@ -169,7 +170,7 @@ TEST_F(People, ImportRowByPosition) {
 
 TEST_F(People, DeleteLeavesStaysAndMessages) {
     stay("A001", "2026/04/01 08:00:00");
-    x(GetSQL(50, "A001", "hi", 12));
+    x(GetSQL(50, kp::Moment{kp::Now()}, "A001", "hi", 12));
     EXPECT_EQ(x(GetSQL(15, "a001")), 1);
     EXPECT_TRUE(q(GetSQL(39, "A001")).empty());
     EXPECT_EQ(q(GetSQL(12, "A001")).size(), 1u);

@@ -1,6 +1,7 @@
 // The statements the station runs on every card: people, stays, absences and messages.
 #include "tests/data/CatalogueFixture.h"
 #include "main/data/RawSql.h"
+#include "main/data/Clock.h"
 
 namespace cattest {
 namespace {
@@ -15,25 +16,25 @@ TEST_F(Station, EveryStationStatementRunsWithItsColumns) {
     EXPECT_EQ(q(GetSQL(3, "A001")).columns, personCols + QStringList{"DeptName"});
     EXPECT_EQ(q(GetSQL(1001, "A001")).columns, personCols);
     EXPECT_EQ(q(GetSQL(12, "A001")).columns, stayCols);
-    EXPECT_EQ(q(GetSQL(33, 1)).columns,
+    EXPECT_EQ(q(GetSQL(33, kp::Moment{kp::Now()}, 1)).columns,
               (QStringList{"id", "Name", "DeptName", "in_date", "out_date", "stamp", "target", "prace"}));
     EXPECT_EQ(q(GetSQL(35)).columns.size(), 1);
     EXPECT_EQ(q(GetSQL(43, "A001", "2026/04/01 09:00:00")).columns,
               (QStringList{"id", "in_date", "leave_in_date", "leave_out_date", "leave_time"}));
     EXPECT_EQ(q(GetSQL(52, "A001")).columns, unreadCols);
-    EXPECT_EQ(x(GetSQL(13, "A001")), 1);
-    EXPECT_EQ(x(GetSQL(14, "A001", "2026/04/01 09:00:00", 3)), 1);
+    EXPECT_EQ(x(GetSQL(13, kp::Moment{kp::Now()}, "A001")), 1);
+    EXPECT_EQ(x(GetSQL(14, kp::Moment{kp::Now()}, "A001", "2026/04/01 09:00:00", 3)), 1);
     EXPECT_EQ(x(GetSQL(32, "A001", 3)), 1);
-    EXPECT_EQ(x(GetSQL(44, "A001", "2026/04/01 09:00:00")), 1);
-    EXPECT_EQ(x(GetSQL(45, "A001", "2026/04/01 09:00:00", 5)), 1);
-    EXPECT_EQ(x(GetSQL(53, "A001")), 0);
+    EXPECT_EQ(x(GetSQL(44, kp::Moment{kp::Now()}, "A001", "2026/04/01 09:00:00")), 1);
+    EXPECT_EQ(x(GetSQL(45, kp::Moment{kp::Now()}, "A001", "2026/04/01 09:00:00", 5)), 1);
+    EXPECT_EQ(x(GetSQL(53, kp::Moment{kp::Now()}, "A001")), 0);
 }
 
 TEST_F(Station, EntryThenExitToTheSecond) {
     setNow(at("2026/04/01 09:00:00"));
-    ASSERT_EQ(x(GetSQL(13, "A001", "Room 1", "Study")), 1);
+    ASSERT_EQ(x(GetSQL(13, kp::Moment{kp::Now()}, "A001", "Room 1", "Study")), 1);
     advance(1);
-    ASSERT_EQ(x(GetSQL(13, "a001", "Room 1")), 1);  // a second stay one second later
+    ASSERT_EQ(x(GetSQL(13, kp::Moment{kp::Now()}, "a001", "Room 1")), 1);  // a second stay one second later
 
     kp::Rows r = q(GetSQL(12, "A001"));
     ASSERT_EQ(r.size(), 2u);
@@ -49,7 +50,7 @@ TEST_F(Station, EntryThenExitToTheSecond) {
 
     // Close the older stay by the in_date read back: exactly that stay changes.
     advance(3600);
-    EXPECT_EQ(x(GetSQL(14, "A001", r.text(1, 1), 2)), 1);
+    EXPECT_EQ(x(GetSQL(14, kp::Moment{kp::Now()}, "A001", r.text(1, 1), 2)), 1);
     r = q(GetSQL(12, "A001"));
     EXPECT_EQ(r.text(1, 2), "2026/04/01 10:00:01");
     EXPECT_EQ(r.text(1, 4), "2");
@@ -57,12 +58,12 @@ TEST_F(Station, EntryThenExitToTheSecond) {
     EXPECT_EQ(q(GetSQL(35)).text(0, 0), "1");
 
     // A key that is not the stored second finds nothing; a key that is no date-time fails.
-    EXPECT_EQ(x(GetSQL(14, "A001", "2026/04/01 09:00:02", 1)), 0);
-    EXPECT_EQ(x(GetSQL(14, "A001", "2026/4/1 9:00:01", 1)), 1);  // same instant, loosely written
-    EXPECT_THROW(GetSQL(14, "A001", "2026/04/31 09:00:01", 1), kp::DbError);
-    EXPECT_THROW(GetSQL(14, "A001", "", 1), kp::DbError);
-    EXPECT_THROW(GetSQL(14, "A001", r.text(0, 1), "x"), kp::DbError);
-    EXPECT_THROW(GetSQL(14, "A001", r.text(0, 1), 3e9), kp::DbError);  // points are 32-bit
+    EXPECT_EQ(x(GetSQL(14, kp::Moment{kp::Now()}, "A001", "2026/04/01 09:00:02", 1)), 0);
+    EXPECT_EQ(x(GetSQL(14, kp::Moment{kp::Now()}, "A001", "2026/4/1 9:00:01", 1)), 1);  // same instant, loosely written
+    EXPECT_THROW(GetSQL(14, kp::Moment{kp::Now()}, "A001", "2026/04/31 09:00:01", 1), kp::DbError);
+    EXPECT_THROW(GetSQL(14, kp::Moment{kp::Now()}, "A001", "", 1), kp::DbError);
+    EXPECT_THROW(GetSQL(14, kp::Moment{kp::Now()}, "A001", r.text(0, 1), "x"), kp::DbError);
+    EXPECT_THROW(GetSQL(14, kp::Moment{kp::Now()}, "A001", r.text(0, 1), 3e9), kp::DbError);  // points are 32-bit
 }
 
 TEST_F(Station, PersonWithDepartment) {
@@ -116,7 +117,7 @@ TEST_F(Station, HistoryDaysAroundMidnight) {
     stay("A001", "2026/04/01 23:59:59");                       // yesterday, still open
     stay("A002", "2026/04/02 00:00:01", "2026/04/02 00:00:04", "Lab", 2, "Study");
     stay("B100", "2026/04/02 00:00:02");                       // no department: never listed
-    kp::Rows r = q(GetSQL(33, 1));
+    kp::Rows r = q(GetSQL(33, kp::Moment{kp::Now()}, 1));
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r.text(0, 0), "A002");
     EXPECT_EQ(r.text(0, 1), "Bob");
@@ -126,36 +127,36 @@ TEST_F(Station, HistoryDaysAroundMidnight) {
     EXPECT_EQ(r.text(0, 5), "2");
     EXPECT_EQ(r.text(0, 6), "Study");
     EXPECT_EQ(r.text(0, 7), "Lab");
-    r = q(GetSQL(33, 2));
+    r = q(GetSQL(33, kp::Moment{kp::Now()}, 2));
     EXPECT_EQ(col(r, 3), (QStringList{"2026/04/02 00:00", "2026/04/01 23:59"}));  // newest first
     EXPECT_EQ(r.text(1, 4), "");
-    EXPECT_EQ(q(GetSQL(33, "3")).size(), 3u);
-    EXPECT_THROW(GetSQL(33, "x"), kp::DbError);
+    EXPECT_EQ(q(GetSQL(33, kp::Moment{kp::Now()}, "3")).size(), 3u);
+    EXPECT_THROW(GetSQL(33, kp::Moment{kp::Now()}, "x"), kp::DbError);
 }
 
 TEST_F(Station, AbsenceWithinAStay) {
     const QString in = "2026/04/01 08:00:00";
     stay("A001", in);
     setNow(at("2026/04/01 10:00:00"));
-    EXPECT_EQ(x(GetSQL(44, "A001", in)), 1);
-    EXPECT_THROW(x(GetSQL(44, "a001", in)), kp::DbError);  // twice in one second: the key refuses it
+    EXPECT_EQ(x(GetSQL(44, kp::Moment{kp::Now()}, "A001", in)), 1);
+    EXPECT_THROW(x(GetSQL(44, kp::Moment{kp::Now()}, "a001", in)), kp::DbError);  // twice in one second: the key refuses it
     kp::Rows r = q(GetSQL(43, "A001", in));
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r.text(0, 2), "2026/04/01 10:00:00");
     EXPECT_TRUE(r.rows[0][3].isNull());
     EXPECT_EQ(r.text(0, 4), "0");
     advance(25 * 60);
-    EXPECT_EQ(x(GetSQL(45, "a001", in, 25)), 1);
+    EXPECT_EQ(x(GetSQL(45, kp::Moment{kp::Now()}, "a001", in, 25)), 1);
     r = q(GetSQL(43, "A001", in));
     EXPECT_EQ(r.text(0, 3), "2026/04/01 10:25:00");
     EXPECT_EQ(r.text(0, 4), "25");
     EXPECT_TRUE(q(GetSQL(43, "A001", "2026/04/01 08:00:01")).empty());
-    EXPECT_EQ(x(GetSQL(45, "A001", "2026/04/01 08:00:01", 1)), 0);
+    EXPECT_EQ(x(GetSQL(45, kp::Moment{kp::Now()}, "A001", "2026/04/01 08:00:01", 1)), 0);
 }
 
 TEST_F(Station, MessageShownOnceThenRead) {
     setNow(at("2026/04/01 08:00:00"));
-    ASSERT_EQ(x(GetSQL(50, "A001", "007", 20)), 1);
+    ASSERT_EQ(x(GetSQL(50, kp::Moment{kp::Now()}, "A001", "007", 20)), 1);
     kp::Rows r = q(GetSQL(52, "a001"));
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r.text(0, 0), "A001");
@@ -165,10 +166,10 @@ TEST_F(Station, MessageShownOnceThenRead) {
     EXPECT_EQ(r.text(0, 4), "20");
     EXPECT_EQ(r.text(0, 5), "2026/04/01 08:00");
     advance(60);
-    EXPECT_EQ(x(GetSQL(53, "A001")), 1);
+    EXPECT_EQ(x(GetSQL(53, kp::Moment{kp::Now()}, "A001")), 1);
     EXPECT_TRUE(q(GetSQL(52, "A001")).empty());
     EXPECT_EQ(kp::RawSql(Db()).query("SELECT ReadDate FROM MsgTable").text(0, 0), "2026/04/01 08:01:00");
-    EXPECT_EQ(x(GetSQL(53, "A001")), 0);  // read rows stay as they are
+    EXPECT_EQ(x(GetSQL(53, kp::Moment{kp::Now()}, "A001")), 0);  // read rows stay as they are
 }
 
 }  // namespace

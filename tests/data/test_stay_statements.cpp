@@ -4,6 +4,7 @@
 #include "tests/data/CatalogueFixture.h"
 #include "platform/text/cp932.h"
 #include "main/data/RawSql.h"
+#include "main/data/Clock.h"
 
 namespace cattest {
 namespace {
@@ -138,11 +139,12 @@ TEST_F(Stays, ReportColumnsRowsAndLog) {
     EXPECT_EQ(sorted(col(r, 7)), (QStringList{"S1", "S2", "S3"}));
     EXPECT_EQ(sorted(col(q(GetSQL(19, f, kp::Depts{{"D02"}})), 7)), (QStringList{"S6"}));
 
-    QFile log(dir.filePath("kelvara20260401.log"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString text = kv::text::fromCp932(log.readAll());
-    EXPECT_TRUE(text.contains("26/04/01 09:00:00 " + QString::fromUtf8("在籍レポート抽出用SQL ") + "SELECT"));
-    EXPECT_TRUE(text.contains("'2026/03/31'"));
+    // As the report logs it; building it writes nothing.
+    f.lastDay = "26/04/01";
+    const QString shown = kp::StatementText(GetSQL(19, f));
+    EXPECT_TRUE(shown.startsWith("SELECT")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("['2026/03/31', '2026/04/02']")) << shown.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("kelvara20260401.log")));
 
     f.firstDay = "26/02/30";
     EXPECT_THROW(GetSQL(19, f), kp::DbError);
@@ -199,11 +201,11 @@ TEST_F(Stays, RecordImport) {
 
 TEST_F(Stays, PurgeClosedStaysBeforeAMovedNow) {
     setNow(at("2026/04/01 09:00:00"));
-    EXPECT_THROW(GetSQL(18, "fortnight", -1), kp::DbError);
-    EXPECT_EQ(x(GetSQL(18, "m", -1)), 1);  // S5 ended before 2026/03/01 09:00
-    EXPECT_EQ(x(GetSQL(18, "d", -1)), 0);  // S2 ended after 2026/03/31 09:00
-    EXPECT_EQ(x(GetSQL(18, "h", 0)), 1);   // S2 ended before now
-    EXPECT_EQ(x(GetSQL(18, "yyyy", 1)), 2);  // S1 and S3; open stays are never purged
+    EXPECT_THROW(GetSQL(18, kp::Moment{kp::Now()}, "fortnight", -1), kp::DbError);
+    EXPECT_EQ(x(GetSQL(18, kp::Moment{kp::Now()}, "m", -1)), 1);  // S5 ended before 2026/03/01 09:00
+    EXPECT_EQ(x(GetSQL(18, kp::Moment{kp::Now()}, "d", -1)), 0);  // S2 ended after 2026/03/31 09:00
+    EXPECT_EQ(x(GetSQL(18, kp::Moment{kp::Now()}, "h", 0)), 1);   // S2 ended before now
+    EXPECT_EQ(x(GetSQL(18, kp::Moment{kp::Now()}, "yyyy", 1)), 2);  // S1 and S3; open stays are never purged
     EXPECT_EQ(q(GetSQL(35)).text(0, 0), "3");
 }
 
@@ -223,10 +225,10 @@ TEST_F(Stays, PurgeCountOutOfRangeIsRefusedNeverNow) {
     };
     for (const auto& c : cases) {
         if (!c.boundary) {
-            EXPECT_THROW(GetSQL(18, c.unit, QString(c.count)), kp::DbError) << c.unit << " " << c.count;
+            EXPECT_THROW(GetSQL(18, kp::Moment{kp::Now()}, c.unit, QString(c.count)), kp::DbError) << c.unit << " " << c.count;
             continue;
         }
-        const kp::Statement st = GetSQL(18, c.unit, QString(c.count));
+        const kp::Statement st = GetSQL(18, kp::Moment{kp::Now()}, c.unit, QString(c.count));
         ASSERT_EQ(st.values.size(), 1);
         EXPECT_EQ(st.values[0].toString(), c.boundary) << c.unit << " " << c.count;
     }
@@ -250,11 +252,11 @@ TEST_F(Messages, UnreadOfAPerson) {
     EXPECT_EQ(r.columns, cols);
     EXPECT_EQ(r.text(0, 0), "A001");
     for (int c = 2; c < 6; ++c) EXPECT_EQ(r.text(0, c), "");
-    x(GetSQL(50, "A001", "first 'one'", 18));
-    x(GetSQL(53, "A001"));
+    x(GetSQL(50, kp::Moment{kp::Now()}, "A001", "first 'one'", 18));
+    x(GetSQL(53, kp::Moment{kp::Now()}, "A001"));
     EXPECT_TRUE(q(GetSQL(47, "A001")).empty());  // only read messages: no row
     advance(60);
-    x(GetSQL(50, "A001", "second", 24));
+    x(GetSQL(50, kp::Moment{kp::Now()}, "A001", "second", 24));
     r = q(GetSQL(47, "A001"));
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r.text(0, 2), "second");
@@ -264,11 +266,11 @@ TEST_F(Messages, UnreadOfAPerson) {
 }
 
 TEST_F(Messages, ReplaceAndDeleteTouchOnlyUnreadRows) {
-    x(GetSQL(50, "A001", "old", 10));
-    x(GetSQL(53, "A001"));
-    x(GetSQL(50, "A001", "draft", 10));
+    x(GetSQL(50, kp::Moment{kp::Now()}, "A001", "old", 10));
+    x(GetSQL(53, kp::Moment{kp::Now()}, "A001"));
+    x(GetSQL(50, kp::Moment{kp::Now()}, "A001", "draft", 10));
     advance(3600);
-    EXPECT_EQ(x(GetSQL(49, "a001", "it's new", 30)), 1);
+    EXPECT_EQ(x(GetSQL(49, kp::Moment{kp::Now()}, "a001", "it's new", 30)), 1);
     const kp::Rows unread = q(GetSQL(52, "A001"));
     ASSERT_EQ(unread.size(), 1u);  // still exactly one unread row
     EXPECT_EQ(unread.text(0, 2), "it's new");
@@ -277,30 +279,30 @@ TEST_F(Messages, ReplaceAndDeleteTouchOnlyUnreadRows) {
     EXPECT_EQ(x(GetSQL(51, "A001")), 1);
     EXPECT_TRUE(q(GetSQL(52, "A001")).empty());
     EXPECT_EQ(kp::RawSql(Db()).query("SELECT Msg FROM MsgTable").text(0, 0), "old");
-    EXPECT_THROW(GetSQL(50, "A001", "x", "big"), kp::DbError);
+    EXPECT_THROW(GetSQL(50, kp::Moment{kp::Now()}, "A001", "x", "big"), kp::DbError);
 }
 
 TEST_F(Messages, ListByAgeAndReadState) {
     setNow(at("2026/02/20 12:00:00"));  // 40 days before the listing
-    x(GetSQL(50, "A001", "read40", 12));
-    x(GetSQL(50, "A002", "unread40", 12));
-    x(GetSQL(50, "GHOST", "nobody", 12));  // messages without a person are not listed
-    x(GetSQL(53, "A001"));
+    x(GetSQL(50, kp::Moment{kp::Now()}, "A001", "read40", 12));
+    x(GetSQL(50, kp::Moment{kp::Now()}, "A002", "unread40", 12));
+    x(GetSQL(50, kp::Moment{kp::Now()}, "GHOST", "nobody", 12));  // messages without a person are not listed
+    x(GetSQL(53, kp::Moment{kp::Now()}, "A001"));
     setNow(at("2026/03/12 12:00:00"));  // 20 days before
-    x(GetSQL(50, "B100", "read20", 12));
+    x(GetSQL(50, kp::Moment{kp::Now()}, "B100", "read20", 12));
     advance(60);
-    x(GetSQL(53, "B100"));
+    x(GetSQL(53, kp::Moment{kp::Now()}, "B100"));
     setNow(at("2026/03/31 12:00:00"));
-    x(GetSQL(50, "A001", "unread1", 12));
+    x(GetSQL(50, kp::Moment{kp::Now()}, "A001", "unread1", 12));
     setNow(at("2026/04/01 12:00:00"));
-    kp::Rows r = q(GetSQL(48, ""));
+    kp::Rows r = q(GetSQL(48, kp::Moment{kp::Now()}, ""));
     EXPECT_EQ(r.columns, (QStringList{"ID", "Name", "RegDate", "ReadDate", "fontsize", "Msg"}));
     EXPECT_EQ(col(r, 5).first(), "read20");  // read ones first, newest read first; unread after
     EXPECT_EQ(sorted(col(r, 5)), (QStringList{"read20", "unread1", "unread40"}));
     EXPECT_EQ(r.text(0, 2), "2026/03/12 12:00");
     EXPECT_EQ(r.text(0, 3), "2026/03/12 12:01");
     EXPECT_EQ(r.text(2, 3), "");
-    EXPECT_EQ(sorted(col(q(GetSQL(48, "1")), 5)), (QStringList{"unread1", "unread40"}));
+    EXPECT_EQ(sorted(col(q(GetSQL(48, kp::Moment{kp::Now()}, "1")), 5)), (QStringList{"unread1", "unread40"}));
 }
 
 }  // namespace

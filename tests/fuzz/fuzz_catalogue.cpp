@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "main/data/Catalogue.h"
+#include "main/data/Clock.h"
 #include "main/data/TextTables.h"
 #include "tests/fuzz/program.h"
 
@@ -79,6 +80,10 @@ kp::Statement build(kfuzz::Input& in, int number) {
         std::vector<Value> person;
         for (int n = in.choose(24); n > 0; --n) person.push_back(value(in));
         return kp::GetSQL(number, person);
+    }
+    case 6: {
+        const Value a = value(in), b = value(in), c = value(in), d = value(in), e = value(in);
+        return kp::GetSQL(number, kp::Moment{kp::Now()}, a, b, c, d, e);
     }
     default: {
         const Value a = value(in), b = value(in), c = value(in), d = value(in), e = value(in);

@@ -30,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK_MSG(canonicalDate.match(*d).hasMatch(), text);
         FUZZ_CHECK_MSG(t.has_value(), text);
     }
+    if (const auto d = kp::NormalizeTypedDate(text)) {
+        FUZZ_CHECK_MSG(canonicalDate.match(*d).hasMatch(), text);
+        FUZZ_CHECK_MSG(kp::NormalizeTypedDate(*d) == d && kp::NormalizeDate(*d) == d, text);
+    }
     try {
         const kp::Statement st = kp::GetSQL(38, "A1", text);  // a stay's start, as deleted by it
         FUZZ_CHECK_MSG(t && st.values.size() == 2 && st.values[1].toString() == *t, text);

@@ -14,6 +14,7 @@
 #include "main/data/CommonFunction.h"
 #include "main/data/TextTables.h"
 #include "main/register/CardButton.h"
+#include "main/register/FormPersonal.h"
 #include "main/register/CardSheet.h"
 #include "platform/text/cp932.h"
 #include "tests/register/CardFakes.h"
@@ -330,7 +331,7 @@ TEST(CardPeopleFromGrid, TakesIdNameAndDepartmentOfThePersonRows) {
     EXPECT_TRUE(kp::CardPeopleFromGrid(2, [&](int r, int c) { return grid[r][c]; }).empty());
 }
 
-// ---- The card button's handler, with the program's settings, log and message boxes.
+// ---- The card button: the people screen reads the settings and shows what its rule came to.
 
 class CardButtonTest : public kptest::ProgramFixture {
 protected:
@@ -347,6 +348,11 @@ protected:
         d.progress = [this](int done, int total) { progress.push_back({done, total}); };
         return d;
     }
+    kp::CardSheetResult cards(const std::vector<kp::CardPerson>& people, const kp::CardButtonDeps& d) {
+        kp::FormPersonal form;
+        form.CardDeps = d;
+        return form.MakeCards(people);
+    }
     QTemporaryDir out;
     FakeBarcodes barcodes;
     FakeOpener opener;
@@ -356,7 +362,7 @@ protected:
 TEST_F(CardButtonTest, BuildsWithTheSiteNamesAndOpensTheWorkbook) {
     setSetting("SYSTEM", "NAME1", "第一中学校");
     setSetting("SYSTEM", "NAME2", "");
-    const kp::CardSheetResult r = kp::CardButtonClicked(People(3), deps());
+    const kp::CardSheetResult r = cards(People(3), deps());
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(opener.opened, QStringList{r.path});
     EXPECT_EQ(r.path, QDir(out.path()).filePath("cards-20260401-090000.xlsx"));
@@ -377,9 +383,24 @@ TEST_F(CardButtonTest, BuildsWithTheSiteNamesAndOpensTheWorkbook) {
     EXPECT_TRUE(text.contains("26/04/01 09:00:00 ｶｰﾄﾞ作成 Step:28")) << text.toStdString();
 }
 
+// The rule itself shows nothing: it builds with the names it is given and says what came of it.
+TEST_F(CardButtonTest, TheRuleShowsNothingAndReturnsWhatCameOfIt) {
+    setSetting("SYSTEM", "NAME1", "stored name");
+    opener.answer = false;
+    std::vector<kp::CardPerson> people = People(2);
+    people[0].id = "BAD_1";
+    const kp::CardButtonOutcome o = kp::MakeCardsOf(people, "given name", "", deps());
+    ASSERT_TRUE(o.sheet.ok) << o.sheet.error.toStdString();
+    EXPECT_FALSE(o.opened);
+    ASSERT_EQ(o.sheet.leftOut.size(), 1u);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    EXPECT_EQ(ReadSheet(o.sheet.path).cells.value("B4"), "given name");
+    EXPECT_TRUE(log().contains("ｶｰﾄﾞ作成 対象外 BAD_1")) << log().toStdString();
+}
+
 TEST_F(CardButtonTest, FailuresAreShownWithTheErrorMessage) {
     barcodes.failOn = "ID002";
-    kp::CardSheetResult r = kp::CardButtonClicked(People(4), deps());
+    kp::CardSheetResult r = cards(People(4), deps());
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], kp::MsgText(30) + "\r\n" + "ID「ID002」のバーコードを作成できません。");
@@ -394,7 +415,7 @@ TEST_F(CardButtonTest, FailuresAreShownWithTheErrorMessage) {
     opener.answer = false;
     kp::CardButtonDeps missing = deps();
     missing.folder = out.filePath("Documents");
-    r = kp::CardButtonClicked(People(1), missing);
+    r = cards(People(1), missing);
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_FALSE(messages[0].startsWith(kp::MsgText(30))) << messages[0].toStdString();
@@ -419,7 +440,7 @@ TEST_F(CardButtonTest, ThePeopleLeftOutAreListedOnceTheSheetIsOpen) {
         messages.clear();
         std::vector<kp::CardPerson> people = People(c.people);
         for (int i = 0; i < c.bad; ++i) people[size_t(i)].id = QStringLiteral("BAD_%1").arg(i + 1);
-        const kp::CardSheetResult r = kp::CardButtonClicked(people, deps());
+        const kp::CardSheetResult r = cards(people, deps());
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         EXPECT_EQ(opener.opened.last(), r.path);
         EXPECT_EQ(ReadSheet(r.path).pictures.size(), size_t(c.people - c.bad));
@@ -439,7 +460,7 @@ TEST_F(CardButtonTest, ThePeopleLeftOutAreListedOnceTheSheetIsOpen) {
 }
 
 TEST_F(CardButtonTest, WithoutAProgressHookAWindowCountsTheCards) {
-    QWidget screen;
+    kp::FormPersonal screen;
     screen.show();
     QStringList seen;
     barcodes.onDraw = [&] {
@@ -447,10 +468,9 @@ TEST_F(CardButtonTest, WithoutAProgressHookAWindowCountsTheCards) {
             if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible())
                 seen << QStringLiteral("%1 %2/%3").arg(d->labelText()).arg(d->value()).arg(d->maximum());
     };
-    kp::CardButtonDeps d = deps();
-    d.progress = nullptr;
-    d.parent = &screen;
-    ASSERT_TRUE(kp::CardButtonClicked(People(2), d).ok);
+    screen.CardDeps = deps();
+    screen.CardDeps.progress = nullptr;
+    ASSERT_TRUE(screen.MakeCards(People(2)).ok);
     EXPECT_EQ(seen, (QStringList{"カードを作成しています (0 / 2) 0/2", "カードを作成しています (1 / 2) 1/2"}));
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<QProgressDialog*>(w), nullptr);
 }

@@ -164,6 +164,16 @@ TEST_F(People, SaveChecksInOrder) {
     }
 }
 
+// A birthday is read as a date typed alone; a blank one is none, stored empty.
+TEST(PeopleBirthday, StoredAsYearMonthDayBlankIsNoneAndNoRealDateIsRefused) {
+    EXPECT_EQ(kp::NormalizeBirthday("2024.1.5"), QString("2024/01/05"));
+    EXPECT_EQ(kp::NormalizeBirthday("99/12/31"), QString("1999/12/31"));
+    EXPECT_EQ(kp::NormalizeBirthday(""), QString(""));
+    EXPECT_EQ(kp::NormalizeBirthday(QString::fromUtf8(" 　")), QString(""));
+    EXPECT_EQ(kp::NormalizeBirthday("2024/2/30"), std::nullopt);
+    EXPECT_EQ(kp::NormalizeBirthday("2024/13/01"), std::nullopt);
+}
+
 TEST_F(People, SaveStoresNormalFormsAndASecondSaveUpdates) {
     kp::PeopleRegister reg(kp::Db());
     kp::PersonFields f;

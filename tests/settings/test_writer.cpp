@@ -85,7 +85,7 @@ TEST_F(SettingsWriterTest, EachDeclaredRangeHoldsInWriterReaderAndBox) {
             EXPECT_EQ(read(c), fallback);
             setSetting(c.setting.key1, c.setting.key2, c.inside);
         }
-        const bool fills = c.setting.range->emptyFills;
+        const bool fills = c.setting.range->empty == kp::EmptyFill::Fallback;
         EXPECT_EQ(kp::SaveSettings(kp::Db(), {kp::WriteOf(c.setting, "")}).msg, fills ? 12 : 31);
         EXPECT_EQ(values(c.setting), QStringList{fills ? QString::fromLatin1(c.setting.fallback) : c.inside});
         if (!c.box) continue;
@@ -108,6 +108,23 @@ TEST_F(SettingsWriterTest, EachDeclaredRangeHoldsInWriterReaderAndBox) {
         EXPECT_TRUE(form.findChild<QPushButton*>(c.button)->isEnabled());
         EXPECT_EQ(values(c.setting), QStringList{c.inside});
     }
+}
+
+// An emptied points value is filled as its declaration says: the leeway by the writer with its
+// fallback, the minutes a point takes by the settings screen alone, which knows the time unit.
+TEST_F(SettingsWriterTest, EmptiedPointsValuesAreFilledAsDeclared) {
+    setSetting("STAMP", "TIME", "30");
+    setSetting("STAMP", "INTERVAL", "5");
+    EXPECT_EQ(kp::SaveSettings(kp::Db(), {kp::WriteOf(kp::setting::StampInterval, "")}).msg, 12);
+    EXPECT_EQ(values(kp::setting::StampInterval), QStringList{"0"});
+    EXPECT_EQ(kp::SaveSettings(kp::Db(), {kp::WriteOf(kp::setting::StampTime, "")}).msg, 31);
+    EXPECT_EQ(values(kp::setting::StampTime), QStringList{"30"});
+
+    kp::FormParam form;
+    form.findChild<QAbstractButton*>("TU2")->click();
+    form.findChild<QLineEdit*>("TextStampTime")->clear();
+    form.findChild<QPushButton*>("Command19")->click();
+    EXPECT_EQ(values(kp::setting::StampTime), QStringList{"15"});
 }
 
 // Each save is announced once with the keys it wrote; a refusal, a failure, a save that changed

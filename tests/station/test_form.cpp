@@ -29,6 +29,7 @@
 #include "tests/station/StationFixture.h"
 #include "main/data/RawSql.h"
 #include "tests/support/TestTime.h"
+#include "main/data/Clock.h"
 
 namespace {
 
@@ -381,7 +382,7 @@ TEST_F(FormTest, HistoryTakesThePassStay) {
     QObject::connect(g, &QAbstractItemModel::dataChanged, [&changed] { ++changed; });
     auto sameAsRefill = [&] {
         kp::HistoryModel full;
-        full.load(kp::Db(), kp::GetSQL(kp::StmtHistory, 1));
+        full.load(kp::Db(), kp::GetSQL(kp::StmtHistory, kp::Moment{kp::Now()}, 1));
         ASSERT_EQ(g->rowCount(), full.rowCount());
         for (int r = 0; r < full.rowCount(); ++r)
             for (int c = 0; c < kp::HistoryModel::kColumns; ++c) EXPECT_EQ(g->text(r, c), full.text(r, c)) << r << "," << c;

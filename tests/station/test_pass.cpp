@@ -10,6 +10,7 @@
 #include "main/station/StationSettings.h"
 #include "tests/station/StationFixture.h"
 #include "main/data/RawSql.h"
+#include "main/data/Clock.h"
 
 using kp::PassEnd;
 
@@ -498,10 +499,10 @@ TEST_F(PassTest, AStayThatHasNotBegunIsNotTheOpenOne) {
     EXPECT_EQ(r.text(0, 1), "2026/04/01 16:29:50");
     EXPECT_EQ(r.text(1, 1), "2026/04/01 16:31:00");
     // Closing a stay (statement 14) before its entry, or one already closed, changes nothing.
-    EXPECT_EQ(kp::Db().execute(kp::GetSQL(kp::StmtSetOut, "P1", "2026/04/01 16:29:44", 1)), 0);
+    EXPECT_EQ(kp::Db().execute(kp::GetSQL(kp::StmtSetOut, kp::Moment{kp::Now()}, "P1", "2026/04/01 16:29:44", 1)), 0);
     at(16, 20);
     kp::RawSql(kp::Db()).execute("UPDATE inout SET out_date = NULL WHERE in_date = '2026/04/01 16:30:00'");
-    EXPECT_EQ(kp::Db().execute(kp::GetSQL(kp::StmtSetOut, "P1", "2026/04/01 16:30:00", 1)), 0);
+    EXPECT_EQ(kp::Db().execute(kp::GetSQL(kp::StmtSetOut, kp::Moment{kp::Now()}, "P1", "2026/04/01 16:30:00", 1)), 0);
 }
 
 // The database file taken away under the station: the pass records nothing, and says so naming

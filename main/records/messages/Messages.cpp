@@ -1,6 +1,7 @@
 #include "main/records/messages/Messages.h"
 
 #include "main/data/Catalogue.h"
+#include "main/data/Clock.h"
 #include "main/data/FieldText.h"
 #include "main/data/TextTables.h"
 
@@ -20,7 +21,7 @@ QString Messages::TextProblem(const QString& text) {
 }
 
 std::vector<MsgListRow> Messages::List(bool unreadOnly) {
-    const Rows rows = db_.query(GetSQL(StmtMsgList, unreadOnly ? Value(QStringLiteral("1")) : Value::null()));
+    const Rows rows = db_.query(GetSQL(StmtMsgList, Moment{Now()}, unreadOnly ? Value(QStringLiteral("1")) : Value::null()));
     std::vector<MsgListRow> out;
     out.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
@@ -59,7 +60,7 @@ MsgSaveResult Messages::Register(const QString& typed, const QString& name, cons
     // The code may have been changed since the look-up: it must still be a person's.
     if (db_.query(GetSQL(StmtPersonById, Value(code))).empty()) return MsgSaveResult::NoSuchPerson;
     const bool unread = !db_.query(GetSQL(StmtUnreadMsgForShow, Value(code))).empty();
-    db_.execute(GetSQL(unread ? StmtReplaceUnreadMsg : StmtInsertMsg, Value(code), Value(text), Value(fontSize)));
+    db_.execute(GetSQL(unread ? StmtReplaceUnreadMsg : StmtInsertMsg, Moment{Now()}, Value(code), Value(text), Value(fontSize)));
     tx.commit();
     return MsgSaveResult::Saved;
 }

@@ -282,6 +282,7 @@ void StayReport::build(const ReportRequest& request, ReportTable& table, const P
     const Depts depts = ListedDepartments(visible_, request.selectedDepts);
     const Statement st = GetSQL(StmtStayReport, request.fields, depts,
                                 request.closedOnly ? Value(QStringLiteral("1")) : Value());
+    WriteLog(LogTimePrefix() + QString::fromUtf8("在籍レポート抽出用SQL ") + StatementText(st));
 
     // Both statements run to the end before any window event, in one read transaction: the
     // absences belong to the same moment as the stays, and nothing is open while the progress

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 #include "platform/file/wholefile.h"
@@ -84,6 +85,27 @@ TEST(WholeFile, RefusesNamesThatCannotBeReplacedWhole) {
     }
     EXPECT_EQ(Entries(dir.path()), QStringList({"folder", "full.bmp"}));
     EXPECT_TRUE(QFileInfo(dir.filePath("full.bmp")).isSymLink());
+}
+
+// A file that must not take another's place: a name free at the commit is taken, one taken
+// meanwhile (by another program) keeps what it holds and fails the commit with EEXIST.
+TEST(WholeFile, ANewNameOnlyNeverReplacesAFileTakenMeanwhile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("chime.wav");
+    for (const bool takenMeanwhile : {false, true}) {
+        SCOPED_TRACE(takenMeanwhile);
+        QFile::remove(path);
+        kv::file::WholeFile file(path, kv::file::Access::Shared, kv::file::Existing::NewNameOnly);
+        ASSERT_TRUE(file.open() && file.write("copied"));
+        if (takenMeanwhile) {
+            QFile other(path);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly) && other.write("other's") == 7);
+        }
+        EXPECT_EQ(file.commit(), !takenMeanwhile);
+        EXPECT_EQ(file.errorNumber(), takenMeanwhile ? EEXIST : 0);
+        EXPECT_EQ(Read(path), takenMeanwhile ? "other's" : "copied");
+        EXPECT_EQ(Entries(dir.path()), QStringList{"chime.wav"});
+    }
 }
 
 TEST(WholeFile, FullDiskKeepsThePreviousFileAndLeavesNoTemporary) {

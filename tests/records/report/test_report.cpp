@@ -186,6 +186,12 @@ TEST_F(ReportTest, PeriodClosedOnlyAndOrder) {
     // Refused before any statement runs: a day that is no date, a first day after the last.
     EXPECT_THROW(run(period("26/02/30", "26/04/30")), kp::UserFailure);
     EXPECT_THROW(run(period("26/04/30", "26/04/01")), kp::UserFailure);
+    // Each report's statement goes to the daily log with its values.
+    QFile f(dir.filePath("kelvara" + now.toString("yyyyMMdd") + ".log"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString log = kv::text::fromCp932(f.readAll());
+    EXPECT_TRUE(log.contains(QString::fromUtf8("在籍レポート抽出用SQL SELECT"))) << log.toStdString();
+    EXPECT_TRUE(log.contains("['2026/04/05', '2026/04/06'")) << log.toStdString();
 }
 
 TEST_F(ReportTest, DepartmentsDenyByDefault) {
