@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,17 @@ mode_t CurrentUmask() {
 }
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+// Gives `from` the name `to` only while no file has it; rename alone would write over one.
+bool TakeFreeName(const QByteArray& from, const QByteArray& to) {
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return true;
+    }
+    // A file system without hard links (FAT, some shares) may still rename without replacing.
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+    return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0;
+}
 
 }  // namespace
 
@@ -97,10 +109,7 @@ bool WholeFile::place(int fd) {
     }
     if (::close(fd) != 0) return fail(QStringLiteral("cannot be written to the disk"), errno);
     if (existing_ == Existing::NewNameOnly) {
-        // A second link fails where the name exists; rename would write over it.
-        if (::link(Native(temp_).constData(), Native(target_).constData()) != 0)
-            return fail(QStringLiteral("cannot take its name"), errno);
-        ::unlink(Native(temp_).constData());
+        if (!TakeFreeName(Native(temp_), Native(target_))) return fail(QStringLiteral("cannot take its name"), errno);
     } else if (::rename(Native(temp_).constData(), Native(target_).constData()) != 0) {
         return fail(QStringLiteral("cannot take its name"), errno);
     }
