@@ -4,6 +4,7 @@
 // button, and a refusal that names a field puts the focus there. Keys go to the focused widget.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include "main/operators/FormPass.h"
 #include "main/records/messages/FormMsg.h"
 #include "main/records/notices/FormInfo.h"
+#include "main/records/notices/NoticeTemplates.h"
 #include "main/register/FormDept.h"
 #include "main/settings/FormParam.h"
 #include "main/settings/ParamSettings.h"
@@ -177,6 +179,39 @@ TEST_F(Keyboard, DepartmentsGridAsksBeforeReplacingTypedFields) {
     Press(Qt::Key_Space);
     EXPECT_EQ(messages.size(), asked);
     EXPECT_EQ(f->Text1->text(), kp::LabelText(38));
+}
+
+// Another department in the template's box over a typed body: 「いいえ」 keeps the body and puts
+// the department back, 「はい」 shows the other department's template. Nothing typed, nothing asked.
+TEST_F(Keyboard, TemplateDepartmentAsksBeforeReplacingTheTypedBody) {
+    kp::RawSql(kp::Db()).execute(
+        "INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', 'D2', 'Dept Two')");
+    ASSERT_TRUE(kp::NoticeTemplates(kp::Db()).Save("D2", {"Two", "Body of two"}).saved());
+    auto* f = open<kp::FormInfo>(9);
+    ASSERT_EQ(f->Combo1->currentIndex(), 0);
+    const QString one = f->Combo1->currentText();
+    f->Text2->setFocus();
+    Type("typed");
+    f->Combo1->setFocus();
+    answer = QMessageBox::No;
+    Press(Qt::Key_Down);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(kp::LabelText(2))) << messages[0].toStdString();
+    EXPECT_EQ(f->Combo1->currentText(), one);
+    EXPECT_EQ(f->Text2->toPlainText(), "typed");
+    EXPECT_EQ(Focused(), f->Combo1);
+
+    answer = QMessageBox::Yes;
+    Press(Qt::Key_Down);
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_NE(f->Combo1->currentText(), one);
+    EXPECT_EQ(f->Text1->text(), "Two");
+    EXPECT_EQ(f->Text2->toPlainText(), "Body of two");
+
+    Press(Qt::Key_Up);
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(f->Combo1->currentText(), one);
+    EXPECT_EQ(f->Text2->toPlainText(), "");
 }
 
 TEST_F(Keyboard, DepartmentsUpdateWithoutAPickedRowSaysSo) {
