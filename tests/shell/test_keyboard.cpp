@@ -24,6 +24,8 @@
 #include "main/records/notices/FormInfo.h"
 #include "main/records/notices/NoticeTemplates.h"
 #include "main/register/FormDept.h"
+#include "main/register/FormPersonal.h"
+#include "main/shell/FrozenGrid.h"
 #include "main/settings/FormParam.h"
 #include "main/settings/ParamSettings.h"
 #include "main/shell/FormParent.h"
@@ -308,6 +310,42 @@ TEST_F(Keyboard, RefusalNamingAFieldFocusesIt) {
     Press(Qt::Key_Space);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(Focused(), param->Text8) << messages[0].toStdString();
+}
+
+// The people register's search keys and a person's fields share captions (ID, group): a refusal
+// of the person's field puts the focus there, not in the search key of that name.
+TEST_F(Keyboard, PeopleRefusalFocusesThePersonsFieldNotTheSearchKey) {
+    auto* f = open<kp::FormPersonal>(11);
+    ASSERT_NE(f, nullptr);
+    struct Case {
+        const char* id;
+        const char* name;
+        QWidget* field;
+        QString missing;
+    };
+    const Case cases[] = {
+        {"", "Taro", f->T1, kp::LabelText(0)},
+        {"P001", "Taro", f->Combo1, kp::LabelText(2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing.toStdString());
+        ASSERT_TRUE(kptest::TabTo(f->Command2));
+        Press(Qt::Key_Space);  // 検索: the grid gets its new-person row
+        ASSERT_TRUE(kptest::TabTo(f->MSFlexGrid1));
+        Press(Qt::Key_Home, Qt::ControlModifier);
+        Press(Qt::Key_Space);
+        ASSERT_EQ(Focused(), f->T1);
+        Type(c.id);
+        f->T2->setFocus();
+        Type(c.name);
+        messages.clear();
+        ASSERT_TRUE(kptest::TabTo(f->Command7));
+        Press(Qt::Key_Space);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(c.missing)) << messages[0].toStdString();
+        EXPECT_EQ(Focused(), c.field);
+        answer = QMessageBox::No;  // the typed person is dropped for the next case
+    }
 }
 
 }  // namespace
