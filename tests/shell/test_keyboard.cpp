@@ -23,6 +23,7 @@
 #include "main/records/messages/FormMsg.h"
 #include "main/records/notices/FormInfo.h"
 #include "main/records/notices/NoticeTemplates.h"
+#include "main/records/presence/FormZaiseki.h"
 #include "main/register/FormDept.h"
 #include "main/register/FormPersonal.h"
 #include "main/shell/FrozenGrid.h"
@@ -346,6 +347,49 @@ TEST_F(Keyboard, PeopleRefusalFocusesThePersonsFieldNotTheSearchKey) {
         EXPECT_EQ(Focused(), c.field);
         answer = QMessageBox::No;  // the typed person is dropped for the next case
     }
+}
+
+// The presence maintenance: a typed exit time is not replaced by another pick nor dropped by
+// another screen's key unasked, and each now button follows its own time box.
+TEST_F(Keyboard, PresenceKeepsTypedMaintenanceUnlessDropped) {
+    kp::RawSql(kp::Db()).execute("INSERT INTO personal (ID, Name, Dept) VALUES ('P1', 'Taro', 'D1')");
+    kp::RawSql(kp::Db()).execute(
+        "INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES ('P1', '2026/04/01 08:00:00', NULL, '', 0, '')");
+    auto* f = open<kp::FormZaiseki>(7);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->GridRows(), 2);
+    f->MSFlexGrid1->setFocus();
+    f->MSFlexGrid1->setCurrentIndex(f->MSFlexGrid1->model()->index(0, 0));
+    Press(Qt::Key_Space);
+    ASSERT_EQ(Focused(), f->Text1[3]);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(f->Text1[2]->text(), "2026/04/01 08:00:00");
+
+    f->Text1[2]->setFocus();
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(Focused(), f->Command3[1]);
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(Focused(), f->Text1[3]);
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(Focused(), f->Command3[2]);
+
+    f->Text1[3]->setFocus();
+    Type("2026/04/01 08:30:00");
+    f->MSFlexGrid1->setFocus();
+    answer = QMessageBox::No;
+    Press(Qt::Key_Space);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(f->Text1[3]->text(), "2026/04/01 08:30:00");
+
+    answer = QMessageBox::Cancel;
+    open<QWidget>(8);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].contains(f->windowTitle())) << messages[1].toStdString();
+    EXPECT_EQ(w->Screen(7), f);
+    answer = QMessageBox::No;
+    open<QWidget>(8);
+    EXPECT_EQ(w->Screen(7), nullptr);
+    EXPECT_NE(w->Screen(8), nullptr);
 }
 
 }  // namespace
