@@ -10,7 +10,10 @@ stage=$(cd "$1" && pwd)
 driver=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 stage_copy "$stage" KEYADMIN xvfb-run xdotool dbus-run-session openbox
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "missing python3-pyatspi"; exit 1; }
-export NO_AT_BRIDGE=0
+# A runtime folder of its own: the accessibility bus's socket is there, and another such test
+# may run beside this one.
+export NO_AT_BRIDGE=0 XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 status=0
 timeout 280 dbus-run-session -- xvfb-run -a -s "-screen 0 1366x768x24" /usr/bin/python3 "$driver" KEYADMIN || status=$?
 [ $status = 0 ] || { echo "--- program output"; cat app.log 2>/dev/null; }
