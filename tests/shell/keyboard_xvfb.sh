@@ -15,6 +15,7 @@ stage_copy "$stage" KEYADMIN xvfb-run xdotool dbus-run-session openbox
 export NO_AT_BRIDGE=0 XDG_RUNTIME_DIR=$work/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 status=0
-timeout 280 dbus-run-session -- xvfb-run -a -s "-screen 0 1366x768x24" /usr/bin/python3 "$driver" KEYADMIN || status=$?
+# Two xvfb-run -a started at once may pick one display: runs of this harness take turns.
+timeout 280 flock "${TMPDIR:-/tmp}/kelvara-keyboard-xvfb.lock" dbus-run-session -- xvfb-run -a -s "-screen 0 1366x768x24" /usr/bin/python3 "$driver" KEYADMIN || status=$?
 [ $status = 0 ] || { echo "--- program output"; cat app.log 2>/dev/null; }
 exit $status
