@@ -18,6 +18,7 @@
 #include "platform/file/wholefile.h"
 #include "platform/text/cp932.h"
 #include "platform/widgets/PlainText.h"
+#include "platform/widgets/TextKeys.h"
 
 namespace kd::qr {
 
@@ -192,6 +193,8 @@ TQRForm::TQRForm(TQRFormHost* host, const QString& programFolder, QWidget* paren
     Sub = lineEdit("Sub", P2);
     Body = new QPlainTextEdit(P2);
     Body->setObjectName(QStringLiteral("Body"));
+    // The body is data for the symbol and may hold tabs: Ctrl+Tab types one, Tab moves on.
+    kv::TabLeavesBox(Body, true);
     auto* f2 = new QFormLayout(P2);
     f2->addRow(QStringLiteral("宛先１"), Address1);
     f2->addRow(QStringLiteral("宛先２"), Address2);

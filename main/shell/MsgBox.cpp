@@ -1,5 +1,6 @@
 #include "main/shell/MsgBox.h"
 
+#include <algorithm>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
@@ -21,9 +22,22 @@ QGroupBox* frameOf(QWidget* w) {
     return nullptr;
 }
 
+// How far down from the screen `a` and `b` part: the depth of their nearest common ancestor.
+int sharedDepth(const QWidget* a, const QWidget* b, const QWidget* screen) {
+    for (const QWidget* p = a; p && p != screen; p = p->parentWidget())
+        if (p->isAncestorOf(b) || p == b) {
+            int depth = 0;
+            for (const QWidget* q = p; q && q != screen; q = q->parentWidget()) ++depth;
+            return depth;
+        }
+    return 0;
+}
+
 // The input of the screen that a refusal names by its caption in 「」: the one whose spoken name
-// is the caption, or ends with it after its frame's title (of two, the one in the frame being
-// worked in), else the first input of the frame with that title. Null when none or no single one.
+// is the caption (a required field's with its "(*)" mark), or ends with it after its frame's
+// title, else the first input of the frame with that title. Of several, the one nearest to the
+// control being worked (a search key and an entry field may share a caption). Null when none or
+// no single one.
 QWidget* namedField(QWidget* screen, const QString& text) {
     static const QRegularExpression quoted(QStringLiteral("「([^「」]+)」"));
     const QList<QWidget*> all = screen->findChildren<QWidget*>();
@@ -36,14 +50,16 @@ QWidget* namedField(QWidget* screen, const QString& text) {
                 !(w->focusPolicy() & Qt::TabFocus))
                 continue;
             const QString name = w->accessibleName();
-            if (name == caption) exact << w;
+            if (name == caption || name == QStringLiteral("(*)") + caption) exact << w;
             else if (name.endsWith(QLatin1Char(' ') + caption)) inFrame << w;
             else if (QGroupBox* f = frameOf(w); f && f->title() == caption && framed.isEmpty()) framed << w;
         }
         QList<QWidget*>& found = !exact.isEmpty() ? exact : !inFrame.isEmpty() ? inFrame : framed;
         if (found.size() > 1) {
-            QGroupBox* working = frameOf(screen->focusWidget());
-            found.removeIf([working](QWidget* w) { return !working || frameOf(w) != working; });
+            const QWidget* working = screen->focusWidget();
+            int nearest = 1;
+            for (const QWidget* w : found) nearest = std::max(nearest, sharedDepth(w, working, screen));
+            found.removeIf([&](QWidget* w) { return !working || sharedDepth(w, working, screen) < nearest; });
         }
         if (found.size() == 1) return found.front();
     }

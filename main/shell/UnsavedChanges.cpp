@@ -21,8 +21,12 @@ bool MayClose(QWidget* screen) {
 
 bool MayReplaceTyped(QWidget* screen) {
     auto* work = dynamic_cast<UnsavedChanges*>(screen);
-    if (!work || !work->hasUnsavedChanges()) return true;
-    return MsgBox(QStringLiteral("入力中の内容は保存されていません。\r\n入力中の内容を捨てて、選んだ行を表示しますか？"),
+    return MayReplaceTyped(screen, work && work->hasUnsavedChanges(), QStringLiteral("選んだ行"));
+}
+
+bool MayReplaceTyped(QWidget* screen, bool typed, const QString& picked) {
+    if (!typed) return true;
+    return MsgBox(QStringLiteral("入力中の内容は保存されていません。\r\n入力中の内容を捨てて、%1を表示しますか？").arg(picked),
                   MsgButtons::YesNo, screen) == QMessageBox::Yes;
 }
 

@@ -14,24 +14,6 @@ TOOLBAR = ["終了", "ログアウト", "ログイン", "入退室", "在籍者"
            "グループ", "権限設定", "基本設定", "ラベル設定", "目的設定", "拡張設定", "メッセージ"]
 
 
-def focused(app):
-    """The control with the keyboard: the innermost accessible in the focused state (a child
-    window's frame reports it too)."""
-    found = None
-    for acc in a11y.walk(app):
-        try:
-            if acc.getState().contains(pyatspi.STATE_FOCUSED) and acc.getRole() != pyatspi.ROLE_FRAME:
-                found = acc
-        except Exception:
-            pass
-    return found
-
-
-def focused_name(app):
-    acc = focused(app)
-    return (acc.getRoleName(), acc.name) if acc else None
-
-
 def key(*keys):
     a11y.xdo("key", "--delay", "80", *keys)
     time.sleep(0.3)
@@ -50,17 +32,17 @@ def main():
         subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(prog.pid),
                         "windowactivate", "--sync"], timeout=30)
         # The login dialog opens with its code box focused.
-        a11y.wait("the code box focused", lambda: focused_name(app) and focused_name(app)[0] == "password text")
+        a11y.wait("the code box focused", lambda: a11y.focused_name(app) and a11y.focused_name(app)[0] == "password text")
         a11y.xdo("type", "--delay", "20", "WRONG")
         key("Return")
         a11y.wait("the wrong-code box", lambda: a11y.message_box(app))
         key("Return")
         a11y.wait("the box to close", lambda: a11y.message_box(app) is None)
         # The keyboard is on the login button; Tab runs through the buttons that are enabled.
-        a11y.wait("the login button focused", lambda: focused_name(app) == ("check box", "ログイン"))
+        a11y.wait("the login button focused", lambda: a11y.focused_name(app) == ("check box", "ログイン"))
         seen = []
         for _ in range(6):
-            f = focused_name(app)
+            f = a11y.focused_name(app)
             if f and f[1] not in seen:
                 seen.append(f[1])
             key("Tab")
@@ -71,20 +53,20 @@ def main():
             a11y.fail("Tab order %r, expected %r" % (seen, enabled))
         # Back to the login button; Space opens the dialog, the right code logs in.
         for _ in range(6):
-            if focused_name(app) == ("check box", "ログイン"):
+            if a11y.focused_name(app) == ("check box", "ログイン"):
                 break
             key("Tab")
         key("space")
         a11y.wait("the code box focused again",
-                  lambda: focused_name(app) and focused_name(app)[0] == "password text")
+                  lambda: a11y.focused_name(app) and a11y.focused_name(app)[0] == "password text")
         a11y.xdo("type", "--delay", "20", ADMIN)
         key("Return")
         # Every button is enabled now: Tab from the login button meets all of them in order.
         a11y.wait("the toolbar after login", lambda: a11y.enabled(a11y.find(app, pyatspi.ROLE_CHECK_BOX, "基本設定")))
-        a11y.wait("a toolbar button focused", lambda: focused_name(app) and focused_name(app)[1] in TOOLBAR)
+        a11y.wait("a toolbar button focused", lambda: a11y.focused_name(app) and a11y.focused_name(app)[1] in TOOLBAR)
         seen = []
         for _ in range(40):
-            f = focused_name(app)
+            f = a11y.focused_name(app)
             if f and f[1] in TOOLBAR and f[1] not in seen:
                 seen.append(f[1])
             if len(seen) == len(TOOLBAR):
@@ -96,7 +78,7 @@ def main():
         # Alt+0 (its tooltip says so) opens the settings with its first box focused.
         key("alt+0")
         a11y.wait("the settings screen's first box focused",
-                  lambda: focused_name(app) and focused_name(app)[0] == "password text")
+                  lambda: a11y.focused_name(app) and a11y.focused_name(app)[0] == "password text")
         print("OK", seen)
     finally:
         prog.terminate()

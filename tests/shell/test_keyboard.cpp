@@ -4,6 +4,7 @@
 // button, and a refusal that names a field puts the focus there. Keys go to the focused widget.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -21,7 +22,11 @@
 #include "main/operators/FormPass.h"
 #include "main/records/messages/FormMsg.h"
 #include "main/records/notices/FormInfo.h"
+#include "main/records/notices/NoticeTemplates.h"
+#include "main/records/presence/FormZaiseki.h"
 #include "main/register/FormDept.h"
+#include "main/register/FormPersonal.h"
+#include "main/shell/FrozenGrid.h"
 #include "main/settings/FormParam.h"
 #include "main/settings/ParamSettings.h"
 #include "main/shell/FormParent.h"
@@ -179,6 +184,39 @@ TEST_F(Keyboard, DepartmentsGridAsksBeforeReplacingTypedFields) {
     EXPECT_EQ(f->Text1->text(), kp::LabelText(38));
 }
 
+// Another department in the template's box over a typed body: 「いいえ」 keeps the body and puts
+// the department back, 「はい」 shows the other department's template. Nothing typed, nothing asked.
+TEST_F(Keyboard, TemplateDepartmentAsksBeforeReplacingTheTypedBody) {
+    kp::RawSql(kp::Db()).execute(
+        "INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', 'D2', 'Dept Two')");
+    ASSERT_TRUE(kp::NoticeTemplates(kp::Db()).Save("D2", {"Two", "Body of two"}).saved());
+    auto* f = open<kp::FormInfo>(9);
+    ASSERT_EQ(f->Combo1->currentIndex(), 0);
+    const QString one = f->Combo1->currentText();
+    f->Text2->setFocus();
+    Type("typed");
+    f->Combo1->setFocus();
+    answer = QMessageBox::No;
+    Press(Qt::Key_Down);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(kp::LabelText(2))) << messages[0].toStdString();
+    EXPECT_EQ(f->Combo1->currentText(), one);
+    EXPECT_EQ(f->Text2->toPlainText(), "typed");
+    EXPECT_EQ(Focused(), f->Combo1);
+
+    answer = QMessageBox::Yes;
+    Press(Qt::Key_Down);
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_NE(f->Combo1->currentText(), one);
+    EXPECT_EQ(f->Text1->text(), "Two");
+    EXPECT_EQ(f->Text2->toPlainText(), "Body of two");
+
+    Press(Qt::Key_Up);
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(f->Combo1->currentText(), one);
+    EXPECT_EQ(f->Text2->toPlainText(), "");
+}
+
 TEST_F(Keyboard, DepartmentsUpdateWithoutAPickedRowSaysSo) {
     auto* f = open<kp::FormDept>(12);
     Type("D8");
@@ -273,6 +311,85 @@ TEST_F(Keyboard, RefusalNamingAFieldFocusesIt) {
     Press(Qt::Key_Space);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(Focused(), param->Text8) << messages[0].toStdString();
+}
+
+// The people register's search keys and a person's fields share captions (ID, group): a refusal
+// of the person's field puts the focus there, not in the search key of that name.
+TEST_F(Keyboard, PeopleRefusalFocusesThePersonsFieldNotTheSearchKey) {
+    auto* f = open<kp::FormPersonal>(11);
+    ASSERT_NE(f, nullptr);
+    struct Case {
+        const char* id;
+        const char* name;
+        QWidget* field;
+        QString missing;
+    };
+    const Case cases[] = {
+        {"", "Taro", f->T1, kp::LabelText(0)},
+        {"P001", "Taro", f->Combo1, kp::LabelText(2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing.toStdString());
+        ASSERT_TRUE(kptest::TabTo(f->Command2));
+        Press(Qt::Key_Space);  // 検索: the grid gets its new-person row
+        ASSERT_TRUE(kptest::TabTo(f->MSFlexGrid1));
+        Press(Qt::Key_Home, Qt::ControlModifier);
+        Press(Qt::Key_Space);
+        ASSERT_EQ(Focused(), f->T1);
+        Type(c.id);
+        f->T2->setFocus();
+        Type(c.name);
+        messages.clear();
+        ASSERT_TRUE(kptest::TabTo(f->Command7));
+        Press(Qt::Key_Space);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(c.missing)) << messages[0].toStdString();
+        EXPECT_EQ(Focused(), c.field);
+        answer = QMessageBox::No;  // the typed person is dropped for the next case
+    }
+}
+
+// The presence maintenance: a typed exit time is not replaced by another pick nor dropped by
+// another screen's key unasked, and each now button follows its own time box.
+TEST_F(Keyboard, PresenceKeepsTypedMaintenanceUnlessDropped) {
+    kp::RawSql(kp::Db()).execute("INSERT INTO personal (ID, Name, Dept) VALUES ('P1', 'Taro', 'D1')");
+    kp::RawSql(kp::Db()).execute(
+        "INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES ('P1', '2026/04/01 08:00:00', NULL, '', 0, '')");
+    auto* f = open<kp::FormZaiseki>(7);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->GridRows(), 2);
+    f->MSFlexGrid1->setFocus();
+    f->MSFlexGrid1->setCurrentIndex(f->MSFlexGrid1->model()->index(0, 0));
+    Press(Qt::Key_Space);
+    ASSERT_EQ(Focused(), f->Text1[3]);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(f->Text1[2]->text(), "2026/04/01 08:00:00");
+
+    f->Text1[2]->setFocus();
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(Focused(), f->Command3[1]);
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(Focused(), f->Text1[3]);
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(Focused(), f->Command3[2]);
+
+    f->Text1[3]->setFocus();
+    Type("2026/04/01 08:30:00");
+    f->MSFlexGrid1->setFocus();
+    answer = QMessageBox::No;
+    Press(Qt::Key_Space);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(f->Text1[3]->text(), "2026/04/01 08:30:00");
+
+    answer = QMessageBox::Cancel;
+    open<QWidget>(8);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].contains(f->windowTitle())) << messages[1].toStdString();
+    EXPECT_EQ(w->Screen(7), f);
+    answer = QMessageBox::No;
+    open<QWidget>(8);
+    EXPECT_EQ(w->Screen(7), nullptr);
+    EXPECT_NE(w->Screen(8), nullptr);
 }
 
 }  // namespace

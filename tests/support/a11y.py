@@ -122,6 +122,30 @@ def attach(pid):
     return ROOT
 
 
+def focused(app):
+    """The control with the keyboard: the innermost accessible in the focused state. A child
+    window's frame reports it too, and the current item of a list, a table or a tab bar reports it
+    whether or not its view has the keyboard: those count only inside a focused view."""
+    found = None
+    for acc in walk(app):
+        try:
+            if not acc.getState().contains(pyatspi.STATE_FOCUSED) or acc.getRole() == pyatspi.ROLE_FRAME:
+                continue
+            if acc.getRole() in (pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_PAGE_TAB) and \
+                    not acc.parent.getState().contains(pyatspi.STATE_FOCUSED):
+                continue
+            found = acc
+        except Exception:
+            pass
+    return found
+
+
+def focused_name(app):
+    """(role name, name) of the control with the keyboard, None when no control has it."""
+    acc = focused(app)
+    return (acc.getRoleName(), acc.name) if acc else None
+
+
 def message_box(app):
     """The open message box and its text; on a loaded machine its labels can reach the bus before
     its button, so a box counts once its button is there too."""

@@ -17,7 +17,7 @@
 #include "main/shell/GridKeys.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Style.h"
-#include "main/shell/TextKeys.h"
+#include "platform/widgets/TextKeys.h"
 
 namespace kp {
 
@@ -51,7 +51,7 @@ FormMsg::FormMsg(QWidget* parent)
     MSFlexGrid1->setAccessibleName(windowTitle() + QStringLiteral("一覧"));
     Text3->setReadOnly(true);
     // Tab moves on to registering, as in every other box; a message holds no tab characters.
-    TabLeavesBox(Text2, false);
+    kv::TabLeavesBox(Text2, false);
     MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     MSFlexGrid1->setSelectionMode(QAbstractItemView::SingleSelection);

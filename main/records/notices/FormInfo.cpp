@@ -24,7 +24,7 @@
 #include "main/records/notices/NoticeTemplates.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Style.h"
-#include "main/shell/TextKeys.h"
+#include "platform/widgets/TextKeys.h"
 
 namespace kp {
 
@@ -75,7 +75,7 @@ FormInfo::FormInfo(QWidget* parent) : QWidget(parent) {
     List1->setSelectionMode(QAbstractItemView::MultiSelection);
     List2->setSelectionMode(QAbstractItemView::MultiSelection);
     // The body and the notice hold tabs: Ctrl+Tab types one, Tab moves on.
-    for (QPlainTextEdit* box : {Text2, Text4, Text5}) TabLeavesBox(box, true);
+    for (QPlainTextEdit* box : {Text2, Text4, Text5}) kv::TabLeavesBox(box, true);
     // Tab runs frame by frame, each frame's boxes before its buttons: the template, the station's
     // notice, then the bulk notice.
     const QList<QWidget*> order = {Combo1, Text1, Text2, Command1, Text5, Command3, Text3, Text4,
@@ -134,7 +134,7 @@ FormInfo::FormInfo(QWidget* parent) : QWidget(parent) {
     style::SetCaption(Label6, Text3, QString());
     style::SetCaption(Label7, Text4, QString());
 
-    connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
+    connect(Combo1, &QComboBox::activated, this, [this] { pickDepartment(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
@@ -214,6 +214,17 @@ void FormInfo::showTemplate() {
     Text2->setPlainText(ForEditor(t.honbun));
     shownTitle_ = Text1->text();
     shownBody_ = Text2->toPlainText();
+    shownDept_ = Combo1->currentIndex();
+}
+
+void FormInfo::pickDepartment() {
+    // Another department's template would replace the one being typed: the typed one stays,
+    // with its department in the box, unless the user drops it.
+    if (!MayReplaceTyped(this, templateChanged(), QString::fromUtf8("選んだ%1の文面").arg(LabelText(2)))) {
+        Combo1->setCurrentIndex(shownDept_);
+        return;
+    }
+    Combo1_Click();
 }
 
 bool FormInfo::templateChanged() const { return Text1->text() != shownTitle_ || Text2->toPlainText() != shownBody_; }

@@ -75,6 +75,7 @@ signals:
 private:
     void fillPeople();
     void showTemplate();
+    void pickDepartment();
     void batchDone(int batch, const BatchOutcome& outcome);
     void runEnded();
     void statusToFront();
@@ -93,6 +94,8 @@ private:
     bool bulkTyped() const;
     // What the template boxes and the notice box were loaded with or saved as.
     QString shownTitle_, shownBody_, shownNotice_;
+    // The department whose template the boxes show.
+    int shownDept_ = -1;
     // The bulk notice boxes were changed after the last send began.
     bool bulkEdited_ = false;
     // The rows of the latest run marked as not sent.

@@ -209,6 +209,11 @@ void FormZaiseki::connectHandlers() {
     // A picked stay's in time stays as registered: the out time is what the clerk comes to type.
     PickRowsByKeys(MSFlexGrid1, [this](int row) { MSFlexGrid1_DblClick(row + 1); }, {Text1[3]});
     Text1[3]->installEventFilter(this);
+    // Each now button follows its own box: made with the search boxes, it came right after the
+    // search's clear button and put the time into the stay unseen.
+    setTabOrder(Text1[2], Command3[1]);
+    setTabOrder(Command3[1], Text1[3]);
+    setTabOrder(Text1[3], Command3[2]);
 }
 
 FormZaiseki::~FormZaiseki() = default;
@@ -276,6 +281,7 @@ void FormZaiseki::Form_Load() {
     for (QWidget* w : std::initializer_list<QWidget*>{Command4, Command5, Frame1, Label1[1], Label1[2], Label1[3], Combo1,
                                                       Combo3, Text1[2], Text1[3], Command3[1], Command3[2]})
         w->setEnabled(right);
+    shown_ = maintenanceFields();
 
     setBoxes(BoxesAt(Now()));
     model_->setBlank();
@@ -391,10 +397,12 @@ void FormZaiseki::Command1_Click() {
         Combo3->addItems(setup_.purposes);
         Combo3->setCurrentIndex(-1);
     }
+    shown_ = maintenanceFields();
 }
 
 void FormZaiseki::MSFlexGrid1_DblClick(int row) {
     if (model_->rows().empty() || row < 1 || row >= GridRows()) return;
+    if (!MayReplaceTyped(this)) return;
     Label8->setText(LabelText(132));
     newRecord_ = false;
     Combo1->clear();
@@ -409,6 +417,7 @@ void FormZaiseki::MSFlexGrid1_DblClick(int row) {
     Combo1->addItem(ListEntry(GridText(row, 0), GridText(row, 1)));
     Combo1->setCurrentIndex(0);
     fillPurposes(GridText(row, 6));
+    shown_ = maintenanceFields();
 }
 
 void FormZaiseki::Text1_LostFocus(int index) {
@@ -433,6 +442,18 @@ void FormZaiseki::clearFrame() {
     Text6->setEnabled(false);
     loadedIn_.clear();
     loadedOut_.clear();
+    shown_ = maintenanceFields();
+}
+
+QStringList FormZaiseki::maintenanceFields() const {
+    return {Combo1->currentText(), Text1[2]->text(), Text1[3]->text(), Text7->text(), Combo3->currentText()};
+}
+
+bool FormZaiseki::hasUnsavedChanges() const { return maintenanceFields() != shown_; }
+
+bool FormZaiseki::saveChanges() {
+    Command5_Click();
+    return !hasUnsavedChanges();
 }
 
 void FormZaiseki::Command5_Click() {

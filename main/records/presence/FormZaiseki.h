@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "main/records/presence/Presence.h"
+#include "main/shell/UnsavedChanges.h"
 
 class QComboBox;
 class QGroupBox;
@@ -24,7 +25,7 @@ namespace kp {
 class InOutMailer;
 class PresenceModel;
 
-class FormZaiseki : public QWidget, private PresenceView {
+class FormZaiseki : public QWidget, public UnsavedChanges, private PresenceView {
     Q_OBJECT
 public:
     // Builds the screen and runs Form_Load. `mail` replaces the notice mail (tests); null sends
@@ -46,6 +47,11 @@ public:
     QString GridText(int row, int col) const;
     bool NewRecord() const { return newRecord_; }
     bool MailMode() const { return setup_.mailMode; }
+
+    // The maintenance fields differ from the stay they last showed (picked, new or registered).
+    bool hasUnsavedChanges() const override;
+    // Registers them as the register button does.
+    bool saveChanges() override;
 
     std::array<QLineEdit*, 4> Text1{};  // 0 year, 2 in time, 3 out time
     QLineEdit* Text2;  // month
@@ -95,6 +101,7 @@ private:
     Depts searchDepts() const;
     void fillPurposes(const QString& select);
     void clearFrame();
+    QStringList maintenanceFields() const;
 
     std::unique_ptr<InOutMailer> ownMail_;
     std::unique_ptr<Presence> presence_;
@@ -103,6 +110,7 @@ private:
     Depts visible_;
     bool newRecord_ = false;
     QString loadedIn_, loadedOut_;
+    QStringList shown_;  // the maintenance fields as last shown
     QProgressDialog* progress_ = nullptr;
 };
 

@@ -15,6 +15,7 @@
 
 #include "barcode/qr/qrform.h"
 #include "barcode/qr/yomi.h"
+#include "tests/support/KeyDrive.h"
 
 using namespace kd::qr;
 
@@ -317,4 +318,34 @@ TEST(TQRForm, ReadingsFillThePhoneticFields) {
     EXPECT_EQ(form.FirstN->text(), "ｽｽﾞｷ");
     EXPECT_EQ(form.LastN->text(), "ﾊﾅｺ");
     EXPECT_EQ(form.KFirstN->text(), "鈴木");
+}
+
+// The mail body is no trap for the keyboard: Tab and Shift+Tab leave it, and Ctrl+Tab types a
+// tab (the symbol's text may hold one) instead of turning the page.
+TEST(TQRForm, TabLeavesTheMailBodyAndCtrlTabTypesATab) {
+    using kptest::Focused;
+    using kptest::Press;
+    QTemporaryDir dir;
+    FakeHost host;
+    TQRForm form(&host, dir.path());
+    ASSERT_TRUE(kptest::ShowActive(&form));
+    form.PageControl1->setCurrentWidget(form.P2);
+    form.Sub->setFocus();
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(Focused(), form.Body);
+    kptest::Type("a");
+    Press(Qt::Key_Tab, Qt::ControlModifier);
+    kptest::Type("b");
+    EXPECT_EQ(form.Body->toPlainText(), "a\tb");
+    EXPECT_EQ(form.PageControl1->currentWidget(), form.P2);
+    Press(Qt::Key_Tab);
+    EXPECT_NE(Focused(), form.Body);
+    EXPECT_TRUE(form.isAncestorOf(Focused()));
+    form.Body->setFocus();
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Focused(), form.Sub);
+    EXPECT_EQ(form.Body->toPlainText(), "a\tb");
+    form.Button1Click();
+    EXPECT_EQ(host.editCode, "MATMSG:BODY:a\tb;;");
+    form.reject();
 }

@@ -3,8 +3,8 @@
 // previous control, as in every other box; where the text may hold tabs, Ctrl+Tab types one.
 class QPlainTextEdit;
 
-namespace kp {
+namespace kv {
 
 void TabLeavesBox(QPlainTextEdit* box, bool ctrlTabTypesTab);
 
-}  // namespace kp
+}  // namespace kv

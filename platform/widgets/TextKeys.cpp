@@ -1,10 +1,10 @@
-#include "main/shell/TextKeys.h"
+#include "platform/widgets/TextKeys.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 
-namespace kp {
+namespace kv {
 namespace {
 
 bool isCtrlTab(const QEvent* event) {
@@ -13,8 +13,8 @@ bool isCtrlTab(const QEvent* event) {
     return key->key() == Qt::Key_Tab && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
 }
 
-// The main window's area takes Ctrl+Tab to switch child windows through a filter of the whole
-// application; while the box has the focus a filter installed after it comes first.
+// A window area takes Ctrl+Tab to switch child windows through a filter of the whole application,
+// tab pages take it on its way up; while the box has the focus a filter installed after it comes first.
 class CtrlTabTypesTab : public QObject {
 public:
     explicit CtrlTabTypesTab(QPlainTextEdit* box) : QObject(box), box_(box) { box->installEventFilter(this); }
@@ -41,4 +41,4 @@ void TabLeavesBox(QPlainTextEdit* box, bool ctrlTabTypesTab) {
     if (ctrlTabTypesTab) new CtrlTabTypesTab(box);
 }
 
-}  // namespace kp
+}  // namespace kv

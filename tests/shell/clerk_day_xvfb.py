@@ -1,0 +1,197 @@
+"""A clerk's day by keyboard alone, driven by keyboard_xvfb.sh inside dbus-run-session and
+xvfb-run: openbox manages the windows, keys go through xdotool, the focus and the texts are read
+back from the accessibility bus. Login, a person registered and found, the notice template, the
+presence maintenance: each step checks where the keyboard is and that nothing typed is lost
+unasked."""
+import os
+import sqlite3
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import a11y  # noqa: E402
+import pyatspi  # noqa: E402
+
+ADMIN = sys.argv[1]
+
+
+def key(*keys):
+    a11y.xdo("key", "--delay", "80", *keys)
+    time.sleep(0.3)
+
+
+def type_text(text):
+    a11y.xdo("type", "--delay", "30", text)
+    time.sleep(0.3)
+
+
+def focus_is(app, role, name):
+    end = time.time() + 15 * a11y.TIME_SCALE
+    while time.time() < end:
+        if a11y.focused_name(app) == (role, name):
+            return
+        time.sleep(0.2)
+    a11y.fail("the keyboard on %r, expected %s %r" % (a11y.focused_name(app), role, name))
+
+
+def tab_to(app, role, name, most=40):
+    for _ in range(most):
+        if a11y.focused_name(app) == (role, name):
+            return
+        key("Tab")
+    a11y.fail("Tab never reached %s %r" % (role, name))
+
+
+def text_of(app, name):
+    return a11y.text_of(a11y.find(app, pyatspi.ROLE_TEXT, name))
+
+
+def same(what, got, expected):
+    if got != expected:
+        a11y.fail("%s: %r, expected %r" % (what, got, expected))
+
+
+def told(app, part):
+    """The message box that comes next; fails unless it says `part`."""
+    _, text = a11y.wait("a message box saying " + part, lambda: a11y.message_box(app))
+    if part not in text:
+        a11y.fail("the message box says %r, expected %r in it" % (text, part))
+    return text
+
+
+def answer(app, keyname):
+    # The window manager gives the box the keyboard a moment after it shows.
+    a11y.wait("the message box to take the keyboard",
+              lambda: (a11y.focused_name(app) or ("", ""))[1] in ("OK", "はい(Y)", "いいえ(N)", "キャンセル"))
+    _, text = a11y.message_box(app)
+    key(keyname)
+    # Another box may follow at once.
+    a11y.wait("the message box to close", lambda: (a11y.message_box(app) or (None, None))[1] != text)
+
+
+def rows(app, grid):
+    table = a11y.find(app, pyatspi.ROLE_TABLE, grid).queryTable()
+    return [table.getAccessibleAt(r, 0).name for r in range(table.nRows)]
+
+
+def people(app):
+    """Registers a person: the group forgotten first, whose refusal puts the keyboard in the
+    person's group box (not the search's group list); then finds the person by a part of the name."""
+    key("alt+7")
+    focus_is(app, "text", "ID")
+    tab_to(app, "push button", "検索")
+    key("space")
+    tab_to(app, "table", "メンバー一覧")
+    key("ctrl+Home", "space")
+    focus_is(app, "text", "(*)ID")
+    type_text("P001")
+    key("Tab", "Tab")
+    focus_is(app, "text", "(*)氏名")
+    type_text("Taro")
+    tab_to(app, "push button", "更新")
+    key("space")
+    told(app, "「グループ」")
+    answer(app, "Return")
+    focus_is(app, "combo box", "(*)グループ")
+    key("Down")
+    tab_to(app, "push button", "更新")
+    key("space")
+    while "登録が完了しました" not in told(app, ""):
+        answer(app, "Return")
+    answer(app, "Return")
+    focus_is(app, "push button", "更新")
+    tab_to(app, "text", "氏名")
+    type_text("zzz")
+    key("Return")
+    a11y.wait("no one found", lambda: rows(app, "メンバー一覧") == ["新規"])
+    key("ctrl+a")
+    type_text("Tar")
+    key("Return")
+    a11y.wait("the person found", lambda: rows(app, "メンバー一覧") == ["新規", "P001"])
+
+
+def template(app):
+    """The template body is no trap for Tab, and another department in its box asks before it
+    replaces the typed body: 「いいえ」 keeps both, 「はい」 shows the other department's."""
+    key("alt+6")
+    focus_is(app, "combo box", "D1|Sales")
+    key("Tab", "Tab")
+    type_text("typed")
+    body = "入退室時メール文設定 本文"
+    same("the body", text_of(app, body), "typed")
+    key("Tab")
+    focus_is(app, "push button", "更新")
+    key("shift+Tab", "shift+Tab", "shift+Tab")
+    focus_is(app, "combo box", "D1|Sales")
+    key("Down")
+    told(app, "入力中の内容を捨てて")
+    answer(app, "n")
+    focus_is(app, "combo box", "D1|Sales")
+    same("the body after 「いいえ」", text_of(app, body), "typed")
+    key("Down")
+    told(app, "入力中の内容を捨てて")
+    answer(app, "Return")
+    focus_is(app, "combo box", "D2|Two")
+    same("the body after 「はい」", text_of(app, body), "")
+
+
+def presence(app, stay_in):
+    """A picked stay's exit time typed: its now button is the next stop, and another screen's key
+    asks before the typed time is dropped."""
+    key("alt+4")
+    focus_is(app, "text", "日時 年")
+    tab_to(app, "table", "在籍者一覧")
+    key("ctrl+Home", "space")
+    focus_is(app, "text", "退室時刻")
+    same("the entry time", text_of(app, "入室時刻"), stay_in)
+    type_text(stay_in[:-2] + "59")
+    key("Tab")
+    focus_is(app, "push button", "現在時刻")
+    key("alt+8")
+    told(app, "に保存されていない変更があります")
+    answer(app, "Escape")
+    same("the exit time after 「キャンセル」", text_of(app, "退室時刻"), stay_in[:-2] + "59")
+    key("alt+8")
+    told(app, "に保存されていない変更があります")
+    answer(app, "n")
+    focus_is(app, "text", "グループコード")
+
+
+def main():
+    stay_in = time.strftime("%Y/%m/%d %H:%M:00", time.localtime(time.time() - 600))
+    db = sqlite3.connect("data/kelvara.db")
+    db.executemany("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', ?, ?, '')",
+                   [("D1", "Sales"), ("D2", "Two")])
+    db.execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES ('P001', ?, NULL, '', 0, '')",
+               (stay_in,))
+    db.commit()
+    db.close()
+    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+               XDG_CONFIG_HOME=os.getcwd() + "/config", XDG_DATA_HOME=os.getcwd() + "/share")
+    log = open("app.log", "w")
+    prog = subprocess.Popen(["./KelvaraPlus"], env=env, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        app = a11y.attach(prog.pid)
+        a11y.wait("the main window", lambda: a11y.find(app, pyatspi.ROLE_PASSWORD_TEXT))
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(prog.pid),
+                        "windowactivate", "--sync"], timeout=30)
+        focus_is(app, "password text", "パスワード")
+        type_text(ADMIN)
+        key("Return")
+        a11y.wait("the toolbar after login", lambda: a11y.enabled(a11y.find(app, pyatspi.ROLE_CHECK_BOX, "メンバー")))
+        people(app)
+        template(app)
+        presence(app, stay_in)
+        print("OK")
+    finally:
+        prog.terminate()
+        try:
+            prog.wait(10)
+        except subprocess.TimeoutExpired:
+            prog.kill()
+        wm.terminate()
+
+
+main()
