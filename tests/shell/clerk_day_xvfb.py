@@ -175,8 +175,7 @@ def main():
     try:
         app = a11y.attach(prog.pid)
         a11y.wait("the main window", lambda: a11y.find(app, pyatspi.ROLE_PASSWORD_TEXT))
-        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(prog.pid),
-                        "windowactivate", "--sync"], timeout=30)
+        a11y.activate(prog.pid)
         focus_is(app, "password text", "パスワード")
         type_text(ADMIN)
         key("Return")

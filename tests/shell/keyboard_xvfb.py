@@ -29,8 +29,7 @@ def main():
         app = a11y.attach(prog.pid)
         # The window manager gives the new window the keyboard as a click on it would.
         a11y.wait("the main window", lambda: a11y.find(app, pyatspi.ROLE_PASSWORD_TEXT))
-        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(prog.pid),
-                        "windowactivate", "--sync"], timeout=30)
+        a11y.activate(prog.pid)
         # The login dialog opens with its code box focused.
         a11y.wait("the code box focused", lambda: a11y.focused_name(app) and a11y.focused_name(app)[0] == "password text")
         a11y.xdo("type", "--delay", "20", "WRONG")

@@ -36,6 +36,14 @@ def xdo(*args):
     subprocess.run(["xdotool", *args], check=True)
 
 
+def activate(pid):
+    """Asks the window manager to activate the program's visible windows. It does not wait for the
+    activation itself: with a modal dialog open the manager gives the dialog the keyboard instead,
+    and waiting for the main window would wait for ever. Callers wait for the focus they expect."""
+    subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid), "windowactivate"],
+                   timeout=TIMEOUT * TIME_SCALE)
+
+
 def wait(what, test, seconds=TIMEOUT):
     end = time.time() + seconds * TIME_SCALE
     while time.time() < end:

@@ -51,6 +51,7 @@ FormStatus::FormStatus(QWidget* parent)
 
 void FormStatus::Form_Load() {
     setWindowTitle(LabelText(230));
+    MSFlexGrid1->setAccessibleName(windowTitle() + QStringLiteral("一覧"));
     MSFlexGrid1->setColumnCount(2);
     MSFlexGrid1->setRowCount(1);
     MSFlexGrid1->setHorizontalHeaderLabels({LabelText(14), LabelText(5)});

@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "tests/support/SpokenNames.h"
 #include "main/data/Settings.h"
 #include "main/records/notices/NoticeTemplates.h"
 #include "main/shell/Style.h"
@@ -269,6 +270,13 @@ TEST_F(FormInfoScreen, NobodyChosen) {
     form->StatusWindow()->Command1->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(form->StatusWindow(), nullptr);
+}
+
+// The status window is opened from the bulk notice, not from the toolbar, so the check of every
+// screen does not reach it.
+TEST_F(FormInfoScreen, StatusWindowGridHasASpokenName) {
+    FormStatus status;
+    kptest::ExpectEveryInputNamed(&status);
 }
 
 // The legend's swatches are filled with the colours of the rows they name, not framed in them.
