@@ -7,7 +7,7 @@ its accessibility action and every question is read from the accessibility bus.
   record, no uninstall entry and no work folder.
 - kelvara-newdb asks for the administrator code in Japanese, and キャンセル ends it.
 
-Run inside dbus-run-session and xvfb-run, in a folder holding package/ (the installer, its
+Run inside dbus-run-session and an X server of its own (tests/support/xvfb_run.sh), in a folder holding package/ (the installer, its
 SETUP.INI and FILES files to copy), kelvara-newdb, and root/ (the sandbox with the home)."""
 import os
 import subprocess

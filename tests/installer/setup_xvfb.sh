@@ -7,7 +7,7 @@ source "$(dirname "$0")/../support/test_time.sh"
 stage=$(cd "$1" && pwd)
 program=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 driver=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
-for tool in xvfb-run dbus-run-session; do
+for tool in Xvfb dbus-run-session; do
   command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
 done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "missing python3-pyatspi"; exit 1; }
@@ -30,6 +30,6 @@ files=40
 } > package/SETUP.INI
 export NO_AT_BRIDGE=0 XDG_RUNTIME_DIR="$work/root/run"
 status=0
-timeout "$(scaled 170)" dbus-run-session -- xvfb-run -a -s "-screen 0 1366x768x24" /usr/bin/python3 "$driver" $files || status=$?
+timeout "$(scaled 170)" dbus-run-session -- "$kv_support/xvfb_run.sh" -s "-screen 0 1366x768x24" /usr/bin/python3 "$driver" $files || status=$?
 [ $status = 0 ] || { echo "--- installer output"; cat setup.log 2>/dev/null; }
 exit $status

@@ -3,7 +3,7 @@
 server: the mouse and keyboard through xdotool, the eyes through the accessibility bus (where a
 control is, what a message box or the grid shows).
 
-Run inside dbus-run-session and xvfb-run from the folder of a staged KelvaraPlus whose database
+Run inside dbus-run-session and an X server of its own (tests/support/xvfb_run.sh) from the folder of a staged KelvaraPlus whose database
 has departments D1 and D2 and the administrator code given as the first argument."""
 import csv
 import os

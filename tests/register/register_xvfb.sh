@@ -14,7 +14,7 @@ set -euo pipefail
 source "$(dirname "$0")/../support/stage_copy.sh"
 stage=$1
 here=$(cd "$(dirname "$0")" && pwd)
-stage_copy "$stage" REGADMIN xvfb-run xdotool sqlite3 xwd xclip
+stage_copy "$stage" REGADMIN Xvfb xdotool sqlite3 xwd xclip
 cp "$here/register_probe.py" "$here/../station/xwd_probe.py" "$here/../platform/pcsc/vfelica.py" .
 sqlite3 data/kelvara.db <<SQL
 INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', 'D1', 'Sales', '');
@@ -228,6 +228,6 @@ echo "departments ok"
 INNER
 chmod +x drive.sh
 set +e
-timeout "$(scaled 420)" xvfb-run -a -s "-screen 0 1280x900x24" ./drive.sh
+timeout "$(scaled 420)" "$kv_support/xvfb_run.sh" -s "-screen 0 1280x900x24" ./drive.sh
 status=$?
 exit $status

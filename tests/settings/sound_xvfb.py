@@ -4,7 +4,7 @@ the real file dialog: a text file named .wav is refused, a playable sound that s
 with a shipped one is shown by its path, joins the sound folder only when the section is saved,
 under a name of its own, and the stored setting names the copy.
 
-Run inside dbus-run-session and xvfb-run from the folder of a staged KelvaraPlus whose
+Run inside dbus-run-session and an X server of its own (tests/support/xvfb_run.sh) from the folder of a staged KelvaraPlus whose
 administrator code is the first argument."""
 import os
 import sqlite3

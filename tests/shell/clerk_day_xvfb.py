@@ -1,5 +1,5 @@
-"""A clerk's day by keyboard alone, driven by keyboard_xvfb.sh inside dbus-run-session and
-xvfb-run: openbox manages the windows, keys go through xdotool, the focus and the texts are read
+"""A clerk's day by keyboard alone, driven by keyboard_xvfb.sh inside dbus-run-session and an X
+server of its own: openbox manages the windows, keys go through xdotool, the focus and the texts are read
 back from the accessibility bus. Login, a person registered and found, the notice template, the
 presence maintenance: each step checks where the keyboard is and that nothing typed is lost
 unasked."""

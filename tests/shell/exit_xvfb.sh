@@ -7,7 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/../support/stage_copy.sh"
 stage=$1
 close=$2
-stage_copy "$stage" EXITADMIN xvfb-run xdotool sqlite3
+stage_copy "$stage" EXITADMIN Xvfb xdotool sqlite3
 sqlite3 data/kelvara.db "INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'USER', 'NOEND', '10110100000000000000')"
 
 cat > drive.sh <<INNER
@@ -52,4 +52,4 @@ ended 1 "failed start"
 echo "exit ok"
 INNER
 chmod +x drive.sh
-timeout "$(scaled 90)" xvfb-run -a -s "-screen 0 1280x900x24" ./drive.sh
+timeout "$(scaled 90)" "$kv_support/xvfb_run.sh" -s "-screen 0 1280x900x24" ./drive.sh

@@ -1,4 +1,4 @@
-"""Driven by keyboard_xvfb.sh inside dbus-run-session and xvfb-run: openbox manages the windows,
+"""Driven by keyboard_xvfb.sh inside dbus-run-session and an X server of its own (tests/support/xvfb_run.sh): openbox manages the windows,
 keys go through xdotool, the focus is read back from the accessibility bus."""
 import os
 import subprocess

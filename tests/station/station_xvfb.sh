@@ -11,7 +11,7 @@ set -euo pipefail
 source "$(dirname "$0")/../support/stage_copy.sh"
 stage=$1
 here=$(cd "$(dirname "$0")" && pwd)
-stage_copy "$stage" STATIONADMIN xvfb-run xdotool sqlite3 xwd
+stage_copy "$stage" STATIONADMIN Xvfb xdotool sqlite3 xwd
 cp "$here/xwd_probe.py" .
 # A server that accepts connections and never answers.
 silent_port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
@@ -99,4 +99,4 @@ done
 echo "station ok"
 INNER
 chmod +x drive.sh
-timeout "$(scaled 100)" xvfb-run -a -s "-screen 0 1280x900x24" ./drive.sh "$silent_port"
+timeout "$(scaled 100)" "$kv_support/xvfb_run.sh" -s "-screen 0 1280x900x24" ./drive.sh "$silent_port"

@@ -1,7 +1,7 @@
 """What the end-to-end scripts share to drive a staged program like an operator: the mouse and
 keyboard through xdotool, the eyes through the accessibility bus (where a control is, what it
 shows, what a message box says). Imported by scripts that run inside dbus-run-session and
-xvfb-run with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1."""
+an X server of their own (xvfb_run.sh) with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1."""
 import os
 import subprocess
 import sys

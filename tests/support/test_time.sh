@@ -20,3 +20,6 @@ wait_until() {
 pause() {
   sleep "$(awk -v s="$1" -v k="${KELVARA_TEST_TIME_SCALE:-1}" 'BEGIN { if (k + 0 < 1) k = 1; printf "%.2f\n", s * k }')"
 }
+
+# The folder of these helpers, for the scripts that run them after changing folder.
+kv_support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

@@ -9,7 +9,7 @@ set -euo pipefail
 source "$(dirname "$0")/../../support/stage_copy.sh"
 stage=$1
 here=$(cd "$(dirname "$0")" && pwd)
-stage_copy "$stage" REPORTADMIN xvfb-run xdotool sqlite3 xwd
+stage_copy "$stage" REPORTADMIN Xvfb xdotool sqlite3 xwd
 cp "$here/toolbar_probe.py" "$here/../../support/test_time.sh" .
 day() { date -d "$1 days ago" +%Y/%m/%d; }
 sqlite3 data/kelvara.db <<SQL
@@ -73,7 +73,7 @@ wait_windows 1 10 || exit 1
 echo "driven"
 INNER
 chmod +x drive.sh
-timeout "$(scaled 100)" xvfb-run -a -s "-screen 0 1280x900x24" ./drive.sh "$from" || { cat app.log 2>/dev/null; exit 1; }
+timeout "$(scaled 100)" "$kv_support/xvfb_run.sh" -s "-screen 0 1280x900x24" ./drive.sh "$from" || { cat app.log 2>/dev/null; exit 1; }
 
 /usr/bin/python3 - <<'PY'
 import csv, sys
