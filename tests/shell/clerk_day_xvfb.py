@@ -167,7 +167,7 @@ def main():
                (stay_in,))
     db.commit()
     db.close()
-    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wm = a11y.start_window_manager()
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                XDG_CONFIG_HOME=os.getcwd() + "/config", XDG_DATA_HOME=os.getcwd() + "/share")
     log = open("app.log", "w")

@@ -20,7 +20,7 @@ def key(*keys):
 
 
 def main():
-    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wm = a11y.start_window_manager()
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                XDG_CONFIG_HOME=os.getcwd() + "/config", XDG_DATA_HOME=os.getcwd() + "/share")
     log = open("app.log", "w")

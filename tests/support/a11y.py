@@ -36,6 +36,15 @@ def xdo(*args):
     subprocess.run(["xdotool", *args], check=True)
 
 
+def start_window_manager():
+    """openbox, once it manages the screen: a window the program maps before that may be left
+    unmanaged and never shown."""
+    wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait("the window manager", lambda: b"window id" in subprocess.run(
+        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True).stdout)
+    return wm
+
+
 def activate(pid):
     """Asks the window manager to activate the program's visible windows. It does not wait for the
     activation itself: with a modal dialog open the manager gives the dialog the keyboard instead,
