@@ -168,11 +168,8 @@ def main():
     db.commit()
     db.close()
     wm = a11y.start_window_manager()
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-               XDG_CONFIG_HOME=os.getcwd() + "/config", XDG_DATA_HOME=os.getcwd() + "/share")
-    log = open("app.log", "w")
-    prog = subprocess.Popen(["./KelvaraPlus"], env=env, stdout=log, stderr=subprocess.STDOUT)
-    try:
+
+    def run(prog):
         app = a11y.attach(prog.pid)
         a11y.wait("the main window", lambda: a11y.find(app, pyatspi.ROLE_PASSWORD_TEXT))
         a11y.activate(prog.pid)
@@ -184,12 +181,9 @@ def main():
         template(app)
         presence(app, stay_in)
         print("OK")
+    try:
+        a11y.launch(ADMIN, run, args=[])
     finally:
-        prog.terminate()
-        try:
-            prog.wait(10)
-        except subprocess.TimeoutExpired:
-            prog.kill()
         wm.terminate()
 
 

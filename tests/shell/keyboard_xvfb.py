@@ -21,11 +21,8 @@ def key(*keys):
 
 def main():
     wm = a11y.start_window_manager()
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-               XDG_CONFIG_HOME=os.getcwd() + "/config", XDG_DATA_HOME=os.getcwd() + "/share")
-    log = open("app.log", "w")
-    prog = subprocess.Popen(["./KelvaraPlus"], env=env, stdout=log, stderr=subprocess.STDOUT)
-    try:
+
+    def run(prog):
         app = a11y.attach(prog.pid)
         # The window manager gives the new window the keyboard as a click on it would.
         a11y.wait("the main window", lambda: a11y.find(app, pyatspi.ROLE_PASSWORD_TEXT))
@@ -79,12 +76,9 @@ def main():
         a11y.wait("the settings screen's first box focused",
                   lambda: a11y.focused_name(app) and a11y.focused_name(app)[0] == "password text")
         print("OK", seen)
+    try:
+        a11y.launch(ADMIN, run, args=[])
     finally:
-        prog.terminate()
-        try:
-            prog.wait(10)
-        except subprocess.TimeoutExpired:
-            prog.kill()
         wm.terminate()
 
 

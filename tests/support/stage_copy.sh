@@ -17,6 +17,10 @@ stage_copy() {
   trap 'rm -rf "$work"' EXIT
   cp -r "$from"/. "$work"/
   cd "$work"
+  # A runtime folder of its own: the session and accessibility buses put their sockets there, and
+  # another test may run beside this one.
+  export XDG_RUNTIME_DIR=$work/run
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
   rm -f data/kelvara.db*
   ./kelvara-initdb --admin-code "$admin" data/kelvara.db >/dev/null
 }
