@@ -32,8 +32,11 @@ int digitsAt(const QString& s, qsizetype from, qsizetype n) {
 // reads it for every stay, and the pattern below gives the same for it.
 std::optional<Parsed> parseStored(const QString& s) {
     if ((s.size() != 10 && s.size() != 16 && s.size() != 19) || s[4] != u'/' || s[7] != u'/') return std::nullopt;
+    // A part that is no number gives -1, which QDate would take as the year 1 BC.
+    const int year = digitsAt(s, 0, 4), month = digitsAt(s, 5, 2), day = digitsAt(s, 8, 2);
+    if (year < 0 || month < 0 || day < 0) return std::nullopt;
     Parsed p;
-    p.date = QDate(digitsAt(s, 0, 4), digitsAt(s, 5, 2), digitsAt(s, 8, 2));
+    p.date = QDate(year, month, day);
     p.time = QTime(0, 0, 0);
     if (s.size() > 10) {
         if (s[10] != u' ' || s[13] != u':' || (s.size() == 19 && s[16] != u':')) return std::nullopt;
