@@ -143,7 +143,7 @@ TEST(DateText, StrictNormaliser) {
         {"2026/01/05 09:3:07", "2026/01/05 09:03:07"},
         {"2026/01/0x", nullptr},
         // The stored form's places with something other than digits in them.
-        {"\x12026/02/29", nullptr},
+        {"\x12" "026/02/29", nullptr},
         {" 026/02/29 10:00", nullptr},
         {"2026/02/29 1x:00:00", nullptr},
         {"2026/13/01", nullptr},
