@@ -9,9 +9,4 @@ source "$(dirname "$0")/../support/stage_copy.sh"
 stage=$(cd "$1" && pwd)
 driver=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 stage_copy "$stage" KEYADMIN Xvfb xdotool dbus-run-session openbox
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "missing python3-pyatspi"; exit 1; }
-export NO_AT_BRIDGE=0
-status=0
-timeout "$(scaled 280)" dbus-run-session -- "$kv_support/xvfb_run.sh" -s "-screen 0 1366x768x24" /usr/bin/python3 "$driver" KEYADMIN || status=$?
-[ $status = 0 ] || { echo "--- program output"; cat app.log 2>/dev/null; }
-exit $status
+run_a11y_driver 280 1366x768x24 "$driver" KEYADMIN

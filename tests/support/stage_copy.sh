@@ -24,3 +24,16 @@ stage_copy() {
   rm -f data/kelvara.db*
   ./kelvara-initdb --admin-code "$admin" data/kelvara.db >/dev/null
 }
+
+# Runs a python driver that acts through the accessibility bus, inside a session bus of its own and
+# on an X server of its own, from the staged copy; on a failure the program's output follows.
+#   run_a11y_driver <bound in seconds, scaled> <screen WxHxD> <driver> <argument>...
+run_a11y_driver() {
+  local bound=$1 screen=$2 status=0
+  shift 2
+  /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "missing python3-pyatspi"; exit 1; }
+  NO_AT_BRIDGE=0 timeout "$(scaled "$bound")" dbus-run-session -- "$kv_support/xvfb_run.sh" -s "-screen 0 $screen" \
+    /usr/bin/python3 "$@" || status=$?
+  [ $status = 0 ] || { echo "--- program output"; cat app.log 2>/dev/null; }
+  return $status
+}
