@@ -4,10 +4,10 @@
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QHash>
-#include <QPointer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
