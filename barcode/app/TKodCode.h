@@ -265,6 +265,12 @@ private:
     kd::app::KodState state() const;
     void showState(const kd::app::KodState& st);
     void ApplyCodeTypeLayout();
+    // Shows the options panel's rows that the view and the code type's layout show, and hides
+    // the others: a control that is not shown takes neither the keyboard nor a key.
+    void ApplyShownControls();
+    // After a change of view or layout: when the control with the keyboard (`was` before the
+    // change) is no longer shown or enabled, the next one that is takes it.
+    void KeepKeyboardShown(QWidget* was);
     void HideToTray();
     // ClipboardWatcher1Change runs on every change of the clipboard, or never.
     void WatchClipboard(bool on);
@@ -282,6 +288,8 @@ private:
     bool drawing_ = false;
     bool refreshOnly_ = false;
     bool optionListHasExit_ = false;
+    // The QR options are laid over the check-digit row (the layout of the last code-type change).
+    bool qrLayout_ = false;
 };
 
 // The one main window of the running instance (null before it is created).

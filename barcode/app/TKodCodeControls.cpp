@@ -52,6 +52,18 @@ void caption(QLabel* label, QWidget* input) {
     input->setAccessibleName(label->text());
 }
 
+// Marks a caption that only a screen reader reads: the window has no room for it.
+constexpr const char* kSpokenOnly = "spokenOnly";
+
+// A list without a caption on the window is read by its choice; this caption, tied to it and
+// never shown, says what the list is.
+void spokenCaption(QWidget* input, const QString& text) {
+    auto* label = new QLabel(text, input->parentWidget());
+    label->setProperty(kSpokenOnly, true);
+    label->hide();
+    caption(label, input);
+}
+
 QAction* addItem(QMenu* m, const char* name, const QString& text, const QKeySequence& key = {}) {
     QAction* a = m->addAction(text);
     a->setObjectName(QLatin1String(name));
@@ -108,6 +120,7 @@ void TKodCode::buildCodeRow() {
     EditCode->setFrame(false);
     EditCode->raise();
     caption(Label4, EditCode);
+    spokenCaption(Edit1, QStringLiteral("データ文字列の履歴"));
 }
 
 void TKodCode::buildSymbolRows() {
@@ -119,6 +132,8 @@ void TKodCode::buildSymbolRows() {
     ThinWd = new QComboBox(Panel2);
     named(ThinWd, "ThinWd")->setGeometry(118, 52, 60, 22);
     ThinWd->addItems({QStringLiteral("1倍"), QStringLiteral("2倍"), QStringLiteral("3倍")});
+    spokenCaption(CdType, QStringLiteral("バーコードの種類"));
+    spokenCaption(ThinWd, QStringLiteral("バーの幅"));
     BoxDraw = new QCheckBox(QStringLiteral("外枠をつける"), Panel2);
     named(BoxDraw, "BoxDraw")->setGeometry(186, 52, 120, 22);
 
@@ -202,6 +217,8 @@ void TKodCode::buildTextRows() {
     ComntAl = new QComboBox(Panel5);
     named(ComntAl, "ComntAl")->setGeometry(162, 28, 90, 22);
     ComntAl->addItems({QStringLiteral("左寄せ"), QStringLiteral("中央"), QStringLiteral("右寄せ")});
+    spokenCaption(ComntPos, QStringLiteral("コメントの位置"));
+    spokenCaption(ComntAl, QStringLiteral("コメントの配置"));
 }
 
 void TKodCode::buildSizeRow() {
@@ -227,6 +244,7 @@ void TKodCode::buildPicture(QWidget* central) {
     ScrollBox1 = new QScrollArea(central);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setBackgroundRole(QPalette::Mid);
+    ScrollBox1->setAccessibleName(QStringLiteral("作成した画像"));
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("PictureHolder"));
     BarImage1View = new QLabel(holder);
@@ -406,6 +424,7 @@ void TKodCode::setMenuIcons() {
 
 void TKodCode::FormTypeClick(int view) {
     if (view < 1 || view > 3) return;
+    QWidget* keyboard = focusWidget();
     QAction* items[] = {View1, View2, View3};
     QToolButton* buttons[] = {ViewB1, ViewB2, ViewB3};
     items[view - 1]->setChecked(true);
@@ -420,6 +439,39 @@ void TKodCode::FormTypeClick(int view) {
     centralWidget()->setFixedSize(kWidth, client);
     const int menu = menuBar()->sizeHint().height();
     setFixedSize(kWidth, client + menu);
+    ApplyShownControls();
+    KeepKeyboardShown(keyboard);
+}
+
+void TKodCode::ApplyShownControls() {
+    // The simple views cut the options panel off below its first row, and the QR options cover
+    // the check-digit row: what is cut off or covered is hidden, so that Tab never stops there.
+    // Shown first, hidden after: a control that goes with the keyboard hands it to a shown one.
+    const int bottom = Panel2->height();
+    QList<QWidget*> hidden;
+    for (QWidget* row : Panel2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (row->property(kSpokenOnly).toBool()) continue;
+        bool shown = row->geometry().bottom() < bottom;
+        if (row == CDpanel) shown = shown && !qrLayout_;
+        else if (row == QRPanel) shown = shown && qrLayout_;
+        if (shown) row->show();
+        else hidden << row;
+    }
+    for (QWidget* row : hidden) row->hide();
+}
+
+void TKodCode::KeepKeyboardShown(QWidget* was) {
+    QWidget* now = focusWidget();
+    if (now && now->isVisibleTo(this) && now->isEnabled()) return;
+    if (!was) was = now;
+    if (!was) return;
+    // The keyboard goes on from where it was to the next control that is shown and takes it.
+    for (QWidget* w = was->nextInFocusChain(); w && w != was; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void TKodCode::FStyleClick() {

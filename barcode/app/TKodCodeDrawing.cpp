@@ -97,12 +97,15 @@ void TKodCode::UpdateModeLabel() {
 
 void TKodCode::ApplyCodeTypeLayout() {
     const bool qr = CdType->currentIndex() == kd::app::kQrCodeType;
-    QRPanel->setVisible(qr);
+    QWidget* keyboard = focusWidget();
+    qrLayout_ = qr;
+    ApplyShownControls();
     Image1->setVisible(qr);
     BarImage1View->setVisible(!qr);
     for (QWidget* w : {Panel3, Panel5, static_cast<QWidget*>(LeftMargin),
                        static_cast<QWidget*>(TopMargin), static_cast<QWidget*>(BarHeight)})
         w->setEnabled(!qr);
+    KeepKeyboardShown(keyboard);
 }
 
 void TKodCode::CdTypeChange() {

@@ -1,9 +1,13 @@
 #include "barcode/components/TColorPalette.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -18,10 +22,104 @@ const unsigned kColours[TColorPalette::kCount] = {
     0x000000, 0x660000, 0x663300, 0x666600, 0x336600, 0x006600, 0x006633, 0x006666, 0x003366,
     0x000066, 0x330066, 0x660066, 0x660033,
 };
+
+// The colour names of the grid: a lightness per row, a hue per column (the first is grey).
+const char* const kRowWords[TColorPalette::kRows] = {"淡い", "明るい", "", "暗い"};
+const char* const kHueWords[TColorPalette::kColumns - 1] = {
+    "赤", "橙", "黄", "黄緑", "緑", "青緑", "水色", "空色", "青", "紫", "赤紫", "ローズ"};
+const char* const kGreyWords[TColorPalette::kRows] = {"白", "明るい灰色", "暗い灰色", "黒"};
+
+// A cell of the grid as assistive technology sees it: an item of the palette's list, named by
+// its colour.
+class PaletteCellAccessible : public QAccessibleInterface {
+public:
+    PaletteCellAccessible(TColorPalette* palette, int index) : palette_(palette), index_(index) {}
+    bool isValid() const override { return palette_; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return parent() ? parent()->window() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(palette_); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name && palette_ ? palette_->CellName(index_) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!palette_) return {};
+        const QRect r = palette_->CellRect(index_);
+        return QRect(palette_->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State st;
+        if (!palette_) return st;
+        st.focusable = true;
+        st.selectable = true;
+        st.focused = palette_->hasFocus() && palette_->CursorIndex() == index_;
+        st.selected = !palette_->CellLabel(index_).isEmpty();
+        st.invisible = !palette_->isVisible();
+        return st;
+    }
+
+private:
+    QPointer<TColorPalette> palette_;
+    int index_;
+};
+
+// The palette as a list of its cells; the cell under the cursor has the keyboard.
+class PaletteAccessible : public QAccessibleWidget {
+public:
+    explicit PaletteAccessible(TColorPalette* palette) : QAccessibleWidget(palette, QAccessible::List) {}
+    ~PaletteAccessible() override {
+        for (QAccessible::Id id : std::as_const(cells_)) QAccessible::deleteAccessibleInterface(id);
+    }
+    int childCount() const override { return TColorPalette::kCount; }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= TColorPalette::kCount) return nullptr;
+        if (const auto it = cells_.constFind(index); it != cells_.constEnd())
+            return QAccessible::accessibleInterface(*it);
+        auto* cell = new PaletteCellAccessible(palette(), index);
+        cells_.insert(index, QAccessible::registerAccessibleInterface(cell));
+        return cell;
+    }
+    int indexOfChild(const QAccessibleInterface* c) const override {
+        for (auto it = cells_.constBegin(); it != cells_.constEnd(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == c) return it.key();
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint p = palette()->mapFromGlobal(QPoint(x, y));
+        return palette()->rect().contains(p) ? child(palette()->CellAt(p)) : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        return palette()->hasFocus() ? child(palette()->CursorIndex()) : nullptr;
+    }
+
+private:
+    TColorPalette* palette() const { return static_cast<TColorPalette*>(widget()); }
+    mutable QHash<int, QAccessible::Id> cells_;
+};
+
+QAccessibleInterface* PaletteFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("TColorPalette") && object && object->isWidgetType())
+        return new PaletteAccessible(static_cast<TColorPalette*>(object));
+    return nullptr;
+}
+
 }  // namespace
 
 TColorPalette::TColorPalette(QWidget* parent) : QWidget(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(PaletteFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("ColorPalette1"));
+    setAccessibleName(QStringLiteral("色"));
+    setAccessibleDescription(QStringLiteral("矢印キーで選び、F で前景色、B で背景色にします"));
     resize(208, 64);
     setFocusPolicy(Qt::StrongFocus);
     QFont f = font();
@@ -36,6 +134,7 @@ QColor TColorPalette::ColorAt(int index) {
 
 void TColorPalette::setIndex(int& field, int v) {
     if (v == field) return;
+    const int was = field;
     if (v < 0 || v >= kCount) {
         field = kNone;
     } else {
@@ -43,7 +142,21 @@ void TColorPalette::setIndex(int& field, int v) {
         cursor_ = v;
     }
     update();
+    // The marks are part of the cells' names: the cell that lost one and the one that got it.
+    for (int cell : {was, field}) {
+        if (cell == kNone || !QAccessible::isActive()) continue;
+        QAccessibleEvent ev(this, QAccessible::NameChanged);
+        ev.setChild(cell);
+        QAccessible::updateAccessibility(&ev);
+    }
     if (OnChange) OnChange(this);
+}
+
+void TColorPalette::announceCursor() {
+    if (!hasFocus() || !QAccessible::isActive()) return;
+    QAccessibleEvent ev(this, QAccessible::Focus);
+    ev.setChild(cursor_);
+    QAccessible::updateAccessibility(&ev);
 }
 
 void TColorPalette::setForegroundIndex(int v) { setIndex(fg_, v); }
@@ -77,6 +190,24 @@ int TColorPalette::CellAt(QPoint p) const {
     return std::min(y / ch, kRows - 1) * kColumns + std::min(x / cw, kColumns - 1);
 }
 
+QRect TColorPalette::CellRect(int i) const {
+    const int cw = width() / kColumns;
+    const int ch = height() / kRows;
+    return QRect((i % kColumns) * cw, (i / kColumns) * ch, cw, ch);
+}
+
+QString TColorPalette::CellName(int i) const {
+    if (i < 0 || i >= kCount) return {};
+    const int row = i / kColumns;
+    const int column = i % kColumns;
+    QString name = column == 0 ? QString::fromUtf8(kGreyWords[row])
+                               : QString::fromUtf8(kRowWords[row]) + QString::fromUtf8(kHueWords[column - 1]);
+    name += QStringLiteral(" #") + ColorAt(i).name(QColor::HexRgb).mid(1).toUpper();
+    if (i == fg_ && fgEnabled_) name += QStringLiteral("、前景色");
+    if (i == bg_ && bgEnabled_) name += QStringLiteral("、背景色");
+    return name;
+}
+
 QString TColorPalette::CellLabel(int i) const {
     if (i == fg_ && i == bg_ && fgEnabled_ && bgEnabled_) return QStringLiteral("FB");
     if (i == fg_ && fgEnabled_) return QStringLiteral("FG");
@@ -86,10 +217,8 @@ QString TColorPalette::CellLabel(int i) const {
 
 void TColorPalette::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const int cw = width() / kColumns;
-    const int ch = height() / kRows;
     for (int i = 0; i < kCount; ++i) {
-        const QRect r((i % kColumns) * cw, (i / kColumns) * ch, cw, ch);
+        const QRect r = CellRect(i);
         const QColor c = ColorAt(i);
         p.fillRect(r, c);
         // Sunken edge.
@@ -158,12 +287,14 @@ void TColorPalette::keyPressEvent(QKeyEvent* e) {
     default: QWidget::keyPressEvent(e); return;
     }
     update();
+    announceCursor();
     e->accept();
 }
 
 void TColorPalette::focusInEvent(QFocusEvent* e) {
     QWidget::focusInEvent(e);
     update();
+    announceCursor();
 }
 
 void TColorPalette::focusOutEvent(QFocusEvent* e) {

@@ -38,6 +38,10 @@ public:
     int CellAt(QPoint p) const;
     // The label painted in a cell: "FB", "FG", "BG" or "".
     QString CellLabel(int index) const;
+    // What a screen reader calls a cell: its colour, and which of the two colours it is.
+    QString CellName(int index) const;
+    // Where a cell is drawn, in the control's coordinates.
+    QRect CellRect(int index) const;
 
     std::function<void(QObject*)> OnChange;
     std::function<void(QObject*)> OnClick;
@@ -52,6 +56,8 @@ protected:
 
 private:
     void setIndex(int& field, int v);
+    // Tells assistive technology that the cursor's cell has the keyboard.
+    void announceCursor();
 
     int fg_ = 0;
     int bg_ = 0;

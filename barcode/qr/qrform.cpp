@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "barcode/qr/yomi.h"
 #include "platform/file/wholefile.h"
@@ -180,6 +181,12 @@ TQRForm::TQRForm(TQRFormHost* host, const QString& programFolder, QWidget* paren
     g->addWidget(new QLabel(QStringLiteral("メモ")), 6, 0);
     g->addWidget(Note, 6, 1, 1, 2);
     g->setRowStretch(7, 1);
+    // The captions stand above and beside the boxes, not one to a box: each box says its row and column.
+    const std::pair<QLineEdit*, const char*> spoken[] = {
+        {KFirstN, "漢字名 姓"}, {KLastN, "漢字名 名"}, {FirstN, "フリガナ 姓"}, {LastN, "フリガナ 名"},
+        {Phone1, "電話番号１"}, {Phone2, "電話番号２"}, {mail1, "メールアドレス１"}, {mail2, "メールアドレス２"},
+        {Note, "メモ"}};
+    for (const auto& [box, name] : spoken) box->setAccessibleName(QString::fromUtf8(name));
 
     // Mail
     Address1 = new QComboBox(P2);
@@ -200,6 +207,9 @@ TQRForm::TQRForm(TQRFormHost* host, const QString& programFolder, QWidget* paren
     f2->addRow(QStringLiteral("宛先２"), Address2);
     f2->addRow(QStringLiteral("表題"), Sub);
     f2->addRow(QStringLiteral("本文"), Body);
+    // The typing part of an address list is read on its own.
+    Address1->lineEdit()->setAccessibleName(QStringLiteral("宛先１"));
+    Address2->lineEdit()->setAccessibleName(QStringLiteral("宛先２"));
 
     // Bookmark
     SiteN = lineEdit("SiteN", P3);
@@ -217,6 +227,7 @@ TQRForm::TQRForm(TQRFormHost* host, const QString& programFolder, QWidget* paren
     panel->setPalette(pal);
     Image1 = new QrPictureView(panel);
     Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAccessibleName(QStringLiteral("QRコード"));
     auto* pl = new QVBoxLayout(panel);
     pl->addWidget(Image1, 0, Qt::AlignCenter);
     auto* l4 = new QVBoxLayout(P4);

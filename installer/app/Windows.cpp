@@ -255,6 +255,8 @@ void TfrmMain::buildMainPage(QVBoxLayout* layout) {
     connect(btnRefer, &QPushButton::clicked, this, [this] {
         const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("セットアップフォルダを選択してください．"), txtFolder->text());
         if (!dir.isEmpty()) txtFolder->setText(AsFolder(dir));
+        // Back where the keyboard was, also when the button was pressed by its Alt key.
+        btnRefer->setFocus(Qt::OtherFocusReason);
     });
     grpOption = named(new QGroupBox(QStringLiteral("インストールオプション"), this), "grpOption");
     auto* ol = new QVBoxLayout(grpOption);
@@ -341,6 +343,7 @@ void TfrmMain::start() {
             btnRefer->setEnabled(s_.enabled);
             chkOverWrite->setEnabled(s_.enabled);
         }
+        nameShortcutBoxes();
         txtFolderChange();
     }
     flow_.begin();
@@ -375,6 +378,12 @@ void TfrmMain::render() {
     case Page::Main: showOnly(grpMessage); break;
     case Page::None: showOnly(nullptr); break;
     }
+}
+
+void TfrmMain::nameShortcutBoxes() {
+    // A screen reader announces the outer group on entering: each box says its own group too.
+    for (QCheckBox* b : {chkSCutDesktop, chkSCutStartMenu, chkSCutStartUp, chkSCutSendTo})
+        b->setAccessibleName(fraShortCut->title() + QStringLiteral("：") + QString(b->text()).remove(QLatin1Char('&')));
 }
 
 void TfrmMain::txtFolderChange() {
@@ -511,7 +520,11 @@ int TfrmMain::finalPage(const QString& message, const QString& option1, const QS
     optSelectType1->setChecked(true);
     btnEvent->setText(button);
     showOnly(fraSelectType);
+    // The page starts on its choice, and Return there presses the page's button.
+    optSelectType1->setFocus(Qt::OtherFocusReason);
+    btnEvent->setDefault(true);
     waitForEvent();
+    btnEvent->setDefault(false);
     hide();
     return optSelectType2->isChecked() ? 2 : 1;
 }

@@ -146,6 +146,8 @@ private:
     void btnEventClick();
     void btnEndClick();
     void txtFolderChange();
+    // The shortcut boxes are named with their group's title.
+    void nameShortcutBoxes();
     void startRun(PageFlow::Action action);
     void waitForEvent();  // until btnEvent is clicked (disabled)
 

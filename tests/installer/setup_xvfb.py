@@ -6,6 +6,7 @@ its accessibility action and every question is read from the accessibility bus.
   question 中断の確認 comes, is answered はい, and the run stops part of the way, leaving no
   record, no uninstall entry and no work folder.
 - kelvara-newdb asks for the administrator code in Japanese, and キャンセル ends it.
+- The main page's shortcut boxes are named with their group.
 
 Run inside dbus-run-session and an X server of its own (tests/support/xvfb_run.sh), in a folder holding package/ (the installer, its
 SETUP.INI and FILES files to copy), kelvara-newdb, and root/ (the sandbox with the home)."""
@@ -68,6 +69,11 @@ def abort_installation():
     try:
         app = a11y.ROOT = wait("the installer on the accessibility bus", lambda: application(proc.pid), 40)
         press(app, "インストール続行(C)")
+        wait("the main page", lambda: button(app, "インストール開始(S)"))
+        # The shortcut boxes say their own group: a screen reader announces the outer one.
+        boxes = [a.name for a in walk(app) if a.getRole() == pyatspi.ROLE_CHECK_BOX]
+        if "ショートカットの作成：デスクトップ" not in boxes:
+            fail("the shortcut boxes are called %r" % boxes)
         press(app, "インストール開始(S)")
         answer(app, "フォルダ作成", "はい")
         abort = wait("the abort button", lambda: button(app, "中断(A)"))

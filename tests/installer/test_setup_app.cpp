@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -14,11 +15,14 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include "installer/app/Windows.h"
 #include "installer/core/Process.h"
 #include "RunFixture.h"
+#include "tests/support/SpokenNames.h"
 
 using namespace kv::setup;
 
@@ -322,7 +326,8 @@ namespace {
 // the shared-file question ("はい(&Y)").
 class Driver : public QObject {
 public:
-    explicit Driver(TfrmMain& d) : d_(d) {
+    // `byReturn`: the final page is left by Return on what has the keyboard there.
+    explicit Driver(TfrmMain& d, bool byReturn = false) : d_(d), byReturn_(byReturn) {
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] {
             QPushButton* next = d_.frmStatus->btnAbort;
@@ -332,14 +337,25 @@ public:
                 d_.btnEvent->click();  // the failure details
             else if (!d_.fraSelectType->isHidden() && d_.btnEvent->isEnabled()) {
                 finalText = d_.lblSelectTypeMsg->text();
-                d_.btnEvent->click();
+                if (byReturn_ && !returnSent) {
+                    returnSent = true;
+                    finalFocus = d_.focusWidget();
+                    QTest::keyClick(finalFocus ? finalFocus : static_cast<QWidget*>(&d_), Qt::Key_Return);
+                } else {
+                    returnIgnored = byReturn_;
+                    d_.btnEvent->click();
+                }
             }
         });
         timer_.start();
     }
     QString finalText;
+    QWidget* finalFocus = nullptr;
+    bool returnSent = false;
+    bool returnIgnored = false;
 private:
     TfrmMain& d_;
+    bool byReturn_;
     QTimer timer_;
 };
 
@@ -374,10 +390,14 @@ TEST_F(SetupWindowTest, WholeRunsThroughTheWindows) {
 
     open({app() + "UNSETUP.INI"});
     dlg->onAction = nullptr;
-    Driver again(*dlg);
+    dlg->show();  // as the program shows it: its buttons' default is settled at the first page
+    Driver again(*dlg, true);  // the last page starts on its choice, and Return there ends it
     dlg->btnEvent->click();
     EXPECT_EQ(dlg->lastOutcome, RunOutcome::Finished);
     EXPECT_EQ(again.finalText, QString::fromUtf8("アンインストールを完了しました。"));
+    EXPECT_EQ(again.finalFocus, static_cast<QWidget*>(dlg->optSelectType1));
+    EXPECT_TRUE(again.returnSent);
+    EXPECT_FALSE(again.returnIgnored);
     EXPECT_EQ(kvtest::snapshot(folders.prg), before);
 }
 
@@ -517,7 +537,8 @@ TEST_F(SetupWindowTest, AccessibleNamesAreTheCaptions) {
     EXPECT_EQ(name(dlg->btnEvent), QString::fromUtf8("インストール開始(S)"));
     EXPECT_EQ(name(dlg->btnEnd), QString::fromUtf8("インストール終了(E)"));
     EXPECT_EQ(name(dlg->btnRefer), QString::fromUtf8("参照(R)"));
-    EXPECT_EQ(name(dlg->chkSCutDesktop), QString::fromUtf8("デスクトップ"));
+    EXPECT_EQ(name(dlg->chkSCutDesktop), QString::fromUtf8("ショートカットの作成：デスクトップ"));
+    EXPECT_EQ(name(dlg->chkSCutSendTo), QString::fromUtf8("ショートカットの作成：送る"));
     EXPECT_EQ(name(dlg->txtFolder), QString::fromUtf8("インストールフォルダ"));
     EXPECT_EQ(name(dlg->lblMessage), dlg->lblMessage->text());
     EXPECT_FALSE(dlg->lblMessage->text().isEmpty());
@@ -526,6 +547,53 @@ TEST_F(SetupWindowTest, AccessibleNamesAreTheCaptions) {
     for (QWidget* w : dlg->findChildren<QWidget*>())
         if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_"))
             EXPECT_NE(name(w), w->objectName()) << qPrintable(w->objectName());
+}
+
+// Every box of every page has a name: the title, the licence, the main page and the last page.
+TEST_F(SetupWindowTest, EveryBoxOfEveryPageHasAName) {
+    writeFile(pkg + "EULA.TXT", kv::text::toCp932Lossy(QString::fromUtf8("使用許諾契約書の本文")));
+    withSection("[EULA]\nFile=\\EULA.TXT");
+    open();
+    dlg->show();
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        kptest::ExpectEveryInputNamed(dlg.get());
+        if (page == 1) dlg->chkEULARead->click();
+        dlg->btnEvent->click();
+    }
+    dlg->onAction = nullptr;
+    Driver driver(*dlg);
+    QTimer::singleShot(0, dlg.get(), [this] {
+        SCOPED_TRACE("last page");
+        kptest::ExpectEveryInputNamed(dlg.get());
+    });
+    dlg->finalPage(QStringLiteral("完了"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("終了(&E)"));
+}
+
+// After the folder dialog, the keyboard is back on 参照, also when it was opened by its Alt key
+// from another control.
+TEST_F(SetupWindowTest, TheFolderDialogGivesTheKeyboardBackToItsButton) {
+    open();
+    dlg->btnEvent->click();
+    dlg->show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    dlg->btnEvent->setFocus();
+    const QString before = dlg->txtFolder->text();
+    bool cancelled = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&cancelled] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && qobject_cast<QDialog*>(modal)) {
+            cancelled = true;
+            static_cast<QDialog*>(modal)->reject();
+        }
+    });
+    poll.start(10);
+    dlg->btnRefer->click();  // as its Alt key does: the keyboard stays where it was
+    poll.stop();
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(dlg->txtFolder->text(), before);
+    EXPECT_EQ(dlg->focusWidget(), dlg->btnRefer);
 }
 
 // During a run the abort button asks, and only "はい" aborts; afterwards it goes on.

@@ -191,14 +191,15 @@ def file_dialog_answer(app, path):
     xdo("key", "Return")
 
 
-def launch(admin, run, args=None):
-    """Starts ./KelvaraPlus with the accessibility bus on, logged in with the administrator code
-    (or with `args` instead), runs run(process) and ends the program; its output goes to app.log."""
+def launch(admin, run, args=None, program="./KelvaraPlus"):
+    """Starts the program (./KelvaraPlus) with the accessibility bus on, logged in with the
+    administrator code (or with `args` instead), runs run(process) and ends the program; its output
+    goes to app.log."""
     here = os.getcwd()
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                XDG_CONFIG_HOME=here + "/config", XDG_DATA_HOME=here + "/share")
     with open("app.log", "w") as log:
-        app = subprocess.Popen(["./KelvaraPlus", *(["P:" + admin] if args is None else args)], env=env,
+        app = subprocess.Popen([program, *(["P:" + admin] if args is None else args)], env=env,
                                stdout=log, stderr=subprocess.STDOUT)
         try:
             run(app)

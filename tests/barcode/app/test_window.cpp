@@ -17,11 +17,13 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "barcode/app/ScriptedRun.h"
 #include "barcode/app/TKodCode.h"
@@ -74,23 +76,24 @@ TEST_F(WindowTest, DefaultsWithoutASettingsFile) {
 
 // A screen reader calls every field by its caption, the picture by what it is, and the small
 // buttons by what they do rather than by their one-character captions; for the one-dimensional
-// and the QR layout. The lists without a caption on the window are read by the choice they show.
+// and the QR layout. The lists without a caption on the window say what they are, not their choice.
 TEST_F(WindowTest, EveryFieldThePictureAndTheSmallButtonsHaveAName) {
     TKodCode& k = open();
     k.show();
-    const auto uncaptionedList = [&k](QWidget* w) { return qobject_cast<QComboBox*>(w) && w != k.QRErr; };
     for (int type : {2, 12}) {
         SCOPED_TRACE(type);
         k.CdType->setCurrentIndex(type);
         k.CdTypeChange();
-        kptest::ExpectEveryInputNamed(&k, uncaptionedList);
+        kptest::ExpectEveryInputNamed(&k);
     }
     const std::pair<QWidget*, const char*> named[] = {
         {k.EditCode, "データ文字列"}, {k.Edit2, "スタート"},     {k.Edit3, "ストップ"},   {k.QRVer, "Ver"},
         {k.QRErr, "誤り訂正"},        {k.ComntStr, "コメント"},  {k.BarHeight, "高さ"},   {k.LeftMargin, "左右"},
         {k.TopMargin, "上下"},        {k.BarImage1View, "バーコード"}, {k.Image1, "QRコード"},
         {k.SpeedButton1, "作成"},     {k.CopyBtn, "コピー"},     {k.ViewB1, "詳細表示"},
-        {k.ViewB2, "簡易表示１"},     {k.ViewB3, "簡易表示２"}};
+        {k.ViewB2, "簡易表示１"},     {k.ViewB3, "簡易表示２"},  {k.Edit1, "データ文字列の履歴"},
+        {k.CdType, "バーコードの種類"}, {k.ThinWd, "バーの幅"},   {k.ComntPos, "コメントの位置"},
+        {k.ComntAl, "コメントの配置"}, {k.ScrollBox1, "作成した画像"}};
     for (const auto& [w, name] : named) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
         ASSERT_NE(a, nullptr) << w->objectName().toStdString();
@@ -316,7 +319,7 @@ TEST_F(WindowTest, QrCodeDrawsAndSavesInEitherKind) {
     k.CdTypeChange();
     EXPECT_EQ(k.QRErr->currentIndex(), 1);
     EXPECT_TRUE(k.QRPanel->isVisibleTo(&k));
-    EXPECT_FALSE(k.CDpanel->isHidden() && false);
+    EXPECT_FALSE(k.CDpanel->isVisibleTo(&k));  // covered by the QR options
     EXPECT_TRUE(k.Image1->isVisibleTo(&k));
     EXPECT_FALSE(k.BarImage1View->isVisibleTo(&k));
     EXPECT_FALSE(k.Panel3->isEnabled());
@@ -480,6 +483,83 @@ TEST_F(WindowTest, ViewsSetTheWindowHeights) {
     }
     EXPECT_TRUE(k.View3->isChecked());
     EXPECT_TRUE(k.ViewB3->isChecked());
+}
+
+// Whether a control shows at some point of its own: cut off by the window's edge or covered by
+// another control, it shows nowhere.
+bool ShowsSomewhere(QWidget* window, QWidget* w) {
+    if (!w->isVisibleTo(window)) return false;
+    const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+    const QRect inner = r.adjusted(3, 3, -3, -3) & window->rect();
+    for (const QPoint p : {inner.center(), inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight()}) {
+        if (!inner.contains(p)) continue;
+        QWidget* at = window->childAt(p);
+        if (at && (at == w || w->isAncestorOf(at))) return true;
+    }
+    return false;
+}
+
+// Every Tab stop of every view and layout is a control the window shows: the simple views cut
+// the options off and the QR options cover the check-digit row. A key meant for a control that
+// went out of view never reaches it.
+TEST_F(WindowTest, TheKeyboardStaysOnShownControls) {
+    TKodCode& k = open();
+    k.show();
+    k.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&k));
+    const struct { int view, type; std::vector<QWidget*> reached, never; } cases[] = {
+        {1, 2, {k.CdType, k.CHB1, k.Edit3, k.ComntPos, k.TopMargin}, {k.QRVer, k.QRSubBtn}},
+        {1, 12, {k.CdType, k.QRVer, k.QRErr, k.QRSubBtn}, {k.CHB1, k.Edit2, k.Edit3, k.ComntStr, k.BarHeight}},
+        {2, 2, {k.EditCode, k.Edit1, k.SpeedButton1}, {k.CdType, k.ThinWd, k.Edit3, k.BarHeight}},
+        {2, 12, {k.EditCode, k.Edit1}, {k.CdType, k.QRVer, k.QRErr}},
+        {3, 2, {k.EditCode, k.Edit1}, {k.CdType, k.Button2, k.ScrollBox1, k.TopMargin}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "view " << c.view << ", type " << c.type);
+        k.FormTypeClick(c.view);
+        k.CdType->setCurrentIndex(c.type);
+        k.CdTypeChange();
+        k.EditCode->setFocus();
+        QSet<QWidget*> stops;
+        for (int i = 0; i < 40; ++i) {
+            QWidget* f = QApplication::focusWidget();
+            ASSERT_NE(f, nullptr);
+            stops.insert(f);
+            EXPECT_TRUE(ShowsSomewhere(&k, f)) << f->objectName().toStdString() << " takes the keyboard unseen";
+            QTest::keyClick(f, Qt::Key_Tab);
+        }
+        for (QWidget* w : c.reached) EXPECT_TRUE(stops.contains(w)) << w->objectName().toStdString();
+        for (QWidget* w : c.never) EXPECT_FALSE(stops.contains(w)) << w->objectName().toStdString();
+    }
+
+    // A change of view or of layout moves the keyboard off what it hides, to a shown control;
+    // the key that follows changes nothing unseen.
+    k.FormTypeClick(1);
+    k.CdType->setCurrentIndex(2);
+    k.CdTypeChange();
+    k.Edit3->setFocus();
+    k.CdType->setCurrentIndex(12);
+    k.CdTypeChange();
+    EXPECT_EQ(QApplication::focusWidget(), k.QRVer);  // the next stop after the covered ones
+    k.FormTypeClick(2);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(ShowsSomewhere(&k, QApplication::focusWidget())) << QApplication::focusWidget()->objectName().toStdString();
+    k.FormTypeClick(1);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(ShowsSomewhere(&k, QApplication::focusWidget())) << QApplication::focusWidget()->objectName().toStdString();
+    // A field that the QR layout disables hands the keyboard on too.
+    k.CdType->setCurrentIndex(2);
+    k.CdTypeChange();
+    k.BarHeight->setFocus();
+    k.CdType->setCurrentIndex(12);
+    k.CdTypeChange();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(ShowsSomewhere(&k, QApplication::focusWidget()) && QApplication::focusWidget()->isEnabled());
+    k.CdType->setFocus();
+    k.FormTypeClick(2);
+    ASSERT_NE(QApplication::focusWidget(), k.CdType);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(k.CdType->currentIndex(), 12);
 }
 
 TEST_F(WindowTest, HandOverAppliesLinesTurnsCopyOnAndDraws) {

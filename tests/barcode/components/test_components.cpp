@@ -1,5 +1,6 @@
 // The barcode maker's own components: settings file, input history, notification-area icon,
 // clipboard watcher, spin edit, group check box, colour palette, version text.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QEnterEvent>
@@ -465,6 +466,44 @@ TEST(TColorPaletteTest, SelectingColoursAndIndexes) {
     EXPECT_EQ(p.CellAt(QPoint(207, 63)), 51);
     EXPECT_EQ(p.CellAt(QPoint(-5, 500)), 39);
     EXPECT_EQ(p.CellAt(QPoint(16 * 5 + 3, 16 + 2)), 18);
+}
+
+// A screen reader reaches every cell of the grid by its colour, hears which cells hold the two
+// colours, and finds the cell under the cursor as the one with the keyboard.
+TEST(TColorPaletteTest, CellsAreNamedByTheirColourAndTheCursorHasTheKeyboard) {
+    TColorPalette p;
+    p.show();
+    p.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(&p);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->text(QAccessible::Name), QString::fromUtf8("色"));
+    ASSERT_EQ(grid->childCount(), TColorPalette::kCount);
+    const std::pair<int, const char*> names[] = {
+        {0, "白 #FFFFFF、前景色、背景色"}, {1, "淡い赤 #FF9999"}, {14, "明るい赤 #FF3333"},
+        {27, "赤 #CC0000"}, {39, "黒 #000000"}, {51, "暗いローズ #660033"}, {26, "暗い灰色 #666666"}};
+    for (const auto& [index, name] : names) {
+        QAccessibleInterface* cell = grid->child(index);
+        ASSERT_NE(cell, nullptr) << index;
+        EXPECT_EQ(cell->text(QAccessible::Name), QString::fromUtf8(name)) << index;
+        EXPECT_EQ(grid->indexOfChild(cell), index);
+        EXPECT_EQ(cell->parent(), grid);
+    }
+    const QRect r = grid->child(18)->rect();
+    EXPECT_EQ(grid->childAt(r.center().x(), r.center().y()), grid->child(18));
+
+    p.setFocus();
+    QTest::keyClick(&p, Qt::Key_Down);
+    QTest::keyClick(&p, Qt::Key_Right);
+    EXPECT_EQ(p.CursorIndex(), 14);
+    EXPECT_EQ(grid->focusChild(), grid->child(14));
+    EXPECT_TRUE(grid->child(14)->state().focused);
+    EXPECT_FALSE(grid->child(13)->state().focused);
+    QTest::keyClick(&p, Qt::Key_F);
+    EXPECT_EQ(grid->child(14)->text(QAccessible::Name), QString::fromUtf8("明るい赤 #FF3333、前景色"));
+    EXPECT_EQ(grid->child(0)->text(QAccessible::Name), QString::fromUtf8("白 #FFFFFF、背景色"));
+    EXPECT_TRUE(grid->child(0)->state().selected);
+    EXPECT_FALSE(grid->child(1)->state().selected);
 }
 
 // --- about box version ---

@@ -16,6 +16,7 @@
 #include "barcode/qr/qrform.h"
 #include "barcode/qr/yomi.h"
 #include "tests/support/KeyDrive.h"
+#include "tests/support/SpokenNames.h"
 
 using namespace kd::qr;
 
@@ -139,6 +140,23 @@ TEST(TQRForm, ComposesDrawsAndShowsTheSymbol) {
     // the symbol page itself composes nothing
     form.Button1Click();
     EXPECT_EQ(host.draws, 1);
+}
+
+// A screen reader calls every box of every page by its row and column, or its caption.
+TEST(TQRForm, EveryBoxOfEveryPageHasAName) {
+    QTemporaryDir dir;
+    FakeHost host;
+    TQRForm form(&host, dir.path());
+    form.show();
+    for (QWidget* page : {form.P1, form.P2, form.P3, form.P4}) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        form.PageControl1->setCurrentWidget(page);
+        kptest::ExpectEveryInputNamed(&form);
+    }
+    EXPECT_EQ(form.KLastN->accessibleName(), QString::fromUtf8("漢字名 名"));
+    EXPECT_EQ(form.FirstN->accessibleName(), QString::fromUtf8("フリガナ 姓"));
+    EXPECT_EQ(form.Phone2->accessibleName(), QString::fromUtf8("電話番号２"));
+    EXPECT_EQ(kptest::SpokenName(form.Address2), QString::fromUtf8("宛先２"));
 }
 
 TEST(TQRForm, OpensAtTheMainWindowsCorner) {
