@@ -159,32 +159,44 @@ bool Pending::applyOne(const Entry& e, const QList<Entry>& left) {
 int RemoveFolderAbove(const OpsContext& c, const QString& folder) {
     const QString p = CleanPath(folder), home = Guard::resolve(c.folders.home, true), real = Guard::resolve(p, true);
     const QString app = c.guard.installFolder();
+    // Below the home: a launcher or menu place, the installer's own folder, or a folder holding
+    // one; anywhere: a folder holding the installation folder. Only ever removed when empty.
     bool place = false;
-    for (const QString& l : c.folders.launcherPlaces()) place = place || CleanPath(l) == p;
-    if (app.isEmpty() || p == app || !(Guard::isSameOrBelow(app, p) || place) || real == home || !Guard::isSameOrBelow(real, home))
-        return kOk;
+    for (const QString& l : c.folders.launcherPlaces() + QStringList{c.folders.win}) place = place || Guard::isSameOrBelow(CleanPath(l), p);
+    const bool holdsApp = !app.isEmpty() && p != app && Guard::isSameOrBelow(app, p);
+    if (app.isEmpty() || p == app || real == home || !(holdsApp || (place && Guard::isSameOrBelow(real, home)))) return kOk;
     return ::rmdir(QFile::encodeName(p).constData()) == 0 || errno == ENOENT ? kOk : ErrorFromErrno(errno);
 }
 
-void TidyInstallerFolder(const OpsContext& c) {
+bool TidyInstallerFolder(const OpsContext& c, const QString& keptRecord) {
     const QDir win(c.folders.win);
+    // The record copies of other uninstallations are still to be finished.
+    QStringList kept = win.entryList({QStringLiteral("UNSETUP-*.INI")}, QDir::Files);
+    kept.removeAll(QFileInfo(keptRecord).fileName());
     const bool left = !win.entryList({QStringLiteral("UNFINISHED-*"), QStringLiteral("PENDING.TXT")}, QDir::Files).isEmpty() ||
-                      !kv::ini::IniFile(c.folders.win + QStringLiteral("TAVPKGS.INI")).sections().isEmpty() ||
+                      !kept.isEmpty() || !kv::ini::IniFile(c.folders.win + QStringLiteral("TAVPKGS.INI")).sections().isEmpty() ||
                       c.registry.holdsValues() || !QDir(c.folders.sys).isEmpty();
-    if (left || !win.exists()) return;
+    if (left || !win.exists()) return false;
     struct stat self;
     const bool known = stat("/proc/self/exe", &self) == 0;
+    // The kept record and then the running uninstaller go last: until then the same command
+    // finishes a run killed on the way.
+    QStringList last;
     for (const QString& name : win.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         const QString p = win.filePath(name);
         if (AsFolder(p) == c.folders.sys) continue;
         struct stat st;
         const bool running = known && lstat(QFile::encodeName(p).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
                              st.st_dev == self.st_dev && st.st_ino == self.st_ino;
-        if (running && c.guard.allows(p, Guard::Op::Delete)) ::unlink(QFile::encodeName(p).constData());
+        if (running) last.append(p);
+        else if (name == QFileInfo(keptRecord).fileName()) last.prepend(p);
         else DeleteOneFile(c, p);
     }
+    for (const QString& p : last)
+        if (c.guard.allows(p, Guard::Op::Delete)) ::unlink(QFile::encodeName(p).constData());
     ::rmdir(QFile::encodeName(CleanPath(c.folders.sys)).constData());
     ::rmdir(QFile::encodeName(CleanPath(c.folders.win)).constData());
+    return true;
 }
 
 }  // namespace kv::setup

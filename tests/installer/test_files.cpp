@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -289,20 +290,40 @@ TEST_F(FilesTest, IniValuesKeepTheFilesEncodingAndLineEnds) {
     EXPECT_EQ(WriteIniValue(*ctx, "x", "y", "z", folders.home + "/.bash_aliases"), kOutsidePlaces);
 }
 
-// The lock is the user's own: in the runtime folder, or in the user's cache without one, never
-// in a folder that every user shares.
+// The lock is the user's own: in the runtime folder when it is the user's alone (0700), otherwise
+// in the user's cache, never in a folder that others may write or that is not a folder at all.
 TEST(InstallerLock, LiesInTheUsersOwnFolder) {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QString runtime = base.path() + "/run";
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QFile::link(runtime, base.path() + "/link"));
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
     const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-    qunsetenv("XDG_RUNTIME_DIR");
-    const Folders without = Folders::detect("/pkg");
-    qputenv("XDG_RUNTIME_DIR", "/run/user/1234");
-    const Folders with = Folders::detect("/pkg");
-    if (hadRuntime) qputenv("XDG_RUNTIME_DIR", runtime);
+    struct Case { const char* what; QString dir; mode_t mode; bool used; };
+    const Case cases[] = {
+        {"not set", QString(), 0700, false},
+        {"missing", base.path() + "/none", 0700, false},
+        {"the user's, 0700", runtime, 0700, true},
+        {"others may write it", runtime, 01777, false},
+        {"the group may enter it", runtime, 0750, false},
+        {"a link to a private folder", base.path() + "/link", 0700, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(chmod(QFile::encodeName(runtime).constData(), c.mode), 0);
+        if (c.dir.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
+        else qputenv("XDG_RUNTIME_DIR", c.dir.toUtf8());
+        const Folders f = Folders::detect("/pkg");
+        if (c.used) {
+            EXPECT_EQ(f.lockFile(), runtime + "/TAVSETUP.lock");
+            EXPECT_EQ(f.work, runtime + "/kelvara-setup/");
+        } else {
+            EXPECT_EQ(f.lockFile(), f.cacheHome + "/kelvara-setup/TAVSETUP.lock");
+            EXPECT_TRUE(f.lockFile().startsWith(f.home + '/'));
+            EXPECT_EQ(f.work, f.cacheHome + "/kelvara-setup/");
+        }
+    }
+    if (hadRuntime) qputenv("XDG_RUNTIME_DIR", saved);
     else qunsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(without.lockFile(), without.cacheHome + "/kelvara-setup/TAVSETUP.lock");
-    EXPECT_TRUE(without.lockFile().startsWith(without.home + '/'));
-    EXPECT_EQ(without.work, without.cacheHome + "/kelvara-setup/");
-    EXPECT_EQ(with.lockFile(), "/run/user/1234/TAVSETUP.lock");
-    EXPECT_EQ(with.work, "/run/user/1234/kelvara-setup/");
 }

@@ -9,6 +9,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+
+#include <QRandomGenerator>
 
 #include "installer/core/Description.h"
 #include "installer/core/Errors.h"
@@ -230,4 +233,162 @@ TEST_F(InterruptedTest, AFullDiskIsCalledAFullDisk) {
     EXPECT_FALSE(runs.errorLog.contains(QString::fromUtf8("アクセスが拒否されました。")));
     EXPECT_TRUE(view.finalMessage.contains(QString::fromUtf8("ディスクの空き容量が足りません。"))) << qPrintable(view.finalMessage);
     EXPECT_EQ(QDir(slow()).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+namespace {
+
+// Counts the moments of a run (each status shown, each copy begun, each entry removed inside a
+// folder); with killAt set, the process kills itself (SIGKILL, nothing cleaned up) at that one.
+struct Moments {
+    static int& count() { static int n = 0; return n; }
+    static int& killAt() { static int n = 0; return n; }
+    static void tick() {
+        if (++count() == killAt()) raise(SIGKILL);
+    }
+    static void watch() {
+        count() = 0;
+        SetCopyHook([](const QString&) { tick(); });
+        SetRemovalHook([](const QString&) { tick(); });
+    }
+    static void unwatch() {
+        SetCopyHook({});
+        SetRemovalHook({});
+    }
+};
+
+class MomentView : public FakeView {
+public:
+    void showStatus(const QString& text) override {
+        FakeView::showStatus(text);
+        Moments::tick();
+    }
+};
+
+}  // namespace
+
+class KilledRunTest : public InterruptedTest {
+protected:
+    void SetUp() override {
+        InterruptedTest::SetUp();
+        // A launcher in a submenu as well, and a home that holds nothing yet: no ~/.local,
+        // ~/.config or ~/.odbc.ini.
+        writeDescription((description.replace("[CopyFile]", "[ShortCut]\nMake1=(App)file1\nName1=(Sta)Slow\\Slow\n[CopyFile]"))
+                             .toUtf8().constData());
+        ASSERT_TRUE(QDir(folders.home).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folders.home));
+        bare = kvtest::snapshot(folders.home);
+    }
+    void TearDown() override {
+        Moments::unwatch();
+        InterruptedTest::TearDown();
+    }
+    RunOutcome run(bool uninstalling) {
+        FakeRestarter restarter;
+        MomentView view;
+        if (uninstalling) {
+            auto u = std::make_unique<Session>(QStringList{slow() + "UNSETUP.INI"}, pkg + "setup");
+            u->ctx->ui = &ui;
+            if (!u->start()) return RunOutcome::Stopped;
+            Runs runs(*u, view, restarter);
+            const auto outcome = runs.uninstall();
+            lastLog = runs.errorLog;
+            return outcome;
+        }
+        auto s = std::make_unique<Session>(QStringList{}, pkg + "setup");
+        s->ctx->ui = &ui;
+        if (!s->start()) return RunOutcome::Stopped;
+        InstallChoices c;
+        c.folder = slow();
+        c.startMenu = true;
+        Runs runs(*s, view, restarter);
+        const auto outcome = runs.install(c);
+        lastLog = runs.errorLog;
+        return outcome;
+    }
+    // The number of moments of a whole run, counted in this process.
+    int momentsOf(bool uninstalling) {
+        Moments::watch();
+        Moments::killAt() = 0;
+        EXPECT_EQ(run(uninstalling), RunOutcome::Finished);
+        Moments::unwatch();
+        return Moments::count();
+    }
+    // The run in a process of its own, killed at moment `at`; true when it was killed.
+    bool killedAt(bool uninstalling, int at) {
+        const pid_t child = fork();
+        if (child == 0) {
+            Moments::watch();
+            Moments::killAt() = at;
+            run(uninstalling);
+            _exit(0);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+    void expectInstalled() {
+        EXPECT_EQ(lastLog, "");
+        const kv::ini::IniFile rec(slow() + "UNSETUP.INI");
+        EXPECT_EQ(NumberedValues(rec, "DeleteFile", "File").size(), kFiles + 1);
+        EXPECT_EQ(NumberedValues(rec, "FoundFolder", "Folder"), QStringList());
+        EXPECT_EQ(QDir(slow()).entryList({"file*"}, QDir::Files).size(), kFiles);
+        EXPECT_EQ(QDir(folders.win).entryList({"UNFINISHED-*", "UNSETUP-*"}, QDir::Files), QStringList());
+    }
+    void expectNothingLeft() {
+        EXPECT_EQ(kvtest::changes(bare, kvtest::snapshot(folders.home)), "");
+        EXPECT_FALSE(QFileInfo::exists(folders.home + "/.odbc.ini"));
+    }
+    QMap<QString, QString> bare;
+};
+
+// kill -9 at moments spread over the whole uninstallation, each followed by the same command
+// again: it finishes, and the home is as it was before the installation, byte for byte (the
+// folders the installation made to hold its folder, its menu files and the installer's own
+// folder included). A kill after the end leaves nothing to do.
+TEST_F(KilledRunTest, AnUninstallationKilledAtAnyMomentIsFinishedByRunningItAgain) {
+    ASSERT_EQ(run(false), RunOutcome::Finished);
+    const int moments = momentsOf(true);
+    expectNothingLeft();
+    ASSERT_GT(moments, 10);
+    constexpr int kKills = 10;
+    for (int k = 0; k < kKills; ++k) {
+        const int at = 1 + int(QRandomGenerator::global()->bounded(moments + 1));
+        SCOPED_TRACE("killed at moment " + std::to_string(at) + " of " + std::to_string(moments));
+        ASSERT_EQ(run(false), RunOutcome::Finished);
+        expectInstalled();
+        const bool killed = killedAt(true, at);
+        if (killed || QFileInfo::exists(slow() + "UNSETUP.INI")) {
+            ui.shown.clear();
+            const auto again = run(true);
+            // Only a kill in the last steps leaves no record to run by; the folder is tidied all the same.
+            if (again != RunOutcome::Finished) {
+                EXPECT_FALSE(QFileInfo::exists(slow()));
+            }
+            for (const auto& shown : ui.shown) EXPECT_FALSE(shown.text.contains(QString::fromUtf8("iniファイル読み込み失敗")));
+        }
+        expectNothingLeft();
+        if (HasFailure()) break;
+    }
+}
+
+// kill -9 at moments spread over the whole installation, each followed by the same installation
+// again: it finishes without finding its own files there, and the uninstallation then leaves the
+// home as it was.
+TEST_F(KilledRunTest, AnInstallationKilledAtAnyMomentIsFinishedByRunningItAgain) {
+    const int moments = momentsOf(false);
+    ASSERT_EQ(run(true), RunOutcome::Finished);
+    expectNothingLeft();
+    ASSERT_GT(moments, 10);
+    constexpr int kKills = 10;
+    for (int k = 0; k < kKills; ++k) {
+        const int at = 1 + int(QRandomGenerator::global()->bounded(moments + 1));
+        SCOPED_TRACE("killed at moment " + std::to_string(at) + " of " + std::to_string(moments));
+        killedAt(false, at);
+        ASSERT_EQ(run(false), RunOutcome::Finished);
+        expectInstalled();
+        ASSERT_EQ(run(true), RunOutcome::Finished);
+        EXPECT_EQ(lastLog, "");
+        expectNothingLeft();
+        if (HasFailure()) break;
+    }
 }
