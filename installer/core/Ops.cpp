@@ -476,6 +476,7 @@ QString MakeShortCut(const OpsContext& c, const QString& target, const QString& 
 }
 
 int WriteNotedFile(const OpsContext& c, const QString& file, const QByteArray& bytes, mode_t mode) {
+    if (const int g = c.guard.check(file, Guard::Op::Write)) return g;
     QByteArray tmpl;
     int code = kOk;
     const int fd = CreateNotedTemp(c, file, &tmpl, &code);

@@ -60,14 +60,26 @@ bool Pending::write(const QList<Entry>& entries) {
     }
     QDir().mkpath(c_.folders.win);
     if (!kv::file::WriteWhole(file(), text, nullptr, kv::file::Access::OwnerOnly)) return false;
-    // The next login applies what is left; the entry goes once nothing is.
+    // The next login applies what is left; the entry goes once nothing is, and with it the
+    // folders made to hold it (noted before they were made), when empty.
     const QString entry = autostartEntry();
+    const QString madeFile = c_.folders.win + QStringLiteral("AUTOSTART-MADE.TXT");
     if (entries.isEmpty()) {
         if (QFileInfo::exists(entry) && c_.guard.allows(entry, Guard::Op::Delete)) QFile::remove(entry);
+        if (const auto made = ReadPrivateFile(madeFile))
+            for (const QByteArray& folder : made->split('\n'))
+                if (!folder.isEmpty() && Guard::isSameOrBelow(QFile::decodeName(folder), CleanPath(c_.folders.configHome)))
+                    ::rmdir(folder.constData());
+        QFile::remove(madeFile);
         QFile::remove(file());
         return true;
     }
     if (QFileInfo::exists(entry) || !c_.guard.allows(entry, Guard::Op::Write)) return true;
+    QByteArray made;  // deepest first
+    for (QString p = CleanPath(c_.folders.sup); !QFileInfo::exists(p) && Guard::isSameOrBelow(p, CleanPath(c_.folders.configHome));
+         p = QFileInfo(p).path())
+        made += QFile::encodeName(p) + '\n';
+    if (!made.isEmpty()) kv::file::WriteWhole(madeFile, made, nullptr, kv::file::Access::OwnerOnly);
     QDir().mkpath(c_.folders.sup);
     const QString exec = DesktopExec({c_.folders.win + QStringLiteral("UNTAVSET.EXE"), QStringLiteral("--apply-pending")});
     kv::file::WriteWhole(entry, QStringLiteral("[Desktop Entry]\nType=Application\nName=Kelvara setup: pending file operations\n"

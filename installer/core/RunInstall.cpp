@@ -213,11 +213,15 @@ bool Runs::mayReplace(const QString& path) const {
 
 // An earlier installation in the same folder: its lists and saved associations carry over, and
 // what it made stays its own.
+// An uninstallation killed after its record went left the copy it kept: what is left there is
+// still the earlier installation's.
 void Runs::carryEarlierRecord() {
-    if (!QFileInfo(in_.prevRecord).isFile()) return;
+    QString earlier = in_.prevRecord;
+    if (!QFileInfo(earlier).isFile() && ReadPrivateFile(KeptRecordFile(c_.folders, earlier))) earlier = KeptRecordFile(c_.folders, earlier);
+    if (!QFileInfo(earlier).isFile()) return;
     const QString oldCopy = c_.workFolder + S("UNSETUPB.INI");
-    CopyOneFile(c_, in_.prevRecord, oldCopy);
-    const kv::ini::IniFile prev(in_.prevRecord);
+    CopyOneFile(c_, earlier, oldCopy);
+    const kv::ini::IniFile prev(earlier);
     for (int n = 1; n <= 20; ++n) {
         const QString v = prev.readString(S("RestoreRelate"), S("Key%1").arg(n), {});
         if (v.isEmpty()) continue;
@@ -612,7 +616,12 @@ void Runs::updateRecords() {
             step_ = S("．．．失敗");
         }
     }
-    if (!in_.recordFailed) in_.note.remove();
+    if (!in_.recordFailed) {
+        in_.note.remove();
+        // The new record takes over from the copy an unfinished uninstallation kept.
+        const QString kept = KeptRecordFile(c_.folders, in_.prevRecord);
+        if (QFileInfo::exists(kept)) DeleteOneFile(c_, kept);
+    }
     closeStep();
 }
 

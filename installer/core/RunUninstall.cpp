@@ -312,12 +312,14 @@ void Runs::removeDataSourcesAndBus() {
     const QString odbcIni = qEnvironmentVariableIsSet("ODBCINI") ? qEnvironmentVariable("ODBCINI") : c_.folders.home + S("/.odbc.ini");
     const QFileInfo odbc(odbcIni);
     const bool held = odbc.isFile() && !odbc.isSymLink() && odbc.size() > 0;
-    if (held && !kv::odbc::removeUserDataSourcesIn(Guard::resolve(un_.app, true)).isEmpty() && QFileInfo(odbcIni).size() == 0)
+    if (held && !kv::odbc::removeUserDataSourcesIn(Guard::resolve(un_.app, true)).isEmpty() && QFileInfo(odbcIni).size() == 0 &&
+        c_.guard.allows(odbcIni, Guard::Op::Delete))
         QFile::remove(odbcIni);
     const QString bus = c_.folders.dataHome + S("/dbus-1");
     const int made = s_.desc.readInteger(S("Extend"), S("MadeBusFolders"), 0);
-    if (made >= 1) rmdir(QFile::encodeName(bus + S("/services")).constData());
-    if (made >= 2) rmdir(QFile::encodeName(bus).constData());
+    for (const QString& folder : {bus + S("/services"), bus})
+        if ((folder == bus ? made >= 2 : made >= 1) && c_.guard.allows(folder, Guard::Op::RemoveEmpty))
+            rmdir(QFile::encodeName(folder).constData());
 }
 
 // The installer's own folders once no installation, pending work, shared component or registry

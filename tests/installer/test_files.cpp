@@ -13,6 +13,7 @@
 #include "installer/core/IniValue.h"
 #include "installer/core/Ops.h"
 #include "installer/core/Szdd.h"
+#include "platform/file/runtimedir.h"
 #include "platform/ini/inifile.h"
 #include "platform/text/cp932.h"
 #include "Sandbox.h"
@@ -69,6 +70,23 @@ TEST_F(FilesTest, GuardKeepsARunInsideItsPlaces) {
     QDir().mkpath(folders.smn);
     ASSERT_TRUE(QFile::link(folders.home + "/.bashrc", folders.smn + "evil.desktop"));
     EXPECT_EQ(g.check(folders.smn + "evil.desktop", Guard::Op::Write), kOutsidePlaces);
+
+    // The uninstallation's tidying outside these places: the user's data source file may go
+    // (never be written), the bus folders go only when empty, and neither is open to a list.
+    const QString odbc = folders.home + "/.odbc.ini", bus = folders.dataHome + "/dbus-1";
+    QDir().mkpath(bus + "/services");
+    const struct { QString path; Guard::Op op; int check, forPackage; } tidy[] = {
+        {odbc, Guard::Op::Delete, kOk, kOutsidePlaces},
+        {odbc, Guard::Op::Write, kOutsidePlaces, kOutsidePlaces},
+        {bus + "/services", Guard::Op::RemoveEmpty, kOk, kOutsidePlaces},
+        {bus, Guard::Op::RemoveEmpty, kOk, kOutsidePlaces},
+        {bus + "/services", Guard::Op::Delete, kOutsidePlaces, kOutsidePlaces},
+        {bus + "/services/x.service", Guard::Op::Delete, kOutsidePlaces, kOutsidePlaces},
+    };
+    for (const auto& c : tidy) {
+        EXPECT_EQ(g.check(c.path, c.op), c.check) << qPrintable(c.path) << " op " << int(c.op);
+        EXPECT_EQ(g.checkForPackage(c.path, c.op), c.forPackage) << qPrintable(c.path) << " op " << int(c.op);
+    }
 }
 
 TEST_F(FilesTest, InstallationFolders) {
@@ -326,4 +344,44 @@ TEST(InstallerLock, LiesInTheUsersOwnFolder) {
     }
     if (hadRuntime) qputenv("XDG_RUNTIME_DIR", saved);
     else qunsetenv("XDG_RUNTIME_DIR");
+}
+
+// Folders made on a path one name at a time by handles: a folder swapped for a link, or another
+// user's folder put in place, between the look and the making is refused and named, and nothing
+// is made through it.
+TEST_F(FilesTest, FoldersAreMadeByHandlesAndASwapIsRefusedByName) {
+    const QString victim = path("home/victim");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    const QString base = path("tmp/shared");
+    struct Case { const char* what; bool link; kv::file::FolderStop::Why why; };
+    const Case cases[] = {
+        {"a link put in place of the folder", true, kv::file::FolderStop::Why::Link},
+        {"another user's folder put in its place", false, kv::file::FolderStop::Why::OthersFolder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.link && geteuid() != 0) continue;  // giving a folder away needs root
+        QDir(base).removeRecursively();
+        const QString swapped = base + "/r";
+        kv::file::FolderStop stop;
+        const int fd = kv::file::OpenFolders(base + "/r/KV", 0755, [&](const QString& folder) {
+            if (folder != swapped) return true;
+            if (c.link) return QFile::link(victim, folder);
+            return QDir().mkpath(folder) && chown(QFile::encodeName(folder).constData(), 65534, gid_t(-1)) == 0;
+        }, &stop);
+        EXPECT_LT(fd, 0);
+        if (fd >= 0) close(fd);
+        EXPECT_EQ(stop.why, c.why);
+        EXPECT_EQ(stop.at, swapped);
+        EXPECT_TRUE(kv::file::FolderStopText(stop).startsWith(swapped + " ")) << qPrintable(kv::file::FolderStopText(stop));
+        EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+    // Nothing in the way: every missing folder is made, each seen before it is made.
+    QDir(base).removeRecursively();
+    QStringList seen;
+    const int fd = kv::file::OpenFolders(base + "/r/KV", 0700, [&](const QString& f) { seen << f; return true; }, nullptr);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EQ(seen, QStringList({base, base + "/r", base + "/r/KV"}));
+    EXPECT_TRUE(kv::file::IsPrivateFolder(base + "/r/KV"));
 }

@@ -392,3 +392,21 @@ TEST_F(KilledRunTest, AnInstallationKilledAtAnyMomentIsFinishedByRunningItAgain)
         if (HasFailure()) break;
     }
 }
+
+// An uninstallation killed after its record went, then an installation into the same folder
+// instead of the uninstall command: what is left there is the earlier installation's (by the copy
+// of the record the uninstallation kept), never taken for the user's, and the next uninstallation
+// leaves the home as it was.
+TEST_F(KilledRunTest, InstallingOverAnUnfinishedUninstallationTakesItsLeftoversAsItsOwn) {
+    ASSERT_EQ(run(false), RunOutcome::Finished);
+    const QString record = slow() + "UNSETUP.INI", kept = KeptRecordFile(folders, record);
+    QFile(record).copy(kept);
+    ASSERT_TRUE(QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::remove(record));
+    ASSERT_EQ(run(false), RunOutcome::Finished);
+    expectInstalled();
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    ASSERT_EQ(run(true), RunOutcome::Finished);
+    EXPECT_EQ(lastLog, "");
+    expectNothingLeft();
+}

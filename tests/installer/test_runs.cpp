@@ -318,6 +318,7 @@ File2=(App)station\*.log
     QProcess station;
     station.start(app + "station/station", {"300"});
     ASSERT_TRUE(station.waitForStarted());
+    ASSERT_TRUE(QDir(folders.sup).removeRecursively());  // made for the pending work, it goes with it
     {
         auto u = session({app + "UNSETUP.INI"});
         Runs runs(*u, view, restarter);
@@ -341,6 +342,8 @@ File2=(App)station\*.log
     EXPECT_EQ(Pending(*ctx).apply(), 0);
     EXPECT_FALSE(QFileInfo::exists(app));
     EXPECT_FALSE(QFileInfo::exists(Pending(*ctx).autostartEntry()));
+    EXPECT_FALSE(QFileInfo::exists(folders.sup));
+    EXPECT_TRUE(QFileInfo(folders.configHome).isDir());  // there before
 }
 
 // The record cannot be written (a folder stands in its place), or the installer's records

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAccessible>
@@ -18,7 +19,9 @@
 
 #include "installer/app/Windows.h"
 #include "installer/core/Process.h"
+#include "platform/file/runtimedir.h"
 #include "RunFixture.h"
+#include "tests/support/TestTime.h"
 
 using namespace kv::setup;
 
@@ -305,6 +308,29 @@ TEST_F(SetupWindowTest, ASecondInstanceEndsAtOnce) {
     EXPECT_FALSE(first.waitForFinished(1500));
     first.kill();
     first.waitForFinished();
+}
+
+// A runtime folder others may write is not used: a lock put there by another user stops nothing,
+// and the installer shows its windows.
+TEST_F(SetupWindowTest, ALockInARuntimeFolderOthersMayWriteStopsNothing) {
+    QDir().mkpath(path("run"));
+    ASSERT_EQ(chmod(QFile::encodeName(path("run")).constData(), 01777), 0);
+    QLockFile held(path("run/TAVSETUP.lock"));
+    ASSERT_TRUE(held.tryLock(0));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KELVARA_SETUP_ROOT", root);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess setup;
+    setup.setProcessEnvironment(env);
+    setup.start(SETUP_PROGRAM, {});
+    ASSERT_TRUE(setup.waitForStarted());
+    EXPECT_FALSE(setup.waitForFinished(testsupport::waitMs(1500)));
+    setup.kill();
+    setup.waitForFinished();
+    // Its work folder is in the user's cache, made private, and none in the shared folder.
+    EXPECT_EQ(QDir(path("run/kelvara-setup")).entryList({"TVTMP*"}, QDir::Dirs), QStringList({"TVTMPtest"}));
+    EXPECT_TRUE(kv::file::IsPrivateFolder(path("home/.cache/kelvara-setup")));
+    EXPECT_EQ(QDir(path("home/.cache/kelvara-setup")).entryList({"TVTMP*"}, QDir::Dirs).size(), 1);
 }
 
 // Only the tests' build takes a sandbox from the environment: the shipped program has no switch
