@@ -126,7 +126,7 @@ private:
     void finishInstall();
     int writeRecords();
     int writeUninstallEntry();
-    int writeFailure(const QString& file) const;
+    int writeFailure() const;
     QString cannotUninstall() const;
     void noteLauncher(const QString& path);
     // 0 when path is no launcher or the installation's own as it wrote it, else kChangedEntry.

@@ -677,26 +677,24 @@ int Runs::writeRecords() {
     if (const int g = c_.guard.check(prevRecord, Guard::Op::Write)) return g;
     if (QFileInfo(prevRecord).isDir()) return kAccessDenied;
     errno = 0;
-    if (!rec.save(prevRecord, kv::ini::IniFile::Encoding::Cp932OrUtf8)) return writeFailure(prevRecord);
+    if (!rec.save(prevRecord, kv::ini::IniFile::Encoding::Cp932OrUtf8)) return writeFailure();
     return kOk;
 }
 
-// A write that failed without its own code: a full disk when there is next to no room left.
-int Runs::writeFailure(const QString& file) const {
-    const bool full = errno == ENOSPC || errno == EDQUOT || (GetFreeSpace(file) >= 0 && GetFreeSpace(file) < 64 * 1024);
-    return full ? kDiskFull : kAccessDenied;
-}
+// A write that failed without its own code, by the cause it left in errno: a full disk as such.
+int Runs::writeFailure() const { return errno == ENOSPC || errno == EDQUOT ? kDiskFull : kAccessDenied; }
 
 // Once the record is written, it is entered in the uninstall list.
 int Runs::writeUninstallEntry() {
     const auto [path, display] = uninstallKey(s_);
     const QString& prevRecord = in_.prevRecord;
     const QString uninstaller = c_.folders.win + S("UNTAVSET.EXE");
+    errno = 0;
     const bool entered = c_.registry.createKey(Root::LocalMachine, path) &&
         c_.registry.setValue(Root::LocalMachine, path, S("DisplayName"), RegValue::str(display)) &&
         c_.registry.setValue(Root::LocalMachine, path, S("UninstallString"), RegValue::str(UninstallCommand(c_.folders, prevRecord))) &&
         c_.registry.setValue(Root::LocalMachine, path, S("DisplayIcon"), RegValue::str(uninstaller));
-    return entered ? kOk : writeFailure(c_.folders.registryFolder());
+    return entered ? kOk : writeFailure();
 }
 
 // What the installation wrote into a launcher, for the uninstallation to recognise it by.

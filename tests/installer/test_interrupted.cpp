@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <QRandomGenerator>
@@ -235,6 +236,54 @@ TEST_F(InterruptedTest, AFullDiskIsCalledAFullDisk) {
     EXPECT_EQ(QDir(slow()).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
+// The installer's own folder fills up as the records are written: the uninstaller cannot be
+// copied nor the uninstall entry made, each said as a full disk; the record, written elsewhere, is
+// not said to be missing, and the last page names no command whose program is missing.
+TEST_F(InterruptedTest, AFullDiskAtTheRecordsIsNamedAndNoMissingCommandOffered) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    struct Mount {
+        QByteArray at;
+        ~Mount() { if (!at.isEmpty()) umount2(at.constData(), MNT_DETACH); }
+    } small;
+    const QByteArray at = QFile::encodeName(CleanPath(folders.win));
+    if (mount("tmpfs", at.constData(), "tmpfs", 0, "size=256k") != 0) GTEST_SKIP() << "no tmpfs here: " << strerror(errno);
+    small.at = at;
+    writeFile(pkg + "setup", QByteArray(64 * 1024, '#'));  // the uninstaller to be
+    class FillingView : public FakeView {
+    public:
+        explicit FillingView(const QString& filler) : filler_(filler) {}
+        void showStatus(const QString& text) override {
+            FakeView::showStatus(text);
+            if (filled_ || !text.contains(QString::fromUtf8("情報を更新しています"))) return;
+            filled_ = true;
+            QFile f(filler_);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+            const QByteArray block(1024, 'x');
+            while (f.write(block) == block.size() && f.flush()) {}
+        }
+        QString filler_;
+        bool filled_ = false;
+    } view(folders.win + "filler");
+    auto s = session();
+    FakeRestarter restarter;
+    InstallChoices c;
+    c.folder = s->folder;
+    Runs runs(*s, view, restarter);
+    ASSERT_EQ(runs.install(c), RunOutcome::Finished);
+    EXPECT_TRUE(runs.incomplete);
+    EXPECT_TRUE(QFileInfo(slow() + "UNSETUP.INI").isFile());
+    const QString full = QString::fromUtf8("ディスクに十分な空き領域がありません。");
+    EXPECT_TRUE(runs.errorLog.contains("<SetupFile> " + folders.win + "UNTAVSET.EXE\r\n" + full)) << qPrintable(runs.errorLog);
+    EXPECT_TRUE(runs.errorLog.contains("<SetupFile> " + folders.registryFolder() + "\r\n" + full)) << qPrintable(runs.errorLog);
+    EXPECT_FALSE(runs.errorLog.contains("<UnSetupFile>"));
+    EXPECT_FALSE(runs.errorLog.contains(QString::fromUtf8("アクセスが拒否されました。")));
+    EXPECT_TRUE(view.finalMessage.contains(QString::fromUtf8("ディスクの空き容量が足りません。"))) << qPrintable(view.finalMessage);
+    EXPECT_TRUE(view.finalMessage.contains(QString::fromUtf8("(UNTAVSET.EXE)をコピーできなかったため")));
+    EXPECT_FALSE(view.finalMessage.contains(QString::fromUtf8("(UNSETUP.INI)を書き込めなかった")));
+    EXPECT_FALSE(view.finalMessage.contains("UNTAVSET.EXE \""));
+    EXPECT_FALSE(view.status.contains("UNTAVSET.EXE \""));
+}
+
 namespace {
 
 // Counts the moments of a run (each status shown, each copy begun, each entry removed inside a
@@ -326,6 +375,16 @@ protected:
         EXPECT_EQ(waitpid(child, &status, 0), child);
         return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
+    // Rounds killed at random moments of a run of `moments`, each checked by round(at).
+    void eachKill(int moments, const std::function<void(int at)>& round) {
+        ASSERT_GT(moments, 10);
+        constexpr int kKills = 10;
+        for (int k = 0; k < kKills && !HasFailure(); ++k) {
+            const int at = 1 + int(QRandomGenerator::global()->bounded(moments + 1));
+            SCOPED_TRACE("killed at moment " + std::to_string(at) + " of " + std::to_string(moments));
+            round(at);
+        }
+    }
     void expectInstalled() {
         EXPECT_EQ(lastLog, "");
         const kv::ini::IniFile rec(slow() + "UNSETUP.INI");
@@ -349,11 +408,7 @@ TEST_F(KilledRunTest, AnUninstallationKilledAtAnyMomentIsFinishedByRunningItAgai
     ASSERT_EQ(run(false), RunOutcome::Finished);
     const int moments = momentsOf(true);
     expectNothingLeft();
-    ASSERT_GT(moments, 10);
-    constexpr int kKills = 10;
-    for (int k = 0; k < kKills; ++k) {
-        const int at = 1 + int(QRandomGenerator::global()->bounded(moments + 1));
-        SCOPED_TRACE("killed at moment " + std::to_string(at) + " of " + std::to_string(moments));
+    eachKill(moments, [&](int at) {
         ASSERT_EQ(run(false), RunOutcome::Finished);
         expectInstalled();
         const bool killed = killedAt(true, at);
@@ -367,8 +422,7 @@ TEST_F(KilledRunTest, AnUninstallationKilledAtAnyMomentIsFinishedByRunningItAgai
             for (const auto& shown : ui.shown) EXPECT_FALSE(shown.text.contains(QString::fromUtf8("iniファイル読み込み失敗")));
         }
         expectNothingLeft();
-        if (HasFailure()) break;
-    }
+    });
 }
 
 // kill -9 at moments spread over the whole installation, each followed by the same installation
@@ -378,19 +432,14 @@ TEST_F(KilledRunTest, AnInstallationKilledAtAnyMomentIsFinishedByRunningItAgain)
     const int moments = momentsOf(false);
     ASSERT_EQ(run(true), RunOutcome::Finished);
     expectNothingLeft();
-    ASSERT_GT(moments, 10);
-    constexpr int kKills = 10;
-    for (int k = 0; k < kKills; ++k) {
-        const int at = 1 + int(QRandomGenerator::global()->bounded(moments + 1));
-        SCOPED_TRACE("killed at moment " + std::to_string(at) + " of " + std::to_string(moments));
+    eachKill(moments, [&](int at) {
         killedAt(false, at);
         ASSERT_EQ(run(false), RunOutcome::Finished);
         expectInstalled();
         ASSERT_EQ(run(true), RunOutcome::Finished);
         EXPECT_EQ(lastLog, "");
         expectNothingLeft();
-        if (HasFailure()) break;
-    }
+    });
 }
 
 // An uninstallation killed after its record went, then an installation into the same folder

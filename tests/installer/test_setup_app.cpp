@@ -284,13 +284,19 @@ TEST_F(SetupWindowTest, AnEarlierRecordThatIsNoTextIsNeverReplaced) {
     EXPECT_EQ(readFile(record), bad);
 }
 
+// The environment of the tests' build of setup, in the sandbox, without a screen.
+static QProcessEnvironment sandboxedEnvironment(const QString& root) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KELVARA_SETUP_ROOT", root);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
 TEST_F(SetupWindowTest, ASecondInstanceEndsAtOnce) {
     QDir().mkpath(path("run"));
     QLockFile held(path("run/TAVSETUP.lock"));
     ASSERT_TRUE(held.tryLock(0));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KELVARA_SETUP_ROOT", root);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const QProcessEnvironment env = sandboxedEnvironment(root);
     QProcess second;
     second.setProcessEnvironment(env);
     QElapsedTimer t;
@@ -317,11 +323,8 @@ TEST_F(SetupWindowTest, ALockInARuntimeFolderOthersMayWriteStopsNothing) {
     ASSERT_EQ(chmod(QFile::encodeName(path("run")).constData(), 01777), 0);
     QLockFile held(path("run/TAVSETUP.lock"));
     ASSERT_TRUE(held.tryLock(0));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KELVARA_SETUP_ROOT", root);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
     QProcess setup;
-    setup.setProcessEnvironment(env);
+    setup.setProcessEnvironment(sandboxedEnvironment(root));
     setup.start(SETUP_PROGRAM, {});
     ASSERT_TRUE(setup.waitForStarted());
     EXPECT_FALSE(setup.waitForFinished(testsupport::waitMs(1500)));
@@ -577,11 +580,8 @@ TEST_F(SetupWindowTest, TheRunningUninstallerLeavesNothingOfItself) {
     ASSERT_TRUE(QFile::copy(SETUP_PROGRAM, uninstaller));
     ASSERT_TRUE(QFile(uninstaller).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     ASSERT_TRUE(QDir().rmdir(folders.sys));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KELVARA_SETUP_ROOT", root);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
     QProcess p;
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(sandboxedEnvironment(root));
     p.start(uninstaller, {"--apply-pending"});
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
