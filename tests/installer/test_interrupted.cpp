@@ -459,3 +459,31 @@ TEST_F(KilledRunTest, InstallingOverAnUnfinishedUninstallationTakesItsLeftoversA
     EXPECT_EQ(lastLog, "");
     expectNothingLeft();
 }
+
+// An uninstallation lets go of its work folder (the copy of itself and of the record) and of the
+// lock before its last page, so a kill there leaves nothing of the run.
+TEST_F(KilledRunTest, AnUninstallationLeavesNoWorkFolderOrLockWhenItsLastPageShows) {
+    ASSERT_EQ(run(false), RunOutcome::Finished);
+    class LastPage : public FakeView {
+    public:
+        LastPage(const QString& work, const bool& released) : work_(work), released_(released) {}
+        int finalPage(const QString& m, const QString& o1, const QString& o2, const QString& b) override {
+            workFolders = QDir(work_).entryList({"TVTMP*"}, QDir::Dirs);
+            releasedAtLastPage = released_;
+            return FakeView::finalPage(m, o1, o2, b);
+        }
+        QString work_;
+        const bool& released_;
+        QStringList workFolders{"not shown"};
+        bool releasedAtLastPage = false;
+    };
+    bool released = false;
+    LastPage view(folders.work, released);
+    FakeRestarter restarter;
+    auto u = session({slow() + "UNSETUP.INI"});
+    u->releaseRun = [&] { released = true; };
+    EXPECT_EQ(QDir(folders.work).entryList({"TVTMP*"}, QDir::Dirs).size(), 1);  // this run's
+    ASSERT_EQ(Runs(*u, view, restarter).uninstall(), RunOutcome::Finished);
+    EXPECT_EQ(view.workFolders, QStringList());
+    EXPECT_TRUE(view.releasedAtLastPage);
+}
