@@ -44,6 +44,23 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A file system of 256 KiB mounted over a folder for one test (root only).
+struct SmallDisk {
+    explicit SmallDisk(const QString& folder) : at(QFile::encodeName(CleanPath(folder))) {
+        if (mount("tmpfs", at.constData(), "tmpfs", 0, "size=256k") != 0) error = errno;
+    }
+    ~SmallDisk() {
+        if (mounted()) umount2(at.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return error == 0; }
+    QByteArray at;
+    int error = 0;
+};
+
+}  // namespace
+
 class InterruptedTest : public kvtest::RunTest {
 protected:
     void SetUp() override {
@@ -60,6 +77,16 @@ protected:
     }
     QString description;
     QString slow() const { return folders.prg + "Slow/"; }
+    // Installs into Slow/ through view, then hands the run to check.
+    void installWith(FakeView& view, const std::function<void(const Runs&)>& check) {
+        auto s = session();
+        FakeRestarter restarter;
+        InstallChoices c;
+        c.folder = s->folder;
+        Runs runs(*s, view, restarter);
+        ASSERT_EQ(runs.install(c), RunOutcome::Finished);
+        check(runs);
+    }
     // The uninstallation by the record of Slow/ ends clean and leaves the programs' folder as it was.
     template <typename Snapshot>
     void uninstallLeaves(const Snapshot& before) {
@@ -212,28 +239,19 @@ TEST_F(InterruptedTest, AnInstallationWithoutItsRecordStillKeepsASecondOneOut) {
 // says what to do: make room, then run again.
 TEST_F(InterruptedTest, AFullDiskIsCalledAFullDisk) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
-    struct Mount {
-        QByteArray at;
-        ~Mount() { if (!at.isEmpty()) umount2(at.constData(), MNT_DETACH); }
-    } small;
-    const QByteArray at = QFile::encodeName(CleanPath(folders.prg));
-    if (mount("tmpfs", at.constData(), "tmpfs", 0, "size=256k") != 0) GTEST_SKIP() << "no tmpfs here: " << strerror(errno);
-    small.at = at;
+    const SmallDisk small(folders.prg);
+    if (!small.mounted()) GTEST_SKIP() << "no tmpfs here: " << strerror(small.error);
     writeFile(pkg + "big", QByteArray(400 * 1024, 'x'));
     writeDescription((description + "File41=(App)big\n").toUtf8().constData());
-    auto s = session();
     FakeView view;
-    FakeRestarter restarter;
-    InstallChoices c;
-    c.folder = s->folder;
-    Runs runs(*s, view, restarter);
-    ASSERT_EQ(runs.install(c), RunOutcome::Finished);
-    EXPECT_TRUE(runs.incomplete);
-    EXPECT_TRUE(runs.errorLog.contains("<File> " + slow() + "big\r\n" + QString::fromUtf8("ディスクに十分な空き領域がありません。")))
-        << qPrintable(runs.errorLog);
-    EXPECT_FALSE(runs.errorLog.contains(QString::fromUtf8("アクセスが拒否されました。")));
-    EXPECT_TRUE(view.finalMessage.contains(QString::fromUtf8("ディスクの空き容量が足りません。"))) << qPrintable(view.finalMessage);
-    EXPECT_EQ(QDir(slow()).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
+    installWith(view, [&](const Runs& runs) {
+        EXPECT_TRUE(runs.incomplete);
+        EXPECT_TRUE(runs.errorLog.contains("<File> " + slow() + "big\r\n" + QString::fromUtf8("ディスクに十分な空き領域がありません。")))
+            << qPrintable(runs.errorLog);
+        EXPECT_FALSE(runs.errorLog.contains(QString::fromUtf8("アクセスが拒否されました。")));
+        EXPECT_TRUE(view.finalMessage.contains(QString::fromUtf8("ディスクの空き容量が足りません。"))) << qPrintable(view.finalMessage);
+        EXPECT_EQ(QDir(slow()).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
+    });
 }
 
 // The installer's own folder fills up as the records are written: the uninstaller cannot be
@@ -241,13 +259,8 @@ TEST_F(InterruptedTest, AFullDiskIsCalledAFullDisk) {
 // not said to be missing, and the last page names no command whose program is missing.
 TEST_F(InterruptedTest, AFullDiskAtTheRecordsIsNamedAndNoMissingCommandOffered) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
-    struct Mount {
-        QByteArray at;
-        ~Mount() { if (!at.isEmpty()) umount2(at.constData(), MNT_DETACH); }
-    } small;
-    const QByteArray at = QFile::encodeName(CleanPath(folders.win));
-    if (mount("tmpfs", at.constData(), "tmpfs", 0, "size=256k") != 0) GTEST_SKIP() << "no tmpfs here: " << strerror(errno);
-    small.at = at;
+    const SmallDisk small(folders.win);
+    if (!small.mounted()) GTEST_SKIP() << "no tmpfs here: " << strerror(small.error);
     writeFile(pkg + "setup", QByteArray(64 * 1024, '#'));  // the uninstaller to be
     class FillingView : public FakeView {
     public:
@@ -264,24 +277,20 @@ TEST_F(InterruptedTest, AFullDiskAtTheRecordsIsNamedAndNoMissingCommandOffered) 
         QString filler_;
         bool filled_ = false;
     } view(folders.win + "filler");
-    auto s = session();
-    FakeRestarter restarter;
-    InstallChoices c;
-    c.folder = s->folder;
-    Runs runs(*s, view, restarter);
-    ASSERT_EQ(runs.install(c), RunOutcome::Finished);
-    EXPECT_TRUE(runs.incomplete);
-    EXPECT_TRUE(QFileInfo(slow() + "UNSETUP.INI").isFile());
-    const QString full = QString::fromUtf8("ディスクに十分な空き領域がありません。");
-    EXPECT_TRUE(runs.errorLog.contains("<SetupFile> " + folders.win + "UNTAVSET.EXE\r\n" + full)) << qPrintable(runs.errorLog);
-    EXPECT_TRUE(runs.errorLog.contains("<SetupFile> " + folders.registryFolder() + "\r\n" + full)) << qPrintable(runs.errorLog);
-    EXPECT_FALSE(runs.errorLog.contains("<UnSetupFile>"));
-    EXPECT_FALSE(runs.errorLog.contains(QString::fromUtf8("アクセスが拒否されました。")));
-    EXPECT_TRUE(view.finalMessage.contains(QString::fromUtf8("ディスクの空き容量が足りません。"))) << qPrintable(view.finalMessage);
-    EXPECT_TRUE(view.finalMessage.contains(QString::fromUtf8("(UNTAVSET.EXE)をコピーできなかったため")));
-    EXPECT_FALSE(view.finalMessage.contains(QString::fromUtf8("(UNSETUP.INI)を書き込めなかった")));
-    EXPECT_FALSE(view.finalMessage.contains("UNTAVSET.EXE \""));
-    EXPECT_FALSE(view.status.contains("UNTAVSET.EXE \""));
+    installWith(view, [&](const Runs& runs) {
+        EXPECT_TRUE(runs.incomplete);
+        EXPECT_TRUE(QFileInfo(slow() + "UNSETUP.INI").isFile());
+        const QString full = QString::fromUtf8("ディスクに十分な空き領域がありません。");
+        EXPECT_TRUE(runs.errorLog.contains("<SetupFile> " + folders.win + "UNTAVSET.EXE\r\n" + full)) << qPrintable(runs.errorLog);
+        EXPECT_TRUE(runs.errorLog.contains("<SetupFile> " + folders.registryFolder() + "\r\n" + full)) << qPrintable(runs.errorLog);
+        EXPECT_FALSE(runs.errorLog.contains("<UnSetupFile>"));
+        EXPECT_FALSE(runs.errorLog.contains(QString::fromUtf8("アクセスが拒否されました。")));
+        EXPECT_TRUE(view.finalMessage.contains(QString::fromUtf8("ディスクの空き容量が足りません。"))) << qPrintable(view.finalMessage);
+        EXPECT_TRUE(view.finalMessage.contains(QString::fromUtf8("(UNTAVSET.EXE)をコピーできなかったため")));
+        EXPECT_FALSE(view.finalMessage.contains(QString::fromUtf8("(UNSETUP.INI)を書き込めなかった")));
+        EXPECT_FALSE(view.finalMessage.contains("UNTAVSET.EXE \""));
+        EXPECT_FALSE(view.status.contains("UNTAVSET.EXE \""));
+    });
 }
 
 namespace {
