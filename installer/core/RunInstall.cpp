@@ -136,7 +136,8 @@ bool Runs::checkInstallFolder() {
     in_.app = app;
     in_.prevRecord = app + S("UNSETUP.INI");
     in_.note = MadeNote(c_.folders, CleanPath(app));
-    // The installer's own folder, and the folders made to hold it, are noted as they are made.
+    // The installer's own folder and the folders made to hold it: the first note makes them (the
+    // note lies there) and names them at once.
     for (const QString& m : missingFolders(c_.folders.win))
         if (in_.note.add(MadeNote::Kind::Above, m)) in_.above << m;
     // Each missing folder is made from the handle of the folder above it, and what is opened
@@ -212,9 +213,8 @@ bool Runs::mayReplace(const QString& path) const {
 }
 
 // An earlier installation in the same folder: its lists and saved associations carry over, and
-// what it made stays its own.
-// An uninstallation killed after its record went left the copy it kept: what is left there is
-// still the earlier installation's.
+// what it made stays its own. An uninstallation killed after its record went left the copy it
+// kept: what is left there is still the earlier installation's.
 void Runs::carryEarlierRecord() {
     QString earlier = in_.prevRecord;
     if (!QFileInfo(earlier).isFile() && ReadPrivateFile(KeptRecordFile(c_.folders, earlier))) earlier = KeptRecordFile(c_.folders, earlier);
@@ -453,13 +453,16 @@ bool Runs::makeShortcuts() {
     return true;
 }
 
-// The launcher and menu places about to be made for path, which the uninstallation removes again
-// when empty (a launcher's own folder goes with its last launcher).
+// The launcher and menu places about to be made for path, and the folders made to hold them
+// (~/.config, ~/.local/share), which the uninstallation removes again when empty (a launcher's
+// own folder goes with its last launcher).
 void Runs::noteMadeFolders(const QString& path) {
-    QStringList holders;
-    for (const QString& place : c_.folders.launcherPlaces()) holders << place;
+    const QStringList places = c_.folders.launcherPlaces();
+    auto holdsPlace = [&](const QString& m) {
+        return std::any_of(places.begin(), places.end(), [&](const QString& p) { return Guard::isSameOrBelow(CleanPath(p), CleanPath(m)); });
+    };
     for (const QString& m : missingFolders(path))
-        if (!in_.above.contains(m) && std::any_of(holders.begin(), holders.end(), [&](const QString& h) { return Guard::isSameOrBelow(CleanPath(h), CleanPath(m)); })) {
+        if (!in_.above.contains(m) && holdsPlace(m)) {
             in_.note.add(MadeNote::Kind::Above, m);
             in_.above << m;
         }
@@ -671,8 +674,7 @@ int Runs::writeRecords() {
     rec.writeString(S("Extend"), S("SetupString"), s_.setupString);
     rec.writeString(S("Extend"), S("UnSetupString"), s_.unSetupString);
     if (in_.busFoldersMade > 0) rec.writeString(S("Extend"), S("MadeBusFolders"), QString::number(in_.busFoldersMade));
-    const auto [path, display] = uninstallKey(s_);
-    rec.writeString(S("UnSetupRegistryKey"), S("Key"), path);
+    rec.writeString(S("UnSetupRegistryKey"), S("Key"), uninstallKey(s_).first);
     rec.writeString(S("ProgramID"), S("ID"), s_.programId);
     if (const int g = c_.guard.check(prevRecord, Guard::Op::Write)) return g;
     if (QFileInfo(prevRecord).isDir()) return kAccessDenied;
