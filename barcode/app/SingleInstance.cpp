@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "barcode/app/KodOptions.h"
+#include "platform/file/runtimedir.h"
 
 namespace kd::app {
 namespace {
@@ -94,17 +95,12 @@ private:
 }  // namespace
 
 QString InstanceFolder() {
+    // The runtime folder when it is the user's alone; otherwise a private folder in the user's
+    // cache: a folder others may write could hold another user's lock or socket.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) return runtime;
-    // A private folder of our own: made owner-only, and only used when it is ours.
-    const QString dir = QDir(QDir::tempPath()).filePath(QStringLiteral("kodrixcd-%1").arg(getuid()));
-    ::mkdir(QFile::encodeName(dir).constData(), 0700);
-    struct stat st {};
-    if (::lstat(QFile::encodeName(dir).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        st.st_uid != getuid())
-        return {};
-    if ((st.st_mode & 0077) != 0) ::chmod(QFile::encodeName(dir).constData(), 0700);
-    return dir;
+    if (kv::file::IsPrivateFolder(runtime)) return runtime;
+    const QString dir = kv::file::RuntimeBase() + QStringLiteral("/kodrixcd");
+    return kv::file::MakePrivateFolder(dir) ? dir : QString();
 }
 
 QString InstanceSocketPath() {

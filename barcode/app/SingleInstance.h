@@ -1,7 +1,7 @@
 #pragma once
 // One barcode maker per user. The running instance holds a lock on a file and listens on a local
-// socket named "Kodrixcode" in $XDG_RUNTIME_DIR (or a private folder of our own when that is
-// not set), reachable by its owner only. A later start sends its arguments there and waits
+// socket named "Kodrixcode" in $XDG_RUNTIME_DIR (when it is the user's alone, 0700; otherwise a
+// private folder in the user's cache), reachable by its owner only. A later start sends its arguments there and waits
 // until the running instance has applied them, drawn and copied, then ends.
 //
 // Wire format, both ways: a 4-byte big-endian length and that many bytes. Request: the
@@ -16,8 +16,8 @@
 
 namespace kd::app {
 
-// The folder of the lock and the socket: $XDG_RUNTIME_DIR, or <temp>/kodrixcd-<uid> made
-// owner-only. Empty when neither is usable.
+// The folder of the lock and the socket: $XDG_RUNTIME_DIR when it is the user's alone, else
+// <cache>/kodrixcd made owner-only (kv::file::RuntimeBase). Empty when neither is usable.
 QString InstanceFolder();
 QString InstanceSocketPath();
 

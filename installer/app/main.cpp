@@ -16,6 +16,7 @@
 #include "installer/app/Windows.h"
 #include "installer/core/Pending.h"
 #include "installer/core/Process.h"
+#include "platform/file/runtimedir.h"
 #include "platform/widgets/PlainText.h"
 
 namespace {
@@ -58,22 +59,30 @@ int main(int argc, char** argv) {
         app.installTranslator(&qtTranslator);
 
     // One installer at a time for each user: a second start ends at once, showing nothing. The
-    // lock lies in the user's own folder, so another user's (or a stale) lock never stops it.
+    // lock lies in a folder of the user's alone (the runtime folder only when it is 0700 and the
+    // user's), so another user's lock never stops it.
     const kv::setup::Folders folders = kv::setup::Folders::detect(QFileInfo(program).path());
     // The folders of the lock and of the work folders that are made now go again at the end.
     QStringList made{kv::setup::CleanPath(folders.work)};  // the work folders' own, whenever it is empty
     for (const QString& folder : {QFileInfo(folders.lockFile()).path(), folders.work})
         for (QString p = kv::setup::CleanPath(folder); p != QLatin1String("/") && !QFileInfo::exists(p); p = QFileInfo(p).path())
             if (!made.contains(p)) made << p;
-    QDir().mkpath(QFileInfo(folders.lockFile()).path());
+    QString why;
+    const bool lockFolder = !folders.runtimeDir.isEmpty() || kv::file::MakePrivateFolder(folders.work, &why);
     QLockFile lock(folders.lockFile());
     lock.setStaleLockTime(0);  // stale only when its process is gone
-    if (!lock.tryLock(0)) {
-        if (lock.error() == QLockFile::LockFailedError) return 0;
+    if (!lockFolder || !lock.tryLock(0)) {
+        if (lockFolder && lock.error() == QLockFile::LockFailedError) return 0;
         QMessageBox::critical(nullptr, QStringLiteral("Tavsetplus"),
-                              QStringLiteral("インストーラを起動できません。\n%1 を作成できません。").arg(folders.lockFile()));
+                              QStringLiteral("インストーラを起動できません。\n%1 を作成できません。").arg(folders.lockFile()) +
+                                  (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
         return 1;
     }
+    std::sort(made.begin(), made.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    auto release = [&lock, made] {
+        lock.unlock();
+        for (const QString& p : made) QDir().rmdir(p);
+    };
 
     kv::setup::QtUi ui;
     kv::setup::ProcessRunner runner;
@@ -81,6 +90,7 @@ int main(int argc, char** argv) {
     kv::setup::Session session(args, program);
     session.ctx->ui = &ui;
     session.ctx->runner = &runner;
+    session.releaseRun = release;
     session.start();
 
     kv::setup::TfrmBack back;
@@ -90,9 +100,6 @@ int main(int argc, char** argv) {
     kv::setup::TfrmMain main(session, ui, restarter, &back);
     main.start();
     main.exec();
-    session.cleanup();
-    lock.unlock();
-    std::sort(made.begin(), made.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    for (const QString& p : made) QDir().rmdir(p);
+    session.finishWork();
     return main.lastIncomplete ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include "installer/core/StrOp.h"
+#include "platform/file/runtimedir.h"
 
 namespace kv::setup {
 namespace {
@@ -101,8 +102,11 @@ Folders Folders::detect(const QString& sourceFolder) {
     f.cDsk = f.dsk;
     f.cSup = f.sup;
     f.cMyd = f.myd;
-    // The runtime folder is the user's own; without one, the user's cache.
-    f.work = (f.runtimeDir.isEmpty() ? f.cacheHome : f.runtimeDir) + QStringLiteral("/kelvara-setup/");
+    // The runtime folder only when it is the user's alone (0700): in one that others may write,
+    // another user could rename a work folder away and put their own in its place, or hold the
+    // lock. Without it, the user's cache.
+    if (!kv::file::IsPrivateFolder(f.runtimeDir)) f.runtimeDir.clear();
+    f.work = kv::file::RuntimeBase(f.runtimeDir, f.cacheHome) + QStringLiteral("/kelvara-setup/");
     f.admin = geteuid() == 0 && f.sandboxRoot.isEmpty();
     return f;
 }

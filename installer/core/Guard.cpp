@@ -125,6 +125,9 @@ Guard::Guard(const Folders& f) {
     freePlaces_.removeDuplicates();
     entryPlaces_.removeDuplicates();
     if (!f.sandboxRoot.isEmpty()) sandbox_ = resolve(f.sandboxRoot, true);
+    add(odbcFile_, qEnvironmentVariableIsSet("ODBCINI") ? qEnvironmentVariable("ODBCINI") : f.home + QStringLiteral("/.odbc.ini"));
+    add(busFolders_, f.dataHome + QStringLiteral("/dbus-1/services"));
+    add(busFolders_, f.dataHome + QStringLiteral("/dbus-1"));
 }
 
 bool Guard::isProtected(const QString& path) const {
@@ -230,6 +233,8 @@ int Guard::checkForPackage(const QString& path, Op op) const {
     if (const int g = check(path, op)) return g;
     const QString p = resolve(CleanPath(path), op == Op::Write);
     if (inside(p, ownPlaces_) && !inside(p, sharedPlaces_)) return kOwnFolder;
+    // The uninstallation's own tidying, never a description's or a record's list.
+    if (odbcFile_.contains(p) || busFolders_.contains(p)) return kOutsidePlaces;
     return kOk;
 }
 
@@ -269,6 +274,8 @@ int Guard::check(const QString& path, Op op) const {
         if ((fi.isDir() && !fi.isSymLink()) || !kind) return kNotAnEntry;
         return kOk;
     }
+    if (op == Op::RemoveEmpty && busFolders_.contains(p)) return kOk;
+    if (op == Op::Delete && odbcFile_.contains(p) && QFileInfo(p).isFile() && !QFileInfo(p).isSymLink()) return kOk;
     return kOutsidePlaces;
 }
 

@@ -17,6 +17,8 @@
 //   another user could swap what the installation made, or what its uninstallation deletes.
 // - A package's description or record never writes into the installer's own folders, (Sys) for
 //   shared components aside: they hold the uninstaller, its records and the pending work.
+// - Beyond these, the uninstallation may remove only the user's ODBC data source file (emptied
+//   of the installation's data sources) and the bus services folders when empty.
 // In test mode (a sandbox root) everything outside the sandbox is refused as well.
 #include <QString>
 #include <QStringList>
@@ -71,6 +73,8 @@ private:
     QStringList menuDirs_, menuMerged_;  // the menu's folder entries and merged menu files
     QStringList ownPlaces_;      // the installer's own folders, closed to descriptions
     QStringList sharedPlaces_;   // (Sys): shared components, open to descriptions
+    QStringList odbcFile_;       // the user's ODBC data source file: Delete only
+    QStringList busFolders_;     // dbus-1/services and dbus-1: RemoveEmpty only
     QString home_;               // resolved
     QString app_;                // resolved, without trailing "/"
     QString sandbox_;            // resolved, empty outside test mode

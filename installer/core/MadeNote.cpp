@@ -12,7 +12,7 @@
 namespace kv::setup {
 namespace {
 
-const char* const kKinds[] = {"FOLDER", "FILE", "LINK", "OWN", "ABOVE", "TEMP"};
+const char* const kKinds[] = {"FOLDER", "FILE", "LINK", "OWN", "ABOVE", "TEMP", "BUS"};
 
 }  // namespace
 
@@ -35,11 +35,11 @@ MadeNote::Made MadeNote::read() const {
     Made out;
     const auto text = ReadPrivateFile(file_);
     if (!text) return out;
-    QStringList* lists[] = {&out.folders, &out.files, &out.links, &out.owned, &out.above, &out.temps};
+    QStringList* lists[] = {&out.folders, &out.files, &out.links, &out.owned, &out.above, &out.temps, &out.bus};
     for (const QByteArray& raw : text->split('\n')) {
         const qsizetype tab = raw.indexOf('\t');
         if (tab < 0) continue;
-        for (int k = 0; k < 6; ++k)
+        for (int k = 0; k < 7; ++k)
             if (raw.left(tab) == kKinds[k]) lists[k]->append(QString::fromUtf8(raw.mid(tab + 1)));
     }
     return out;

@@ -13,9 +13,10 @@ namespace kv::setup {
 class MadeNote {
 public:
     // Own: a file the run made that no list names; Above: a folder made to hold the installation
-    // folder or a menu file, outside it; Temp: a file that is still being written.
-    enum class Kind { Folder, File, Link, Own, Above, Temp };
-    struct Made { QStringList folders, files, links, owned, above, temps; };
+    // folder or a menu file, outside it; Temp: a file that is still being written; Bus: how many
+    // of the bus folders (dbus-1/services, dbus-1) a registration may make.
+    enum class Kind { Folder, File, Link, Own, Above, Temp, Bus };
+    struct Made { QStringList folders, files, links, owned, above, temps, bus; };
 
     MadeNote() = default;
     // app: the installation folder (resolved).

@@ -135,6 +135,25 @@ int CreateNotedTemp(const OpsContext& c, const QString& target, QByteArray* name
 
 namespace {
 
+// The one way a new file of the installer takes its name: its bytes on the disk, then the
+// rename, then the folder synced so that the new name survives a power cut too. On a failure
+// the new file goes and the name keeps what it held. code: the failure so far (kOk when none).
+int placeNewFile(int fd, const QByteArray& temp, const QByteArray& target, int code) {
+    if (code == kOk && fsync(fd) != 0) code = lastError();
+    if (close(fd) != 0 && code == kOk) code = lastError();
+    if (code == kOk && rename(temp.constData(), target.constData()) != 0) code = lastError();
+    if (code != kOk) {
+        unlink(temp.constData());
+        return code;
+    }
+    const int dir = open(enc(QFileInfo(QFile::decodeName(target)).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        if (fsync(dir) != 0 && errno != EINVAL) code = lastError();
+        close(dir);
+    }
+    return code;
+}
+
 // Escapes a string value of a desktop file.
 QString desktopString(const QString& s) {
     QString out;
@@ -262,13 +281,9 @@ int CopyOneFile(const OpsContext& c, const QString& source, const QString& targe
         fchmod(out, sst.st_mode & 07777);
         const struct timespec times[2] = {sst.st_atim, sst.st_mtim};
         futimens(out, times);
-        if (fsync(out) != 0) result = lastError();
     }
     close(in);
-    if (close(out) != 0 && !result) result = lastError();
-    if (!result && rename(tmpl.constData(), dst.constData()) != 0) result = lastError();
-    if (result) unlink(tmpl.constData());
-    return result;
+    return placeNewFile(out, tmpl, dst, result);
 }
 
 int DeleteOneFile(const OpsContext& c, const QString& path) {
@@ -461,6 +476,7 @@ QString MakeShortCut(const OpsContext& c, const QString& target, const QString& 
 }
 
 int WriteNotedFile(const OpsContext& c, const QString& file, const QByteArray& bytes, mode_t mode) {
+    if (const int g = c.guard.check(file, Guard::Op::Write)) return g;
     QByteArray tmpl;
     int code = kOk;
     const int fd = CreateNotedTemp(c, file, &tmpl, &code);
@@ -468,11 +484,8 @@ int WriteNotedFile(const OpsContext& c, const QString& file, const QByteArray& b
     // A short write without a reason is a full disk.
     const ssize_t w = write(fd, bytes.constData(), size_t(bytes.size()));
     code = w == bytes.size() ? kOk : w < 0 ? lastError() : kDiskFull;
-    if (code == kOk && (fchmod(fd, mode) != 0 || fsync(fd) != 0)) code = lastError();
-    if (close(fd) != 0 && code == kOk) code = lastError();
-    if (code == kOk && rename(tmpl.constData(), enc(file).constData()) != 0) code = lastError();
-    if (code != kOk) unlink(tmpl.constData());
-    return code;
+    if (code == kOk && fchmod(fd, mode) != 0) code = lastError();
+    return placeNewFile(fd, tmpl, enc(file), code);
 }
 
 QString MenuId(const QString& submenu) {

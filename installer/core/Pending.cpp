@@ -60,14 +60,26 @@ bool Pending::write(const QList<Entry>& entries) {
     }
     QDir().mkpath(c_.folders.win);
     if (!kv::file::WriteWhole(file(), text, nullptr, kv::file::Access::OwnerOnly)) return false;
-    // The next login applies what is left; the entry goes once nothing is.
+    // The next login applies what is left; the entry goes once nothing is, and with it the
+    // folders made to hold it (noted before they were made), when empty.
     const QString entry = autostartEntry();
+    const QString madeFile = c_.folders.win + QStringLiteral("AUTOSTART-MADE.TXT");
     if (entries.isEmpty()) {
         if (QFileInfo::exists(entry) && c_.guard.allows(entry, Guard::Op::Delete)) QFile::remove(entry);
+        if (const auto made = ReadPrivateFile(madeFile))
+            for (const QByteArray& folder : made->split('\n'))
+                if (!folder.isEmpty() && Guard::isSameOrBelow(QFile::decodeName(folder), CleanPath(c_.folders.configHome)))
+                    ::rmdir(folder.constData());
+        QFile::remove(madeFile);
         QFile::remove(file());
         return true;
     }
     if (QFileInfo::exists(entry) || !c_.guard.allows(entry, Guard::Op::Write)) return true;
+    QByteArray made;  // deepest first
+    for (QString p = CleanPath(c_.folders.sup); !QFileInfo::exists(p) && Guard::isSameOrBelow(p, CleanPath(c_.folders.configHome));
+         p = QFileInfo(p).path())
+        made += QFile::encodeName(p) + '\n';
+    if (!made.isEmpty()) kv::file::WriteWhole(madeFile, made, nullptr, kv::file::Access::OwnerOnly);
     QDir().mkpath(c_.folders.sup);
     const QString exec = DesktopExec({c_.folders.win + QStringLiteral("UNTAVSET.EXE"), QStringLiteral("--apply-pending")});
     kv::file::WriteWhole(entry, QStringLiteral("[Desktop Entry]\nType=Application\nName=Kelvara setup: pending file operations\n"
@@ -159,32 +171,44 @@ bool Pending::applyOne(const Entry& e, const QList<Entry>& left) {
 int RemoveFolderAbove(const OpsContext& c, const QString& folder) {
     const QString p = CleanPath(folder), home = Guard::resolve(c.folders.home, true), real = Guard::resolve(p, true);
     const QString app = c.guard.installFolder();
+    // Below the home: a launcher or menu place, the installer's own folder, or a folder holding
+    // one; anywhere: a folder holding the installation folder. Only ever removed when empty.
     bool place = false;
-    for (const QString& l : c.folders.launcherPlaces()) place = place || CleanPath(l) == p;
-    if (app.isEmpty() || p == app || !(Guard::isSameOrBelow(app, p) || place) || real == home || !Guard::isSameOrBelow(real, home))
-        return kOk;
+    for (const QString& l : c.folders.launcherPlaces() + QStringList{c.folders.win}) place = place || Guard::isSameOrBelow(CleanPath(l), p);
+    const bool holdsApp = !app.isEmpty() && p != app && Guard::isSameOrBelow(app, p);
+    if (app.isEmpty() || p == app || real == home || !(holdsApp || (place && Guard::isSameOrBelow(real, home)))) return kOk;
     return ::rmdir(QFile::encodeName(p).constData()) == 0 || errno == ENOENT ? kOk : ErrorFromErrno(errno);
 }
 
-void TidyInstallerFolder(const OpsContext& c) {
+bool TidyInstallerFolder(const OpsContext& c, const QString& keptRecord) {
     const QDir win(c.folders.win);
+    // The record copies of other uninstallations are still to be finished.
+    QStringList kept = win.entryList({QStringLiteral("UNSETUP-*.INI")}, QDir::Files);
+    kept.removeAll(QFileInfo(keptRecord).fileName());
     const bool left = !win.entryList({QStringLiteral("UNFINISHED-*"), QStringLiteral("PENDING.TXT")}, QDir::Files).isEmpty() ||
-                      !kv::ini::IniFile(c.folders.win + QStringLiteral("TAVPKGS.INI")).sections().isEmpty() ||
+                      !kept.isEmpty() || !kv::ini::IniFile(c.folders.win + QStringLiteral("TAVPKGS.INI")).sections().isEmpty() ||
                       c.registry.holdsValues() || !QDir(c.folders.sys).isEmpty();
-    if (left || !win.exists()) return;
+    if (left || !win.exists()) return false;
     struct stat self;
     const bool known = stat("/proc/self/exe", &self) == 0;
+    // The kept record and then the running uninstaller go last: until then the same command
+    // finishes a run killed on the way.
+    QStringList last;
     for (const QString& name : win.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         const QString p = win.filePath(name);
         if (AsFolder(p) == c.folders.sys) continue;
         struct stat st;
         const bool running = known && lstat(QFile::encodeName(p).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
                              st.st_dev == self.st_dev && st.st_ino == self.st_ino;
-        if (running && c.guard.allows(p, Guard::Op::Delete)) ::unlink(QFile::encodeName(p).constData());
+        if (running) last.append(p);
+        else if (name == QFileInfo(keptRecord).fileName()) last.prepend(p);
         else DeleteOneFile(c, p);
     }
+    for (const QString& p : last)
+        if (c.guard.allows(p, Guard::Op::Delete)) ::unlink(QFile::encodeName(p).constData());
     ::rmdir(QFile::encodeName(CleanPath(c.folders.sys)).constData());
     ::rmdir(QFile::encodeName(CleanPath(c.folders.win)).constData());
+    return true;
 }
 
 }  // namespace kv::setup

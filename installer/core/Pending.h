@@ -43,12 +43,14 @@ private:
     const OpsContext& c_;
 };
 
-// Removes folder when it is empty and, below the home, holds the installation folder of c or is
-// a launcher or menu place (a folder made to hold them). Returns the code of the removal (kDirNotEmpty: it holds more).
+// Removes folder when it is empty and, below the home, is or holds a launcher or menu place or
+// the installer's own folder (a folder made to hold them), or anywhere holds the installation
+// folder of c. Returns the code of the removal (kDirNotEmpty: it holds more).
 int RemoveFolderAbove(const OpsContext& c, const QString& folder);
 // Removes the installer's own folder (the uninstaller, its records and registry files) once no
-// installation, pending work, shared component or registry value is left. The uninstaller
-// removes its own program file though it runs: the running program keeps what it has open.
-void TidyInstallerFolder(const OpsContext& c);
+// installation, pending work, shared component, registry value or other uninstallation's kept
+// record is left; keptRecord (the running uninstallation's) goes second to last, the running
+// uninstaller last: the running program keeps what it has open. False when something is left.
+bool TidyInstallerFolder(const OpsContext& c, const QString& keptRecord = {});
 
 }  // namespace kv::setup

@@ -77,6 +77,7 @@ private:
         QSet<QString> owned;  // files of this installation that were there already (resolved)
         bool lockedReplaced = false;
         bool recordFailed = false;
+        bool uninstallerMissing = false;  // UNTAVSET.EXE could not be copied
         MadeNote note;        // what this run (and aborted ones before it) made, on disk
         QHash<QString, QString> sums;  // launcher → checksum of what the installation wrote
         int busFoldersMade = 0;        // 1: the bus services folder, 2: its dbus-1 folder too
@@ -92,6 +93,8 @@ private:
         QStringList waiting;       // what waits for the next start, resolved
         QString answer;            // of the shared-file question, kept for "Delete" and "Save"
         QHash<QString, QString> sums;  // launcher → checksum of what the installation wrote
+        QString record, kept;      // the record (resolved) and its copy kept until the end
+        bool recordListed = false; // the record names itself: it goes last
     };
 
     // Steps of the installation; each returns false when the run ends there (outcome_ says how).
@@ -122,6 +125,9 @@ private:
     QString incompleteMessage() const;
     void finishInstall();
     int writeRecords();
+    int writeUninstallEntry();
+    int writeFailure() const;
+    QString cannotUninstall() const;
     void noteLauncher(const QString& path);
     // 0 when path is no launcher or the installation's own as it wrote it, else kChangedEntry.
     int launcherRefusal(const QString& path) const;
@@ -139,6 +145,7 @@ private:
     void deleteUninstallEntry();
     void deleteInstallFolder();
     void removeFoldersAbove();
+    void removeDataSourcesAndBus();
     void tidyAfterwards();
     void offerUninstallDetails();
     void finishUninstall();

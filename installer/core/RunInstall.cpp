@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <QFile>
@@ -14,6 +15,7 @@
 #include "installer/core/Run.h"
 #include "installer/core/RunTexts.h"
 #include "installer/core/StrOp.h"
+#include "platform/file/runtimedir.h"
 
 namespace kv::setup {
 
@@ -33,6 +35,8 @@ RunOutcome Runs::install(const InstallChoices& choices) {
     takeOverUnfinishedRuns();
     const QString bus = c_.folders.dataHome + S("/dbus-1");
     const int busMissing = !QFileInfo::exists(bus) ? 2 : !QFileInfo::exists(bus + S("/services")) ? 1 : 0;
+    // A registration (the barcode maker's bus service) may make the bus folders: noted before.
+    if (busMissing) in_.note.add(MadeNote::Kind::Bus, QString::number(busMissing));
     if (!makeFolders() || !copyFiles() || !makeShortcuts() || !writeRegistry() || !writeIniFiles()) return outcome_;
     addDeletionsOfDescription();
     if (busMissing && QFileInfo::exists(bus + S("/services"))) in_.busFoldersMade = std::max(in_.busFoldersMade, busMissing);
@@ -129,31 +133,48 @@ bool Runs::checkInstallFolder() {
     if (!existed && c_.ask(app + kCrlf + kCrlf + S("このフォルダは存在しません。作成してもよろしいですか？"), S("フォルダ作成"),
                            kMbYesNo | kMbIconQuestion) != kIdYes)
         return stop();
-    const QStringList missing = missingFolders(app);
-    bool ok = c_.setInstallFolder(app) && (existed || MakeFolders(c_, app));
-    if (ok && !existed) {
-        // The user's alone, as its data folder: no one else can hold its files (or follow a link).
-        const int fd = open(QFile::encodeName(app).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        ok = fd >= 0 && fchmod(fd, 0700) == 0;
-        if (fd >= 0) close(fd);
-    }
-    // The last check before anything is written, by handles: another user may have been quicker.
-    QString again;
-    if (ok) ok = s_.folderProblem(app).isEmpty() && Guard::realPath(app, &again) == kOk && AsFolder(again) == app;
-    if (!ok) {
-        c_.ask(ss + S("フォルダの作成に失敗しました。") + kCrlf + kCrlf + S("プログラム作者へご報告ください。"), S("致命的エラー"), kMbIconStop);
-        step_ = S("作成失敗");
-        return stop();
-    }
     in_.app = app;
     in_.prevRecord = app + S("UNSETUP.INI");
     in_.note = MadeNote(c_.folders, CleanPath(app));
-    for (const QString& m : missing)
-        if (m != app && FolderExists(m)) {
-            in_.note.add(MadeNote::Kind::Above, m);
-            in_.above << m;
-        }
-    if (!existed) in_.note.add(MadeNote::Kind::Folder, app);
+    // The installer's own folder and the folders made to hold it: the first note makes them (the
+    // note lies there) and names them at once.
+    for (const QString& m : missingFolders(c_.folders.win))
+        if (in_.note.add(MadeNote::Kind::Above, m)) in_.above << m;
+    // Each missing folder is made from the handle of the folder above it, and what is opened
+    // again is checked, so a folder swapped for a link meanwhile is never written through. Each
+    // is noted before it is made.
+    kv::file::FolderStop stop;
+    bool ok = c_.setInstallFolder(app);
+    if (ok) {
+        const int fd = kv::file::OpenFolders(app, 0755, [&](const QString& folder) {
+            if (c_.guard.check(folder, Guard::Op::Create) != kOk) return false;
+            if (AsFolder(folder) == app) {
+                in_.note.add(MadeNote::Kind::Folder, app);
+            } else {
+                in_.note.add(MadeNote::Kind::Above, AsFolder(folder));
+                in_.above << AsFolder(folder);
+            }
+            return true;
+        }, &stop);
+        // The user's alone, as its data folder: no one else can hold its files.
+        struct stat st;
+        ok = fd >= 0 && fstat(fd, &st) == 0 && st.st_uid == geteuid() && (existed || fchmod(fd, 0700) == 0);
+        if (fd >= 0) close(fd);
+    }
+    // The last check before anything is written, by handles: another user may have been quicker.
+    QString again, late;
+    if (ok) late = s_.folderProblem(app);
+    if (ok) ok = late.isEmpty() && Guard::realPath(app, &again) == kOk && AsFolder(again) == app;
+    if (!ok) {
+        const bool other = stop.why == kv::file::FolderStop::Why::Link || stop.why == kv::file::FolderStop::Why::OthersFolder;
+        QString why = other ? kv::file::FolderStopText(stop) + kCrlf + S("ほかのユーザーが、作成中のフォルダを置き換えた可能性があります。")
+                    : !late.isEmpty() ? late
+                    : stop.why != kv::file::FolderStop::Why::None ? kv::file::FolderStopText(stop)
+                    : S("プログラム作者へご報告ください。");
+        c_.ask(ss + S("フォルダの作成に失敗しました。") + kCrlf + kCrlf + why, S("致命的エラー"), kMbIconStop);
+        step_ = S("作成失敗");
+        return this->stop();
+    }
     // A folder that was there is the user's: only what this installation adds to it is its own.
     if (existed) in_.found << app;
     else in_.created << CleanPath(app);
@@ -161,10 +182,11 @@ bool Runs::checkInstallFolder() {
     return true;
 }
 
-// The folders of path (itself first, then those above it) that do not exist yet, below the home.
+// The folders of path (itself first, then those above it) that do not exist yet, below the home
+// (or the root outside it).
 QStringList Runs::missingFolders(const QString& path) const {
     QStringList out;
-    for (QString p = CleanPath(path); p != c_.folders.home && Guard::isSameOrBelow(p, c_.folders.home) && !QFileInfo::exists(p);
+    for (QString p = CleanPath(path); p != c_.folders.home && p != QLatin1String("/") && !QFileInfo::exists(p);
          p = QFileInfo(p).path())
         out << AsFolder(p);
     return out;
@@ -191,12 +213,15 @@ bool Runs::mayReplace(const QString& path) const {
 }
 
 // An earlier installation in the same folder: its lists and saved associations carry over, and
-// what it made stays its own.
+// what it made stays its own. An uninstallation killed after its record went left the copy it
+// kept: what is left there is still the earlier installation's.
 void Runs::carryEarlierRecord() {
-    if (!QFileInfo(in_.prevRecord).isFile()) return;
+    QString earlier = in_.prevRecord;
+    if (!QFileInfo(earlier).isFile() && ReadPrivateFile(KeptRecordFile(c_.folders, earlier))) earlier = KeptRecordFile(c_.folders, earlier);
+    if (!QFileInfo(earlier).isFile()) return;
     const QString oldCopy = c_.workFolder + S("UNSETUPB.INI");
-    CopyOneFile(c_, in_.prevRecord, oldCopy);
-    const kv::ini::IniFile prev(in_.prevRecord);
+    CopyOneFile(c_, earlier, oldCopy);
+    const kv::ini::IniFile prev(earlier);
     for (int n = 1; n <= 20; ++n) {
         const QString v = prev.readString(S("RestoreRelate"), S("Key%1").arg(n), {});
         if (v.isEmpty()) continue;
@@ -239,6 +264,10 @@ void Runs::takeOverUnfinishedRuns() {
         {&made.files, &in_.lists[kFiles]}, {&made.links, &in_.lists[kShortCuts]}, {&made.owned, nullptr}};
     for (const QString& f : made.above)
         if (!in_.above.contains(f)) in_.above << f;
+    // Bus folders a killed run's registration may have made, once they are there.
+    const QString services = c_.folders.dataHome + S("/dbus-1/services");
+    for (const QString& n : made.bus)
+        if (QFileInfo::exists(services)) in_.busFoldersMade = std::max(in_.busFoldersMade, n.toInt());
     // A copy cut short by the kill: its hidden new file goes.
     for (const QString& t : made.temps) RemoveTempFile(c_, t);
     for (const auto& [noted, list] : files)
@@ -341,6 +370,8 @@ bool Runs::copyOne(const QString& raw, int& diskNo, int& done, qint64& doneBytes
     if (abortedNow()) return false;
     if (expanded && (result = c_.guard.checkForPackage(e.target, Guard::Op::Write)) == kOk && !mayReplace(e.target)) result = kFoundFile;
     if (expanded && result == kOk) {
+        // Noted before it is written: a run killed right after the copy left it the next run's.
+        in_.note.add(MadeNote::Kind::File, e.target + optionText);
         bool copy = true;
         const QFileInfo target(e.target);
         if (target.exists() && !in_.choices.overwrite)
@@ -361,7 +392,6 @@ bool Runs::copyOne(const QString& raw, int& diskNo, int& done, qint64& doneBytes
         ReplaceAtRestart(c_, source, e.target);
     }
     if (result == kOk || result == kSharingViolation) {
-        in_.note.add(MadeNote::Kind::File, e.target + optionText);
         in_.lists[kFiles] << e.target + optionText;
         in_.owned << Guard::resolve(e.target);
         if (result == kOk) noteLauncher(e.target);
@@ -407,6 +437,7 @@ bool Runs::makeShortcuts() {
         int error = c_.guard.checkForPackage(file, Guard::Op::Write);
         if (error == kOk && !mayReplace(file)) error = kFoundFile;
         noteMadeFolders(QFileInfo(file).path());
+        if (!error) in_.note.add(MadeNote::Kind::Link, file);  // before it is written
         const QString written = error ? QString() : MakeShortCut(c_, target, link, work, args, &error, inSubmenu ? S("X-") + MenuId(sub) + ';' : QString());
         v_.pause(s_.setupSpeed);
         if (written.isEmpty()) {  // a failed shortcut records nothing
@@ -422,11 +453,16 @@ bool Runs::makeShortcuts() {
     return true;
 }
 
-// The launcher and menu places about to be made for path, which the uninstallation removes again
-// when empty (a launcher's own folder goes with its last launcher).
+// The launcher and menu places about to be made for path, and the folders made to hold them
+// (~/.config, ~/.local/share), which the uninstallation removes again when empty (a launcher's
+// own folder goes with its last launcher).
 void Runs::noteMadeFolders(const QString& path) {
+    const QStringList places = c_.folders.launcherPlaces();
+    auto holdsPlace = [&](const QString& m) {
+        return std::any_of(places.begin(), places.end(), [&](const QString& p) { return Guard::isSameOrBelow(CleanPath(p), CleanPath(m)); });
+    };
     for (const QString& m : missingFolders(path))
-        if (!in_.above.contains(m) && c_.folders.launcherPlaces().contains(m)) {
+        if (!in_.above.contains(m) && holdsPlace(m)) {
             in_.note.add(MadeNote::Kind::Above, m);
             in_.above << m;
         }
@@ -434,7 +470,6 @@ void Runs::noteMadeFolders(const QString& path) {
 
 // A launcher or menu file written: recorded, with what it holds, for the uninstallation.
 void Runs::keepLauncher(const QString& written) {
-    in_.note.add(MadeNote::Kind::Link, written);
     in_.lists[kShortCuts] << written;
     noteLauncher(written);
     in_.owned << Guard::resolve(written);
@@ -456,6 +491,7 @@ void Runs::makeSubmenu(const QString& sub) {
         int r = c_.guard.checkForPackage(file, Guard::Op::Write);
         if (r == kOk && !mayReplace(file)) r = kFoundFile;
         noteMadeFolders(QFileInfo(file).path());
+        if (r == kOk) in_.note.add(MadeNote::Kind::Link, file);  // before it is written
         if (r == kOk) r = MakeFolders(c_, QFileInfo(file).path()) ? WriteNotedFile(c_, file, text.toUtf8(), 0644) : kPathNotFound;
         if (r != kOk) fail(S("<Menu> "), file, r);
         else keepLauncher(file);
@@ -566,6 +602,7 @@ void Runs::updateRecords() {
         const int r = CopyOneFile(c_, ownCopy, uninstaller);
         if (r != kOk) fail(S("<SetupFile> "), uninstaller, r);
     }
+    in_.uninstallerMissing = !QFileInfo(uninstaller).isFile();
     const QString packages = c_.folders.win + S("TAVPKGS.INI");
     if (!s_.programId.isEmpty()) {
         MakeFolders(c_, c_.folders.win);
@@ -577,10 +614,28 @@ void Runs::updateRecords() {
             in_.recordFailed = true;
             fail(S("<UnSetupFile> "), in_.prevRecord, r);
             step_ = S("．．．失敗");
+        } else if (const int e = writeUninstallEntry()) {
+            fail(S("<SetupFile> "), c_.folders.registryFolder(), e);
+            step_ = S("．．．失敗");
         }
     }
-    if (!in_.recordFailed) in_.note.remove();
+    if (!in_.recordFailed) {
+        in_.note.remove();
+        // The new record takes over from the copy an unfinished uninstallation kept.
+        const QString kept = KeptRecordFile(c_.folders, in_.prevRecord);
+        if (QFileInfo::exists(kept)) DeleteOneFile(c_, kept);
+    }
     closeStep();
+}
+
+// The uninstall entry's key and the name it shows. An empty UnSetupKey falls back to the title,
+// never to the uninstall list itself.
+static QPair<QString, QString> uninstallKey(const Session& s) {
+    QString keyName = s.desc.readString(S("Title"), S("UnSetupKey"), {});
+    if (keyName.trimmed().isEmpty()) keyName = s.titleUnSetup;
+    QString display = s.desc.readString(S("Title"), S("UnSetupDisplay"), {});
+    if (display.isEmpty()) display = keyName;
+    return {kUninstallRoot + '\\' + keyName, display};
 }
 
 // The record replaces the earlier one whole, and only then is it entered in the uninstall list.
@@ -619,24 +674,29 @@ int Runs::writeRecords() {
     rec.writeString(S("Extend"), S("SetupString"), s_.setupString);
     rec.writeString(S("Extend"), S("UnSetupString"), s_.unSetupString);
     if (in_.busFoldersMade > 0) rec.writeString(S("Extend"), S("MadeBusFolders"), QString::number(in_.busFoldersMade));
-    // An empty UnSetupKey falls back to the title, never to the uninstall list itself.
-    QString keyName = s_.desc.readString(S("Title"), S("UnSetupKey"), {});
-    if (keyName.trimmed().isEmpty()) keyName = s_.titleUnSetup;
-    QString display = s_.desc.readString(S("Title"), S("UnSetupDisplay"), {});
-    if (display.isEmpty()) display = keyName;
-    const QString path = kUninstallRoot + '\\' + keyName;
-    rec.writeString(S("UnSetupRegistryKey"), S("Key"), path);
+    rec.writeString(S("UnSetupRegistryKey"), S("Key"), uninstallKey(s_).first);
     rec.writeString(S("ProgramID"), S("ID"), s_.programId);
     if (const int g = c_.guard.check(prevRecord, Guard::Op::Write)) return g;
     if (QFileInfo(prevRecord).isDir()) return kAccessDenied;
     errno = 0;
-    if (!rec.save(prevRecord, kv::ini::IniFile::Encoding::Cp932OrUtf8)) return errno == ENOSPC || errno == EDQUOT ? kDiskFull : kAccessDenied;
+    if (!rec.save(prevRecord, kv::ini::IniFile::Encoding::Cp932OrUtf8)) return writeFailure();
+    return kOk;
+}
+
+// A write that failed without its own code, by the cause it left in errno: a full disk as such.
+int Runs::writeFailure() const { return errno == ENOSPC || errno == EDQUOT ? kDiskFull : kAccessDenied; }
+
+// Once the record is written, it is entered in the uninstall list.
+int Runs::writeUninstallEntry() {
+    const auto [path, display] = uninstallKey(s_);
+    const QString& prevRecord = in_.prevRecord;
     const QString uninstaller = c_.folders.win + S("UNTAVSET.EXE");
+    errno = 0;
     const bool entered = c_.registry.createKey(Root::LocalMachine, path) &&
         c_.registry.setValue(Root::LocalMachine, path, S("DisplayName"), RegValue::str(display)) &&
         c_.registry.setValue(Root::LocalMachine, path, S("UninstallString"), RegValue::str(UninstallCommand(c_.folders, prevRecord))) &&
         c_.registry.setValue(Root::LocalMachine, path, S("DisplayIcon"), RegValue::str(uninstaller));
-    return entered ? kOk : kAccessDenied;
+    return entered ? kOk : writeFailure();
 }
 
 // What the installation wrote into a launcher, for the uninstallation to recognise it by.
@@ -655,14 +715,24 @@ void Runs::offerInstallDetails() {
         status_ += kCrlf + S("【処理終了】") + kCrlf + S("　") + s_.setupString + S("は完了していません。") + kCrlf;
     else
         status_ += kCrlf + S("【処理完了】") + kCrlf;
-    if (in_.recordFailed)
-        status_ += S("　") + s_.unSetupString + S("情報を書き込めなかったため、このプログラムの") + s_.unSetupString + S("はできません。") + kCrlf;
+    if (const QString why = cannotUninstall(); !why.isEmpty())
+        status_ += S("　") + why + kCrlf;
     else if (!s_.titleUnSetup.contains(S("Setup Only."), Qt::CaseInsensitive))
         status_ += S("　プログラムの") + s_.unSetupString + S("は、次のコマンドで行うことができます。") + kCrlf + S("　") +
                    UninstallCommand(c_.folders, in_.prevRecord) + kCrlf;
     status_ += S("　「次へ(N)」をクリックして、") + s_.setupString + S("を") + (incomplete ? S("終了") : S("完了")) + S("してください。") + kCrlf;
     show();
     v_.waitForNext();
+}
+
+// Why the uninstall command cannot be named, or empty: its record or its program is missing.
+QString Runs::cannotUninstall() const {
+    const QString us = s_.unSetupString;
+    if (in_.recordFailed)
+        return us + S("情報(UNSETUP.INI)を書き込めなかったため、完了するまでこのプログラムの") + us + S("はできません。");
+    if (in_.uninstallerMissing && !s_.titleUnSetup.contains(S("Setup Only."), Qt::CaseInsensitive))
+        return us + S("プログラム(UNTAVSET.EXE)をコピーできなかったため、完了するまでこのプログラムの") + us + S("はできません。");
+    return {};
 }
 
 // What failed, and how to finish: the cause removed, the same installation again takes over what
@@ -680,8 +750,8 @@ QString Runs::incompleteMessage() const {
     if (diskFull) text += S("ディスクの空き容量が足りません。不要なファイルを削除するなどして空き容量を増やしてから、");
     else text += S("失敗の詳細を確かめ、原因(フォルダの書き込み権限など)を取り除いてから、");
     text += S("もう一度同じフォルダに") + ss + S("すると、残りの処理を行って") + ss + S("を完了します。");
-    if (in_.recordFailed)
-        text += kCrlf + us + S("情報(UNSETUP.INI)を書き込めなかったため、完了するまでこのプログラムの") + us + S("はできません。");
+    if (const QString why = cannotUninstall(); !why.isEmpty())
+        text += kCrlf + why;
     else if (!s_.titleUnSetup.contains(S("Setup Only."), Qt::CaseInsensitive))
         text += kCrlf + S("このまま削除するには、次のコマンドで") + us + S("してください。") + kCrlf + UninstallCommand(c_.folders, in_.prevRecord);
     return text;
@@ -700,7 +770,7 @@ void Runs::finishInstall() {
         file.clear();
     } else {
         message = restartNeeded ? S("　") + ss + RestartMessage() : ss + S("を完了しました。");
-        if (!s_.titleUnSetup.contains(S("Setup Only."), Qt::CaseInsensitive))
+        if (cannotUninstall().isEmpty() && !s_.titleUnSetup.contains(S("Setup Only."), Qt::CaseInsensitive))
             message += kCrlf + kCrlf + S("【") + s_.unSetupString + S("するには、次のコマンドを実行してください。】") + kCrlf +
                        UninstallCommand(c_.folders, in_.prevRecord);
     }

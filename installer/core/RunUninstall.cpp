@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "installer/core/Description.h"
@@ -28,9 +29,11 @@ RunOutcome Runs::uninstall() {
     deleteRegistryKeys();
     restoreAssociations();
     deleteUninstallEntry();
+    removeDataSourcesAndBus();
     deleteInstallFolder();
     removeFoldersAbove();
     tidyAfterwards();
+    s_.finishWork();
     offerUninstallDetails();
     finishUninstall();
     return RunOutcome::Finished;
@@ -55,6 +58,14 @@ bool Runs::beginUninstall() {
         c_.ask(problem + kCrlf + us + S("は続行できません。"), S("致命的エラー"), kMbIconStop);
         outcome_ = RunOutcome::Stopped;
         return false;
+    }
+    // The record goes last, after everything it names. Until then its copy, kept in the
+    // installer's folder, lets the same command finish a run killed after the record went.
+    un_.record = Guard::resolve(s_.argPath, true);
+    un_.kept = KeptRecordFile(c_.folders, s_.argPath);
+    if (!ReadPrivateFile(un_.kept)) {
+        QFile copy(s_.descriptionCopy);
+        if (copy.open(QIODevice::ReadOnly) && MakeFolders(c_, c_.folders.win)) WriteNotedFile(c_, un_.kept, copy.readAll(), 0600);
     }
     return true;
 }
@@ -95,6 +106,10 @@ void Runs::deleteFiles() {
 void Runs::deleteFile(const QString& raw, bool reported) {
     const PathItem item = SplitPathItem(raw);
     const QString& path = item.path;
+    if (!HasWildcard(path) && Guard::resolve(path, true) == un_.record) {
+        un_.recordListed = true;  // it goes last (deleteInstallFolder)
+        return;
+    }
     int refusal = c_.guard.checkForPackage(path, Guard::Op::Delete);
     if (refusal == kOk) refusal = launcherRefusal(path);
     if (refusal == kOk && HasWildcard(path) && !insideCreated(QFileInfo(path).path(), un_.created, un_.found))
@@ -107,6 +122,7 @@ void Runs::deleteFile(const QString& raw, bool reported) {
     QString note;
     int r = deleteRecordedFile(path, options, &un_.answer);
     if (r < 0) { options += S("/L"); r = 0; }
+    if (r == kFileNotFound) r = kOk;  // gone already (a run killed on the way)
     const QFileInfo fi(path);
     const bool remains = HasWildcard(path) ? r != kOk : fi.exists() || fi.isSymLink();
     if (remains && !HasOption(options, 'L')) {
@@ -191,7 +207,7 @@ void Runs::deleteShortcuts() {
             continue;
         }
         const int r = DeleteOneFile(c_, link);
-        if (r != 0) fail(S("<ShortCut> "), link, r);
+        if (r != 0 && r != kFileNotFound) fail(S("<ShortCut> "), link, r);
         // The menu's own places go only when the installation made them (removeFoldersAbove).
         const QString folder = AsFolder(QFileInfo(link).path());
         if (!c_.folders.isShellFolder(folder) && !c_.folders.launcherPlaces().contains(folder)) ClearFolder(c_, folder, {});
@@ -251,6 +267,10 @@ void Runs::deleteUninstallEntry() {
 void Runs::deleteInstallFolder() {
     const QString& app = un_.app;
     nextStep(s_.setupString + S("フォルダの") + s_.unSetupString + S("処理．．．"));
+    if (un_.recordListed) {
+        const int r = DeleteOneFile(c_, s_.argPath);
+        if (r != kOk && r != kFileNotFound) fail(S("<File> "), s_.argPath, r);
+    }
     // A folder that was there before keeps what the installation did not make.
     const bool isProtected = !un_.appCreated || c_.folders.isShellFolder(app) || !c_.guard.allows(app, Guard::Op::Delete);
     if (!isProtected) {
@@ -284,22 +304,30 @@ void Runs::removeFoldersAbove() {
         if (RemoveFolderAbove(c_, f) == kDirNotEmpty && un_.scheduled) Pending(c_).addRemoveAbove(CleanPath(f));
 }
 
-// What the installation leaves outside its folder: the user's data sources of its database, the
-// bus services folder it made (when empty), and the installer's own folders once no installation,
-// pending work, shared component or registry value is left.
-void Runs::tidyAfterwards() {
-    // The user's data source file goes when the installation's data sources were all it held.
+// What the installation leaves outside its folder, while its record still says so: the user's
+// data sources of its database and the bus services folder it made (when empty).
+void Runs::removeDataSourcesAndBus() {
+    // The user's data source file goes when the installation's data sources were all it held;
+    // where the user has none, none is read (unixODBC would make an empty one).
     const QString odbcIni = qEnvironmentVariableIsSet("ODBCINI") ? qEnvironmentVariable("ODBCINI") : c_.folders.home + S("/.odbc.ini");
     const QFileInfo odbc(odbcIni);
     const bool held = odbc.isFile() && !odbc.isSymLink() && odbc.size() > 0;
-    if (!kv::odbc::removeUserDataSourcesIn(Guard::resolve(un_.app, true)).isEmpty() && held && QFileInfo(odbcIni).size() == 0)
+    if (held && !kv::odbc::removeUserDataSourcesIn(Guard::resolve(un_.app, true)).isEmpty() && QFileInfo(odbcIni).size() == 0 &&
+        c_.guard.allows(odbcIni, Guard::Op::Delete))
         QFile::remove(odbcIni);
     const QString bus = c_.folders.dataHome + S("/dbus-1");
     const int made = s_.desc.readInteger(S("Extend"), S("MadeBusFolders"), 0);
-    if (made >= 1) rmdir(QFile::encodeName(bus + S("/services")).constData());
-    if (made >= 2) rmdir(QFile::encodeName(bus).constData());
+    for (const QString& folder : {bus + S("/services"), bus})
+        if ((folder == bus ? made >= 2 : made >= 1) && c_.guard.allows(folder, Guard::Op::RemoveEmpty))
+            rmdir(QFile::encodeName(folder).constData());
+}
 
-    TidyInstallerFolder(c_);
+// The installer's own folders once no installation, pending work, shared component or registry
+// value is left; the kept copy of the record goes with them (or alone, when work waits), and
+// last the folders made to hold them.
+void Runs::tidyAfterwards() {
+    if (!TidyInstallerFolder(c_, un_.kept) && QFileInfo::exists(un_.kept)) DeleteOneFile(c_, un_.kept);
+    removeFoldersAbove();
 }
 
 // Failures and the completion text.

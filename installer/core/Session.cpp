@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,12 +11,21 @@
 #include "installer/core/Description.h"
 #include "installer/core/Errors.h"
 #include "installer/core/MadeNote.h"
+#include "installer/core/Pending.h"
 #include "installer/core/StrOp.h"
+#include "platform/file/runtimedir.h"
 #include "platform/text/cp932.h"
 
 namespace kv::setup {
 
 static const QString kCrlf = QStringLiteral("\r\n");
+
+QString KeptRecordFile(const Folders& folders, const QString& record) {
+    const QString real = Guard::resolve(record, true);
+    return folders.win + QStringLiteral("UNSETUP-") +
+           QString::fromLatin1(QCryptographicHash::hash(real.toUtf8(), QCryptographicHash::Sha1).toHex().left(16)) +
+           QStringLiteral(".INI");
+}
 
 QString UninstallCommand(const Folders& folders, const QString& record) {
     return folders.win + QStringLiteral("UNTAVSET.EXE \"") + record + '"';
@@ -38,23 +48,39 @@ QString Session::packageFile(const QString& relative) const {
 
 bool Session::start() {
     Folders& f = folders();
-    // The run's own work folder, in the user's own folder. The lock is held, so the work folders
-    // found there are those of runs that were killed: they go.
-    QDir().mkpath(f.work);
-    QFile::setPermissions(f.work, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The run's own work folder, in the user's own folder, which no one else may enter: another
+    // user could otherwise rename a work folder away and put one holding their own program in
+    // its place. The lock is held, so the work folders found there are those of runs that were
+    // killed: they go.
+    QString why;
+    if (!kv::file::MakePrivateFolder(f.work, &why)) {
+        error += QStringLiteral("【致命的エラー → 作業フォルダ作成失敗】") + kCrlf + why + kCrlf;
+        error += kCrlf + QStringLiteral("処理は続行できません。");
+        return false;
+    }
     for (const QString& name : QDir(f.work).entryList({QStringLiteral("TVTMP*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
         DeleteOneFile(*ctx, f.work + name);
     QByteArray tmpl = QFile::encodeName(f.work + QStringLiteral("TVTMPXXXXXX"));
-    const QString original = uninstallMode() ? argPath : f.source + QStringLiteral("SETUP.INI");
-    if (!mkdtemp(tmpl.data())) {
+    QString original = uninstallMode() ? argPath : f.source + QStringLiteral("SETUP.INI");
+    // An uninstallation killed after its record went is finished by the copy it kept.
+    const QString kept = KeptRecordFile(f, argPath);
+    if (uninstallMode() && !QFileInfo(original).isFile() && ReadPrivateFile(kept)) original = kept;
+    if (!mkdtemp(tmpl.data()) || !kv::file::IsPrivateFolder(QFile::decodeName(tmpl))) {
         error += QStringLiteral("【致命的エラー → 作業フォルダ作成失敗】") + kCrlf;
     } else {
         ctx->workFolder = QFile::decodeName(tmpl) + '/';
-        CopyOneFile(*ctx, programFile, ctx->workFolder + QStringLiteral("SETUPB.EXE"));
+        // The installation keeps its own program as the uninstaller.
+        if (!uninstallMode()) CopyOneFile(*ctx, programFile, ctx->workFolder + QStringLiteral("SETUPB.EXE"));
         descriptionCopy = ctx->workFolder + (uninstallMode() ? QStringLiteral("UNSETUP.INI") : QStringLiteral("SETUP.INI"));
         if (QFileInfo(original).isFile()) CopyOneFile(*ctx, original, descriptionCopy);
-        if (!QFileInfo::exists(descriptionCopy))
+        if (uninstallMode() && !QFileInfo::exists(descriptionCopy) && !QFileInfo::exists(QFileInfo(argPath).path())) {
+            // Killed in its last steps: only the installer's own folder may be left to tidy.
+            TidyInstallerFolder(*ctx);
+            error += QStringLiteral("【") + argPath + QStringLiteral(" はありません → ") +
+                     QStringLiteral("アンインストールはすでに完了しています】") + kCrlf;
+        } else if (!QFileInfo::exists(descriptionCopy)) {
             error += QStringLiteral("【致命的エラー → iniファイル読み込み失敗】") + kCrlf;
+        }
     }
     if (!error.isEmpty()) {
         error += kCrlf + QStringLiteral("処理は続行できません。");

@@ -3,6 +3,7 @@
 // (or record) read from its copy there, and the values the windows are filled with.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "installer/core/Ops.h"
@@ -17,6 +18,10 @@ struct Choice {
     bool visible = true;
 };
 
+// The copy of a record that its uninstallation keeps in the installer's folder (owner-only) until
+// it has removed everything else, so that a run killed after the record went is finished by
+// running the same command again.
+QString KeptRecordFile(const Folders& folders, const QString& record);
 // The command that uninstalls the installation of record (as the uninstall entry stores it).
 QString UninstallCommand(const Folders& folders, const QString& record);
 
@@ -42,6 +47,14 @@ public:
     QString welcomeText() const;
     // Removes the run's own work folder.
     void cleanup();
+    // The run's work is done: its work folder goes, and then whatever the program set here (the
+    // lock), so that nothing of the run is left when it is killed on its last page.
+    void finishWork() {
+        cleanup();
+        if (releaseRun) releaseRun();
+        releaseRun = nullptr;
+    }
+    std::function<void()> releaseRun;
 
     QString setupMode;  // "SETUP" or "UNSETUP"
     QString osName;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "installer/core/IniValue.h"
 #include "installer/core/Ops.h"
 #include "installer/core/Szdd.h"
+#include "platform/file/runtimedir.h"
 #include "platform/ini/inifile.h"
 #include "platform/text/cp932.h"
 #include "Sandbox.h"
@@ -68,6 +70,23 @@ TEST_F(FilesTest, GuardKeepsARunInsideItsPlaces) {
     QDir().mkpath(folders.smn);
     ASSERT_TRUE(QFile::link(folders.home + "/.bashrc", folders.smn + "evil.desktop"));
     EXPECT_EQ(g.check(folders.smn + "evil.desktop", Guard::Op::Write), kOutsidePlaces);
+
+    // The uninstallation's tidying outside these places: the user's data source file may go
+    // (never be written), the bus folders go only when empty, and neither is open to a list.
+    const QString odbc = folders.home + "/.odbc.ini", bus = folders.dataHome + "/dbus-1";
+    QDir().mkpath(bus + "/services");
+    const struct { QString path; Guard::Op op; int check, forPackage; } tidy[] = {
+        {odbc, Guard::Op::Delete, kOk, kOutsidePlaces},
+        {odbc, Guard::Op::Write, kOutsidePlaces, kOutsidePlaces},
+        {bus + "/services", Guard::Op::RemoveEmpty, kOk, kOutsidePlaces},
+        {bus, Guard::Op::RemoveEmpty, kOk, kOutsidePlaces},
+        {bus + "/services", Guard::Op::Delete, kOutsidePlaces, kOutsidePlaces},
+        {bus + "/services/x.service", Guard::Op::Delete, kOutsidePlaces, kOutsidePlaces},
+    };
+    for (const auto& c : tidy) {
+        EXPECT_EQ(g.check(c.path, c.op), c.check) << qPrintable(c.path) << " op " << int(c.op);
+        EXPECT_EQ(g.checkForPackage(c.path, c.op), c.forPackage) << qPrintable(c.path) << " op " << int(c.op);
+    }
 }
 
 TEST_F(FilesTest, InstallationFolders) {
@@ -289,20 +308,80 @@ TEST_F(FilesTest, IniValuesKeepTheFilesEncodingAndLineEnds) {
     EXPECT_EQ(WriteIniValue(*ctx, "x", "y", "z", folders.home + "/.bash_aliases"), kOutsidePlaces);
 }
 
-// The lock is the user's own: in the runtime folder, or in the user's cache without one, never
-// in a folder that every user shares.
+// The lock is the user's own: in the runtime folder when it is the user's alone (0700), otherwise
+// in the user's cache, never in a folder that others may write or that is not a folder at all.
 TEST(InstallerLock, LiesInTheUsersOwnFolder) {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QString runtime = base.path() + "/run";
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QFile::link(runtime, base.path() + "/link"));
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
     const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-    qunsetenv("XDG_RUNTIME_DIR");
-    const Folders without = Folders::detect("/pkg");
-    qputenv("XDG_RUNTIME_DIR", "/run/user/1234");
-    const Folders with = Folders::detect("/pkg");
-    if (hadRuntime) qputenv("XDG_RUNTIME_DIR", runtime);
+    struct Case { const char* what; QString dir; mode_t mode; bool used; };
+    const Case cases[] = {
+        {"not set", QString(), 0700, false},
+        {"missing", base.path() + "/none", 0700, false},
+        {"the user's, 0700", runtime, 0700, true},
+        {"others may write it", runtime, 01777, false},
+        {"the group may enter it", runtime, 0750, false},
+        {"a link to a private folder", base.path() + "/link", 0700, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(chmod(QFile::encodeName(runtime).constData(), c.mode), 0);
+        if (c.dir.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
+        else qputenv("XDG_RUNTIME_DIR", c.dir.toUtf8());
+        const Folders f = Folders::detect("/pkg");
+        if (c.used) {
+            EXPECT_EQ(f.lockFile(), runtime + "/TAVSETUP.lock");
+            EXPECT_EQ(f.work, runtime + "/kelvara-setup/");
+        } else {
+            EXPECT_EQ(f.lockFile(), f.cacheHome + "/kelvara-setup/TAVSETUP.lock");
+            EXPECT_TRUE(f.lockFile().startsWith(f.home + '/'));
+            EXPECT_EQ(f.work, f.cacheHome + "/kelvara-setup/");
+        }
+    }
+    if (hadRuntime) qputenv("XDG_RUNTIME_DIR", saved);
     else qunsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(without.lockFile(), without.cacheHome + "/kelvara-setup/TAVSETUP.lock");
-    EXPECT_TRUE(without.lockFile().startsWith(without.home + '/'));
-    EXPECT_EQ(without.work, without.cacheHome + "/kelvara-setup/");
-    EXPECT_EQ(with.lockFile(), "/run/user/1234/TAVSETUP.lock");
-    EXPECT_EQ(with.work, "/run/user/1234/kelvara-setup/");
+}
+
+// Folders made on a path one name at a time by handles: a folder swapped for a link, or another
+// user's folder put in place, between the look and the making is refused and named, and nothing
+// is made through it.
+TEST_F(FilesTest, FoldersAreMadeByHandlesAndASwapIsRefusedByName) {
+    const QString victim = path("home/victim");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    const QString base = path("tmp/shared");
+    struct Case { const char* what; bool link; kv::file::FolderStop::Why why; };
+    const Case cases[] = {
+        {"a link put in place of the folder", true, kv::file::FolderStop::Why::Link},
+        {"another user's folder put in its place", false, kv::file::FolderStop::Why::OthersFolder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.link && geteuid() != 0) continue;  // giving a folder away needs root
+        QDir(base).removeRecursively();
+        const QString swapped = base + "/r";
+        kv::file::FolderStop stop;
+        const int fd = kv::file::OpenFolders(base + "/r/KV", 0755, [&](const QString& folder) {
+            if (folder != swapped) return true;
+            if (c.link) return QFile::link(victim, folder);
+            return QDir().mkpath(folder) && chown(QFile::encodeName(folder).constData(), 65534, gid_t(-1)) == 0;
+        }, &stop);
+        EXPECT_LT(fd, 0);
+        if (fd >= 0) close(fd);
+        EXPECT_EQ(stop.why, c.why);
+        EXPECT_EQ(stop.at, swapped);
+        EXPECT_TRUE(kv::file::FolderStopText(stop).startsWith(swapped + " ")) << qPrintable(kv::file::FolderStopText(stop));
+        EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+    // Nothing in the way: every missing folder is made, each seen before it is made.
+    QDir(base).removeRecursively();
+    QStringList seen;
+    const int fd = kv::file::OpenFolders(base + "/r/KV", 0700, [&](const QString& f) { seen << f; return true; }, nullptr);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EQ(seen, QStringList({base, base + "/r", base + "/r/KV"}));
+    EXPECT_TRUE(kv::file::IsPrivateFolder(base + "/r/KV"));
 }

@@ -318,6 +318,7 @@ File2=(App)station\*.log
     QProcess station;
     station.start(app + "station/station", {"300"});
     ASSERT_TRUE(station.waitForStarted());
+    ASSERT_TRUE(QDir(folders.sup).removeRecursively());  // made for the pending work, it goes with it
     {
         auto u = session({app + "UNSETUP.INI"});
         Runs runs(*u, view, restarter);
@@ -341,6 +342,8 @@ File2=(App)station\*.log
     EXPECT_EQ(Pending(*ctx).apply(), 0);
     EXPECT_FALSE(QFileInfo::exists(app));
     EXPECT_FALSE(QFileInfo::exists(Pending(*ctx).autostartEntry()));
+    EXPECT_FALSE(QFileInfo::exists(folders.sup));
+    EXPECT_TRUE(QFileInfo(folders.configHome).isDir());  // there before
 }
 
 // The record cannot be written (a folder stands in its place), or the installer's records
@@ -361,13 +364,21 @@ TEST_F(RunsTest, ARecordThatCannotBeWrittenIsAFailure) {
         ASSERT_EQ(install(*s, view, restarter), RunOutcome::Finished);
         EXPECT_TRUE(view.status.contains(QString::fromUtf8("アンインストール情報を更新しています．．．失敗\r\n"))) << qPrintable(view.status);
         EXPECT_FALSE(view.status.contains(QString::fromUtf8("から行うことができます")));
-        EXPECT_TRUE(view.status.contains(QString::fromUtf8("アンインストール情報を書き込めなかったため、このプログラムのアンインストールはできません。")));
+        // The page names what is missing: the record, or (the installer's folder blocked) the
+        // uninstaller, never a record that was written, nor a command whose program is missing.
+        const QString missing = blocked == 0 ? QString::fromUtf8("アンインストール情報(UNSETUP.INI)を書き込めなかったため")
+                                             : QString::fromUtf8("アンインストールプログラム(UNTAVSET.EXE)をコピーできなかったため");
+        const QString cannot = missing + QString::fromUtf8("、完了するまでこのプログラムのアンインストールはできません。");
+        EXPECT_TRUE(view.status.contains(cannot)) << qPrintable(view.status);
+        EXPECT_FALSE(view.status.contains("UNTAVSET.EXE \""));
         EXPECT_FALSE(view.finalMessage.contains(QString::fromUtf8("完了しました")));
         EXPECT_TRUE(view.finalMessage.startsWith(QString::fromUtf8("インストールは完了していません。次の処理が失敗しました。\r\n")))
             << qPrintable(view.finalMessage);
         EXPECT_TRUE(view.finalMessage.contains(QString::fromUtf8("　・記録の更新(")));
-        EXPECT_TRUE(view.finalMessage.contains(QString::fromUtf8("完了するまでこのプログラムのアンインストールはできません。")));
-        EXPECT_TRUE(lastLog.contains("<UnSetupFile> " + app() + "UNSETUP.INI\r\n")) << qPrintable(lastLog);
+        EXPECT_TRUE(view.finalMessage.contains(cannot)) << qPrintable(view.finalMessage);
+        EXPECT_FALSE(view.finalMessage.contains("UNTAVSET.EXE \""));
+        EXPECT_EQ(lastLog.contains("<UnSetupFile> " + app() + "UNSETUP.INI\r\n"), blocked == 0) << qPrintable(lastLog);
+        EXPECT_EQ(QFileInfo(app() + "UNSETUP.INI").isFile(), blocked == 1);
         ASSERT_FALSE(ui.shown.isEmpty());
         EXPECT_EQ(ui.shown.last().caption, QString::fromUtf8("警告"));  // the offer of the details
         EXPECT_FALSE(ctx->registry.keyExists(Root::LocalMachine, kUninstallRoot + QString::fromUtf8("\\Fixture 表示ポート")));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAccessible>
@@ -21,8 +22,10 @@
 
 #include "installer/app/Windows.h"
 #include "installer/core/Process.h"
+#include "platform/file/runtimedir.h"
 #include "RunFixture.h"
 #include "tests/support/SpokenNames.h"
+#include "tests/support/TestTime.h"
 
 using namespace kv::setup;
 
@@ -285,13 +288,19 @@ TEST_F(SetupWindowTest, AnEarlierRecordThatIsNoTextIsNeverReplaced) {
     EXPECT_EQ(readFile(record), bad);
 }
 
+// The environment of the tests' build of setup, in the sandbox, without a screen.
+static QProcessEnvironment sandboxedEnvironment(const QString& root) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KELVARA_SETUP_ROOT", root);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
 TEST_F(SetupWindowTest, ASecondInstanceEndsAtOnce) {
     QDir().mkpath(path("run"));
     QLockFile held(path("run/TAVSETUP.lock"));
     ASSERT_TRUE(held.tryLock(0));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KELVARA_SETUP_ROOT", root);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const QProcessEnvironment env = sandboxedEnvironment(root);
     QProcess second;
     second.setProcessEnvironment(env);
     QElapsedTimer t;
@@ -309,6 +318,26 @@ TEST_F(SetupWindowTest, ASecondInstanceEndsAtOnce) {
     EXPECT_FALSE(first.waitForFinished(1500));
     first.kill();
     first.waitForFinished();
+}
+
+// A runtime folder others may write is not used: a lock put there by another user stops nothing,
+// and the installer shows its windows.
+TEST_F(SetupWindowTest, ALockInARuntimeFolderOthersMayWriteStopsNothing) {
+    QDir().mkpath(path("run"));
+    ASSERT_EQ(chmod(QFile::encodeName(path("run")).constData(), 01777), 0);
+    QLockFile held(path("run/TAVSETUP.lock"));
+    ASSERT_TRUE(held.tryLock(0));
+    QProcess setup;
+    setup.setProcessEnvironment(sandboxedEnvironment(root));
+    setup.start(SETUP_PROGRAM, {});
+    ASSERT_TRUE(setup.waitForStarted());
+    EXPECT_FALSE(setup.waitForFinished(testsupport::waitMs(1500)));
+    setup.kill();
+    setup.waitForFinished();
+    // Its work folder is in the user's cache, made private, and none in the shared folder.
+    EXPECT_EQ(QDir(path("run/kelvara-setup")).entryList({"TVTMP*"}, QDir::Dirs), QStringList({"TVTMPtest"}));
+    EXPECT_TRUE(kv::file::IsPrivateFolder(path("home/.cache/kelvara-setup")));
+    EXPECT_EQ(QDir(path("home/.cache/kelvara-setup")).entryList({"TVTMP*"}, QDir::Dirs).size(), 1);
 }
 
 // Only the tests' build takes a sandbox from the environment: the shipped program has no switch
@@ -619,11 +648,8 @@ TEST_F(SetupWindowTest, TheRunningUninstallerLeavesNothingOfItself) {
     ASSERT_TRUE(QFile::copy(SETUP_PROGRAM, uninstaller));
     ASSERT_TRUE(QFile(uninstaller).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     ASSERT_TRUE(QDir().rmdir(folders.sys));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KELVARA_SETUP_ROOT", root);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
     QProcess p;
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(sandboxedEnvironment(root));
     p.start(uninstaller, {"--apply-pending"});
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();

@@ -5,7 +5,11 @@
 #include "barcode/app/SingleInstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <memory>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,6 +154,34 @@ TEST(InstanceLock, OneHolderNamedToOthersAndFreedWithItsProcess) {
     EXPECT_TRUE(after.Claim());
     qputenv("XDG_RUNTIME_DIR", previous);
     QDir(QString::fromLocal8Bit(folder)).removeRecursively();
+}
+
+// A runtime folder others may write is not used: a lock another user put there stops nothing,
+// and the lock is taken in a private folder of the user's cache instead.
+TEST(InstanceLock, ARuntimeFolderOthersMayWriteIsNotUsed) {
+    char folder[] = "/tmp/kdsharedXXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    ASSERT_EQ(::chmod(folder, 01777), 0);
+    const QString shared = QString::fromLocal8Bit(folder);
+    const int planted = ::open(QFile::encodeName(shared + "/Kodrixcode.lock").constData(), O_RDWR | O_CREAT, 0666);
+    ASSERT_GE(planted, 0);
+    ASSERT_EQ(::flock(planted, LOCK_EX | LOCK_NB), 0);
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", folder);
+    {
+        const QString used = kd::app::InstanceFolder();
+        EXPECT_NE(used, shared);
+        EXPECT_FALSE(used.isEmpty());
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(used).constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 077, 0u);
+        kd::app::InstanceServer server;
+        EXPECT_TRUE(server.Claim());
+    }
+    qputenv("XDG_RUNTIME_DIR", previous);
+    ::close(planted);
+    QDir(shared).removeRecursively();
 }
 
 }  // namespace
