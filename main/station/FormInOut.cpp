@@ -455,9 +455,9 @@ void FormInOut::Timer1_Timer() {
 }
 
 // A pass may wait for its notice mail while timers and painting go on; nothing starts another
-// pass or the read loop meanwhile.
-// Codes scanned while a pass is under way (into its question, or at the station) are the next
-// passes, in their order, as though each had been typed into the field then.
+// pass or the read loop meanwhile. Codes scanned while a pass is under way (into its question,
+// or at the station) are the next passes, in their order, as though each had been typed into the
+// field then.
 void FormInOut::Command2_Click() {
     if (passing_) return;
     {
