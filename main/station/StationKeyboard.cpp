@@ -73,7 +73,8 @@ QString StationKeyboard::end() {
 
 bool StationKeyboard::atStation(QWindow* window) const {
     if (!station_ || window != station_->window()->windowHandle()) return false;
-    QWidget* focus = QApplication::focusWidget();
+    // What the window gives its keys to: another screen in front of the station keeps them.
+    QWidget* focus = station_->window()->focusWidget();
     return !focus || focus == station_ || station_->isAncestorOf(focus);
 }
 
