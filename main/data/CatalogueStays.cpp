@@ -249,6 +249,25 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
         return st(number, QStringLiteral(
             "SELECT id, in_date, leave_time FROM leave WHERE in_date >= ? AND in_date <= ? ORDER BY rowid"),
             {DateTime(number, P[1], "first in_date"), DateTime(number, P[2], "last in_date")});
+    case 1044:
+        // The stay import: a stay of the person still open that began before the end of a
+        // finished stay being imported (other than the stay of the same start, which it
+        // replaces). The "+" keeps SQLite on the small index of open stays rather than walking
+        // every stay of the person once per imported stay.
+        return st(number, QStringLiteral(
+            "SELECT in_date, out_date FROM inout WHERE +id = ? AND out_date IS NULL AND in_date < ? AND in_date <> ? "
+            "ORDER BY in_date LIMIT 1"),
+            {Text(P[1]), DateTime(number, P[3], "out_date"), DateTime(number, P[2], "in_date")});
+    case 1045: {
+        // The stay import: a stay of the person that is open, or begins after the start of an
+        // open stay being imported (other than the stay of the same start); each part a short
+        // range of an index.
+        const QString start = DateTime(number, P[2], "in_date");
+        return st(number, QStringLiteral(
+            "SELECT in_date, out_date FROM inout WHERE +id = ? AND out_date IS NULL AND in_date <> ? "
+            "UNION ALL SELECT in_date, out_date FROM inout WHERE id = ? AND in_date > ? ORDER BY 1 LIMIT 1"),
+            {Text(P[1]), start, Text(P[1]), start});
+    }
     case 44:
         return st(number, QStringLiteral(
             "INSERT INTO leave (id, in_date, leave_in_date, leave_out_date, leave_time) VALUES (?, ?, ?, NULL, 0)"),

@@ -75,6 +75,8 @@ enum Stmt : int {
     StmtBegunStaysOfPerson = 1012,
     StmtHistoryStay = 1033,
     StmtLeavesOfStays = 1043,
+    StmtOpenStayBefore = 1044,
+    StmtStayEndingAfter = 1045,
     // The journal of an import stored in steps (ImportJournal.cpp).
     StmtJournalCreate = 2001,
     StmtJournalIndex = 2002,

@@ -19,9 +19,10 @@ namespace {
 
 constexpr int kFields = 4;
 
-[[noreturn]] void refuse(const char* reason, int line) {
-    throw ImportRefusal{MsgText(31) + QLatin1Char(' ') + QLatin1String(reason) + QStringLiteral("(Line:%1)").arg(line)};
+[[noreturn]] void refuse(const QString& reason, int line) {
+    throw ImportRefusal{MsgText(31) + QLatin1Char(' ') + reason + QStringLiteral("(Line:%1)").arg(line)};
 }
+[[noreturn]] void refuse(const char* reason, int line) { refuse(QLatin1String(reason), line); }
 
 }  // namespace
 
@@ -39,6 +40,7 @@ struct InOutImport::Stay {
     Value end;
     long long points;
     QString target;
+    int line;
 };
 
 QString InOutImport::StoppedText() {
@@ -50,7 +52,8 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
     return StoreImportWith(path, [&](kv::csv::Reader& reader) -> std::function<void()> {
         const QString place = Settings::Load(db_).text(setting::Name2);
         // A stay that begins later than the import would be taken for the person's open stay by
-        // the door once it begins, beside the real one: refused.
+        // the door once it begins, beside the real one; one that ends later would keep the door
+        // from recording the person until then, and earn points for time not yet spent: refused.
         const QDateTime moment = ReadTime(CanonicalDateTime(Now())).value_or(QDateTime());
         QHash<QString, bool> personExists;                 // by upper-case ID
         QHash<QString, std::optional<QString>> targets;    // purpose name by five-digit code
@@ -82,6 +85,7 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
                 end = ReadTime(endText);
                 if (!end) refuse("EndDate", line);
                 if (*end < *start) refuse("Relation at date", line);
+                if (moment.isValid() && *end > moment) refuse("EndDate is later than now", line);
             }
             // The person's ID in the one form it is stored in, however the file spells it.
             const QString upperId = StoredIdText(id);
@@ -100,7 +104,7 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
             const long long minutes = end ? MinuteBoundaries(*start, *end) : 0;
             auto points = pointsOf.find(minutes);
             if (points == pointsOf.end()) points = pointsOf.insert(minutes, CalcStamp(db_, double(minutes)));
-            Stay st{upperId, upperId, *start, end ? Value(*end) : Value::null(), *points, **target};
+            Stay st{upperId, upperId, *start, end ? Value(*end) : Value::null(), *points, **target, line};
             const QString key = upperId + QLatin1Char('\t') + CanonicalDateTime(*start);
             if (auto earlier = byKey.find(key); earlier != byKey.end()) {
                 if (replace) stays[*earlier] = std::move(st);
@@ -115,6 +119,20 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
             }, stop);
         };
     });
+}
+
+// The door takes a person's latest stay for their visit: a stay imported that overlaps one still
+// open would hide it (the next exit becomes an entry, and the open one is counted present for
+// ever), and an open one imported before a later stay would be hidden by it. Looked up in the
+// step that writes, so stays stored meanwhile count too.
+void InOutImport::refuseOverlap(const Stay& st) const {
+    const Rows other = st.end.isNull() ? db_.query(GetSQL(StmtStayEndingAfter, st.upperId, st.start))
+                                       : db_.query(GetSQL(StmtOpenStayBefore, st.upperId, st.start, st.end));
+    if (other.empty()) return;
+    const QString from = other.text(0, 0);
+    refuse(other[0][1].isNull() ? QStringLiteral("Overlaps the open stay from %1").arg(from)
+                                : QStringLiteral("Open stay overlaps the stay from %1").arg(from),
+           st.line);
 }
 
 void InOutImport::store(const std::vector<Stay>& stays, bool replace, const QString& place,
@@ -141,6 +159,7 @@ void InOutImport::store(const std::vector<Stay>& stays, bool replace, const QStr
                     journal.staysDeleting(st.id, start);
                     db_.execute(GetSQL(StmtDeleteStayByKey, st.id, st.start));
                 }
+                refuseOverlap(st);
                 db_.execute(GetSQL(StmtImportStay, st.upperId, st.start, st.end, Value(st.points), Value(st.target),
                                    Value(place)));
                 journal.stayInserted();

@@ -35,6 +35,8 @@ public:
 
 private:
     struct Stay;
+    // Refuses a stay that overlaps another stay of the person while either is open.
+    void refuseOverlap(const Stay& st) const;
     void store(const std::vector<Stay>& stays, bool replace, const QString& place,
                const std::function<void(size_t)>& stored, const std::function<bool()>& stop) const;
 

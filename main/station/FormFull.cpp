@@ -9,6 +9,7 @@
 #include "main/data/Catalogue.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/TextTables.h"
+#include "main/station/StationKeyboard.h"
 #include "main/station/StationState.h"
 #include "main/data/Settings.h"
 #include "platform/widgets/PlainText.h"
@@ -75,7 +76,7 @@ void FormFull::Command2_Click() {
 }
 void FormFull::cancel() { Command2_Click(); }
 
-void FormFull::ShowModal(QWidget* parent) {
+void FormFull::ShowModal(QWidget* parent, StationKeyboard* keys) {
     auto* w = new FormFull(parent);
     try {
         if (!w->Form_Load()) return;  // unloaded itself
@@ -83,7 +84,8 @@ void FormFull::ShowModal(QWidget* parent) {
         delete w;
         throw;
     }
-    w->showModal();
+    if (keys) connect(keys, &StationKeyboard::codeTaken, w, &FormFull::Command2_Click);
+    w->showAside();
 }
 
 }  // namespace kp

@@ -8,6 +8,8 @@ class QTimer;
 
 namespace kp {
 
+class StationKeyboard;
+
 class FormFull : public StationDialog {
     Q_OBJECT
 public:
@@ -17,8 +19,9 @@ public:
     bool Form_Load();
     void Timer1_Timer();
     void Command2_Click();
-    // Builds, loads and shows the window modally; returns when it has closed.
-    static void ShowModal(QWidget* parent);
+    // Builds, loads and shows the window; returns when it has closed. It takes no keyboard: a
+    // code scanned meanwhile is the station's (`keys`), and closes the window.
+    static void ShowModal(QWidget* parent, StationKeyboard* keys = nullptr);
 
     QLabel* Label1;
     QLabel* Label2;

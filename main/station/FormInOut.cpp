@@ -39,6 +39,7 @@
 #include "main/shell/Style.h"
 #include "main/shell/Toolbar.h"
 #include "main/station/Sound.h"
+#include "main/station/StationKeyboard.h"
 #include "main/station/StationPrompts.h"
 #include "main/station/StationState.h"
 #include "platform/widgets/PlainText.h"
@@ -226,7 +227,8 @@ FormInOut::FormInOut(QWidget* parent) : QWidget(parent) {
     connect(Exec_End, &QPushButton::clicked, this, &FormInOut::Exec_End_Click);
     connect(&SettingsEvents(), &SettingsNotice::changed, this, &FormInOut::TakeSettings);
 
-    ownPrompts_ = std::make_unique<DialogPrompts>(Db(), this);
+    keys_ = new StationKeyboard(this);
+    ownPrompts_ = std::make_unique<DialogPrompts>(Db(), this, keys_);
     ownSound_ = std::make_unique<EffectSoundPlayer>();
     ownMail_ = std::make_unique<NoticeMailer>(Db());
     prompts_ = ownPrompts_.get();
@@ -453,12 +455,25 @@ void FormInOut::Timer1_Timer() {
 }
 
 // A pass may wait for its notice mail while timers and painting go on; nothing starts another
-// pass or the read loop meanwhile.
+// pass or the read loop meanwhile. Codes scanned while a pass is under way (into its question,
+// or at the station) are the next passes, in their order, as though each had been typed into the
+// field then.
 void FormInOut::Command2_Click() {
     if (passing_) return;
     {
         const QScopedValueRollback busy(passing_, true);
-        pass().Typed();
+        keys_->begin();
+        QStringList next;
+        for (;;) {
+            pass().Typed();
+            next += keys_->takeCodes();
+            if (next.isEmpty() || closePending_) break;
+            Text1->setText(next.takeFirst());
+        }
+        if (!next.isEmpty())
+            WriteLog(LogTimePrefix() + QStringLiteral("入退室画面 終了のため記録しなかったコード ") + next.join(QLatin1Char(' ')));
+        // The next code, begun and not yet ended, goes on in the field.
+        Text1->setText(keys_->end());
     }
     closeIfPending();
 }
@@ -466,7 +481,23 @@ void FormInOut::Command2_Click() {
 PassResult FormInOut::CardPass(const QString& readerResult) {
     if (passing_) return {};
     const QScopedValueRollback busy(passing_, true);
-    return pass().Card(readerResult);
+    refused_.clear();
+    Label3->clear();
+    keys_->begin();
+    const PassResult result = pass().Card(readerResult);
+    const QStringList codes = keys_->takeCodes();
+    keys_->end();
+    if (!codes.isEmpty()) refuseCodes(codes);
+    return result;
+}
+
+void FormInOut::refuseCodes(const QStringList& codes) {
+    QStringList named;
+    for (const QString& c : codes) named << QStringLiteral("「%1」").arg(c);
+    refused_ = QStringLiteral("カード読み取り中のため %1 は記録していません").arg(named.join(QString()));
+    Label3->setText(refused_);
+    WriteLog(LogTimePrefix() + QStringLiteral("入退室画面 カード読み取り中のため記録しなかったコード ") +
+             codes.join(QLatin1Char(' ')));
 }
 
 void FormInOut::Exec_Read_Click() {
@@ -490,7 +521,10 @@ void FormInOut::SetReadingState(bool reading) {
     Exec_End->setEnabled(reading);
     Command2->setEnabled(!reading);
     Check2->setEnabled(!reading);
-    if (!reading) closeIfPending();
+    if (!reading) {
+        refused_.clear();
+        closeIfPending();
+    }
 }
 
 void FormInOut::closeIfPending() {
@@ -506,7 +540,7 @@ void FormInOut::closeIfPending() {
 void FormInOut::IdleScreen() {
     Text1->clear();
     Label1->clear();
-    Label3->clear();
+    Label3->setText(refused_);
     Label6->clear();
     setPanelColour(settings_.colour0);
     const auto present = StampPass::GetNumberOfRooms(Db());

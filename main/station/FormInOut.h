@@ -26,6 +26,7 @@ class QTimer;
 namespace kp {
 
 class SoundPlayer;
+class StationKeyboard;
 
 class FormInOut : public QWidget, public StationView, public ReadLoopHost {
     Q_OBJECT
@@ -129,6 +130,9 @@ private:
     void closeIfPending();
     void showPresentCount(std::optional<long long> present);
     StampPass pass();
+    // Codes typed during a card pass are not recorded (cards only while reading): the line
+    // under the code field names them until the next card or the end of reading.
+    void refuseCodes(const QStringList& codes);
     // Gives the code field the keyboard again once a dialog of the station has closed: a scanner
     // types the next code into whatever has it. Nothing when another dialog is still open.
     void takeKeyboard();
@@ -149,6 +153,8 @@ private:
     SoundPlayer* sound_;
     InOutMailer* mail_;
     ReadLoop* loop_;
+    StationKeyboard* keys_;
+    QString refused_;  // the line naming codes refused while reading
 };
 
 // Makes the read button read through `reader` (the PC/SC reader when empty).

@@ -166,11 +166,13 @@ PassResult StampPass::run(const QString& code, bool card) {
 }
 
 StampPass::Step StampPass::decideAndRecord(const Person& p, bool card, QString& decision) {
+    // One reading of the clock for the whole pass: the decision, the stored times and the points
+    // counted from them all see the same moment, however long a dialog or the write lock takes.
     const QDateTime now = Now();
-    const Rows stays = QueryFirstRow(db_, GetSQL(StmtBegunStaysOfPerson, Moment{Now()}, p.code));  // the latest stay only
+    const Rows stays = QueryFirstRow(db_, GetSQL(StmtBegunStaysOfPerson, Moment{now}, p.code));  // the latest stay only
     if (stays.empty()) {
         decision = QStringLiteral("I");
-        return entry(p, card);
+        return entry(p, card, now);
     }
     const int cId = columnOr(stays, "id", 0), cIn = columnOr(stays, "in_date", 1),
               cOut = columnOr(stays, "out_date", 2);
@@ -181,19 +183,19 @@ StampPass::Step StampPass::decideAndRecord(const Person& p, bool card, QString& 
     // The interval runs from the stay's latest recorded time: its exit, entry, step-out or
     // return. A card left on the reader thus never turns a step-out into a return at once.
     if (!outDate.isBlank()) {
-        if (!oldEnough(outDate, now)) return Step::Done;
+        if (!oldEnough(outDate, now)) return tooSoon(p, outDate, now);
         decision = QStringLiteral("I");
-        return entry(p, card);
+        return entry(p, card, now);
     }
     if (!s_.leaving) {
-        if (!oldEnough(inDate, now)) return Step::Done;
+        if (!oldEnough(inDate, now)) return tooSoon(p, inDate, now);
         decision = QStringLiteral("O");
-        return exit(p, inDate);
+        return exit(p, inDate, now);
     }
     const Rows leaves = db_.query(GetSQL(StmtLeavesOfStay, stayId, inDate));
     if (leaves.empty()) {
         // Tested before the question, so a repeated read within the interval asks nothing.
-        if (!oldEnough(inDate, now)) return Step::Done;
+        if (!oldEnough(inDate, now)) return tooSoon(p, inDate, now);
         const std::optional<QString> method = prompts_.SelectCMethod();
         if (!method) {
             abandon(card);
@@ -201,29 +203,44 @@ StampPass::Step StampPass::decideAndRecord(const Person& p, bool card, QString& 
         }
         if (*method == QLatin1String("001")) {
             decision = QStringLiteral("O");
-            return exit(p, inDate);
+            return exit(p, inDate, now);
         }
         decision = QStringLiteral("CI");
-        return stepOut(p, inDate);
+        return stepOut(p, inDate, now);
     }
     const Value leaveIn = leaves[0][static_cast<size_t>(columnOr(leaves, "leave_in_date", 2))];
     const Value leaveOut = leaves[0][static_cast<size_t>(columnOr(leaves, "leave_out_date", 3))];
     if (leaveOut.isBlank()) {
-        if (!oldEnough(leaveIn, now)) return Step::Done;
+        if (!oldEnough(leaveIn, now)) return tooSoon(p, leaveIn, now);
         decision = QStringLiteral("CO");
-        return comeBack(p, inDate, leaveIn);
+        return comeBack(p, inDate, leaveIn, now);
     }
-    if (!oldEnough(leaveOut, now)) return Step::Done;
+    if (!oldEnough(leaveOut, now)) return tooSoon(p, leaveOut, now);
     decision = QStringLiteral("O");
-    return exit(p, inDate);
+    return exit(p, inDate, now);
 }
 
-bool StampPass::mailed(const QString& code, const QString& direction, const Value& stay, const Value& points) {
+// Within the interval the pass records nothing and says nothing (a card left on the reader). A
+// latest time that lies ahead of the clock (typed by hand, imported by an older version, or
+// stored by a station whose clock runs ahead) would keep the person out without a word until
+// then: the panel names it.
+StampPass::Step StampPass::tooSoon(const Person& p, const Value& latest, const QDateTime& now) {
+    if (WallSeconds(storedTime(latest), now) < 0) {
+        const QString at = latest.toText().left(16);
+        view_.setNameLine(p.nameLine);
+        view_.setGreeting(QStringLiteral("記録済みの時刻 %1 が現在より後のため記録しません。").arg(at));
+        WriteLog(LogTimePrefix() + QStringLiteral("入退室画面 記録済みの時刻が現在より後 ID=%1 %2").arg(p.code, latest.toText()));
+    }
+    return Step::Done;
+}
+
+bool StampPass::mailed(const QString& code, const QString& direction, const Value& stay, const Value& points,
+                       const QDateTime& at) {
     if (!s_.mailMode) return true;
-    return InOutMailSucceeded(mail_.send(code, direction, stay, points));
+    return InOutMailSucceeded(mail_.sendAt(code, direction, stay, points, at));
 }
 
-StampPass::Step StampPass::entry(const Person& p, bool card) {
+StampPass::Step StampPass::entry(const Person& p, bool card, const QDateTime& now) {
     const auto present = GetNumberOfRooms(db_);
     if (s_.refused && s_.isFull(present)) {
         // The count is the one before this entry: with a capacity of 30 the 31st is refused.
@@ -239,14 +256,14 @@ StampPass::Step StampPass::entry(const Person& p, bool card) {
         abandon(card);
         return Step::Abandoned;
     }
-    db_.execute(GetSQL(StmtInsertIn, Moment{Now()}, p.code, s_.name2, *target));
+    db_.execute(GetSQL(StmtInsertIn, Moment{now}, p.code, s_.name2, *target));
     view_.setGreeting(s_.msgIn);
     sound_.play(s_.inSoundPath);
-    return mailed(p.code, QStringLiteral("I"), Value(QString()), Value(QString())) ? Step::Done : Step::MailFailed;
+    return mailed(p.code, QStringLiteral("I"), Value(QString()), Value(QString()), now) ? Step::Done : Step::MailFailed;
 }
 
-StampPass::Step StampPass::exit(const Person& p, const Value& inDate) {
-    long long stay = MinuteBoundaries(storedTime(inDate), Now());
+StampPass::Step StampPass::exit(const Person& p, const Value& inDate, const QDateTime& now) {
+    long long stay = MinuteBoundaries(storedTime(inDate), now);
     if (s_.leaving) {
         const Value absence = GetLeaveTime(db_, p.code, inDate);
         if (absence.isNull()) throw std::runtime_error("the absence minutes of the stay are null");
@@ -261,7 +278,7 @@ StampPass::Step StampPass::exit(const Person& p, const Value& inDate) {
         // Closing first and adding the points in the same transaction: a failure leaves neither,
         // so points are never added to a stay that stays open (and counted again at its exit).
         Transaction tx(db_);
-        if (db_.execute(GetSQL(StmtSetOut, Moment{Now()}, p.code, inDate, points)) == 0)
+        if (db_.execute(GetSQL(StmtSetOut, Moment{now}, p.code, inDate, points)) == 0)
             throw std::runtime_error("the stay to close is no longer there");
         db_.execute(GetSQL(StmtAddPersonStamp, p.code, points));
         tx.commit();
@@ -272,12 +289,12 @@ StampPass::Step StampPass::exit(const Person& p, const Value& inDate) {
     view_.setPanelColour(s_.colour2);
     view_.setNameLine(p.nameLine);
     sound_.play(s_.outSoundPath);
-    return mailed(p.code, QStringLiteral("O"), Value(static_cast<double>(stay)), Value(points))
+    return mailed(p.code, QStringLiteral("O"), Value(static_cast<double>(stay)), Value(points), now)
                ? Step::Done : Step::MailFailed;
 }
 
-StampPass::Step StampPass::stepOut(const Person& p, const Value& inDate) {
-    db_.execute(GetSQL(StmtInsertLeave, Moment{Now()}, p.code, inDate));
+StampPass::Step StampPass::stepOut(const Person& p, const Value& inDate, const QDateTime& now) {
+    db_.execute(GetSQL(StmtInsertLeave, Moment{now}, p.code, inDate));
     view_.setPanelColour(s_.colour1);
     view_.setNameLine(p.nameLine);
     view_.setGreeting(s_.msgCIn);
@@ -285,11 +302,12 @@ StampPass::Step StampPass::stepOut(const Person& p, const Value& inDate) {
     return Step::Done;
 }
 
-StampPass::Step StampPass::comeBack(const Person& p, const Value& inDate, const Value& leaveInDate) {
-    const long long away = MinuteBoundaries(storedTime(leaveInDate), Now());
+StampPass::Step StampPass::comeBack(const Person& p, const Value& inDate, const Value& leaveInDate,
+                                    const QDateTime& now) {
+    const long long away = MinuteBoundaries(storedTime(leaveInDate), now);
     const int minutes = static_cast<int>(std::clamp<long long>(away, std::numeric_limits<int>::min(),
                                                                 std::numeric_limits<int>::max()));
-    db_.execute(GetSQL(StmtCloseLeave, Moment{Now()}, p.code, inDate, minutes));
+    db_.execute(GetSQL(StmtCloseLeave, Moment{now}, p.code, inDate, minutes));
     view_.setGreeting(s_.msgCOut);
     view_.setPanelColour(s_.colour2);
     view_.setNameLine(p.nameLine);

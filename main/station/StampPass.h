@@ -90,11 +90,14 @@ private:
     PassResult run(const QString& code, bool card);
     Step decideAndRecord(const Person& p, bool card, QString& decision);
     bool oldEnough(const Value& stamp, const QDateTime& now) const;
-    Step entry(const Person& p, bool card);
-    Step exit(const Person& p, const Value& inDate);
-    Step stepOut(const Person& p, const Value& inDate);
-    Step comeBack(const Person& p, const Value& inDate, const Value& leaveInDate);
-    bool mailed(const QString& code, const QString& direction, const Value& stay, const Value& points);
+    Step tooSoon(const Person& p, const Value& latest, const QDateTime& now);
+    // Each records at `now`, the pass's one reading of the clock.
+    Step entry(const Person& p, bool card, const QDateTime& now);
+    Step exit(const Person& p, const Value& inDate, const QDateTime& now);
+    Step stepOut(const Person& p, const Value& inDate, const QDateTime& now);
+    Step comeBack(const Person& p, const Value& inDate, const Value& leaveInDate, const QDateTime& now);
+    bool mailed(const QString& code, const QString& direction, const Value& stay, const Value& points,
+                const QDateTime& at);
     void readyForNext();
     // Both return the present count they read.
     std::optional<long long> endTyped();

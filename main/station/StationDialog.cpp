@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -67,7 +68,7 @@ void StationDialog::unload() {
     deleteLater();
 }
 
-bool StationDialog::showModal() {
+void StationDialog::centre() {
     QWidget* anchor = MainWindow();
     if (!anchor) anchor = parentWidget();
     adjustSize();
@@ -76,9 +77,26 @@ bool StationDialog::showModal() {
         if (QScreen* s = QGuiApplication::primaryScreen()) area = s->availableGeometry();
     }
     if (area.isValid()) move(area.center() - rect().center());
+}
+
+bool StationDialog::showModal() {
+    centre();
     exec();
     if (!failure_.isEmpty()) throw std::runtime_error(failure_.toStdString());
     return !cancelled_;
+}
+
+void StationDialog::showAside() {
+    setModal(false);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    for (QWidget* w : findChildren<QWidget*>()) w->setFocusPolicy(Qt::NoFocus);
+    centre();
+    QEventLoop wait;
+    connect(this, &QDialog::finished, &wait, &QEventLoop::quit);
+    show();
+    if (!unloading_) wait.exec();
+    if (!failure_.isEmpty()) throw std::runtime_error(failure_.toStdString());
 }
 
 void StationDialog::guarded(const std::function<void()>& handler) {

@@ -25,6 +25,9 @@ public:
     // person cancelled. A failure inside one of its handlers closes the dialog and is thrown
     // from here, to the pass that asked.
     bool showModal();
+    // Shows the dialog centred as showModal does, but without the keyboard and without holding
+    // back the other windows, and returns once it has closed.
+    void showAside();
     // Cancels: the dialog closes and is deleted when control returns.
     virtual void cancel();
     bool cancelled() const { return cancelled_; }
@@ -54,6 +57,7 @@ protected:
     bool cancelled_ = false;
 
 private:
+    void centre();
     bool unloading_ = false;
     QString failure_;
 };

@@ -22,6 +22,6 @@ bool DialogPrompts::CheckMsg(const QString& code) {
 
 std::optional<Value> DialogPrompts::SelectTarget() { return kp::SelectTarget(db_, parent_); }
 std::optional<QString> DialogPrompts::SelectCMethod() { return kp::SelectCMethod(parent_); }
-void DialogPrompts::ShowFull() { FormFull::ShowModal(parent_); }
+void DialogPrompts::ShowFull() { FormFull::ShowModal(parent_, keys_); }
 
 }  // namespace kp

@@ -8,9 +8,13 @@ class QWidget;
 
 namespace kp {
 
+class StationKeyboard;
+
 class DialogPrompts : public StationPrompts {
 public:
-    DialogPrompts(Database& db, QWidget* parent) : db_(db), parent_(parent) {}
+    // `keys`: the station's keyboard during a pass, which the room-full window leaves alone.
+    DialogPrompts(Database& db, QWidget* parent, StationKeyboard* keys = nullptr)
+        : db_(db), parent_(parent), keys_(keys) {}
     // When the person has an unread message (UnreadMessage), FormMsgSHow modally.
     // A failure to read it is reported (MsgText entry 30) and the read goes on.
     bool CheckMsg(const QString& code) override;
@@ -21,6 +25,7 @@ public:
 private:
     Database& db_;
     QWidget* parent_;
+    StationKeyboard* keys_;
 };
 
 // The questions of another set (the screen's current one, looked up at each question), with

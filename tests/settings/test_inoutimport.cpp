@@ -66,8 +66,10 @@ struct StayCase {
     const char* file;
     const char* message;  // the refusal's reason, or null for a finished import
     int line;
-    const char* stay;     // the stored stay of a finished import
+    const char* stay;     // the stored stays of a finished import, ";" between them
     int total;            // A001's points afterwards
+    const char* before = nullptr;  // A001's stay stored before: "in" or "in|out"
+    bool replace = false;          // 存在する場合は更新
 };
 
 TEST_F(InOutImportTest, OneRecordCases) {
@@ -99,17 +101,54 @@ TEST_F(InOutImportTest, OneRecordCases) {
         {"begins at the import", "A001,2026/4/1 9:00,,1", nullptr, 0, "A001|2026/04/01 09:00:00|<null>|Hall|0|Study", 10},
         {"open, begins later", "A001,2026/4/1 9:00:01,,1", "StartDate is later than now", 1, nullptr, 10},
         {"closed, begins later", "A001,2026/4/2 8:00,2026/4/2 9:00,1", "StartDate is later than now", 1, nullptr, 10},
+        // Nor end after it: the door would not record the person until then.
+        {"ends at the import", "A001,2026/4/1 8:00,2026/4/1 9:00,1", nullptr, 0,
+         "A001|2026/04/01 08:00:00|2026/04/01 09:00:00|Hall|1|Study", 11},
+        {"ends later", "A001,2026/4/1 8:50,2026/4/1 10:00,1", "EndDate is later than now", 1, nullptr, 10},
+        {"replacing a finished stay, ends later", "A001,2026/4/1 7:00,2026/4/1 11:00,1", "EndDate is later than now", 1,
+         nullptr, 10, "2026/04/01 07:00:00|2026/04/01 08:00:00", true},
+        // A stay still open is the person's visit: nothing imported may overlap it.
+        {"inside an open stay", "A001,2026/4/1 8:10,2026/4/1 8:40,1",
+         "Overlaps the open stay from 2026/04/01 08:00:00", 1, nullptr, 10, "2026/04/01 08:00:00"},
+        {"across an open stay's start", "A001,2026/4/1 7:30,2026/4/1 8:30,1",
+         "Overlaps the open stay from 2026/04/01 08:00:00", 1, nullptr, 10, "2026/04/01 08:00:00"},
+        {"inside an open stay, replacing on", "A001,2026/4/1 8:10,2026/4/1 8:40,1",
+         "Overlaps the open stay from 2026/04/01 08:00:00", 1, nullptr, 10, "2026/04/01 08:00:00", true},
+        {"open beside an open stay", "A001,2026/4/1 7:00,,1", "Overlaps the open stay from 2026/04/01 08:00:00",
+         1, nullptr, 10, "2026/04/01 08:00:00"},
+        {"open over a finished stay", "A001,2026/4/1 6:30,,1", "Open stay overlaps the stay from 2026/04/01 07:00:00", 1,
+         nullptr, 10, "2026/04/01 07:00:00|2026/04/01 08:00:00"},
+        {"open, then a stay inside it", "A001,2026/4/1 8:00,,1\r\nA001,2026/4/1 8:10,2026/4/1 8:40,1",
+         "Overlaps the open stay from 2026/04/01 08:00:00", 2, nullptr, 10},
+        {"ends as the open stay begins", "A001,2026/4/1 7:00,2026/4/1 8:00,1", nullptr, 0,
+         "A001|2026/04/01 07:00:00|2026/04/01 08:00:00|Hall|1|Study;A001|2026/04/01 08:00:00|<null>|Old|0|x", 11,
+         "2026/04/01 08:00:00"},
+        {"closes the open stay it replaces", "A001,2026/4/1 8:00,2026/4/1 8:51,1", nullptr, 0,
+         "A001|2026/04/01 08:00:00|2026/04/01 08:51:00|Hall|1|Study", 11, "2026/04/01 08:00:00", true},
+        {"open within a finished stay", "A001,2026/4/1 7:30,,1", nullptr, 0,
+         "A001|2026/04/01 07:00:00|2026/04/01 08:00:00|Old|0|x;A001|2026/04/01 07:30:00|<null>|Hall|0|Study", 10,
+         "2026/04/01 07:00:00|2026/04/01 08:00:00"},
+        {"open after a finished stay", "A001,2026/4/1 8:00,,1", nullptr, 0,
+         "A001|2026/04/01 07:00:00|2026/04/01 08:00:00|Old|0|x;A001|2026/04/01 08:00:00|<null>|Hall|0|Study", 10,
+         "2026/04/01 07:00:00|2026/04/01 08:00:00"},
     };
     for (const StayCase& c : cases) {
         kp::RawSql(kp::Db()).execute("DELETE FROM inout");
         kp::RawSql(kp::Db()).execute("UPDATE personal SET stamp = 10 WHERE ID = 'A001'");
-        const kp::Outcome o = import(QString(c.file) + "\r\n");
+        if (c.before) {
+            const QStringList times = QString(c.before).split('|');
+            kp::RawSql(kp::Db()).execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) "
+                                         "VALUES ('A001', ?, ?, 'Old', 0, 'x')",
+                                         {times[0], times.size() > 1 ? QVariant(times[1]) : QVariant()});
+        }
+        const QStringList before = stays();
+        const kp::Outcome o = import(QString(c.file) + "\r\n", false, c.replace);
         if (c.message) {
             EXPECT_EQ(o.messages, QStringList{refused(c.message, c.line)}) << c.what;
-            EXPECT_EQ(stays(), QStringList()) << c.what;
+            EXPECT_EQ(stays(), before) << c.what;
         } else {
             EXPECT_EQ(o.messages, QStringList{kp::MsgText(24)}) << c.what;
-            EXPECT_EQ(stays(), QStringList{c.stay}) << c.what;
+            EXPECT_EQ(stays(), QString(c.stay).split(';')) << c.what;
         }
         EXPECT_EQ(field("A001", "stamp"), QString::number(c.total)) << c.what;
     }

@@ -89,17 +89,20 @@ struct FakeMail : kp::InOutMailer {
     struct Call {
         QString code, direction;
         kp::Value stay, points;
+        QDateTime at;  // the moment the notice tells; null: the time of sending
     };
     std::vector<Call> calls;
     kp::Value result = kp::Value(0);
     kp::Value send(const QString& code, const QString& direction, const kp::Value& stay,
                    const kp::Value& points) override {
-        calls.push_back({code, direction, stay, points});
+        calls.push_back({code, direction, stay, points, {}});
         return result;
     }
     kp::Value sendAt(const QString& code, const QString& direction, const kp::Value& stay, const kp::Value& points,
-                     const QDateTime&) override {
-        return send(code, direction, stay, points);
+                     const QDateTime& at) override {
+        send(code, direction, stay, points);
+        calls.back().at = at;
+        return result;
     }
 };
 

@@ -287,9 +287,14 @@ TEST_F(DialogTest, MessageDeletedBeforeTheCheckShowsNoWindow) {
     kp::RawSql(kp::Db()).execute("DELETE FROM MsgTable");
     EXPECT_FALSE(kp::UnreadMessage(kp::Db(), "P1"));
     int shown = 0;
-    onModal([&shown](QWidget* w) {
-        ++shown;
-        w->close();
+    // Tied to the test: with no window shown the check runs no events, and the timer must not
+    // fire in a later test.
+    QObject scope;
+    QTimer::singleShot(0, &scope, [&shown] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            ++shown;
+            w->close();
+        }
     });
     kp::DialogPrompts prompts(kp::Db(), nullptr);
     EXPECT_TRUE(prompts.CheckMsg("P1"));

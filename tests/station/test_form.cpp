@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -195,6 +196,40 @@ TEST_F(FormTest, TypedPassThroughTheScreen) {
     f->SetReadingState(false);
     QTest::keyClick(f->Text1, Qt::Key_Return);
     EXPECT_EQ(stays("P2").size(), 1u);
+}
+
+// A code typed at the station while a pass is under way (here while its purpose is asked) is not
+// lost with the field the pass empties: it is the next pass once this one has ended, and a code
+// begun after it goes on in the field.
+TEST_F(FormTest, ACodeTypedDuringAPassIsTheNextPass) {
+    setSetting("SYSTEM", "INTERVAL", "0");
+    setSetting("SYSTEM", "DIGITCHK", "1");  // each code used whole, the queued one too
+    struct TypingPrompts : kstest::FakePrompts {
+        std::function<void()> during;
+        std::optional<kp::Value> SelectTarget() override {
+            if (during) std::exchange(during, {})();
+            return FakePrompts::SelectTarget();
+        }
+    } typing;
+    auto f = open();
+    f->setServices(&typing, nullptr, nullptr);
+    f->show();
+    QWindow* window = f->window()->windowHandle();
+    ASSERT_TRUE(window);
+    typing.during = [&] {
+        for (char c : std::string("P2")) QTest::keyClick(window, c);
+        QTest::keyClick(window, Qt::Key_Return);
+        for (char c : std::string("P1")) QTest::keyClick(window, c);
+        EXPECT_EQ(f->Text1->text(), "P1");  // the field still holds the code of the pass under way
+    };
+    f->Text1->setText("P1");
+    QTest::keyClick(f->Text1, Qt::Key_Return);
+    EXPECT_EQ(typing.targets, 2);
+    EXPECT_EQ(stays("P1").size(), 1u);
+    EXPECT_EQ(stays("P2").size(), 1u);
+    EXPECT_EQ(f->Label1->text(), "Hanako ");  // the panel shows the last pass
+    EXPECT_EQ(f->Text1->text(), "P1");
+    EXPECT_TRUE(f->Command2->isEnabled());
 }
 
 // Tells whether a file was opened since it began watching it.

@@ -11,6 +11,11 @@
 #include "tests/station/StationFixture.h"
 #include "main/data/RawSql.h"
 #include "main/data/Clock.h"
+#include "main/data/DateText.h"
+#include "tests/support/WriteLockHolder.h"
+
+#include <QElapsedTimer>
+#include <chrono>
 
 using kp::PassEnd;
 
@@ -551,6 +556,95 @@ TEST_F(PassTest, BadSettingsNeverFailAPass) {
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(stays("P1").text(0, 2), "0");
     EXPECT_FALSE(view.panel.has_value());  // no usable colour: the panel keeps its own
+}
+
+// Another writer holds the lock while each pass waits to record, and the clock runs a minute a
+// second: every stored time, every absence and every exit's points still agree with one another,
+// and the notice tells the stored time.
+TEST_F(PassTest, EachPassRecordsOneMomentHoweverLongItWaitsForTheLock) {
+    using namespace std::chrono_literals;
+    setSetting("SYSTEM", "INTERVAL", "0");
+    setSetting("SYSTEM", "LEAVING", "1");
+    setSetting("STAMP", "TIME", "1");
+    setSetting("STAMP", "INTERVAL", "1");  // a point a minute
+    setSetting("INFORMATION", "MAIL", "1");
+    QElapsedTimer real;
+    real.start();
+    const QDateTime start(QDate(2026, 4, 1), QTime(10, 0, 0));
+    kp::SetClock([&] { return start.addSecs(real.elapsed() * 60 / 1000); });
+    const std::pair<const char*, const char*> passes[] = {{"I", ""}, {"CI", "002"}, {"CO", ""}, {"O", ""}};
+    for (const auto& [decision, method] : passes) {
+        SCOPED_TRACE(decision);
+        prompts.method = QString::fromLatin1(method);
+        kptest::WriteLockHolder other(kp::Db().file(), 1500ms);
+        EXPECT_EQ(typed("P1").decision, decision);
+    }
+    const kp::Rows stay = stays("P1");
+    const kp::Rows away = leaves("P1");
+    ASSERT_EQ(stay.size(), 1u);
+    ASSERT_EQ(away.size(), 1u);
+    auto time = [](const QString& t) { return *kp::ParseDateTimeText(t); };
+    const long long awayMinutes = kp::MinuteBoundaries(time(away.text(0, 0)), time(away.text(0, 1)));
+    EXPECT_EQ(away.text(0, 2).toLongLong(), awayMinutes);
+    const long long minutes = kp::MinuteBoundaries(time(stay.text(0, 0)), time(stay.text(0, 1))) - awayMinutes;
+    EXPECT_GT(minutes, 0);
+    EXPECT_EQ(stay.text(0, 2).toLongLong(), minutes) << stay.text(0, 0) << " to " << stay.text(0, 1);
+    EXPECT_EQ(total("P1"), minutes);
+    ASSERT_EQ(mail.calls.size(), 2u);
+    EXPECT_EQ(kp::CanonicalDateTime(mail.calls[0].at), stay.text(0, 0));
+    EXPECT_EQ(kp::CanonicalDateTime(mail.calls[1].at), stay.text(0, 1));
+    EXPECT_EQ(mail.calls[1].points.toText(), QString::number(minutes));
+}
+
+// A stored time that lies ahead of the clock (typed on the presence screen, imported by an
+// older version, or written by a station whose clock runs ahead) records nothing until then,
+// and the panel says why instead of staying blank.
+TEST_F(PassTest, AStoredTimeAheadOfTheClockIsToldOnThePanel) {
+    setSetting("SYSTEM", "INTERVAL", "0");
+    setSetting("SYSTEM", "LEAVING", "1");
+    struct Case {
+        const char* name;
+        const char* out;                  // the stay's exit, or null
+        const char* leaveIn, *leaveOut;   // its absence, or null
+        const char* shown;                // the time the panel names
+    };
+    const Case cases[] = {
+        {"exit ahead", "2026/04/01 10:00:00", nullptr, nullptr, "2026/04/01 10:00"},
+        {"step-out ahead", nullptr, "2026/04/01 09:30:00", nullptr, "2026/04/01 09:30"},
+        {"return ahead", nullptr, "2026/04/01 08:50:00", "2026/04/01 09:45:00", "2026/04/01 09:45"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kp::RawSql(kp::Db()).execute("DELETE FROM inout");
+        kp::RawSql(kp::Db()).execute("DELETE FROM leave");
+        kp::RawSql(kp::Db()).execute(
+            "INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES ('P1', '2026/04/01 08:30:00', ?, '', 0, '')",
+            {c.out ? QVariant(QString::fromLatin1(c.out)) : QVariant()});
+        if (c.leaveIn)
+            kp::RawSql(kp::Db()).execute(
+                "INSERT INTO leave (id, in_date, leave_in_date, leave_out_date, leave_time) VALUES ('P1', '2026/04/01 08:30:00', ?, ?, 0)",
+                {QString::fromLatin1(c.leaveIn), c.leaveOut ? QVariant(QString::fromLatin1(c.leaveOut)) : QVariant()});
+        at(9, 15);
+        for (bool isCard : {false, true}) {
+            view.label1.clear();
+            view.label6.clear();
+            const auto res = isCard ? card("IDM:P1", true) : typed("P1");
+            EXPECT_EQ(res.decision, "");
+            EXPECT_EQ(res.end, PassEnd::Normal);
+            EXPECT_EQ(view.label1, "Taro ");
+            EXPECT_TRUE(view.label6.contains(QString::fromLatin1(c.shown))) << view.label6;
+        }
+        EXPECT_EQ(stays("P1").size(), 1u);
+        EXPECT_EQ(prompts.methods, 0);
+    }
+    // Within the interval of a time already past, the pass stays silent as before.
+    kp::RawSql(kp::Db()).execute("DELETE FROM leave");
+    kp::RawSql(kp::Db()).execute("UPDATE inout SET out_date = '2026/04/01 09:14:30'");
+    setSetting("SYSTEM", "INTERVAL", "10");
+    loaded = false;
+    view.label6.clear();
+    EXPECT_EQ(typed("P1").decision, "");
+    EXPECT_EQ(view.label6, "");
 }
 
 TEST(StationHelpers, MinuteBoundariesAndNameLine) {
