@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include "barcode/encoders/symbologies.h"
 #include "platform/text/cp932.h"
 
 namespace kd::app {
@@ -70,13 +71,8 @@ OptionAction ParseOptionLine(const QString& line) {
     if (is("/ST")) return set(K::TrayClose);
     // The name keeps its letter case: file names on this system are case-sensitive.
     if (starts("/SAVE:")) return set(K::Save, 0, line.mid(6));
-    static const struct { const char* option; int type; } types[] = {
-        {"/JAN", 0}, {"/C39", 2}, {"/NW7", 3}, {"/ITF", 4}, {"/CST", 9}, {"/UPC", 1},
-        {"/CTF", 5}, {"/IATA", 6}, {"/MAT", 7}, {"/NEC", 8}, {"/C128", 10}, {"/C93", 11},
-        {"/QR2", 12},
-    };
-    for (const auto& t : types)
-        if (is(t.option)) return set(K::CodeType, t.type);
+    for (const kd::Symbology& s : kd::kSymbologies)
+        if (is(s.option)) return set(K::CodeType, s.number);
     if (is("/TN1")) return set(K::Thin, 0);
     if (is("/TN2")) return set(K::Thin, 1);
     if (is("/TN3")) return set(K::Thin, 2);

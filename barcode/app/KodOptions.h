@@ -16,7 +16,7 @@ struct OptionAction {
         Minimise,         // /S
         TrayClose,        // /ST
         Save,             // /SAVE:name (text = the name, letter case kept)
-        CodeType,         // value = CdType index 0..12
+        CodeType,         // value = a symbology's number (kd::kSymbologies)
         Thin,             // value = ThinWd index 0..2
         CheckDigit,       // value = 1 tick, 0 untick
         CodeChar,         // AddCodeChar

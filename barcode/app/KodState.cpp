@@ -44,7 +44,8 @@ KodState ReadKodState(TIniGT& ini, const QFont& font) {
         return v.size() <= kFieldMaxLength ? v : QString();
     };
     ini.BeginUpdate();
-    s.codeType = number("CodeType", 0, kCodeTypes - 1, s.codeType);
+    if (const int stored = ini.ReadInteger(kOptions, QStringLiteral("CodeType"), s.codeType); kd::SymbologyOf(stored))
+        s.codeType = stored;
     s.thin = number("ThinWidth", 0, kThinWidths - 1, s.thin);
     s.checkDigit = ini.ReadBool(kOptions, QStringLiteral("CheckDigit"), false);
     s.addCodeChar = ini.ReadBool(kOptions, QStringLiteral("AddCodeChar"), false);
@@ -134,7 +135,7 @@ QString WriteKodState(TIniGT& ini, const KodState& s) {
 bool ApplyOptionToState(KodState& s, const OptionAction& a) {
     using K = OptionAction::Kind;
     switch (a.kind) {
-    case K::CodeType: s.codeType = ListIndex(a.value, kCodeTypes); return true;
+    case K::CodeType: s.codeType = kd::SymbologyOf(a.value) ? a.value : -1; return true;
     case K::Thin: s.thin = ListIndex(a.value, kThinWidths); return true;
     case K::CheckDigit: s.checkDigit = a.value != 0; return true;
     case K::CodeChar: s.addCodeChar = a.value != 0; return true;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "barcode/app/KodOptions.h"
+#include "barcode/encoders/symbologies.h"
 
 class TBarImage;
 class TIniGT;
@@ -16,8 +17,8 @@ namespace kd::qr { class QrPictureView; }
 namespace kd::app {
 
 // The list sizes and field ranges of the window's controls.
-constexpr int kCodeTypes = 13;  // CdType: twelve symbologies and QR
-constexpr int kQrCodeType = 12;
+// The code type is a symbology's number (kd::kSymbologies), not its place in the list.
+constexpr int kQrCodeType = kd::cbarQR;
 constexpr int kThinWidths = 3;
 constexpr int kCommentPositions = 2;
 constexpr int kCommentAlignments = 3;
@@ -38,7 +39,7 @@ struct KodPlacement {
 };
 
 struct KodState {
-    int codeType = 1;     // list index, -1 for none
+    int codeType = 1;     // a symbology's number, -1 for none
     int thin = 0;
     bool checkDigit = false;
     bool addCodeChar = false;

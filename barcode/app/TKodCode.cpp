@@ -95,7 +95,6 @@ void TKodCode::showError(const QString& title, const QString& text) {
 
 void TKodCode::FormCreate(const QStringList& arguments) {
     Loading = true;
-    CdType->addItem(QStringLiteral("QRｺｰﾄﾞ2"));
     ReallyClose = Busy = ExitRequested = false;
     TextFont = QApplication::font();
 
@@ -121,7 +120,7 @@ void TKodCode::FormCreate(const QStringList& arguments) {
     Loading = false;
 
     if (arguments.isEmpty()) {
-        if (CdType->currentIndex() == kd::app::kQrCodeType) CdTypeChange();
+        if (codeType() == kd::app::kQrCodeType) CdTypeChange();
     } else {
         LastOptionResult = applyOptionList(arguments, true);
     }
@@ -151,7 +150,7 @@ void TKodCode::ReadSettings() {
 }
 
 void TKodCode::showState(const kd::app::KodState& st) {
-    CdType->setCurrentIndex(st.codeType);
+    setCodeType(st.codeType);
     ThinWd->setCurrentIndex(st.thin);
     CHB1->setChecked(st.checkDigit);
     AddCodeChar->setChecked(st.addCodeChar);
@@ -172,7 +171,7 @@ void TKodCode::showState(const kd::app::KodState& st) {
 
 kd::app::KodState TKodCode::state() const {
     kd::app::KodState st;
-    st.codeType = CdType->currentIndex();
+    st.codeType = codeType();
     st.thin = ThinWd->currentIndex();
     st.checkDigit = CHB1->isChecked();
     st.addCodeChar = AddCodeChar->isChecked();

@@ -140,6 +140,10 @@ public:
     // Picture kind for copy and save: 0 bitmap, 1 enhanced metafile, 2 metafile picture.
     void SetCopyKind(int kind);
     int CopyKind() const;
+    // The chosen symbology's number (kd::kSymbologies), -1 for none; setting one outside the
+    // table chooses none.
+    int codeType() const;
+    void setCodeType(int number);
 
     // TQRFormHost
     QWidget* hostWindow() override { return this; }

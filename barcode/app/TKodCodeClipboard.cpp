@@ -28,7 +28,7 @@ void TKodCode::N2Click() {
 }
 
 void TKodCode::Copy1Click() {
-    if (CdType->currentIndex() == kd::app::kQrCodeType) Image1->picture().copyToClipboard();
+    if (codeType() == kd::app::kQrCodeType) Image1->picture().copyToClipboard();
     else BarImage1->CopyToClipboard();
     StatusBar1->showMessage(QStringLiteral("コピーしました."));
 }

@@ -30,6 +30,7 @@
 #include "barcode/components/TSkyGroupCheckBox.h"
 #include "barcode/components/TTrayIcon.h"
 #include "barcode/components/TWinSpinEdit.h"
+#include "barcode/encoders/symbologies.h"
 #include "barcode/picture/TBarImage.h"
 #include "barcode/qr/qrdraw.h"
 
@@ -127,8 +128,7 @@ void TKodCode::buildSymbolRows() {
     // Symbology, factor, frame.
     CdType = new QComboBox(Panel2);
     named(CdType, "CdType")->setGeometry(4, 52, 110, 22);
-    CdType->addItems({"JAN", "UPC", "CODE39", "NW-7", "ITF", "CTF", "IATA", "MATRIX", "NEC",
-                      "CUSTOMER", "CODE128", "CODE93"});
+    for (const kd::Symbology& s : kd::kSymbologies) CdType->addItem(QString::fromUtf8(s.listName));
     ThinWd = new QComboBox(Panel2);
     named(ThinWd, "ThinWd")->setGeometry(118, 52, 60, 22);
     ThinWd->addItems({QStringLiteral("1倍"), QStringLiteral("2倍"), QStringLiteral("3倍")});

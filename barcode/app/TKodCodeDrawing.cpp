@@ -13,15 +13,9 @@
 #include "barcode/components/TClipboardWatcher.h"
 #include "barcode/components/THistoryEx.h"
 #include "barcode/components/TWinSpinEdit.h"
+#include "barcode/encoders/symbologies.h"
 #include "barcode/picture/TBarImage.h"
 #include "barcode/qr/qrdraw.h"
-
-namespace {
-
-const char* const kTypeNames[] = {"JAN", "UPC", "CODE39", "NW-7", "ITF", "CTF", "IATA",
-                                  "MATRIX", "NEC", "CUSTOMER", "CODE128", "CODE93", "QR2"};
-
-}  // namespace
 
 void TKodCode::RB_Click() {
     if (Loading || Busy) return;
@@ -32,7 +26,7 @@ void TKodCode::DrawNow() {
     SetBusy(true);
     drawing_ = true;
     StatusBar1->clearMessage();
-    if (CdType->currentIndex() == kd::app::kQrCodeType) {
+    if (codeType() == kd::app::kQrCodeType) {
         DrawQRCode();
     } else {
         // Every property would redraw on its own: the picture is drawn once, at the end.
@@ -61,7 +55,7 @@ void TKodCode::showPicture() {
                                                         : BarImage1->Bitmap();
     BarImage1View->setPixmap(QPixmap::fromImage(shown));
     BarImage1View->resize(shown.size());
-    if (CdType->currentIndex() != kd::app::kQrCodeType && ScrollBox1->widget())
+    if (codeType() != kd::app::kQrCodeType && ScrollBox1->widget())
         ScrollBox1->widget()->resize(shown.size());
 }
 
@@ -81,13 +75,18 @@ void TKodCode::DrawQRCode() {
     if (drawn_.qrOk && ScrollBox1->widget()) ScrollBox1->widget()->resize(Image1->size());
 }
 
+int TKodCode::codeType() const { return kd::SymbologyNumberAt(CdType->currentIndex()); }
+
+void TKodCode::setCodeType(int number) { CdType->setCurrentIndex(kd::SymbologyPosition(number)); }
+
 void TKodCode::UpdateModeLabel() {
-    const int type = CdType->currentIndex();
-    QString text = type >= 0 && type <= 12 ? QLatin1String(kTypeNames[type]) : QStringLiteral("UnKnown");
+    const int type = codeType();
+    const kd::Symbology* symbology = kd::SymbologyOf(type);
+    QString text = symbology ? QLatin1String(symbology->modeName) : QStringLiteral("UnKnown");
     const int thin = ThinWd->currentIndex();
     text += thin >= 0 && thin <= 2 ? QStringLiteral(" %1×").arg(thin + 1) : QStringLiteral(" ?×");
     if (CHB1->isChecked()) text += QStringLiteral("CD ");
-    if (type == 3) {
+    if (kd::SymbologyTakes(type, kd::kStartStop)) {
         if (!Edit2->text().isEmpty()) text += Edit2->text().at(0);
         text += '/';
         if (!Edit3->text().isEmpty()) text += Edit3->text().at(0);
@@ -96,7 +95,7 @@ void TKodCode::UpdateModeLabel() {
 }
 
 void TKodCode::ApplyCodeTypeLayout() {
-    const bool qr = CdType->currentIndex() == kd::app::kQrCodeType;
+    const bool qr = codeType() == kd::app::kQrCodeType;
     QWidget* keyboard = focusWidget();
     qrLayout_ = qr;
     ApplyShownControls();

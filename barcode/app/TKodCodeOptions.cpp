@@ -95,7 +95,7 @@ TKodCode::OptionResult TKodCode::applyOptionList(const QStringList& lines, bool 
         // The symbology options only select the list entry; the window follows them (at
         // the start as the code-type change does, giving the QR level list its default
         // unless the list named a level, which selects none when it is not one).
-        if (atStart && !levelGiven && CdType->currentIndex() == kd::app::kQrCodeType && QRErr->currentIndex() < 0)
+        if (atStart && !levelGiven && codeType() == kd::app::kQrCodeType && QRErr->currentIndex() < 0)
             QRErr->setCurrentIndex(1);
         ApplyCodeTypeLayout();
     });

@@ -10,6 +10,7 @@
 #include "barcode/components/TIniGT.h"
 #include "barcode/components/TSkyGroupCheckBox.h"
 #include "barcode/components/TWinSpinEdit.h"
+#include "barcode/encoders/symbologies.h"
 #include "barcode/picture/TBarImage.h"
 #include "platform/clipboard/clipboard.h"
 
@@ -47,7 +48,7 @@ const AutoProperty* FindAutoProperty(const QString& name) {
 
 QVariant GetAutoProperty(TKodCode& w, const QString& n) {
     if (n == "Code") return w.EditCode->text();
-    if (n == "CodeType") return w.CdType->currentIndex();
+    if (n == "CodeType") return w.codeType();
     if (n == "BarScale") return w.ThinWd->currentIndex();
     if (n == "BoxDraw") return w.BoxDraw->isChecked() ? 1 : 0;
     if (n == "QRVersion") return int(w.QRVer->Value());
@@ -96,7 +97,7 @@ bool SetAutoProperty(TKodCode& w, const QString& n, const QVariant& value, QStri
     const int v = value.toInt();
     if (n == "CodeType") {
         // Only the list's selection: the window's QR controls stay as they are.
-        if (InRange(v, 0, 12)) w.CdType->setCurrentIndex(v);
+        if (kd::SymbologyOf(v)) w.setCodeType(v);
     } else if (n == "BarScale") {
         if (InRange(v, 0, 2)) w.ThinWd->setCurrentIndex(v);
     } else if (n == "BoxDraw") {

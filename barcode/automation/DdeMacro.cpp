@@ -12,6 +12,7 @@
 #include "barcode/components/TIniGT.h"
 #include "barcode/components/TSkyGroupCheckBox.h"
 #include "barcode/components/TWinSpinEdit.h"
+#include "barcode/encoders/symbologies.h"
 #include "barcode/picture/TBarImage.h"
 
 namespace kd::automation {
@@ -30,29 +31,7 @@ QString TrimControls(const QString& s) {
     return s.mid(a, b - a);
 }
 
-int CodeIndex(const QString& v) {
-    struct Row { const char* names[3]; int index; };
-    static const Row rows[] = {
-        {{"JAN"}, 0},
-        {{"CODE39", "CODE-39", "39"}, 2},
-        {{"NW7", "NW-7", "7"}, 3},
-        {{"ITF"}, 4},
-        {{"CST", "CUSTOMER"}, 9},
-        {{"UPC"}, 1},
-        {{"CTF"}, 5},
-        {{"IATA"}, 6},
-        {{"MATRIX"}, 7},
-        {{"NEC"}, 8},
-        // The misspelt forms are accepted as the service has always accepted them.
-        {{"CODE128", "OCDE-128", "128"}, 10},
-        {{"CODE93", "OCDE-93", "93"}, 11},
-        {{"QR2"}, 12},
-    };
-    for (const Row& r : rows)
-        for (const char* name : r.names)
-            if (name && v == QLatin1String(name)) return r.index;
-    return -1;
-}
+int CodeNumber(const QString& v) { return kd::SymbologyOfMacroName(v.toStdString()); }
 
 int Flag(const QString& v) {
     if (v == "TRUE" || v == "1") return 1;
@@ -64,9 +43,9 @@ int Flag(const QString& v) {
 void ApplyLine(TKodCode& w, const QString& key, const QString& value, const QString& originalValue) {
     int n = 0;
     if (key == "CODE") {
-        const int index = CodeIndex(value);
-        if (index >= 0) w.CdType->setCurrentIndex(index);
-        w.BarImage1->setBarType(w.CdType->currentIndex());
+        const int number = CodeNumber(value);
+        if (number >= 0) w.setCodeType(number);
+        w.BarImage1->setBarType(w.codeType());
     } else if (key == "THIN") {
         if (value == "1" || value == "2" || value == "3") w.ThinWd->setCurrentIndex(value.toInt() - 1);
     } else if (key == "CHECKDIGIT") {

@@ -1,25 +1,15 @@
 #include "barcode/encoders/encoders.h"
+#include "barcode/encoders/symbologies.h"
 #include "barcode/encoders/util.h"
 
 namespace kd {
 
 Encoder EncoderFor(int barType) {
-    switch (barType) {
-    case cbarJAN: return EncodeJAN;
-    case cbarUPC: return EncodeUPC;
-    case cbarCODE39: return EncodeCODE39;
-    case cbarNW7: return EncodeNW7;
-    case cbarITF: return EncodeITF;
-    case cbarCTF: return EncodeCTF;
-    case cbarIATA: return EncodeIATA;
-    case cbarMATRIX: return EncodeMATRIX;
-    case cbarNEC: return EncodeNEC;
-    case cbarCUSTOMER: return EncodeCUSTOMER;
-    case cbarCODE128: return EncodeCODE128;
-    case cbarCODE93: return EncodeCODE93;
-    default: return nullptr;
-    }
+    const Symbology* s = SymbologyOf(barType);
+    return s ? s->encoder : nullptr;
 }
+
+bool IsTwoWidth(int barType) { return SymbologyTakes(barType, kTwoWidth); }
 
 std::string EmptyCodeReason() { return "データ文字列が空です"; }
 

@@ -11,8 +11,9 @@
 
 namespace kd {
 
-// Symbology numbers: the order of the barcode maker's code-type list and of the automation
-// object's CodeType (12, the QR code, is drawn elsewhere).
+// Symbology numbers, as Kodrixcd.ini and the automation object's CodeType hold them; the table
+// of symbologies (symbologies.h) gives each its name, encoder and options (12, the QR code, is
+// drawn elsewhere).
 enum TBarTypes : int {
     cbarJAN = 0,
     cbarUPC = 1,
@@ -26,6 +27,7 @@ enum TBarTypes : int {
     cbarCUSTOMER = 9,
     cbarCODE128 = 10,
     cbarCODE93 = 11,
+    cbarQR = 12,
 };
 
 // What an encoder reads and writes. Code is UTF-8; everything but the postal customer code
@@ -57,7 +59,7 @@ std::string EncodeCODE128(EncodeContext& c);
 std::string EncodeCUSTOMER(EncodeContext& c);
 
 using Encoder = std::string (*)(EncodeContext&);
-// The encoder of a symbology; null for a value outside 0..11.
+// The encoder of a symbology; null for a number without one.
 Encoder EncoderFor(int barType);
 
 // UPC-A (11 digits, no check digit) <-> UPC-E (7 digits, no check digit); "" when the
@@ -75,7 +77,7 @@ std::string EmptyCodeReason();
 int Mod10CheckDigit(const std::string& digits);
 
 // True for the two-width symbologies whose wide elements take the wide-to-narrow ratio.
-inline bool IsTwoWidth(int barType) { return barType >= cbarCODE39 && barType <= cbarNEC; }
+bool IsTwoWidth(int barType);
 
 // Pixel width of one element digit: (d / 2 + 1) * scale, and for the two-width symbologies a
 // wide element times ratio / 20 (ratio in tenths, 20..30), truncated.

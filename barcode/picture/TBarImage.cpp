@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "barcode/encoders/symbologies.h"
 #include "platform/clipboard/bmp.h"
 #include "platform/clipboard/clipboard.h"
 
@@ -95,22 +96,17 @@ static QChar startStop(QChar v) { return v >= u'A' && v <= u'D' ? v : QChar(u'A'
 
 void TBarImage::setStartChar(QChar v) {
     startChar_ = startStop(v);
-    if ((barType_ == cbarNW7 || barType_ == cbarCODE128) && codeSet()) RebuildBar();
+    if (SymbologyTakes(barType_, SymbologyOption(kStartStop | kStartCodeSet)) && codeSet()) RebuildBar();
 }
 
 void TBarImage::setStopChar(QChar v) {
     stopChar_ = startStop(v);
-    if (barType_ == cbarNW7 && codeSet()) RebuildBar();
+    if (SymbologyTakes(barType_, kStartStop) && codeSet()) RebuildBar();
 }
 
 void TBarImage::setCD(bool v) {
     cd_ = v;
-    switch (barType_) {
-    case cbarCODE39: case cbarNW7: case cbarITF: case cbarCTF: case cbarMATRIX: case cbarNEC:
-        if (codeSet()) RebuildBar();
-        break;
-    default: break;
-    }
+    if (SymbologyTakes(barType_, kCheckDigit) && codeSet()) RebuildBar();
 }
 
 void TBarImage::setScale(int v) {

@@ -64,7 +64,7 @@ class TBarImage : public QObject {
     Q_PROPERTY(bool Stretch READ Stretch WRITE setStretch)
 
 public:
-    // Symbology numbers (kd::TBarTypes): cbarJAN 0 .. cbarCODE93 11.
+    // Symbology numbers (kd::TBarTypes; the table of them: barcode/encoders/symbologies.h).
     using TBarTypes = kd::TBarTypes;
     enum TLocation { locLeft = 0, locCenter = 1, locRight = 2 };
     Q_ENUM(TLocation)

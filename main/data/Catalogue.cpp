@@ -93,7 +93,7 @@ void NoDeptValue(int number, const Value& v) {
 namespace {
 
 Statement st(int number, const QString& text, QVariantList values = {}) {
-    return Statement{number, text, std::move(values)};
+    return Maker::make(number, text, std::move(values));
 }
 
 // Who may see which departments (81): the administrator sees them all, an operator those listed
@@ -229,7 +229,7 @@ Statement build(int number, const Values& P, const Depts* depts, const QDateTime
     if (auto s = StayStatement(number, P, depts, now)) return *s;
     if (auto s = JournalStatement(number, P)) return *s;
     if (auto s = StoredIdStatement(number, P)) return *s;
-    return Statement{number, {}, {}};
+    return Maker::make(number, {}, {});
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ QString mayChange(const QString& column) {
 
 std::optional<Statement> StoredIdStatement(int number, const Values& P) {
     const auto st = [number](const QString& text, QVariantList values = {}) {
-        return Statement{number, text, std::move(values)};
+        return Maker::make(number, text, std::move(values));
     };
     switch (number) {
     case StmtPeopleIdsToFold:

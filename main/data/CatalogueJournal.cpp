@@ -16,7 +16,7 @@ const QString kCopyColumns = QStringLiteral("id, in_date, out_date, prace, stamp
 
 std::optional<Statement> JournalStatement(int number, const Values& P) {
     const auto st = [number](const QString& text, QVariantList values = {}) {
-        return Statement{number, text, std::move(values)};
+        return Maker::make(number, text, std::move(values));
     };
     switch (number) {
     case StmtJournalCreate:

@@ -8,6 +8,13 @@
 
 namespace kp::catalogue {
 
+// The one maker of statements (Statement's constructor is private to it).
+struct Maker {
+    static Statement make(int number, QString text, QVariantList values) {
+        return Statement(number, std::move(text), std::move(values));
+    }
+};
+
 using Values = std::array<Value, 7>;  // [1]..[6] are P1..P6
 
 // Statements over Ini, people, stays/absences/messages, the import journal, and the IDs brought

@@ -20,7 +20,7 @@ QString personColumns(const QString& alias) {
 }
 
 Statement st(int number, const QString& text, QVariantList values = {}) {
-    return Statement{number, text, std::move(values)};
+    return Maker::make(number, text, std::move(values));
 }
 
 QString contains(const Value& v) { return QLatin1Char('%') + v.toText() + QLatin1Char('%'); }
@@ -130,13 +130,13 @@ Statement GetSQL(int number, const PersonFields& f) {
     auto text = [](const QString& s) { return TextOrEmpty(Value(s)); };
 
     if (number == 5) {
-        return Statement{number, QStringLiteral("INSERT INTO personal (") + QStringLiteral(
+        return Maker::make(number, QStringLiteral("INSERT INTO personal (") + QStringLiteral(
             "ID, Name, Name2, Mail, Birthday, Sex, Addr, Tel, Tel2, Memo1, Memo2, Memo3, Memo4, Memo5, "
             "MailSend, Dept, title, bora, stamp") + QStringLiteral(
             ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {text(f.id.toUpper()), text(f.name), text(f.name2), text(f.mail), birthday, text(sex), text(f.address),
              text(f.tel), text(f.tel2), text(f.memo1), text(f.memo2), text(f.memo3), memo4, memo5, text(mailSend),
-             dept ? QVariant(*dept) : Null(), text(f.title), text(bora), stamp}};
+             dept ? QVariant(*dept) : Null(), text(f.title), text(bora), stamp});
     }
     QVariantList v{text(f.name), text(f.name2), text(f.mail), text(sex), text(f.address), text(f.tel), text(f.tel2),
                    text(f.memo1), text(f.memo2), text(f.memo3), text(f.title), text(bora), stamp, birthday,
@@ -151,7 +151,7 @@ Statement GetSQL(int number, const PersonFields& f) {
     }
     sql += QStringLiteral(" WHERE ID = ?");
     v << text(f.id);
-    return Statement{number, sql, v};
+    return Maker::make(number, sql, v);
 }
 
 Statement GetSQL(int number, const std::vector<Value>& person) {
@@ -169,9 +169,9 @@ Statement GetSQL(int number, const std::vector<Value>& person) {
         default: v << TextOrNull(x); break;
         }
     }
-    return Statement{number, QStringLiteral("INSERT INTO personal (") + kPersonColumns +
+    return Maker::make(number, QStringLiteral("INSERT INTO personal (") + kPersonColumns +
                                  QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     v};
+                     v);
 }
 
 }  // namespace kp

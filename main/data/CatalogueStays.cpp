@@ -14,7 +14,7 @@ namespace catalogue {
 namespace {
 
 Statement st(int number, const QString& text, QVariantList values = {}) {
-    return Statement{number, text, std::move(values)};
+    return Maker::make(number, text, std::move(values));
 }
 
 const QString kStayColumns = QStringLiteral("id, in_date, out_date, prace, stamp, target");
@@ -359,7 +359,7 @@ Statement stayReport(const ReportFields& f, const Depts* depts, const Value& P1,
     else NoDeptValue(number, P1);
     sql += QStringLiteral(" ORDER BY p.ID, substr(i.in_date, 1, 10)");
 
-    return Statement{number, sql, v};
+    return Maker::make(number, sql, v);
 }
 
 }  // namespace
@@ -377,10 +377,10 @@ Statement GetSQL(int number, const ReportFields& fields, const Depts& depts, con
 Statement GetSQL(int number, const ZaisekiFields& fields, const Value& P1, const Value& P2, const Value& P3,
                  const Value& P4, const Value& P5) {
     if (number != 130) Fail(number, QStringLiteral("does not read the presence list"));
-    return Statement{number, QStringLiteral("INSERT INTO inout (") + kStayColumns +
+    return Maker::make(number, QStringLiteral("INSERT INTO inout (") + kStayColumns +
                                  QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?)"),
                      {Text(P1), DateTime(number, P2, "in_date"), DateTimeOrNull(number, P3, "out_date"),
-                      TextOrNull(P4), Whole(number, P5, "points", true), TextOrEmpty(Value(fields.purpose))}};
+                      TextOrNull(P4), Whole(number, P5, "points", true), TextOrEmpty(Value(fields.purpose))});
 }
 
 }  // namespace kp

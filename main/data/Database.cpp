@@ -304,11 +304,11 @@ std::vector<Rows> Database::queryAll(const std::vector<Statement>& statements) {
 }
 
 Rows Database::query(const QString& sql, const QVariantList& values) {
-    return query(Statement{0, sql, values});
+    return query(Statement(0, sql, values));
 }
 
 int Database::execute(const QString& sql, const QVariantList& values) {
-    return execute(Statement{0, sql, values});
+    return execute(Statement(0, sql, values));
 }
 
 QStringList Database::tables() {
@@ -334,14 +334,6 @@ void Database::rollback() {
     if (!db_.rollback()) throw sqlError("rollback", db_.lastError(), db_);
 }
 
-namespace {
-// Never destroyed by the static destructors: by then Qt's SQL drivers are gone.
-Database*& connection() {
-    static Database* db = nullptr;
-    return db;
-}
-}  // namespace
-
 void SecureDatabaseFiles(const QString& file) {
     const QFileInfo info(file);
     QFile::setPermissions(info.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -349,33 +341,6 @@ void SecureDatabaseFiles(const QString& file) {
         const QString f = info.absoluteFilePath() + QLatin1String(suffix);
         if (QFileInfo::exists(f)) QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
     }
-}
-
-Database& Db() {
-    Database* db = connection();
-    if (!db || !db->isOpen()) throw DbError("no database connection");
-    return *db;
-}
-
-Database* DbConnection() { return connection(); }
-
-Database& OpenDbConnection(const QString& file, const QString& password, Database::OpenMode mode,
-                           const std::function<void(Database&)>& recognise) {
-    CloseDbConnection();
-    auto db = std::make_unique<Database>();
-    db->open(file, password, mode, recognise);
-    connection() = db.release();
-    static bool routine = false;
-    if (!routine && QCoreApplication::instance()) {
-        qAddPostRoutine(CloseDbConnection);
-        routine = true;
-    }
-    return *connection();
-}
-
-void CloseDbConnection() {
-    delete connection();
-    connection() = nullptr;
 }
 
 }  // namespace kp

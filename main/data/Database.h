@@ -15,12 +15,25 @@
 
 namespace kp {
 
+namespace catalogue { struct Maker; }
+class RawSql;
+
 // One statement of the catalogue: SQL text with "?" placeholders and the values bound to them.
-struct Statement {
-    int number = 0;
-    QString text;
-    QVariantList values;
+// Only the catalogue makes one (catalogue::Maker, CatalogueParts.h), and RawSql for the schema
+// and the set-up of tests: a text of one's own never reaches Database as a Statement.
+class Statement {
+public:
+    const int number;
+    const QString text;
+    const QVariantList values;
     bool isEmpty() const { return text.isEmpty(); }
+
+private:
+    Statement(int number, QString text, QVariantList values)
+        : number(number), text(std::move(text)), values(std::move(values)) {}
+    friend struct catalogue::Maker;
+    friend class RawSql;
+    friend class Database;
 };
 
 using Row = std::vector<Value>;

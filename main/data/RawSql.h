@@ -12,6 +12,10 @@ public:
     explicit RawSql(Database& db) : db_(db) {}
     Rows query(const QString& sql, const QVariantList& values = {}) { return db_.query(sql, values); }
     int execute(const QString& sql, const QVariantList& values = {}) { return db_.execute(sql, values); }
+    // A numbered statement of one's own, for tests of how Database runs and reports one.
+    static Statement statement(int number, const QString& sql, const QVariantList& values = {}) {
+        return Statement(number, sql, values);
+    }
 
 private:
     Database& db_;

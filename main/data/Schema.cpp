@@ -12,6 +12,7 @@
 #include "main/data/Catalogue.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/RawSql.h"
+#include "main/data/Settings.h"
 #include "main/data/StoredIds.h"
 #include "main/data/TextTables.h"
 
@@ -271,49 +272,41 @@ void InsertInitialRows(Database& db, const QString& adminCode) {
                    const QVariant& note = QVariant(QMetaType::fromType<QString>())) {
         RawSql(db).execute(ins, {k1, k2, v1, v2, note});
     };
+    auto set = [&](const SettingDef& d, const QString& v1) { row(QLatin1String(d.key1), QLatin1String(d.key2), v1); };
+    using namespace setting;
     Transaction tx(db);
-    const QList<QPair<QString, QString>> system = {
-        {"PASSWORD", admin}, {"NAME1", ""}, {"NAME2", ""},
+    const QList<QPair<SettingDef, QString>> system = {
+        {AdminCode, admin}, {Name1, ""}, {Name2, ""},
         // Dark panels, so that the yellow name and greeting stay readable on them.
-        {"COLOR0", "8388608"},  // navy
-        {"COLOR1", "25600"},    // dark green: entry, step-out
-        {"COLOR2", "128"},      // dark red: exit, return
-        {"IOSTART", "0"}, {"AUTO", "0"}, {"INPUTMODE", "Hand"}, {"INTERVAL", "1"}, {"DIGITCHK", "0"},
-        {"FONTSIZE", "18"}, {"HISTORY", "1"}, {"INSOUND", "sound\\pikabu.wav"},
-        {"OUTSOUND", "sound\\piko.wav"}, {"LOGO", ""}, {"DATARANGE", "-"},
+        {Colour0, "8388608"},  // navy
+        {Colour1, "25600"},    // dark green: entry, step-out
+        {Colour2, "128"},      // dark red: exit, return
+        {IoStart, "0"}, {AutoRead, "0"}, {InputMode, "Hand"}, {Interval, "1"}, {DigitChk, "0"},
+        {FontSize, "18"}, {History, "1"}, {InSound, "sound\\pikabu.wav"},
+        {OutSound, "sound\\piko.wav"}, {Logo, ""}, {DataRange, "-"},
     };
-    for (const auto& [k, v] : system) row("SYSTEM", k, v);
+    for (const auto& [d, v] : system) set(d, v);
     row("SYSTEM", "USER", admin, QString(20, '1'), QString::fromUtf8("権限登録"));
-    const QList<QPair<QString, QString>> mail = {
-        {"SMTPSERVER", ""}, {"SMTPPORT", "25"}, {"POPSERVER", ""}, {"POPPORT", "110"},
-        {"POPUSER", ""}, {"POPPPASSWORD", ""}, {"NAME", ""}, {"ADDRESS", ""},
-        {"CERTIFICATION", "-"}, {"AUTH", "0"}, {"AUTHMD5", "0"}, {"AUTHUSER", ""}, {"AUTHPASSWORD", ""},
+    const QList<QPair<SettingDef, QString>> mail = {
+        {SmtpServer, ""}, {SmtpPort, "25"}, {PopServer, ""}, {PopPort, "110"},
+        {PopUser, ""}, {PopPassword, ""}, {MailName, ""}, {MailAddress, ""},
+        {MailCertification, "-"}, {MailAuth, "0"}, {MailAuthMd5, "0"}, {MailAuthUser, ""}, {MailAuthPassword, ""},
     };
-    for (const auto& [k, v] : mail) row("MAIL", k, v);
-    row("INFORMATION", "MAIL", "0");
-    row("INFORMATION", "MESSAGE", "");
+    for (const auto& [d, v] : mail) set(d, v);
+    set(MailNotices, "0");
+    set(NoticeText, "");
     row("INFORMATION", "TITLE", QStringLiteral("{IO}: {NAME}"), null);
     row("INFORMATION", "HONBUN",
         QString::fromUtf8("{NAME}が{DATE} {TIME}に{IO}しました。{O:\n滞在時間 {STAY} 分、ポイント {POINT}:}"), null);
-    row("MESSAGE", "IN", QString::fromUtf8("こんにちは"));
-    row("MESSAGE", "OUT", QString::fromUtf8("おつかれさまでした"));
-    row("STAMP", "TIME", "30");
-    row("STAMP", "INTERVAL", "5");
-    row("DATA", "TIMEUNIT", "R");
-    row("DATA", "REPORTSPAN", "1");
-    row("TARGET", "STYLE", "BUTTON");
-    const QStringList menu = {
-        QString::fromUtf8("入退室"), QString::fromUtf8("権限設定"), QString::fromUtf8("在籍者"),
-        QString::fromUtf8("ﾒﾝﾊﾞｰ"), QString::fromUtf8("基本設定"), QString::fromUtf8("ﾒｰﾙ送信"),
-        QString::fromUtf8("在室時間"), QString::fromUtf8("ﾗﾍﾞﾙ設定"), QString::fromUtf8("ログアウト"),
-        QString::fromUtf8("カード読込"), QString::fromUtf8("カード読込　停止"), QString::fromUtf8("登録"),
-        QString::fromUtf8("ｸﾞﾙｰﾌﾟ")};
-    for (int i = 0; i < menu.size(); ++i)
-        row("MENULABEL", QString::number(i + 1).rightJustified(4, '0'), menu[i], QString());
-    const QStringList data = {QString::fromUtf8("氏名(2)"), QString::fromUtf8("備考(1)"), QString::fromUtf8("備考(2)"),
-                              QString::fromUtf8("備考(3)"), QString::fromUtf8("備考(4)"), QString::fromUtf8("備考(5)")};
-    for (int i = 0; i < data.size(); ++i)
-        row("DATALABEL", QString::number(i + 1).rightJustified(4, '0'), data[i], QString());
+    set(MsgIn, QString::fromUtf8("こんにちは"));
+    set(MsgOut, QString::fromUtf8("おつかれさまでした"));
+    set(StampTime, "30");
+    set(StampInterval, "5");
+    set(TimeUnit, "R");
+    set(ReportSpan, "1");
+    set(TargetStyle, "BUTTON");
+    for (const LabelRow& r : LabelRows)
+        row(QLatin1String(r.key1), QLatin1String(r.key2), QString::fromUtf8(r.caption), QString());
     tx.commit();
 }
 

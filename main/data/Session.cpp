@@ -5,13 +5,6 @@
 
 namespace kp {
 
-LoginSession& Session() {
-    static LoginSession session;
-    return session;
-}
-
-void EndSession() { Session() = LoginSession{}; }
-
 QString LoginCodeOf(const QString& typed) { return StoredCode(typed).toUpper(); }
 
 bool IsAdministratorCode(const QString& storedAdminCode, const QString& code) {
@@ -40,8 +33,6 @@ Depts VisibleDepartments(Database& db, const QString& loginCode) {
     }
     return visible;
 }
-
-Depts VisibleDepartments() { return VisibleDepartments(Db(), Session().LoginCode); }
 
 Depts ListedDepartments(const Depts& visible, const QStringList& chosenCodes) {
     Depts d;

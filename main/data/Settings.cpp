@@ -24,7 +24,6 @@ Settings Settings::FromRows(const Rows& rows) {
 }
 
 Settings Settings::Load(Database& db) { return FromRows(db.query(GetSQL(StmtAllSettings))); }
-Settings Settings::Load() { return Load(Db()); }
 
 Settings Settings::Load(Database& db, std::initializer_list<SettingDef> only) {
     Rows all;

@@ -5,6 +5,7 @@
 // come ordered by KEY2 and each overwrites.
 #include <QHash>
 #include <QString>
+#include <array>
 #include <initializer_list>
 #include <limits>
 #include <optional>
@@ -110,6 +111,41 @@ inline constexpr SettingDef MailCertification{"MAIL", "CERTIFICATION", SettingKi
 // Lists and reports
 inline constexpr SettingDef TimeUnit{"DATA", "TIMEUNIT", SettingKind::Text, ""};
 inline constexpr SettingDef ReportSpan{"DATA", "REPORTSPAN", SettingKind::Text, ""};
+
+// The visit purposes' names: TARGET/00001 ... (value1; VisitPurpose.h), beside TargetStyle.
+inline constexpr const char* PurposeGroup = "TARGET";
+
+// The label texts: the site's own names for thirteen menu buttons and six person fields, each
+// value2 of its row; value1 is the designed caption, also the name a new database starts with.
+struct LabelRow {
+    const char* key1;
+    const char* key2;
+    const char* caption;
+};
+inline constexpr std::array<LabelRow, 19> LabelRows = {{
+    {"MENULABEL", "0001", "入退室"},
+    {"MENULABEL", "0002", "権限設定"},
+    {"MENULABEL", "0003", "在籍者"},
+    {"MENULABEL", "0004", "ﾒﾝﾊﾞｰ"},
+    {"MENULABEL", "0005", "基本設定"},
+    {"MENULABEL", "0006", "ﾒｰﾙ送信"},
+    {"MENULABEL", "0007", "在室時間"},
+    {"MENULABEL", "0008", "ﾗﾍﾞﾙ設定"},
+    {"MENULABEL", "0009", "ログアウト"},
+    {"MENULABEL", "0010", "カード読込"},
+    {"MENULABEL", "0011", "カード読込　停止"},
+    {"MENULABEL", "0012", "登録"},
+    {"MENULABEL", "0013", "ｸﾞﾙｰﾌﾟ"},
+    {"DATALABEL", "0001", "氏名(2)"},
+    {"DATALABEL", "0002", "備考(1)"},
+    {"DATALABEL", "0003", "備考(2)"},
+    {"DATALABEL", "0004", "備考(3)"},
+    {"DATALABEL", "0005", "備考(4)"},
+    {"DATALABEL", "0006", "備考(5)"},
+}};
+// The first two, whose rows the presence list's headers go by.
+inline constexpr const LabelRow& InOutLabel = LabelRows[0];
+inline constexpr const LabelRow& RightsLabel = LabelRows[1];
 }  // namespace setting
 
 // A decimal text as a whole number, halves to the even number; nullopt when it is no number or
@@ -169,6 +205,7 @@ public:
 
     // A declared setting, parsed by its kind. has(): the row exists.
     bool has(const SettingDef& d) const { return has(QLatin1String(d.key1), QLatin1String(d.key2)); }
+    bool has(const setting::LabelRow& r) const { return has(QLatin1String(r.key1), QLatin1String(r.key2)); }
     QString text(const SettingDef& d) const;                 // the fallback when missing
     bool flag(const SettingDef& d) const;                    // exactly "1" (the fallback when missing)
     // whole() and number() give nullopt for a missing row, a text without a number of their kind

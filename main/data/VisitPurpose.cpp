@@ -16,7 +16,7 @@ bool IsPurposeCode(const QString& code) {
 
 std::vector<PurposeRow> PurposeRows(const Settings& settings) {
     std::vector<PurposeRow> rows;
-    for (const Settings::Row& r : settings.group(QStringLiteral("TARGET")))
+    for (const Settings::Row& r : settings.group(QLatin1String(setting::PurposeGroup)))
         if (IsPurposeCode(r.key2)) rows.push_back({r.key2, r.value1});
     return rows;
 }
@@ -31,8 +31,7 @@ PurposeAsk PrepareTarget(Database& db, Value& selected) {
     Value& style = LastTargetStyle();
     int named = 0;
     selected = QStringLiteral("00001");
-    for (const Settings::Row& r : s.group(QStringLiteral("TARGET")))
-        if (r.key2 == QLatin1String("STYLE")) style = r.value1;
+    if (s.has(setting::TargetStyle)) style = s.text(setting::TargetStyle);
     for (const PurposeRow& r : PurposeRows(s)) {
         if (r.name.isEmpty()) continue;
         selected = r.name;

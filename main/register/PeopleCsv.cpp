@@ -6,6 +6,7 @@
 #include <QSet>
 #include <optional>
 
+#include "main/data/CommonFunction.h"
 #include "main/data/CsvExport.h"
 #include "main/data/FieldText.h"
 #include "main/data/TextTables.h"
@@ -157,7 +158,15 @@ Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, con
         }
         return changes;
     };
-    return StoreImport(db_, path, read, decide);
+    Outcome out = StoreImport(db_, path, read, decide);
+    // As after the stay import: what the import wrote leaves the log now rather than at the close.
+    // The import is stored either way; a checkpoint that cannot run is only logged.
+    try {
+        db_.checkpoint();
+    } catch (const std::exception& e) {
+        WriteLog(LogTimePrefix() + QString::fromUtf8(e.what()));
+    }
+    return out;
 }
 
 QString PeopleCsv::EmptyFileText() {

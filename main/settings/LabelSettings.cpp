@@ -5,27 +5,18 @@
 namespace kp {
 
 const std::array<LabelRowInfo, kLabelRows>& LabelRows() {
-    static const std::array<LabelRowInfo, kLabelRows> rows = {{
-        {"MENULABEL", "0001", "Text1", "入退室"},
-        {"MENULABEL", "0002", "Text2", "権限設定"},
-        {"MENULABEL", "0003", "Text3", "在籍者"},
-        {"MENULABEL", "0004", "Text6", "ﾒﾝﾊﾞｰ"},
-        {"MENULABEL", "0005", "Text7", "基本設定"},
-        {"MENULABEL", "0006", "Text4", "ﾒｰﾙ送信"},
-        {"MENULABEL", "0007", "Text5", "在室時間"},
-        {"MENULABEL", "0008", "Text8", "ﾗﾍﾞﾙ設定"},
-        {"MENULABEL", "0009", "Text9", "ログアウト"},
-        {"MENULABEL", "0010", "Text16", "カード読込"},
-        {"MENULABEL", "0011", "Text17", "カード読込　停止"},
-        {"MENULABEL", "0012", "Text18", "登録"},
-        {"MENULABEL", "0013", "Text19", "ｸﾞﾙｰﾌﾟ"},
-        {"DATALABEL", "0001", "Text10", "氏名(2)"},
-        {"DATALABEL", "0002", "Text11", "備考(1)"},
-        {"DATALABEL", "0003", "Text12", "備考(2)"},
-        {"DATALABEL", "0004", "Text13", "備考(3)"},
-        {"DATALABEL", "0005", "Text14", "備考(4)"},
-        {"DATALABEL", "0006", "Text15", "備考(5)"},
-    }};
+    // The boxes of the rows of setting::LabelRows, in their order.
+    static constexpr std::array<const char*, kLabelRows> boxes = {
+        "Text1", "Text2", "Text3", "Text6", "Text7", "Text4", "Text5", "Text8", "Text9", "Text16",
+        "Text17", "Text18", "Text19", "Text10", "Text11", "Text12", "Text13", "Text14", "Text15"};
+    static const std::array<LabelRowInfo, kLabelRows> rows = [] {
+        std::array<LabelRowInfo, kLabelRows> r{};
+        for (size_t i = 0; i < r.size(); ++i) {
+            const setting::LabelRow& row = setting::LabelRows[i];
+            r[i] = {row.key1, row.key2, boxes[i], row.caption};
+        }
+        return r;
+    }();
     return rows;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 
+#include "main/data/Settings.h"
 #include "main/data/SettingsWriter.h"
 
 namespace kp {
@@ -16,7 +17,7 @@ struct LabelRowInfo {
     const char* box;      // the text box that holds the name
     const char* caption;  // the designed caption beside it, also the default name of a new row
 };
-inline constexpr int kLabelRows = 19;
+inline constexpr int kLabelRows = int(setting::LabelRows.size());
 const std::array<LabelRowInfo, kLabelRows>& LabelRows();
 
 using LabelTexts = std::array<QString, kLabelRows>;

@@ -10,8 +10,7 @@ QString TargetSettings::Code(int index) { return QString::number(index + 1).righ
 
 TargetState TargetSettings::FromSettings(const Settings& s) {
     TargetState t;
-    for (const Settings::Row& row : s.group(QStringLiteral("TARGET")))
-        if (row.key2 == QLatin1String("STYLE")) t.style = row.value1 == QLatin1String("TEXT") ? 0 : 1;
+    if (s.has(setting::TargetStyle)) t.style = s.targetsTyped() ? 0 : 1;
     for (const PurposeRow& row : PurposeRows(s)) t.names[size_t(row.code.toInt() - 1)] = row.name;
     return t;
 }
@@ -23,7 +22,7 @@ SaveOutcome TargetSettings::Save(Database& db, const TargetState& t, const Setti
         const QString field = QStringLiteral("%1の%2").arg(Code(i), LabelText(34));
         if (const qsizetype length = CharacterCount(t.names[size_t(i)]); length > kNameLength)
             return SaveOutcome::Refused(TooLongText(field, kNameLength, length));
-        rows.push_back({.key1 = QStringLiteral("TARGET"), .key2 = Code(i), .value = t.names[size_t(i)], .field = field});
+        rows.push_back({.key1 = QLatin1String(setting::PurposeGroup), .key2 = Code(i), .value = t.names[size_t(i)], .field = field});
     }
     rows.push_back(WriteOf(setting::TargetStyle, t.style == 0 ? QStringLiteral("TEXT") : QStringLiteral("BUTTON"), LabelText(192)));
     return SaveSettings(db, ChangedRows(std::move(rows), loaded));

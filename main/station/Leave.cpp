@@ -30,14 +30,6 @@ std::optional<QString> SelectCMethod(QWidget* parent) {
     return answer == QMessageBox::Yes ? QStringLiteral("001") : QStringLiteral("002");
 }
 
-Value GetLeaveTime(Database& db, const Value& personCode, const Value& inDate) {
-    const Rows rows = db.query(GetSQL(StmtLeavesOfStay, personCode, inDate));
-    if (rows.empty()) return Value(0);
-    int col = rows.column(QStringLiteral("leave_time"));
-    if (col < 0) col = 4;
-    return rows[0][static_cast<size_t>(col)];
-}
-
 FormCMethod::FormCMethod(QWidget* parent) : StationDialog(parent) {
     setObjectName(QStringLiteral("FormCMethod"));
     const CodeEntry c = buildCodeEntry(20);

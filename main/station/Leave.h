@@ -1,9 +1,11 @@
 #pragma once
-// Step-out during a stay: the leave-method question and the absence minutes of a stay.
+// Step-out during a stay: the leave-method question (and, from LeaveTime.h, the absence minutes
+// of a stay).
 #include <QString>
 #include <optional>
 
 #include "main/data/Value.h"
+#include "main/station/LeaveTime.h"
 #include "main/station/StationDialog.h"
 
 class QLabel;
@@ -20,10 +22,6 @@ bool PrepareCMethod(Database& db);
 // The question: "001" leave for good, "002" step out; nullopt when the person cancelled
 // FormCMethod. Statement failures are thrown to the caller.
 std::optional<QString> SelectCMethod(QWidget* parent);
-
-// leave_time of the stay's absence row as stored (a null stays null); 0 without an absence row.
-// The two values go unchanged to statement 43. Throws DbError.
-Value GetLeaveTime(Database& db, const Value& personCode, const Value& inDate);
 
 // The leave-method dialog: "001" or "002" typed into Text1.
 class FormCMethod : public StationDialog {

@@ -13,7 +13,7 @@
 #include "main/data/FirstRow.h"
 #include "main/data/Points.h"
 #include "main/data/TextTables.h"
-#include "main/station/Leave.h"
+#include "main/station/LeaveTime.h"
 #include "main/station/Sound.h"
 
 namespace kp {

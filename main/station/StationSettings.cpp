@@ -6,6 +6,7 @@
 #include "main/data/Catalogue.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/Settings.h"
+#include "main/data/SettingsWriter.h"
 #include "main/data/TextTables.h"
 #include "main/shell/Style.h"
 
@@ -25,32 +26,32 @@ StationSettings StationSettings::FromRows(const Rows& rows, bool log) {
 
     // The screen's progress lines, one for each row read, in the order read.
     static const QHash<QString, QString> lines = {
-        {QStringLiteral("MESSAGE/IN"), QStringLiteral("MESSAGE IN")},
-        {QStringLiteral("MESSAGE/OUT"), QStringLiteral("MESSAGE OUT")},
-        {QStringLiteral("MESSAGE/CIN"), QStringLiteral("MESSAGE CIN")},
-        {QStringLiteral("MESSAGE/COUT"), QStringLiteral("MESSAGE COUT")},
-        {QStringLiteral("TARGET/STYLE"), QStringLiteral("Target_Style Set ")},
-        {QStringLiteral("SYSTEM/INSOUND"), QStringLiteral("INSOUND ")},
-        {QStringLiteral("SYSTEM/OUTSOUND"), QStringLiteral("OUTSOUND ")},
-        {QStringLiteral("SYSTEM/INTERVAL"), QStringLiteral("Interval Set ")},
-        {QStringLiteral("SYSTEM/AUTO"), QStringLiteral("wFelica Set ")},
-        {QStringLiteral("SYSTEM/DIGITCHK"), QStringLiteral("DIGITCHK Set ")},
-        {QStringLiteral("SYSTEM/FONTSIZE"), QStringLiteral("wFONT Set ")},
-        {QStringLiteral("SYSTEM/HISTORY"), QStringLiteral("wHistory Set ")},
-        {QStringLiteral("SYSTEM/MAXNUM"), QStringLiteral("MaxNumOfRooms Set ")},
-        {QStringLiteral("SYSTEM/MAXMSG"), QStringLiteral("MaxNumOfMsg Set ")},
-        {QStringLiteral("SYSTEM/REFUSED"), QStringLiteral("MaxNumOfRefused Set ")},
-        {QStringLiteral("SYSTEM/LEAVING"), QStringLiteral("LeavingMode Set ")},
-        {QStringLiteral("SYSTEM/ANOTHERWINDOWS"), QStringLiteral("AnotherWindows Set ")},
-        {QStringLiteral("SYSTEM/WAITSEC"), QStringLiteral("WAITSEC Set ")},
+        {SettingKey(MsgIn), QStringLiteral("MESSAGE IN")},
+        {SettingKey(MsgOut), QStringLiteral("MESSAGE OUT")},
+        {SettingKey(MsgCIn), QStringLiteral("MESSAGE CIN")},
+        {SettingKey(MsgCOut), QStringLiteral("MESSAGE COUT")},
+        {SettingKey(TargetStyle), QStringLiteral("Target_Style Set ")},
+        {SettingKey(InSound), QStringLiteral("INSOUND ")},
+        {SettingKey(OutSound), QStringLiteral("OUTSOUND ")},
+        {SettingKey(Interval), QStringLiteral("Interval Set ")},
+        {SettingKey(AutoRead), QStringLiteral("wFelica Set ")},
+        {SettingKey(DigitChk), QStringLiteral("DIGITCHK Set ")},
+        {SettingKey(FontSize), QStringLiteral("wFONT Set ")},
+        {SettingKey(History), QStringLiteral("wHistory Set ")},
+        {SettingKey(MaxNum), QStringLiteral("MaxNumOfRooms Set ")},
+        {SettingKey(MaxMsg), QStringLiteral("MaxNumOfMsg Set ")},
+        {SettingKey(Refused), QStringLiteral("MaxNumOfRefused Set ")},
+        {SettingKey(Leaving), QStringLiteral("LeavingMode Set ")},
+        {SettingKey(AnotherWindows), QStringLiteral("AnotherWindows Set ")},
+        {SettingKey(WaitSec), QStringLiteral("WAITSEC Set ")},
     };
     for (size_t i = 0; i < rows.size(); ++i) {
         const QString key = rows.text(i, 0) + QLatin1Char('/') + rows.text(i, 1);
         const QString v = rows.text(i, 2);
-        if (key == QLatin1String("INFORMATION/MAIL")) {
+        if (key == SettingKey(MailNotices)) {
             if (v == QLatin1String("0") || v == QLatin1String("1"))
                 line(v == QLatin1String("1") ? QStringLiteral("MailMode True") : QStringLiteral("MailMode False"));
-        } else if (key == QLatin1String("SYSTEM/INPUTMODE")) {
+        } else if (key == SettingKey(InputMode)) {
             line(v == QLatin1String("Felica") ? QStringLiteral("Exec_Read True") : QStringLiteral("Exec_Read False"));
         } else if (const auto it = lines.constFind(key); it != lines.cend()) {
             line(*it);

@@ -330,7 +330,7 @@ TEST(Database, KeptStatementsAnswerAsFreshOnes) {
     EXPECT_TRUE(kp::RawSql(db).query(select, {"c"}).empty());
 
     // Read in part, then the same text again, and a change in between.
-    QSqlQuery& part = db.run(kp::Statement{0, "SELECT id FROM t ORDER BY id", {}});
+    QSqlQuery& part = db.run(kp::RawSql::statement(0, "SELECT id FROM t ORDER BY id", {}));
     ASSERT_TRUE(part.next());
     EXPECT_EQ(part.value(0).toString(), "a");
     part.finish();
@@ -495,7 +495,7 @@ TEST(Database, EachWalksTheRowsAndReportsFailuresLikeQuery) {
     kp::RawSql(db).execute("CREATE TABLE t (id TEXT, n INTEGER)");
     for (const QVariant& n : {QVariant(1), QVariant(QMetaType::fromType<int>()), QVariant(3)})
         kp::RawSql(db).execute("INSERT INTO t (id, n) VALUES (?, ?)", {QString("r%1").arg(n.isNull() ? 2 : n.toInt()), n});
-    const kp::Statement all{7, "SELECT id, n FROM t WHERE id >= ? ORDER BY id", {"r"}};
+    const kp::Statement all = kp::RawSql::statement(7, "SELECT id, n FROM t WHERE id >= ? ORDER BY id", {"r"});
 
     QStringList seen;
     db.each(all, [&](const kp::RowCursor& row) {
@@ -515,14 +515,14 @@ TEST(Database, EachWalksTheRowsAndReportsFailuresLikeQuery) {
         }
         return "no failure";
     };
-    EXPECT_EQ(failure(kp::Statement{7, "", {}}), "statement 7: empty statement");
-    EXPECT_EQ(failure(kp::Statement{8, "SELECT nothing FROM nowhere", {}}).rfind("statement 8: ", 0), 0u);
+    EXPECT_EQ(failure(kp::RawSql::statement(7, "", {})), "statement 7: empty statement");
+    EXPECT_EQ(failure(kp::RawSql::statement(8, "SELECT nothing FROM nowhere", {})).rfind("statement 8: ", 0), 0u);
 
     // abs() of the smallest integer fails at its row only.
     kp::RawSql(db).execute("INSERT INTO t (id, n) VALUES ('r4', -9223372036854775807 - 1)");
     seen.clear();
     try {
-        db.each(kp::Statement{9, "SELECT id, abs(n) FROM t ORDER BY rowid", {}},
+        db.each(kp::RawSql::statement(9, "SELECT id, abs(n) FROM t ORDER BY rowid", {}),
                 [&](const kp::RowCursor& row) { seen << row.text(0); });
         ADD_FAILURE() << "the failed step was taken for the end of the rows";
     } catch (const kp::DbError& e) {

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <memory>
+#include <optional>
 
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
@@ -104,9 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kfuzz::Input in(data, size);
     const int number = kNumbers[in.choose(int(std::size(kNumbers)))];
     const qlonglong changes = totalChanges();
-    kp::Statement st;
+    std::optional<kp::Statement> built;
     try {
-        st = build(in, number);
+        built.emplace(build(in, number));
     } catch (const kp::DbError&) {
         FUZZ_CHECK(totalChanges() == changes);
         return 0;
@@ -114,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(totalChanges() == changes);
         return 0;
     }
+    const kp::Statement& st = *built;
     FUZZ_CHECK(totalChanges() == changes);
     FUZZ_CHECK(st.number == number);
     if (st.isEmpty()) {

@@ -21,28 +21,31 @@ from source_text import Source
 QT_INCLUDE = pathlib.Path("/usr/include/x86_64-linux-gnu/qt6")
 SHOWING_MODULES = ("QtWidgets", "QtMultimedia", "QtMultimediaWidgets")
 HOMES = {
-    "main/data/Session.cpp": {"Session", "EndSession", "VisibleDepartments", "Db"},
+    "main/data/ProgramState.cpp": {"Session", "EndSession", "VisibleDepartments", "Db", "DbConnection",
+                                   "OpenDbConnection", "CloseDbConnection", "Settings::Load"},
     "main/data/Session.h": {"Session", "EndSession", "VisibleDepartments"},
-    "main/data/Database.cpp": {"Db", "DbConnection", "OpenDbConnection", "CloseDbConnection"},
     "main/data/Database.h": {"Db", "DbConnection", "OpenDbConnection", "CloseDbConnection"},
-    "main/data/Settings.cpp": {"Db", "Settings::Load"},
     "main/station/StationState.cpp": {"StationRun"},
     "main/station/StationState.h": {"StationRun"},
 }
 # Any mention counts (a call, its address, a reference), so that no alias reaches them unseen;
 # the two overloads with a connection parameter are free to use with an argument.
-GLOBAL = re.compile(r"(?<![\w.>:])(?:kp\s*::\s*)?(Session|EndSession|StationRun|Db|DbConnection|OpenDbConnection|"
+# Under any qualification (::kp::Db, a namespace alias's k::Session), but not as a member (x.Db).
+QUALIFIED = r"(?<![\w.>:])(?:(?:::\s*)?\w+\s*::\s*)*"
+GLOBAL = re.compile(QUALIFIED + r"(Session|EndSession|StationRun|Db|DbConnection|OpenDbConnection|"
                     r"CloseDbConnection)\b(?!\s*::)"
-                    r"|(?<![\w.>:])(?:kp\s*::\s*)?(VisibleDepartments|Settings\s*::\s*Load)\b(?!\s*\(\s*[^\s)])")
-MESSAGE_BOX = re.compile(r"\bQMessageBox\b|\bMsg(?:Box|Error)\b")
-MESSAGE_BOX_HEADER = re.compile(r'#\s*include\s*[<"](?:QMessageBox|QtWidgets/QMessageBox|main/shell/MsgBox\.h)[>"]')
+                    r"|" + QUALIFIED + r"(VisibleDepartments|Settings\s*(?:::|\(\s*\)\s*\.)\s*Load)\b(?!\s*\(\s*[^\s)])")
+# Message boxes and the other dialogs that ask the user (their classes make no file a screen).
+ASKING = ("QMessageBox", "QInputDialog", "QFileDialog", "QErrorMessage")
+MESSAGE_BOX = re.compile(r"\b(?:" + "|".join(ASKING) + r")\b|\bMsg(?:Box|Error)\b|\bChooseFileTo(?:Open|Save)\b")
+MESSAGE_BOX_HEADER = re.compile(r'#\s*include\s*[<"](?:(?:QtWidgets/)?(?:' + "|".join(ASKING) + r')|main/shell/(?:MsgBox|FileDialog)\.h)[>"]')
 # An area's registration with the shell (its screens' factories, start tasks and busy checks).
 REGISTRATION = re.compile(r'#\s*include\s*"main/shell/Screens\.h"')
 QT_CLASS = re.compile(r"\bQ[A-Z]\w*")
 
 
 def showing_class(name):
-    return name != "QMessageBox" and any((QT_INCLUDE / module / name).is_file() for module in SHOWING_MODULES)
+    return name not in ASKING and any((QT_INCLUDE / module / name).is_file() for module in SHOWING_MODULES)
 
 
 def is_screen(texts):
@@ -79,7 +82,7 @@ def faults_in(root, library_sources):
         source = Source((root / name).read_text(encoding="utf-8"))
         own = HOMES.get(name, set())
         for m in GLOBAL.finditer(source.code):
-            used = re.sub(r"\s", "", m.group(1) or m.group(2))
+            used = re.sub(r"\s", "", m.group(1) or m.group(2)).replace("Settings().Load", "Settings::Load")
             if used not in own:
                 faults.append(f"{name}:{source.line_of(m.start())}: rules file reaches {used}()")
         for m in list(MESSAGE_BOX.finditer(source.code)) + list(MESSAGE_BOX_HEADER.finditer(source.text)):

@@ -18,12 +18,19 @@ ALLOWED_TEXT = {"main/data/Catalogue.cpp", "main/data/CataloguePeople.cpp", "mai
                 "main/data/CatalogueJournal.cpp", "main/data/CatalogueIds.cpp", "main/data/Schema.cpp", "main/data/Database.cpp"}
 ALLOWED_RAW = {"main/data/Schema.cpp", "main/data/RawSql.h"}
 ALLOWED_HANDLE = {"main/data/Database.cpp", "main/data/Database.h"}
+# The walk of a catalogue statement's rows in place (QueryFirstRow) holds the query Database ran.
+ALLOWED_QT_QUERY = ALLOWED_HANDLE | {"main/data/FirstRow.cpp"}
+QT_CONNECTION = re.compile(r"\bQSql(?:Database|Query)\b")
+# The catalogue's maker of statements, for the catalogue alone.
+MAKER = re.compile(r'#\s*include\s+"main/data/CatalogueParts\.h"|\bMaker\s*::\s*make\b|\bRawSql\s*::\s*statement\b')
 INCLUDE_RAW = re.compile(r'#\s*include\s+"main/data/RawSql\.h"')
 HANDLE = re.compile(r"\bhandle\s*\(\s*\)")
 CATALOGUE = re.compile(r"main/data/Catalogue\w*\.(cpp|h)$")
 RUNS = re.compile(r"(\.|->)\s*(query|execute|queryAll|executeAll|each|run)\s*\(|\bRawSql\b|\bQSqlQuery\b")
-SQL = re.compile(r"\b(SELECT\s|SELECT\b[\s\S]{0,400}?\bFROM\b|INSERT\s+INTO\b|UPDATE\s+\w+\s+SET\b|DELETE\s+FROM\b"
-                 r"|CREATE\s+(TABLE|INDEX|UNIQUE|TRIGGER|VIEW)\b|DROP\s+(TABLE|INDEX)\b|ALTER\s+TABLE\b|PRAGMA\s)",
+SQL = re.compile(r"\b(SELECT\s|SELECT\b[\s\S]{0,400}?\bFROM\b|INSERT\s+INTO\b|UPDATE\s+[\w.\"`\[\]]+\s+SET\b|DELETE\s+FROM\b"
+                 r"|(INSERT|REPLACE)(\s+OR\s+\w+)?\s+INTO\b|(ATTACH|DETACH)\s+(DATABASE\b|['\"\w])|VACUUM\b"
+                 r"|CREATE\s+(TABLE|INDEX|UNIQUE|TRIGGER|VIEW|VIRTUAL|TEMP)\b|DROP\s+(TABLE|INDEX|VIEW|TRIGGER)\b"
+                 r"|ALTER\s+TABLE\b|PRAGMA\s)",
                  re.IGNORECASE)
 
 
@@ -42,6 +49,14 @@ def faults_in(root):
             for m in HANDLE.finditer(source.code):
                 number = source.line_of(m.start())
                 faults.append(f"{rel}:{number}: reaches the Qt connection beneath Database: {lines[number - 1].strip()}")
+        if rel not in ALLOWED_QT_QUERY:
+            for m in QT_CONNECTION.finditer(source.code):
+                number = source.line_of(m.start())
+                faults.append(f"{rel}:{number}: reaches the Qt connection beneath Database: {lines[number - 1].strip()}")
+        if not CATALOGUE.search(rel) and rel != "main/data/RawSql.h":
+            for m in MAKER.finditer(source.text):
+                number = source.text.count("\n", 0, m.start()) + 1
+                faults.append(f"{rel}:{number}: makes a statement outside the catalogue: {lines[number - 1].strip()}")
         if CATALOGUE.search(rel):
             for m in RUNS.finditer(source.code):
                 number = source.line_of(m.start())
@@ -55,4 +70,5 @@ def faults_in(root):
 
 
 if __name__ == "__main__":
-    sys.exit(report(faults_in(pathlib.Path(sys.argv[1]))))
+    sys.exit(report(faults_in(pathlib.Path(sys.argv[1])), "{count} statement(s) or connection use(s) outside the catalogue",
+                    "no statement text outside the catalogue"))

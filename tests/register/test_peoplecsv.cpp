@@ -221,6 +221,14 @@ TEST_F(PeopleCsvTest, SkipOrReplaceARegisteredPerson) {
     EXPECT_EQ(field("C003", "Name"), "Carol Cho");
 }
 
+// What the import wrote leaves the log as it ends (as after the stay import), not at the close.
+TEST_F(PeopleCsvTest, TheLogIsEmptiedWhenTheImportEnds) {
+    const QString wal = kp::Db().file() + QStringLiteral("-wal");
+    ASSERT_TRUE(import(kFixture, true, false).done);
+    EXPECT_TRUE(QFileInfo::exists(wal));
+    EXPECT_EQ(QFileInfo(wal).size(), 0) << "the log kept what the import wrote";
+}
+
 TEST_F(PeopleCsvTest, AnOperatorImportsOnlyIntoTheirDepartments) {
     // CLERK sees D02 only.
     ASSERT_TRUE(import(writeCp932("ok.csv", line("K1", "Kay", "D02")), false, false, "CLERK").done);

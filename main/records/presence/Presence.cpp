@@ -105,8 +105,8 @@ PresenceSetup Presence::Load() const {
     const Settings settings = Settings::Load(db_);
     s.mailMode = settings.flag(setting::MailNotices);
     s.name2 = settings.name2();
-    s.inHeader = settings.has(QStringLiteral("MENULABEL"), QStringLiteral("0001"));
-    s.outHeader = settings.has(QStringLiteral("MENULABEL"), QStringLiteral("0002"));
+    s.inHeader = settings.has(setting::InOutLabel);
+    s.outHeader = settings.has(setting::RightsLabel);
     for (const PurposeRow& purpose : PurposeRows(settings))
         if (!purpose.name.isEmpty()) s.purposes << purpose.name;
     const Rows places = db_.query(GetSQL(StmtPlaces));

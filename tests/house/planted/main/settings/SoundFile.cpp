@@ -6,7 +6,8 @@ QString PlaceInFolder(const QString& chosen) {
     auto* connection = &kp::Db;
     const QString code = Session
         ().LoginCode;
-    return connection ? code + chosen : chosen;
+    const Settings s = Settings().Load();
+    return connection ? code + chosen + s.name1() : chosen;
 }
 
 }  // namespace kp

@@ -12,6 +12,12 @@ QString StayReport::all() {
            "* FROM inout";
 }
 
+QStringList StayReport::more() {
+    return {QStringLiteral("UPDATE main.personal SET Point = 0"), QStringLiteral("UPDATE \"personal\" SET Point = 0"),
+            QStringLiteral("INSERT OR REPLACE INTO inout VALUES (?)"), QStringLiteral("ATTACH DATABASE ? AS other"),
+            QStringLiteral("DROP VIEW v")};
+}
+
 void StayReport::tell() { MsgBox(QStringLiteral("済"), MsgButtons::Ok, nullptr); }
 
 }  // namespace kp
