@@ -391,8 +391,12 @@ void Database::beginReading() {
     if (!q.exec(QStringLiteral("BEGIN"))) throw sqlError("begin", q.lastError(), db_);
 }
 void Database::commit() {
+    // The end of a reading snapshot is no write: a screen that reads again and again never puts
+    // the quiet checkpoint off.
+    sqlite3* h = handleOf(db_);
+    const bool writing = h && sqlite3_txn_state(h, nullptr) == SQLITE_TXN_WRITE;
     if (!db_.commit()) throw sqlError("commit", db_.lastError(), db_);
-    wrote();
+    if (writing) wrote();
 }
 void Database::rollback() {
     if (!db_.rollback()) throw sqlError("rollback", db_.lastError(), db_);

@@ -63,11 +63,18 @@ TEST(DatabaseFile, ACopyTakenSecondsAfterAWriteHoldsIt) {
     EXPECT_EQ(ValuesInCopyOf(file), QStringList());  // in the log alone, as written
     ASSERT_TRUE(EventsUntil([&] { return ValuesInCopyOf(file) == QStringList{"first"}; }, 5 * kp::Database::kQuietMs));
 
-    // Each write waits its moment anew.
+    // Each write waits its moment anew; a screen reading again and again meanwhile (each time a
+    // snapshot of its own) does not put it off.
     kp::RawSql(db).execute("INSERT INTO t VALUES ('second')");
     EXPECT_EQ(ValuesInCopyOf(file), QStringList{"first"});
-    EXPECT_TRUE(EventsUntil([&] { return ValuesInCopyOf(file) == (QStringList{"first", "second"}); },
-                            5 * kp::Database::kQuietMs));
+    EXPECT_TRUE(EventsUntil(
+        [&] {
+            kp::ReadTransaction read(db);
+            kp::RawSql(db).query("SELECT count(*) FROM t");
+            read.end();
+            return ValuesInCopyOf(file) == (QStringList{"first", "second"});
+        },
+        5 * kp::Database::kQuietMs));
 }
 
 // The file taken from under a connection: what it wrote goes into that file wherever it now is,
