@@ -9,6 +9,9 @@
 //   day's history grows by every entry.
 // - BM_TypedPass/fixed_history: exits only, each stay reopened outside the timing, so the
 //   history keeps its size.
+// - BM_TypedPass/after_quiet: one pass after each quiet moment of the door, when the log has
+//   been written into the database and emptied (the checkpoint the connection runs kQuietMs after
+//   the last write); checkpoint_median_ms is what that checkpoint takes on the program's thread.
 // - BM_Parts: the reads and the write of a pass on their own.
 // - BM_StartUpIdCheck: the look at every start for IDs an older version stored in full width
 //   (EnsureUniquePersonIds with none to change), which every start pays.
@@ -111,6 +114,8 @@ struct Station {
 void BM_TypedPass(benchmark::State& state) {
     Reset();
     const bool fixed = state.range(0) == 1;
+    const bool afterQuiet = state.range(0) == 2;
+    std::vector<double> checkpointMs;
     Station s;
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> who(1, g_people);
@@ -123,6 +128,12 @@ void BM_TypedPass(benchmark::State& state) {
         g_now = g_now.addSecs(3);
         const size_t row = k++ % inside.size();
         const QString id = fixed ? inside.text(row, 0) : kpbench::PersonId(who(rng));
+        if (afterQuiet) {
+            QElapsedTimer t;
+            t.start();
+            kp::Db().checkpoint();
+            checkpointMs.push_back(t.nsecsElapsed() / 1e6);
+        }
         const double elapsed = s.pass(id);
         ms.push_back(elapsed);
         state.SetIterationTime(elapsed / 1000.0);
@@ -134,6 +145,10 @@ void BM_TypedPass(benchmark::State& state) {
         }
     }
     Percentiles(state, ms);
+    if (!checkpointMs.empty()) {
+        std::sort(checkpointMs.begin(), checkpointMs.end());
+        state.counters["checkpoint_median_ms"] = checkpointMs[checkpointMs.size() / 2];
+    }
     state.counters["history_rows_before"] = historyBefore;
     state.counters["history_rows_after"] = s.form.history()->rowCount() - 1;
 }
@@ -173,6 +188,8 @@ void BM_StartUpIdCheck(benchmark::State& state) {
 BENCHMARK(BM_StartUpIdCheck)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommitFloor)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypedPass)->ArgName("fixed_history")->Arg(1)->Arg(0)->UseManualTime()->Iterations(2000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypedPass)->Name("BM_TypedPass/after_quiet")->Arg(2)->UseManualTime()->Iterations(500)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parts)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 

@@ -12,10 +12,13 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlDriver>
+#include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <cerrno>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "main/data/CommonFunction.h"
 #include "main/data/TextTables.h"
@@ -80,12 +83,28 @@ int WaitForWriter(void* wait, int calls) {
 Database::Database() = default;
 Database::~Database() { close(); }
 
+namespace {
+QString absolute(const QString& file) { return QFileInfo(file).absoluteFilePath(); }
+}  // namespace
+
+Database::FileId Database::idOf(const QString& path) {
+    struct stat seen {};
+    if (::stat(QFile::encodeName(path).constData(), &seen) != 0) return {};
+    return {seen.st_dev, seen.st_ino};
+}
+
 void Database::open(const QString& file, const QString& password, OpenMode mode,
-                    const std::function<void(Database&)>& recognise) {
+                    const std::function<void(const QString&)>& recognise) {
     static std::atomic<int> counter{0};
     close();
-    name_ = QStringLiteral("kelvara-%1").arg(counter++);
     file_ = file;
+    // What SQLite opens must be the file recognised: one put in its place meanwhile is not taken.
+    FileId recognised;
+    if (recognise) {
+        recognised = idOf(absolute(file));
+        recognise(file);
+    }
+    name_ = QStringLiteral("kelvara-%1").arg(counter++);
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     db_.setPassword(password);  // the file carries no password of its own; kept for the form's sake
     if (mode == OpenMode::MustExist) {
@@ -101,13 +120,12 @@ void Database::open(const QString& file, const QString& password, OpenMode mode,
     // The file as opened, known before anything is written to it.
     lost_ = false;
     noteFileOpened();
-    if (recognise) {
-        try {
-            recognise(*this);
-        } catch (...) {
-            close();
-            throw;
-        }
+    if (recognise && !(opened_ == recognised)) {
+        close();
+        const QString name = QDir::toNativeSeparators(absolute(file));
+        throw UserFailure(QStringLiteral("データベースのファイル %1 が、開いている途中で置き換えられたため、開きませんでした。"
+                                         "もう一度起動してください。").arg(name),
+                          QStringLiteral("database file %1 replaced while it was opened").arg(file));
     }
     // SQLite answers a switch it cannot make with the mode it keeps (an in-memory database stays
     // "memory", a read-only file "delete"): without the log, readers through the data source
@@ -123,7 +141,7 @@ void Database::open(const QString& file, const QString& password, OpenMode mode,
                           journalMode.toStdString() + "\")",
                       writable ? 0 : SQLITE_READONLY, file);
     }
-    if (inode_ == 0) noteFileOpened();  // a new file exists from the switch on
+    if (opened_.inode == 0) noteFileOpened();  // a new file exists from the switch on
     execute(QStringLiteral("PRAGMA synchronous=FULL"));
     execute(QStringLiteral("PRAGMA foreign_keys=OFF"));
     // A log grown by a long write (an import beside a reader) shrinks again at the next checkpoint.
@@ -133,24 +151,44 @@ void Database::open(const QString& file, const QString& password, OpenMode mode,
 bool Database::isOpen() const { return db_.isValid() && db_.isOpen(); }
 
 void Database::noteFileOpened() {
-    struct stat opened {};
-    const bool seen = ::stat(QFile::encodeName(QFileInfo(file_).absoluteFilePath()).constData(), &opened) == 0;
-    device_ = seen ? opened.st_dev : 0;
-    inode_ = seen ? opened.st_ino : 0;
+    opened_ = idOf(absolute(file_));
+    log_ = shared_ = {};
 }
 
 bool Database::fileStillOurs() {
     if (lost_) return false;
-    if (inode_ == 0) return true;  // an in-memory database, or one whose file could not be seen
-    struct stat now {};
-    const bool same = ::stat(QFile::encodeName(QFileInfo(file_).absoluteFilePath()).constData(), &now) == 0 &&
-                      now.st_dev == device_ && now.st_ino == inode_;
+    if (opened_.inode == 0) return true;  // an in-memory database, or one whose file could not be seen
+    const QString path = absolute(file_);
+    bool same = idOf(path) == opened_;
+    if (same) {
+        // The log and shared memory are those of the file as first seen beside it (a new file
+        // has them from its first write); SQLite never makes them anew while it is open.
+        const FileId log = idOf(path + QLatin1String("-wal"));
+        if (log_.inode == 0) log_ = log;
+        else same = log == log_;
+        if (shared_.inode == 0) shared_ = idOf(path + QLatin1String("-shm"));
+    }
     if (!same) {
         lost_ = true;
-        WriteLog(LogTimePrefix() + QStringLiteral("database file %1 deleted, moved or replaced since it was opened; "
-                                                  "nothing more is written").arg(file_));
+        WriteLog(LogTimePrefix() + QStringLiteral("database file %1 or its log deleted, moved or replaced since it "
+                                                  "was opened; nothing more is written").arg(file_));
+        leavePath();
     }
     return same;
+}
+
+void Database::leavePath() {
+    if (!isOpen()) return;
+    const QString path = absolute(file_);
+    // A file still at the path may be in use by others with another log: nothing goes into it.
+    if (!(idOf(path) == opened_) && !writeLogBack(0)) {
+        // A change under way or a reader elsewhere held it back: once more when they are done.
+        if (quiet_) quiet_->start();
+    }
+    for (const auto& [suffix, id] : {std::pair{"-wal", log_}, std::pair{"-shm", shared_}}) {
+        const QString side = path + QLatin1String(suffix);
+        if (id.inode != 0 && idOf(side) == id) ::unlink(QFile::encodeName(side).constData());
+    }
 }
 
 void Database::checkFileBeforeWrite() {
@@ -162,31 +200,54 @@ void Database::checkFileBeforeWrite() {
                       QStringLiteral("database file %1 is no longer the file opened").arg(file_));
 }
 
-bool Database::checkpoint() {
-    if (!isOpen() || !fileStillOurs()) return false;
-    try {
-        // busy, pages in the log, pages written back: the log is empty when all went back.
-        const Rows r = query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        return !r.empty() && r[0][0].toNumber() == 0;
-    } catch (const DbError&) {
-        return false;
+bool Database::writeLogBack(int waitMs) {
+    sqlite3* h = handleOf(db_);
+    if (!h) return false;
+    const int wait = std::exchange(busy_.timeoutMs, waitMs);
+    // SQLite writes through the descriptors it holds: into the file opened, wherever it now is.
+    const int rc = sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    busy_.timeoutMs = wait;
+    return rc == SQLITE_OK;
+}
+
+bool Database::checkpoint() { return isOpen() && fileStillOurs() && writeLogBack(busy_.timeoutMs); }
+
+void Database::wrote() {
+    // The log is there from the first write of a new file on.
+    if (log_.inode == 0 && !lost_) fileStillOurs();
+    // The timer runs on the program's own thread only (a worker has no loop of events to run it).
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return;
+    if (!quiet_) {
+        quiet_ = std::make_unique<QTimer>();
+        quiet_->setSingleShot(true);
+        quiet_->setInterval(kQuietMs);
+        QObject::connect(quiet_.get(), &QTimer::timeout, [this] { quietCheckpoint(); });
     }
+    quiet_->start();
+}
+
+void Database::quietCheckpoint() {
+    if (!isOpen()) return;
+    if (lost_) return leavePath();
+    // Never waits: a pass at the door goes first. A change under way here, a statement still
+    // reading or a reader elsewhere holds it back until a later try.
+    if (fileStillOurs() && !writeLogBack(0)) quiet_->start();
 }
 
 void Database::close() {
     prepared_.reset();  // before the connection whose statements they are
     if (name_.isEmpty()) return;
+    quiet_.reset();
     // Another instance still open keeps the log; it need not keep it at its largest. Closing never
     // waits for that instance's readers: a checkpoint they hold back is left to a later one.
     if (db_.isOpen()) {
-        const int wait = std::exchange(busy_.timeoutMs, 0);
-        checkpoint();
-        busy_.timeoutMs = wait;
+        if (fileStillOurs()) writeLogBack(0);
+        else leavePath();  // what was held back when the file was seen gone
     }
-    prepared_.reset();
     // The log of a file taken away is never written into the one now at its path (SQLite's last
-    // connection would do so as it closes).
-    if (db_.isOpen() && !fileStillOurs())
+    // connection would do so as it closes, and remove the log and shared memory there by name).
+    if (db_.isOpen() && lost_)
         if (sqlite3* h = handleOf(db_)) sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (db_.isOpen()) db_.close();
     db_ = QSqlDatabase();
@@ -251,6 +312,7 @@ int Database::execute(const Statement& st) {
     QSqlQuery& q = run(st);
     const int changed = q.numRowsAffected();
     q.finish();
+    wrote();
     return changed;
 }
 
@@ -293,6 +355,7 @@ void Database::executeAll(const std::vector<Statement>& statements) {
     checkFileBeforeWrite();
     PreparedSet prepared(db_);
     for (const Statement& st : statements) prepared.run(st);
+    wrote();
 }
 
 std::vector<Rows> Database::queryAll(const std::vector<Statement>& statements) {
@@ -328,7 +391,12 @@ void Database::beginReading() {
     if (!q.exec(QStringLiteral("BEGIN"))) throw sqlError("begin", q.lastError(), db_);
 }
 void Database::commit() {
+    // The end of a reading snapshot is no write: a screen that reads again and again never puts
+    // the quiet checkpoint off.
+    sqlite3* h = handleOf(db_);
+    const bool writing = h && sqlite3_txn_state(h, nullptr) == SQLITE_TXN_WRITE;
     if (!db_.commit()) throw sqlError("commit", db_.lastError(), db_);
+    if (writing) wrote();
 }
 void Database::rollback() {
     if (!db_.rollback()) throw sqlError("rollback", db_.lastError(), db_);

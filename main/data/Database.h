@@ -13,6 +13,8 @@
 
 #include "main/data/Value.h"
 
+class QTimer;
+
 namespace kp {
 
 namespace catalogue { struct Maker; }
@@ -93,16 +95,22 @@ public:
     enum class OpenMode { CreateIfMissing, MustExist };
     // The size the write-ahead log is cut back to once written into the database.
     static constexpr long long kLogLimit = 64LL * 1024 * 1024;
+    // What has been written is in the database file itself (not only in the log) this long after
+    // the last write, so that a copy of the file holds it.
+    static constexpr int kQuietMs = 2000;
     // Opens the SQLite file (WAL, synchronous FULL, the log cut back to kLogLimit after each
     // checkpoint). Throws DbError, also when the database cannot use write-ahead logging.
-    // `recognise` runs first, before anything is written to the file (not even the switch to
-    // the log); what it throws is thrown with the connection closed.
+    // `recognise` is given the file first, before SQLite opens it; what it throws is thrown with
+    // nothing opened. A file replaced while it is opened is refused (UserFailure).
     void open(const QString& file, const QString& password = {}, OpenMode mode = OpenMode::CreateIfMissing,
-              const std::function<void(Database&)>& recognise = {});
+              const std::function<void(const QString&)>& recognise = {});
     bool isOpen() const;
-    // Whether the file at the database's path is still the one opened (its device and inode);
-    // once it is not (deleted, moved, replaced), every later write throws a UserFailure naming
-    // the file, and nothing is written back into whatever file is there now.
+    // Whether the file at the database's path is still the one opened, and the log beside it the
+    // one this connection writes (their devices and inodes). Once not (deleted, moved, replaced),
+    // every later write throws a UserFailure naming the file; what was written goes into the
+    // file it belongs to, wherever it now is, and the log and shared memory of that file are
+    // taken from the path, so that no file put there takes them. Nothing is written into
+    // whatever file is at the path now.
     bool fileStillOurs();
     // Writes the log into the database and empties it, when no reader holds an older snapshot;
     // true when it could. Closing does it too.
@@ -154,10 +162,25 @@ private:
     // Throws the UserFailure above when the file is no longer the one opened.
     void checkFileBeforeWrite();
     void noteFileOpened();
+    // After a write: the quiet checkpoint waits for kQuietMs without one.
+    void wrote();
+    void quietCheckpoint();
+    // The log written into the file through this connection's own descriptors; true when it
+    // was all written. Waits for other connections at most `waitMs`.
+    bool writeLogBack(int waitMs);
+    // The file gone from the path: see fileStillOurs().
+    void leavePath();
     BusyWait busy_;
-    // The file opened: its device and inode, and whether it has been seen gone.
-    unsigned long long device_ = 0, inode_ = 0;
+    // The file opened, its log and its shared memory (device and inode; the log and shared
+    // memory as first seen beside the file), and whether the file has been seen gone.
+    struct FileId {
+        unsigned long long device = 0, inode = 0;
+        bool operator==(const FileId&) const = default;
+    };
+    static FileId idOf(const QString& path);  // none when there is no file
+    FileId opened_, log_, shared_;
     bool lost_ = false;
+    std::unique_ptr<QTimer> quiet_;
     QString name_;
     QString file_;
     QSqlDatabase db_;
@@ -217,7 +240,7 @@ Database* DbConnection();
 // Makes, opens and installs the program's connection (closing any other). Throws DbError.
 Database& OpenDbConnection(const QString& file, const QString& password = {},
                            Database::OpenMode mode = Database::OpenMode::CreateIfMissing,
-                           const std::function<void(Database&)>& recognise = {});
+                           const std::function<void(const QString&)>& recognise = {});
 // Closes and forgets the connection. Also runs when the application object goes, while Qt's
 // SQL drivers still exist.
 void CloseDbConnection();

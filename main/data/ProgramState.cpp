@@ -28,7 +28,7 @@ Database& Db() {
 Database* DbConnection() { return connection(); }
 
 Database& OpenDbConnection(const QString& file, const QString& password, Database::OpenMode mode,
-                           const std::function<void(Database&)>& recognise) {
+                           const std::function<void(const QString&)>& recognise) {
     CloseDbConnection();
     auto db = std::make_unique<Database>();
     db->open(file, password, mode, recognise);

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtEndian>
 #include <sqlite3.h>
 #include <unistd.h>
 #include <vector>
@@ -21,9 +23,9 @@ namespace kp {
 namespace {
 // A file that is not ours (or is of a newer version) is the user's to sort out: the reason says
 // what the file is, in words shown alone before the texts are loaded.
-[[noreturn]] void Refuse(const Database& db, const QString& reason) {
-    throw UserFailure(QStringLiteral("エラーが発生しました。\r\n%1\r\n%2").arg(reason, db.file()),
-                      QStringLiteral("refused to open %1: %2").arg(db.file(), reason));
+[[noreturn]] void Refuse(const QString& file, const QString& reason) {
+    throw UserFailure(QStringLiteral("エラーが発生しました。\r\n%1\r\n%2").arg(reason, file),
+                      QStringLiteral("refused to open %1: %2").arg(file, reason));
 }
 }  // namespace
 
@@ -59,34 +61,44 @@ QStringList ColumnsOf(Database& db, const char* table) {
 }
 }  // namespace
 
-void RecogniseDatabase(Database& db) {
+namespace {
+QString NewerVersion(long long version) {
+    return QStringLiteral("このデータベースは新しい版のプログラムで作られたもの (版 %1) のため、開きませんでした。"
+                          "新しい版のプログラムをお使いください。").arg(version);
+}
+
+// An unmarked file told by its tables, read from a private copy of the file with its log and
+// journal: SQLite opening the file itself would write a pending log or a hot journal into it.
+void InspectUnmarked(const QString& file) {
+    QTemporaryDir folder;
+    const QString copy = folder.path() + QStringLiteral("/inspected.db");
+    bool copied = folder.isValid() && QFile::copy(file, copy);
+    for (const char* side : {"-wal", "-journal"})
+        if (copied && QFileInfo::exists(file + QLatin1String(side)))
+            copied = QFile::copy(file + QLatin1String(side), copy + QLatin1String(side));
+    if (!copied)
+        Refuse(file, QStringLiteral("ファイルを確かめるための写しを一時フォルダ %1 に作れなかったため、開きませんでした。"
+                                    "一時フォルダの空き容量を確かめてください。").arg(QDir::toNativeSeparators(QDir::tempPath())));
     long long version = 0, application = 0;
     std::vector<QStringList> columns;
     try {
+        Database db;
+        db.open(copy, {}, Database::OpenMode::MustExist);
         version = static_cast<long long>(RawSql(db).query(QStringLiteral("PRAGMA user_version"))[0][0].toNumber());
         application = static_cast<long long>(RawSql(db).query(QStringLiteral("PRAGMA application_id"))[0][0].toNumber());
         for (const TableColumns& t : Layout()) columns.push_back(ColumnsOf(db, t.table));
     } catch (const DbError& e) {
         WriteLog(LogTimePrefix() + QString::fromUtf8(e.what()));
-        // A healthy file in a folder that cannot be written (a read-only disk) cannot be read in
-        // write-ahead mode either: that is the folder's fault, not the file's.
-        const QFileInfo file(db.file());
-        if (e.code() != SQLITE_NOTADB && ::access(QFile::encodeName(file.absolutePath()).constData(), W_OK) != 0)
-            Refuse(db, QStringLiteral("データベースのあるフォルダ %1 に書き込めないため、開きませんでした。"
-                                      "フォルダに書き込めるか（読み取り専用のディスクでないか）確かめてください。")
-                           .arg(QDir::toNativeSeparators(file.absolutePath())));
-        if (e.code() != SQLITE_NOTADB) throw;
-        Refuse(db, kNotOurs);
+        if (e.code() == SQLITE_NOTADB) Refuse(file, kNotOurs);
+        throw DbError(e.what(), e.code(), file);
     }
-    if (application != 0 && application != kApplicationId) Refuse(db, kNotOurs);
+    if (application != 0 && application != kApplicationId) Refuse(file, kNotOurs);
     // Before it was marked, a database of this program is told by its tables.
     bool tables = true;
     for (size_t i = 0; i < Layout().size(); ++i)
         if (Layout()[i].required && columns[i].isEmpty()) tables = false;
-    if (application == 0 && !tables) Refuse(db, kNotOurs);
-    if (version > kSchemaVersion)
-        Refuse(db, QStringLiteral("このデータベースは新しい版のプログラムで作られたもの (版 %1) のため、開きませんでした。"
-                                  "新しい版のプログラムをお使いください。").arg(version));
+    if (application == 0 && !tables) Refuse(file, kNotOurs);
+    if (version > kSchemaVersion) Refuse(file, NewerVersion(version));
     QStringList missing;
     for (size_t i = 0; i < Layout().size(); ++i) {
         const TableColumns& t = Layout()[i];
@@ -95,7 +107,35 @@ void RecogniseDatabase(Database& db) {
             if (!columns[i].contains(c.toUpper())) missing << QLatin1String(t.table) + QLatin1Char('.') + c;
     }
     if (!missing.isEmpty())
-        Refuse(db, QStringLiteral("このデータベースには次の列がないため、開きませんでした: %1").arg(missing.join(QStringLiteral(", "))));
+        Refuse(file, QStringLiteral("このデータベースには次の列がないため、開きませんでした: %1").arg(missing.join(QStringLiteral(", "))));
+}
+}  // namespace
+
+void RecogniseDatabase(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return;  // opening it says why
+    // The header of a SQLite file: its format's name, the journal modes of its writer and its
+    // reader (1 a rollback journal, 2 the write-ahead log), its user version and mark.
+    const QByteArray header = f.read(100);
+    f.close();
+    const auto mode = [&](int at) { return header[at] == 1 || header[at] == 2; };
+    if (header.size() < 100 || !header.startsWith(QByteArrayView("SQLite format 3\0", 16)) || !mode(18) || !mode(19))
+        Refuse(file, kNotOurs);
+    // A folder that cannot be written (a read-only disk) keeps a healthy file from opening: that
+    // is the folder's fault, not the file's.
+    const QFileInfo info(file);
+    if (::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) != 0)
+        Refuse(file, QStringLiteral("データベースのあるフォルダ %1 に書き込めないため、開きませんでした。"
+                                    "フォルダに書き込めるか（読み取り専用のディスクでないか）確かめてください。")
+                         .arg(QDir::toNativeSeparators(info.absolutePath())));
+    const auto version = qFromBigEndian<qint32>(header.constData() + 60);
+    const auto application = qFromBigEndian<qint32>(header.constData() + 68);
+    if (application == kApplicationId) {
+        if (version > kSchemaVersion) Refuse(file, NewerVersion(version));
+        return;
+    }
+    if (application != 0) Refuse(file, kNotOurs);
+    InspectUnmarked(file);
 }
 
 void MarkSchemaVersion(Database& db) {

@@ -14,13 +14,14 @@ constexpr int kSchemaVersion = 1;
 // user_version of 1, none of them this.
 constexpr int kApplicationId = 0x4B4C5652;  // "KLVR"
 
-// Tells this program's database from any other file by reading alone, so a file it refuses is
-// left byte for byte as it was: one marked as this program's, or an unmarked one with the
-// tables of this program and every column they have had (a database of an older version, taken
-// and brought up to date by the start-up). A file of another program, a newer version, or an
-// older layout that lacks a column (named) throws UserFailure with the reason in Japanese; a
-// folder that cannot be written is said as such.
-void RecogniseDatabase(Database& db);
+// Tells this program's database from any other file before SQLite opens it, so a file it
+// refuses is left byte for byte as it was, with its log and journal: one marked as this
+// program's in its header, or an unmarked one with the tables of this program and every column
+// they have had (a database of an older version, taken and brought up to date by the start-up),
+// read from a private copy of the file with its log and journal. A file of another program, a
+// newer version, or an older layout that lacks a column (named) throws UserFailure with the
+// reason in Japanese; a folder that cannot be written is said as such.
+void RecogniseDatabase(const QString& file);
 // Writes the mark and kSchemaVersion, once the tables are up to date.
 void MarkSchemaVersion(Database& db);
 

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <tuple>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -582,19 +583,49 @@ TEST(InitDb, MakesEveryRequiredRowAndNeverOverwrites) {
     EXPECT_EQ(kp::RawSql(d).query("SELECT value1 FROM Ini WHERE KEY1='SYSTEM' AND KEY2='PASSWORD'").text(0, 0), "BOSS1");
 }
 
-// A file the program does not recognise as its own is refused before a byte of it changes (no
-// tables made, no switch to the write-ahead log); a database without a version but with the
-// installed tables is one from before and is brought up to date.
+// A file the program does not recognise as its own is refused before a byte of it, its log or
+// its journal changes (no tables made, no switch to the write-ahead log, no log written into it,
+// no journal rolled back); a database without a version but with the installed tables is one
+// from before and is brought up to date, also when they are still in its log.
 TEST_F(StartUpTest, OnlyItsOwnDatabaseIsOpenedAndAnyOtherFileStaysAsItWas) {
     const QString file = folder + "/data/kelvara.db";
+    const char* sides[] = {"", "-wal", "-shm", "-journal"};
     const auto otherDatabase = [&](const char* sql) {
-        QFile::remove(file);
+        for (const char* side : sides) QFile::remove(file + side);
         {
             QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
             other.setDatabaseName(file);
             ASSERT_TRUE(other.open());
             for (const QString& st : QString(sql).split(';'))
                 ASSERT_TRUE(QSqlQuery(other).exec(st)) << st.toStdString();
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("other");
+    };
+    // Another program's database as that program left it when it was killed, its log or journal
+    // beside it: made elsewhere, and copied with them while `work` is still under way.
+    const auto leftAsKilled = [&](const char* journal, const QString& work) {
+        const QString made = dir.filePath("elsewhere.db");
+        for (const char* side : sides) {
+            QFile::remove(made + side);
+            QFile::remove(file + side);
+        }
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+            other.setDatabaseName(made);
+            ASSERT_TRUE(other.open());
+            QSqlQuery q(other);
+            for (const QString& st : QString("PRAGMA journal_mode=%1; PRAGMA cache_size=2; PRAGMA wal_autocheckpoint=0; "
+                                             "CREATE TABLE notes (n INTEGER, body BLOB); %2")
+                                         .arg(journal, work)
+                                         .split(';', Qt::SkipEmptyParts))
+                ASSERT_TRUE(q.exec(st)) << st.toStdString();
+            for (const char* side : sides)
+                if (QFile::exists(made + side)) {
+                    ASSERT_TRUE(QFile::copy(made + side, file + side)) << side;
+                }
+            q.exec("ROLLBACK");
+            q.finish();
             other.close();
         }
         QSqlDatabase::removeDatabase("other");
@@ -624,37 +655,71 @@ TEST_F(StartUpTest, OnlyItsOwnDatabaseIsOpenedAndAnyOtherFileStaysAsItWas) {
                            "Memo3, Memo4, Memo5, MailSend, Dept, title, bora, stamp); "
                            "CREATE TABLE inout (id, in_date, out_date, prace); PRAGMA user_version = 1");
          }, QString::fromUtf8("このデータベースには次の列がないため、開きませんでした: inout.stamp, inout.target")},
+        {"another program's database with 50 writes still in its log", [&] {
+             QString writes;
+             for (int i = 1; i <= 50; ++i) writes += QString("INSERT INTO notes VALUES (%1, randomblob(900));").arg(i);
+             leftAsKilled("WAL", writes);
+             ASSERT_GT(QFile(file + "-wal").size(), 0);
+         }, notOurs},
+        {"another program's database with a hot journal", [&] {
+             leftAsKilled("DELETE", "INSERT INTO notes VALUES (1, randomblob(3000)); "
+                                    "INSERT INTO notes SELECT n + 1, randomblob(3000) FROM notes; "
+                                    "INSERT INTO notes SELECT n + 2, randomblob(3000) FROM notes; "
+                                    "INSERT INTO notes SELECT n + 4, randomblob(3000) FROM notes; "
+                                    "BEGIN; UPDATE notes SET body = randomblob(3000)");
+             ASSERT_GT(QFile(file + "-journal").size(), 0);
+         }, notOurs},
+    };
+    const auto bytes = [&] {
+        std::map<std::string, QByteArray> out;
+        for (const char* side : sides) {
+            QFile f(file + side);
+            if (f.open(QIODevice::ReadOnly)) out[side] = f.readAll();
+        }
+        return out;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         messages.clear();
         c.make();
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray before = f.readAll();
-        f.close();
+        const auto before = bytes();
         EXPECT_NE(restart({"KelvaraPlus"}), 0);
         EXPECT_EQ(kp::MainWindow(), nullptr);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), before);
-        f.close();
-        EXPECT_FALSE(QFile::exists(file + "-wal"));
+        EXPECT_EQ(bytes(), before);
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("エラーが発生しました。\r\n") + c.reason)) << messages[0].toStdString();
     }
 
-    // The fixture's database, made without a version: taken, and marked as this version's.
-    QFile::remove(file);
-    {
-        kp::Database db;
-        db.open(file);
-        kp::CreateInstalledTables(db);
-        kp::InsertInitialRows(db, "ADMIN");
-        EXPECT_EQ(kp::RawSql(db).query("PRAGMA user_version").text(0, 0), "0");
+    // The fixture's database, made without a version: taken, and marked as this version's; also
+    // as a start killed after making it left it, its tables still in the log alone.
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "tables in the log" : "tables in the file");
+        const QString made = killed ? dir.filePath("made.db") : file;
+        for (const char* side : sides) {
+            QFile::remove(made + side);
+            QFile::remove(file + side);
+        }
+        {
+            kp::Database db;
+            db.open(made);
+            kp::CreateInstalledTables(db);
+            kp::InsertInitialRows(db, "ADMIN");
+            EXPECT_EQ(kp::RawSql(db).query("PRAGMA user_version").text(0, 0), "0");
+            if (killed) {
+                for (const char* side : sides)
+                    if (QFile::exists(made + side)) {
+                        ASSERT_TRUE(QFile::copy(made + side, file + side));
+                    }
+                ASSERT_GT(QFile(file + "-wal").size(), 0);
+            }
+        }
+        ASSERT_EQ(restart({"KelvaraPlus"}), 0);
+        EXPECT_EQ(kp::RawSql(kp::Db()).query("PRAGMA user_version").text(0, 0), QString::number(kp::kSchemaVersion));
+        EXPECT_EQ(kp::RawSql(kp::Db()).query("PRAGMA application_id").text(0, 0), QString::number(kp::kApplicationId));
+        EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT value1 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'PASSWORD'")
+                      .text(0, 0), "ADMIN");
+        kptest::ResetProgramState();
     }
-    ASSERT_EQ(restart({"KelvaraPlus"}), 0);
-    EXPECT_EQ(kp::RawSql(kp::Db()).query("PRAGMA user_version").text(0, 0), QString::number(kp::kSchemaVersion));
-    EXPECT_EQ(kp::RawSql(kp::Db()).query("PRAGMA application_id").text(0, 0), QString::number(kp::kApplicationId));
 }
 
 // A healthy database in a folder that cannot be written (a read-only disk) is said to be that,
@@ -676,5 +741,91 @@ TEST_F(StartUpTest, AReadOnlyFolderIsToldAsSuch) {
         EXPECT_TRUE(e.reason.contains(QString::fromUtf8("に書き込めないため"))) << e.reason.toStdString();
         EXPECT_TRUE(e.reason.contains(disk.path())) << e.reason.toStdString();
         EXPECT_FALSE(e.reason.contains(QString::fromUtf8("データベースではない"))) << e.reason.toStdString();
+    }
+}
+
+// The station told that its file was removed, moved into another folder or moved over by another
+// Kelvara file, then ended, and a backup copied in its place (cp, in place over a file that is
+// there): the backup opens whole with exactly its own passes, the file moved away holds every
+// pass greeted before the move, and the file moved over keeps its own.
+TEST_F(StartUpTest, ABackupRestoredAfterTheFileWasTakenAwayHoldsExactlyItsOwnPasses) {
+    const QString file = folder + "/data/kelvara.db";
+    const auto pass = [](const QString& id) {
+        kp::RawSql(kp::Db()).execute("INSERT INTO inout (id, in_date) VALUES (?, '2026/04/01 08:00:00')", {id});
+    };
+    const auto passesOf = [](kp::Database& db) {
+        QStringList out;
+        const kp::Rows r = kp::RawSql(db).query("SELECT id FROM inout ORDER BY rowid");
+        for (size_t i = 0; i < r.size(); ++i) out << r.text(i, 0);
+        return out;
+    };
+    // What a copy of the file alone holds.
+    const auto passesInCopyOf = [&](const QString& f) {
+        QTemporaryDir copy;
+        if (!QFile::copy(f, copy.filePath("copy.db"))) return QStringList{"<no copy>"};
+        kp::Database db;
+        db.open(copy.filePath("copy.db"), {}, kp::Database::OpenMode::MustExist);
+        return passesOf(db);
+    };
+    const auto cp = [](const QString& from, const QString& to) {
+        QFile in(from), out(to);
+        return in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly) && out.write(in.readAll()) == in.size();
+    };
+    const auto noLogAtThePath = [&] {
+        for (const char* side : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(QFile::exists(file + side)) << side;
+    };
+    ASSERT_EQ(restart({"KelvaraPlus"}), 0);
+    pass("B1");
+    pass("B2");
+    kptest::ResetProgramState();
+    noLogAtThePath();
+    const QString backup = dir.filePath("backup_old.db");
+    ASSERT_TRUE(QFile::copy(file, backup));
+    // Another station's file, with a pass of its own.
+    const QString another = dir.filePath("another.db");
+    ASSERT_TRUE(QFile::copy(file, another));
+    {
+        kp::Database db;
+        db.open(another, {}, kp::Database::OpenMode::MustExist);
+        kp::RawSql(db).execute("INSERT INTO inout (id, in_date) VALUES ('O1', '2026/04/01 08:00:00')");
+    }
+    const QString archived = folder + "/archive/kelvara.db";
+    QDir().mkpath(folder + "/archive");
+    const QStringList hows = {"removed", "moved into archive/", "moved over by another Kelvara file"};
+    for (const QString& how : hows) {
+        SCOPED_TRACE(how.toStdString());
+        ASSERT_TRUE(cp(backup, file));
+        ASSERT_EQ(restart({"KelvaraPlus"}), 0);
+        for (const char* id : {"L1", "L2", "L3", "L4", "L5"}) pass(id);
+        if (how == hows[0]) {
+            ASSERT_TRUE(QFile::remove(file));
+        } else if (how == hows[1]) {
+            QFile::remove(archived);
+            ASSERT_TRUE(QFile::rename(file, archived));
+        } else {
+            const QString moved = dir.filePath("moved.db");
+            QFile::remove(moved);
+            ASSERT_TRUE(QFile::copy(another, moved));
+            ASSERT_EQ(::rename(QFile::encodeName(moved).constData(), QFile::encodeName(file).constData()), 0);
+        }
+        EXPECT_THROW(pass("L6"), kp::UserFailure);
+        noLogAtThePath();
+        if (how == hows[1]) {
+            EXPECT_EQ(passesInCopyOf(archived), (QStringList{"B1", "B2", "L1", "L2", "L3", "L4", "L5"}));
+        }
+        kptest::ResetProgramState();
+        noLogAtThePath();
+        if (how == hows[2]) {
+            ASSERT_EQ(restart({"KelvaraPlus"}), 0);
+            EXPECT_EQ(kp::RawSql(kp::Db()).query("PRAGMA integrity_check").text(0, 0), "ok");
+            EXPECT_EQ(passesOf(kp::Db()), (QStringList{"B1", "B2", "O1"}));
+            kptest::ResetProgramState();
+        }
+        // Restored.
+        ASSERT_TRUE(cp(backup, file));
+        ASSERT_EQ(restart({"KelvaraPlus"}), 0);
+        EXPECT_EQ(kp::RawSql(kp::Db()).query("PRAGMA integrity_check").text(0, 0), "ok");
+        EXPECT_EQ(passesOf(kp::Db()), (QStringList{"B1", "B2"}));
+        kptest::ResetProgramState();
     }
 }
