@@ -17,6 +17,7 @@
 #include "platform/file/readfile.h"
 #include "platform/text/cp932.h"
 #include "tests/support/TestTime.h"
+#include "tests/support/UnreadablePlaces.h"
 #include "main/data/RawSql.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/WriteLockHolder.h"
@@ -78,27 +79,12 @@ TEST(CommonFunction, ReplaceAllOfManyOccurrencesTakesOnePass) {
 // is read; no file at all is the message it always was.
 TEST(CsvImport, AFileThatCannotBeReadIsRefusedAtOnceNamingIt) {
     QTemporaryDir dir;
-    const struct {
-        const char* what;
-        std::function<bool(const QString&)> place;
-        QString reason;
-    } places[] = {
-        {"a link to /dev/zero", [](const QString& p) { return QFile::link("/dev/zero", p); },
-         QString::fromUtf8("ファイルではなくデバイスです")},
-        {"a named pipe", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; },
-         QString::fromUtf8("ファイルではなく名前付きパイプです")},
-        {"a folder", [](const QString& p) { return QDir().mkdir(p); }, QString::fromUtf8("ファイルの代わりにフォルダがあります")},
-        {"over the limit", [](const QString& p) {
-             QFile f(p);
-             return f.open(QIODevice::WriteOnly) && f.resize(kv::file::kImportLimit + 1);
-         },
-         QString::fromUtf8("ファイルが大きすぎます（67,108,865 バイト。読み込めるのは 64 MiB までです）")},
-    };
+    const auto places = testsupport::UnreadablePlaces(kv::file::kImportLimit + 1, "64 MiB");
     int n = 0;
     for (const auto& place : places) {
         SCOPED_TRACE(place.what);
         const QString path = dir.filePath(QStringLiteral("import%1.csv").arg(++n));
-        ASSERT_TRUE(place.place(path));
+        ASSERT_TRUE(place.make(path));
         bool checked = false;
         QElapsedTimer timer;
         timer.start();

@@ -29,6 +29,7 @@
 #include "tests/support/Fixture.h"
 #include "tests/support/TableDump.h"
 #include "tests/support/TestTime.h"
+#include "tests/support/UnreadablePlaces.h"
 #include "tests/support/WriteLockHolder.h"
 #include "main/data/RawSql.h"
 #include "tests/support/FullDisk.h"
@@ -521,28 +522,13 @@ TEST_F(StartUpTest, ASettingsFileWithBytesThatAreNoTextStopsTheStartAndStaysAsIt
 // file and the reason: never read as empty (no password, no card reader, every text "ERROR"),
 // never read without end, never waited on.
 TEST_F(StartUpTest, ASettingsOrTextFileThatCannotBeReadStopsTheStartNamingIt) {
-    const struct {
-        const char* what;
-        std::function<bool(const QString&)> place;
-        QString reason;
-    } places[] = {
-        {"a link to /dev/zero", [](const QString& p) { return QFile::link("/dev/zero", p); },
-         QString::fromUtf8("ファイルではなくデバイスです")},
-        {"a named pipe", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; },
-         QString::fromUtf8("ファイルではなく名前付きパイプです")},
-        {"a folder", [](const QString& p) { return QDir().mkdir(p); }, QString::fromUtf8("ファイルの代わりにフォルダがあります")},
-        {"12 MB", [](const QString& p) {
-             QFile f(p);
-             return f.open(QIODevice::WriteOnly) && f.resize(12'000'000);
-         },
-         QString::fromUtf8("ファイルが大きすぎます（12,000,000 バイト。読み込めるのは 8 MiB までです）")},
-    };
+    const auto places = testsupport::UnreadablePlaces(12'000'000, "8 MiB");
     for (const char* name : {"kelvara.conf", "Label.ini"}) {
         const QString file = folder + "/" + name;
         QFile::rename(file, file + ".kept");
         for (const auto& place : places) {
             SCOPED_TRACE(std::string(name) + " as " + place.what);
-            ASSERT_TRUE(place.place(file));
+            ASSERT_TRUE(place.make(file));
             messages.clear();
             QElapsedTimer timer;
             timer.start();
@@ -552,8 +538,7 @@ TEST_F(StartUpTest, ASettingsOrTextFileThatCannotBeReadStopsTheStartNamingIt) {
             ASSERT_EQ(messages.size(), 1);
             EXPECT_TRUE(messages[0].contains(QString::fromUtf8("「%1」").arg(QDir::toNativeSeparators(file)))) << messages[0].toStdString();
             EXPECT_TRUE(messages[0].contains(place.reason)) << messages[0].toStdString();
-            if (QFileInfo(file).isDir() && !QFileInfo(file).isSymLink()) QDir().rmdir(file);
-            else QFile::remove(file);
+            testsupport::RemovePlace(file);
         }
         QFile::rename(file + ".kept", file);
     }

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <functional>
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -23,6 +20,7 @@
 #include "installer/core/Process.h"
 #include "RunFixture.h"
 #include "tests/support/TestTime.h"
+#include "tests/support/UnreadablePlaces.h"
 
 using namespace kv::setup;
 
@@ -217,22 +215,7 @@ TEST_F(SetupWindowTest, ADescriptionThatCannotBeReadStopsNamingTheFileAndTheReas
     QByteArray good;
     ASSERT_TRUE(kv::text::toCp932(kv::text::toCrlf(QString::fromUtf8(kDescription)), good));
     const QString record = path("elsewhere/UNSETUP.INI");
-    const struct {
-        const char* what;
-        std::function<bool(const QString&)> place;
-        QString reason;
-    } places[] = {
-        {"a link to /dev/zero", [](const QString& p) { return QFile::link("/dev/zero", p); },
-         QString::fromUtf8("ファイルではなくデバイスです")},
-        {"a named pipe", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; },
-         QString::fromUtf8("ファイルではなく名前付きパイプです")},
-        {"a folder", [](const QString& p) { return QDir().mkdir(p); }, QString::fromUtf8("ファイルの代わりにフォルダがあります")},
-        {"9.7 MB", [](const QString& p) {
-             QFile f(p);
-             return f.open(QIODevice::WriteOnly) && f.write(QByteArray("[Title]\r\nSetup=Big\r\n")) > 0 && f.resize(9'700'000);
-         },
-         QString::fromUtf8("ファイルが大きすぎます（9,700,000 バイト。読み込めるのは 8 MiB までです）")},
-    };
+    const auto places = testsupport::UnreadablePlaces(9'700'000, "8 MiB");
     const struct { const char* what; QString file; QStringList args; } files[] = {
         {"SETUP.INI", pkg + "SETUP.INI", {}},
         {"an installed UNSETUP.INI", record, {record}},
@@ -247,7 +230,7 @@ TEST_F(SetupWindowTest, ADescriptionThatCannotBeReadStopsNamingTheFileAndTheReas
             QFile::remove(folders.win + "TAVPKGS.INI");
             QFile::remove(f.file);
             QDir().mkpath(folders.win);
-            ASSERT_TRUE(place.place(f.file));
+            ASSERT_TRUE(place.make(f.file));
             QElapsedTimer timer;
             timer.start();
             s = std::make_unique<Session>(f.args, pkg + "setup");
@@ -267,8 +250,7 @@ TEST_F(SetupWindowTest, ADescriptionThatCannotBeReadStopsNamingTheFileAndTheReas
             EXPECT_TRUE(actions.isEmpty());
             dlg.reset();
             s.reset();
-            if (QFileInfo(f.file).isDir() && !QFileInfo(f.file).isSymLink()) QDir().rmdir(f.file);
-            else QFile::remove(f.file);
+            testsupport::RemovePlace(f.file);
         }
     }
     EXPECT_TRUE(ui.shown.isEmpty());

@@ -15,12 +15,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-#include <functional>
-#include <sys/stat.h>
-
 #include "barcode/qr/qrform.h"
 #include "barcode/qr/yomi.h"
 #include "tests/support/KeyDrive.h"
+#include "tests/support/UnreadablePlaces.h"
 
 using namespace kd::qr;
 
@@ -253,22 +251,11 @@ TEST(TQRForm, AnAddressFileThatIsNoTextIsToldAndLeftAsItWas) {
 // An address file that cannot be read (a device, a named pipe or a folder in its place) is told
 // the same way, naming the reason, at once; a link to the device stays a link.
 TEST(TQRForm, AnAddressFileThatCannotBeReadIsToldAtOnce) {
-    const struct {
-        const char* what;
-        std::function<bool(const QString&)> place;
-        QString reason;
-    } places[] = {
-        {"a link to /dev/zero", [](const QString& p) { return QFile::link("/dev/zero", p); },
-         QString::fromUtf8("ファイルではなくデバイスです")},
-        {"a named pipe", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; },
-         QString::fromUtf8("ファイルではなく名前付きパイプです")},
-        {"a folder", [](const QString& p) { return QDir().mkdir(p); }, QString::fromUtf8("ファイルの代わりにフォルダがあります")},
-    };
-    for (const auto& place : places) {
+    for (const auto& place : testsupport::UnreadablePlaces()) {
         SCOPED_TRACE(place.what);
         QTemporaryDir dir;
         const QString path = dir.filePath("Address.txt");
-        ASSERT_TRUE(place.place(path));
+        ASSERT_TRUE(place.make(path));
         FakeHost host;
         TQRForm form(&host, dir.path());
         QSignalSpy spy(&form, &TQRForm::addressFileError);
