@@ -47,7 +47,8 @@ QString NotAFile(mode_t mode) {
 }
 
 ReadResult OpenFailure(int e) {
-    if (e == ENOENT) {
+    // A folder on the way that is a file (ENOTDIR) leaves no file by that name either.
+    if (e == ENOENT || e == ENOTDIR) {
         ReadResult r = Refused(QString::fromUtf8("ファイルがありません"), e);
         r.outcome = ReadResult::Outcome::Missing;
         return r;

@@ -28,8 +28,9 @@ struct ReadResult {
     bool missing() const { return outcome == Outcome::Missing; }
 };
 
-// Reads `path` whole, at most `limit` bytes. A name that leads nowhere is Missing (with its
-// reason); anything else not read is Refused.
+// Reads `path` whole, at most `limit` bytes. A name that leads nowhere (no such file, or a file
+// where a folder on its way should be) is Missing (with its reason); anything else not read is
+// Refused.
 ReadResult ReadWhole(const QString& path, qint64 limit);
 
 // The refusal as a person is told it: 「エラーが発生しました。」, the file, the reason, and that
