@@ -200,7 +200,9 @@ QString Session::folderProblem(const QString& typed) const {
         QString real;
         Guard::realPath(chosen, &real);
         const QString record = AsFolder(real) + QStringLiteral("UNSETUP.INI");
-        if (const kv::ini::IniFile earlier(record); earlier.refused())
+        // Only a file can be a record (a folder in its place is none, and the run's write of the
+        // record fails); one too large to read is refused as one of bytes that are no text is.
+        if (const kv::ini::IniFile earlier(QFileInfo(record).isFile() ? record : QString()); earlier.refused())
             return earlier.refusalText() + kCrlf + kCrlf + QStringLiteral("このファイルは、このフォルダに以前") + ss +
                    QStringLiteral("したときの") + unSetupString + QStringLiteral("情報です。読めないまま") + ss +
                    QStringLiteral("すると、以前に") + ss + QStringLiteral("したものを") + unSetupString +
