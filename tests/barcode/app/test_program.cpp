@@ -510,7 +510,7 @@ TEST_F(ProgramTest, ASettingsFileThatCannotBeReadWholeEndsEveryStart) {
                 << lastErr.toStdString();
         }
         EXPECT_TRUE(QFileInfo(settings).exists());
-        if (std::string(f.what) == "a link to /dev/zero") EXPECT_TRUE(QFileInfo(settings).isSymLink());
+        EXPECT_EQ(QFileInfo(settings).isSymLink(), std::string(f.what) == "a link to /dev/zero");
     }
     EXPECT_EQ(QFileInfo(settings).size(), 9'000'000);
     EXPECT_FALSE(QFile::exists(root.filePath("x.bmp")));
