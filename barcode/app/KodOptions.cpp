@@ -104,9 +104,20 @@ OptionAction ParseOptionLine(const QString& line) {
     return set(K::CodeText, 0, line);
 }
 
+QString SaveNameRefusal(const QString& name) {
+    if (name.isEmpty()) return QStringLiteral("保存するファイルの名前がありません: /SAVE: の後が空です");
+    // The command line is decoded as UTF-8: a byte that is none became U+FFFD, and the file
+    // would be saved under a name other than the one given.
+    if (name.contains(QChar::ReplacementCharacter))
+        return QStringLiteral("保存するファイルの名前に UTF-8 の文字として読めないバイトがあります: %1").arg(name);
+    return {};
+}
+
 QString OptionListRefusal(const QStringList& lines) {
     for (const QString& line : lines) {
         const OptionAction a = ParseOptionLine(line);
+        if (a.kind == OptionAction::Save)
+            if (QString refusal = SaveNameRefusal(a.text); !refusal.isEmpty()) return refusal;
         const bool comment = a.kind == OptionAction::Comment;
         if (comment || a.kind == OptionAction::CodeText)
             if (QString refusal = FieldLengthRefusal(comment, a.text.size()); !refusal.isEmpty()) return refusal;

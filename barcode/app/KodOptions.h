@@ -56,8 +56,11 @@ OptionAction ParseOptionLine(const QString& line);
 
 // Why an option list is refused whole ("" when it is not): a code or comment longer than its
 // text field holds would be drawn, stored and reported cut; a comment the settings file (CP932)
-// cannot keep would be stored changed.
+// cannot keep would be stored changed; a /SAVE: name that names no file (SaveNameRefusal).
 QString OptionListRefusal(const QStringList& lines);
+// Why a /SAVE: name is refused before anything is drawn ("" when it is not): an empty one, and
+// one holding a byte of the command line that is no UTF-8 (read as U+FFFD).
+QString SaveNameRefusal(const QString& name);
 // Why the comment cannot be stored as it is: a line break, or `unsaveable`, a character the
 // settings file cannot hold ("" for none). "" when it can.
 QString CommentStoreRefusal(const QString& comment, const QString& unsaveable);

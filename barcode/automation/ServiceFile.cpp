@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "barcode/automation/KodBus.h"
+#include "platform/file/readfile.h"
 #include "platform/file/wholefile.h"
 
 namespace kd::automation {
@@ -58,9 +59,8 @@ bool RegisterServer(const QString& executable, QString* error) {
         return false;
     }
     const QByteArray text = ServiceFileText(executable).toUtf8();
-    QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && current.readAll() == text) return true;
-    current.close();
+    if (const kv::file::ReadResult current = kv::file::ReadWhole(path, kv::file::kIniLimit); current.ok() && current.bytes == text)
+        return true;
     if (!QDir().mkpath(QFileInfo(path).path())) {
         if (error) *error = QStringLiteral("cannot create %1").arg(QFileInfo(path).path());
         return false;

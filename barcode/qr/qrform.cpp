@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "barcode/qr/yomi.h"
+#include "platform/file/readfile.h"
 #include "platform/file/wholefile.h"
 #include "platform/text/cp932.h"
 #include "platform/widgets/PlainText.h"
@@ -69,17 +70,18 @@ QString ComposeMebkm(const QString& title, const QString& url) {
     return t + u';';
 }
 
-int QrAddressList::load(const QString& path) {
+QString QrAddressList::load(const QString& path) {
     items_.clear();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const kv::file::ReadResult read = kv::file::ReadWhole(path, kv::file::kListLimit);
+    if (read.missing()) return {};
+    if (!read.ok()) return kv::file::UnreadableFileText(path, read.reason);
     QString text;
-    if (int badLine = 0; !kv::text::decodeText(f.readAll(), text, badLine)) return badLine;
+    if (int badLine = 0; !kv::text::decodeText(read.bytes, text, badLine)) return kv::text::RefusedFileText(path, badLine);
     for (QString line : text.split(u'\n')) {
         if (line.endsWith(u'\r')) line.chop(1);
         if (!line.isEmpty()) items_ << line;
     }
-    return 0;
+    return {};
 }
 
 bool QrAddressList::save(const QString& path, QString* error) const {
@@ -268,9 +270,8 @@ TQRForm::TQRForm(TQRFormHost* host, const QString& programFolder, QWidget* paren
 }
 
 void TQRForm::FormCreate() {
-    if (const int badLine = addresses_.load(addressFile_); badLine > 0)
-        addressRefusal_ = kv::text::RefusedFileText(addressFile_, badLine) +
-                          QStringLiteral("\r\n宛先の一覧は読み込まず、保存もしません。");
+    if (const QString refusal = addresses_.load(addressFile_); !refusal.isEmpty())
+        addressRefusal_ = refusal + QStringLiteral("\r\n宛先の一覧は読み込まず、保存もしません。");
     if (!addresses_.isEmpty()) fillAddressLists();
 }
 

@@ -47,9 +47,11 @@ QString ComposeMebkm(const QString& title, const QString& url);
 // The remembered mail addresses: no size limit, compared without regard to letter case.
 class QrAddressList {
 public:
-    // A missing file is an empty list. CP932 or UTF-8; a file with bytes that are neither is
-    // refused whole (an empty list): the line (from 1) of the first such byte, else 0.
-    int load(const QString& path);
+    // A missing file is an empty list. CP932 or UTF-8, at most kv::file::kListLimit; a file with
+    // bytes that are neither, or one that cannot be read (too large, a folder, a device or a pipe
+    // in its place), is refused whole (an empty list): the message naming the file and the reason,
+    // else the empty text.
+    QString load(const QString& path);
     // Replaces the file (CP932, CR LF). Addresses without a CP932 form are left out and named
     // in `error`; a file that cannot be written gives false and `error`.
     bool save(const QString& path, QString* error) const;

@@ -8,6 +8,7 @@
 
 #include "installer/core/StrOp.h"
 #include "platform/file/runtimedir.h"
+#include "platform/file/readfile.h"
 
 namespace kv::setup {
 namespace {
@@ -25,10 +26,10 @@ QString envFolder(const char* name, const QString& fallback) {
 // XDG_<NAME>_DIR entries of user-dirs.dirs ("$HOME/…" or absolute).
 QHash<QString, QString> readUserDirs(const QString& configHome, const QString& home) {
     QHash<QString, QString> out;
-    QFile f(configHome + QStringLiteral("/user-dirs.dirs"));
-    if (!f.open(QIODevice::ReadOnly)) return out;
+    const kv::file::ReadResult f = kv::file::ReadWhole(configHome + QStringLiteral("/user-dirs.dirs"), kv::file::kIniLimit);
+    if (!f.ok()) return out;
     static const QRegularExpression re(QStringLiteral("^\\s*XDG_([A-Z]+)_DIR\\s*=\\s*\"(.*)\"\\s*$"));
-    for (const QByteArray& raw : f.readAll().split('\n')) {
+    for (const QByteArray& raw : f.bytes.split('\n')) {
         const auto m = re.match(QString::fromUtf8(raw));
         if (!m.hasMatch()) continue;
         QString v = m.captured(2);

@@ -12,6 +12,7 @@
 
 #include "installer/core/Errors.h"
 #include "installer/core/Ops.h"
+#include "platform/file/readfile.h"
 #include "platform/text/cp932.h"
 
 namespace kv::setup {
@@ -146,9 +147,9 @@ int WriteIniValue(const OpsContext& c, const QString& section, const QString& ke
     if (stat(path.constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) return kAccessDenied;
         if (IsInUse(real)) return kSharingViolation;
-        QFile in(real);
-        if (!in.open(QIODevice::ReadOnly)) return kAccessDenied;
-        data = in.readAll();
+        const kv::file::ReadResult read = kv::file::ReadWhole(real, kv::file::kIniLimit);
+        if (!read.ok()) return kAccessDenied;
+        data = read.bytes;
         mode = st.st_mode & 07777;
         if (!IniBytesWritable(data)) return kNotText;
     }

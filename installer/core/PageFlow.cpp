@@ -4,18 +4,28 @@
 #include <QFileInfo>
 
 #include "installer/core/StrOp.h"
+#include "platform/file/readfile.h"
 #include "platform/text/cp932.h"
 
 namespace kv::setup {
 namespace {
-// The text of a package file, or the message that it holds bytes that are no text (badLine > 0).
-QString readText(const QString& path, int& badLine) {
-    QFile f(path);
+// The text of a package file, or (`refused`) the message that it cannot be read or holds bytes
+// that are no text.
+QString readText(const QString& path, bool& refused) {
+    refused = true;
+    const kv::file::ReadResult read = kv::file::ReadWhole(path, kv::file::kListLimit);
+    if (!read.ok()) return kv::file::UnreadableFileText(path, read.reason);
     QString text;
-    badLine = 0;
-    if (!f.open(QIODevice::ReadOnly)) return text;
-    if (!kv::text::decodeText(f.readAll(), text, badLine)) return kv::text::RefusedFileText(path, badLine);
+    if (int badLine = 0; !kv::text::decodeText(read.bytes, text, badLine)) return kv::text::RefusedFileText(path, badLine);
+    refused = false;
     return text;
+}
+
+// Something is there by that name: a folder, a device or a pipe in a file's place is refused
+// when read, never taken for no file.
+bool Present(const QString& path) {
+    const QFileInfo fi(path);
+    return fi.exists() || fi.isSymLink();
 }
 }  // namespace
 
@@ -98,10 +108,10 @@ PageFlow::Action PageFlow::next(const QString& chosenFolder) {
     if (eulaPending_) {
         eulaPending_ = false;
         const QString file = s_.desc.readString(QStringLiteral("EULA"), QStringLiteral("File"), {});
-        if (!file.isEmpty() && QFileInfo(s_.packageFile(file)).isFile()) {
-            int badLine = 0;
-            const QString text = readText(s_.packageFile(file), badLine);
-            if (badLine > 0) {
+        if (!file.isEmpty() && Present(s_.packageFile(file))) {
+            bool refused = false;
+            const QString text = readText(s_.packageFile(file), refused);
+            if (refused) {
                 // Terms that cannot be read whole are never shown altered to be agreed to.
                 state_.page = Page::Main;
                 state_.message = text + QStringLiteral("\r\n\r\n使用許諾契約書を読めないため、") + ss + QStringLiteral("を続行できません。");
@@ -128,12 +138,12 @@ PageFlow::Action PageFlow::next(const QString& chosenFolder) {
     if (readmePending_) {
         readmePending_ = false;
         const QString file = s_.desc.readString(QStringLiteral("Readme"), QStringLiteral("File"), {});
-        if (!file.isEmpty() && QFileInfo(s_.packageFile(file)).isFile()) {
+        if (!file.isEmpty() && Present(s_.packageFile(file))) {
             state_.page = Page::Text;
             state_.frameCaption = s_.desc.readString(QStringLiteral("Readme"), QStringLiteral("Title"), {});
             // A readme that cannot be read says so in its place; the installation needs none.
-            int badLine = 0;
-            state_.text = readText(s_.packageFile(file), badLine);
+            bool refused = false;
+            state_.text = readText(s_.packageFile(file), refused);
             state_.scrollBars = s_.desc.readString(QStringLiteral("Readme"), QStringLiteral("ScrollBars"), QStringLiteral("ssVertical"));
             state_.eventCaption = ss + QStringLiteral("続行(&C)");
             state_.endCaption = ss + QStringLiteral("終了(&E)");

@@ -14,6 +14,7 @@
 #include "installer/core/Pending.h"
 #include "installer/core/StrOp.h"
 #include "platform/file/runtimedir.h"
+#include "platform/file/readfile.h"
 #include "platform/text/cp932.h"
 
 namespace kv::setup {
@@ -72,7 +73,10 @@ bool Session::start() {
         // The installation keeps its own program as the uninstaller.
         if (!uninstallMode()) CopyOneFile(*ctx, programFile, ctx->workFolder + QStringLiteral("SETUPB.EXE"));
         descriptionCopy = ctx->workFolder + (uninstallMode() ? QStringLiteral("UNSETUP.INI") : QStringLiteral("SETUP.INI"));
-        if (QFileInfo(original).isFile()) CopyOneFile(*ctx, original, descriptionCopy);
+        // Looked at before it is copied: a description that cannot be read (too large, a folder,
+        // a device or a pipe in its place) is named with the reason.
+        const kv::file::ReadResult read = kv::file::ReadWhole(original, kv::ini::IniFile::kMaxFileBytes);
+        if (read.ok()) CopyOneFile(*ctx, original, descriptionCopy);
         if (uninstallMode() && !QFileInfo::exists(descriptionCopy) && !QFileInfo::exists(QFileInfo(argPath).path())) {
             // Killed in its last steps: only the installer's own folder may be left to tidy.
             TidyInstallerFolder(*ctx);
@@ -80,26 +84,28 @@ bool Session::start() {
                      QStringLiteral("アンインストールはすでに完了しています】") + kCrlf;
         } else if (!QFileInfo::exists(descriptionCopy)) {
             error += QStringLiteral("【致命的エラー → iniファイル読み込み失敗】") + kCrlf;
+            error += QStringLiteral("ファイル「%1」を読み込めません: %2。")
+                         .arg(QDir::toNativeSeparators(original), read.ok() ? QStringLiteral("作業フォルダにコピーできません") : read.reason) +
+                     kCrlf;
         }
     }
     if (!error.isEmpty()) {
         error += kCrlf + QStringLiteral("処理は続行できません。");
         return false;
     }
-    // A description with bytes that are no text would run on replacement characters (names of
-    // folders and files among them): nothing is done. Nor with a package list that cannot be
-    // read: it names the folder of each installation, so a run would install a program twice or
-    // leave its entry behind, and the installer's folders would be tidied away with the list.
+    // A description that cannot be read or whose bytes are no text would run on nothing or on
+    // replacement characters (names of folders and files among them): nothing is done. Nor with
+    // a package list that cannot be read: it names the folder of each installation, so a run
+    // would install a program twice or leave its entry behind, and the installer's folders would
+    // be tidied away with the list.
     const QString packages = f.win + QStringLiteral("TAVPKGS.INI");
-    int refused = 0;
-    QString refusedFile = original;
-    if (!desc.load(descriptionCopy)) refused = desc.refusedLine();
-    if (!refused && QFileInfo(packages).isFile()) {
-        refused = kv::ini::IniFile(packages).refusedLine();
-        refusedFile = packages;
-    }
-    if (refused > 0) {
-        error = kv::text::RefusedFileText(refusedFile, refused) + kCrlf + kCrlf + QStringLiteral("処理は続行できません。");
+    QString refusal;
+    if (desc.load(descriptionCopy); desc.refused())
+        refusal = desc.refusedLine() > 0 ? kv::text::RefusedFileText(original, desc.refusedLine()) : desc.refusalText();
+    if (refusal.isEmpty())
+        if (const kv::ini::IniFile list(packages); list.refused()) refusal = list.refusalText();
+    if (!refusal.isEmpty()) {
+        error = refusal + kCrlf + kCrlf + QStringLiteral("処理は続行できません。");
         return false;
     }
     setupString = desc.readString(QStringLiteral("Extend"), QStringLiteral("SetupString"), QStringLiteral("インストール"));
@@ -219,13 +225,13 @@ QString Session::folderProblem(const QString& typed) const {
         QString real;
         Guard::realPath(chosen, &real);
         const QString record = AsFolder(real) + QStringLiteral("UNSETUP.INI");
-        if (QFileInfo(record).isFile()) {
-            if (const int line = kv::ini::IniFile(record).refusedLine())
-                return kv::text::RefusedFileText(record, line) + kCrlf + kCrlf + QStringLiteral("このファイルは、このフォルダに以前") + ss +
-                       QStringLiteral("したときの") + unSetupString + QStringLiteral("情報です。読めないまま") + ss +
-                       QStringLiteral("すると、以前に") + ss + QStringLiteral("したものを") + unSetupString +
-                       QStringLiteral("できなくなります。") + kCrlf + QStringLiteral("ファイルを元に戻すか、別のフォルダを指定してください。");
-        }
+        // Only a file can be a record (a folder in its place is none, and the run's write of the
+        // record fails); one too large to read is refused as one of bytes that are no text is.
+        if (const kv::ini::IniFile earlier(QFileInfo(record).isFile() ? record : QString()); earlier.refused())
+            return earlier.refusalText() + kCrlf + kCrlf + QStringLiteral("このファイルは、このフォルダに以前") + ss +
+                   QStringLiteral("したときの") + unSetupString + QStringLiteral("情報です。読めないまま") + ss +
+                   QStringLiteral("すると、以前に") + ss + QStringLiteral("したものを") + unSetupString +
+                   QStringLiteral("できなくなります。") + kCrlf + QStringLiteral("ファイルを元に戻すか、別のフォルダを指定してください。");
         // One installation of a program per user: the package list, the uninstall entry and the
         // bus service name one folder.
         bool unfinished = false;

@@ -36,8 +36,10 @@ Outcome StoreImportWith(const QString& path,
             o.messages << ErrorText(QString::fromUtf8("%1行目に文字として読めないバイトがあります"
                                                       "（CP932 でも UTF-8 でもありません）。")
                                         .arg(reader.undecodableLine()));
-        else
+        else if (reader.missing())
             o.messages << MsgText(5);
+        else
+            o.messages << UnreadableText(path, reader.errorString());
         return o;
     }
     try {

@@ -23,7 +23,9 @@ struct ImportRefusal {
 
 // Opens the file at `path` and runs `check`, which reads and checks the whole file and gives the
 // changes it makes, then makes them in one writing transaction. No path: nothing happens. The
-// message: MsgText 5 when the file cannot be opened, MsgText 30 naming the line of the first byte
+// message: MsgText 5 when there is no file, MsgText 30 naming the file and the reason when it
+// cannot be read (kv::file::ReadWhole: a folder, a device, a named pipe, over
+// kv::file::kImportLimit), MsgText 30 naming the line of the first byte
 // that is no text (the file is refused whole), the refusal's text, MsgText 30 with a
 // failure's text, or MsgText 24 when every change is made.
 Outcome StoreImport(Database& db, const QString& path,

@@ -11,6 +11,7 @@
 
 #include "main/data/Clock.h"
 #include "main/data/Database.h"
+#include "platform/file/readfile.h"
 #include "platform/ini/inifile.h"
 #include "platform/text/cp932.h"
 
@@ -76,6 +77,9 @@ QString BadDateText(const QString& caption, const QString& request) {
 
 QString ErrorText(const QString& reason) { return MsgText(30) + QStringLiteral("\r\n") + reason; }
 QString ErrorText(const std::exception& e) { return ErrorText(FailureReason(e)); }
+QString UnreadableText(const QString& path, const QString& reason) {
+    return ErrorText(QString::fromUtf8("ファイル「%1」を読み込めません: %2。").arg(QDir::toNativeSeparators(path), reason));
+}
 
 namespace {
 
@@ -140,11 +144,10 @@ kv::ini::IniFile ReadTextTables(const QString& path) {
                               .arg(QDir::toNativeSeparators(path), why),
                           QStringLiteral("text tables %1 unreadable").arg(path));
     };
-    QFile f(path);
-    if (!f.exists()) return {};
-    if (!f.open(QIODevice::ReadOnly)) refuse(QString::fromUtf8("ファイルを開けません（%1）。").arg(f.errorString()));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) refuse(QString::fromUtf8("ファイルを読めません（%1）。").arg(f.errorString()));
+    const kv::file::ReadResult read = kv::file::ReadWhole(path, kv::file::kIniLimit);
+    if (read.missing()) return {};
+    if (!read.ok()) refuse(read.reason + QString::fromUtf8("。"));
+    const QByteArray& bytes = read.bytes;
     QString text;
     int badLine = 0;
     if (!kv::text::decodeTextOrUtf16(bytes, text, badLine))

@@ -36,6 +36,8 @@ public:
 // else) pointing to the daily log. Either way the technical text goes to the daily log.
 QString ErrorText(const QString& reason);
 QString ErrorText(const std::exception& e);
+// A file that could not be read (kv::file::ReadWhole's reason), as ErrorText says it.
+QString UnreadableText(const QString& path, const QString& reason);
 // The reason alone (what ErrorText puts below entry 30), the technical text logged the same way.
 QString FailureReason(const std::exception& e);
 // Refusals that name the field by its caption below the entry that tells the fault: entry 0

@@ -72,6 +72,7 @@ bool TableExists(const QString& tableName) {
 
 QString DatabasePassword() {
     // The password lives in a setting beside the program, never in the code. A settings file
+    // that is there but cannot be read (too large, a folder, a device or a pipe in its place) or
     // whose bytes are no text stops the start, as an unreadable text table does: its password
     // and card reader would otherwise read as none.
     const QString path = QDir(ProgramFolder()).filePath(QStringLiteral("kelvara.conf"));
@@ -79,6 +80,8 @@ QString DatabasePassword() {
     if (conf.refusedLine() > 0)
         throw UserFailure(kv::text::RefusedAtStartText(path, conf.refusedLine()),
                           QStringLiteral("%1: bytes that are no text at line %2").arg(path).arg(conf.refusedLine()));
+    if (conf.refused())
+        throw UserFailure(kv::text::AtStartText(conf.refusalText()), QStringLiteral("%1: unreadable").arg(path));
     return conf.readString(QStringLiteral("Database"), QStringLiteral("Password"), QString());
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/file/readfile.h"
 #include "platform/text/cp932.h"
 
 namespace kv::csv {
@@ -29,17 +30,13 @@ constexpr qsizetype kFlushChars = 1 << 16;
 // ---- Reader ----
 
 bool Reader::open(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error_ = f.errorString();
+    const kv::file::ReadResult read = kv::file::ReadWhole(path, kv::file::kImportLimit);
+    missing_ = read.missing();
+    if (!read.ok()) {
+        error_ = read.reason;
         return false;
     }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        error_ = f.errorString();
-        return false;
-    }
-    return setData(bytes);
+    return setData(read.bytes);
 }
 
 bool Reader::setData(const QByteArray& bytes) {

@@ -33,9 +33,11 @@ struct Record {
 
 class Reader {
 public:
-    // Reads and decodes the whole file; false (with errorString) when it cannot be read or holds
+    // Reads (kv::file::ReadWhole, at most kv::file::kImportLimit) and decodes the whole file; false
+    // when it is missing, cannot be read (errorString is then the reason, in Japanese) or holds
     // bytes that are no text (undecodableLine() then names the first line holding one).
     bool open(const QString& path);
+    bool missing() const { return missing_; }
     // Takes a file's contents directly; false, with no records, when they are no text.
     bool setData(const QByteArray& bytes);
     // The line (from 1) of the first byte that is neither CP932 nor UTF-8; 0 when the file is text.
@@ -61,6 +63,7 @@ private:
     qsizetype contentEnd_ = 0;  // after the last character that is not a blank or a line end
     int line_ = 1;
     int badLine_ = 0;
+    bool missing_ = false;
     QString error_;
 };
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 
+#include "platform/file/readfile.h"
 #include "platform/file/wholefile.h"
 #include "platform/text/cp932.h"
 
@@ -28,27 +29,13 @@ bool IniFile::load(const QString& path) {
     unreadable_.clear();
     utf16_ = kv::text::Utf16Order::None;
     utf16Mark_ = false;
-    const QFileInfo info(path);
-    if (!info.exists()) return false;
-    QFile f(path);
-    if (info.isDir()) {
-        unreadable_ = QString::fromUtf8("ファイルの代わりにフォルダがあります");
+    const kv::file::ReadResult read = kv::file::ReadWhole(path, kMaxFileBytes);
+    if (read.missing()) return false;
+    if (!read.ok()) {
+        unreadable_ = read.reason;
         return false;
     }
-    if (!f.open(QIODevice::ReadOnly)) {
-        unreadable_ = QString::fromUtf8("ファイルを開けません（%1）").arg(f.errorString());
-        return false;
-    }
-    // Read within a bound: a link to a device (/dev/zero) would otherwise never end.
-    const QByteArray bytes = f.read(kMaxFileBytes + 1);
-    if (f.error() != QFileDevice::NoError) {
-        unreadable_ = QString::fromUtf8("ファイルを読めません（%1）").arg(f.errorString());
-        return false;
-    }
-    if (bytes.size() > kMaxFileBytes) {
-        unreadable_ = QString::fromUtf8("ファイルが大きすぎます（%1 MiB を超えています）").arg(kMaxFileBytes >> 20);
-        return false;
-    }
+    const QByteArray& bytes = read.bytes;
     QString text;
     int badLine = 0;
     if (!kv::text::decodeTextOrUtf16(bytes, text, badLine)) {
@@ -63,8 +50,7 @@ bool IniFile::load(const QString& path) {
 QString IniFile::refusalText() const {
     if (refusedLine_ > 0) return kv::text::RefusedFileText(path_, refusedLine_);
     if (unreadable_.isEmpty()) return {};
-    return QString::fromUtf8("エラーが発生しました。\r\nファイル「%1」を読み込めません: %2。このファイルは書き換えていません。")
-        .arg(QDir::toNativeSeparators(path_), unreadable_);
+    return kv::file::UnreadableFileText(path_, unreadable_);
 }
 
 void IniFile::setText(const QString& path, const QString& text) {

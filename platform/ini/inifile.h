@@ -2,14 +2,15 @@
 // INI files with the reading rules of the Windows profile functions: section and key names
 // compare without regard to case, the first match wins, a value is the trimmed text after the
 // first "=" (one pair of enclosing quotes removed), and a missing key gives the caller's default.
-// Files are read whole (at most kMaxFileBytes) as CP932, UTF-8 or UTF-16 (by its byte-order mark
-// or its NULs), with lines ended by CRLF, LF or a CR alone, and written as CP932 with CRLF
-// (UTF-16 as it was read), replaced atomically. A file whose bytes are no text, one larger than
-// the bound (a link to a device that never ends) and one that is there but cannot be read (a
-// folder in its place) are refused whole, and never written over: reading them as empty or with
-// replacement characters and saving would lose the user's settings for good.
+// Files are read whole (kv::file::ReadWhole, at most kMaxFileBytes) as CP932, UTF-8 or UTF-16 (by
+// its byte-order mark or its NULs), with lines ended by CRLF, LF or a CR alone, and written as
+// CP932 with CRLF (UTF-16 as it was read), replaced atomically. A file whose bytes are no text,
+// one larger than the bound and one that is there but cannot be read (a folder, a device such as
+// /dev/zero or a named pipe in its place) are refused whole, and never written over: reading them
+// as empty or with replacement characters and saving would lose the user's settings for good.
 #include <QString>
 #include <QStringList>
+#include "platform/file/readfile.h"
 #include "platform/text/cp932.h"
 #include <optional>
 #include <vector>
@@ -21,7 +22,7 @@ public:
     IniFile() = default;
     explicit IniFile(const QString& path) { load(path); }
 
-    static constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
+    static constexpr qint64 kMaxFileBytes = kv::file::kIniLimit;
 
     // Reads the file; a missing file gives an empty document (returns false). So does a refused
     // one: refused() is then true and refusalText() says why; for bytes that are no text

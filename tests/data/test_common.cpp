@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
@@ -9,10 +10,14 @@
 
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
+#include "main/data/CsvImport.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
 #include "main/data/TextTables.h"
+#include "platform/file/readfile.h"
 #include "platform/text/cp932.h"
+#include "tests/support/TestTime.h"
+#include "tests/support/UnreadablePlaces.h"
 #include "main/data/RawSql.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/WriteLockHolder.h"
@@ -67,6 +72,33 @@ TEST(CommonFunction, ReplaceAllOfManyOccurrencesTakesOnePass) {
     const QString filled = kp::ReplaceAll(text, "{NAME}", "Ab");
     EXPECT_LT(t.elapsed(), 1000);
     EXPECT_EQ(filled, QString("Ab.").repeated(80000));
+}
+
+// An import file that cannot be read (a link to /dev/zero, a named pipe, a folder, a file over
+// the imports' limit) is refused at once, naming the file and the reason, before a record of it
+// is read; no file at all is the message it always was.
+TEST(CsvImport, AFileThatCannotBeReadIsRefusedAtOnceNamingIt) {
+    QTemporaryDir dir;
+    const auto places = testsupport::UnreadablePlaces(kv::file::kImportLimit + 1, "64 MiB");
+    int n = 0;
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.what);
+        const QString path = dir.filePath(QStringLiteral("import%1.csv").arg(++n));
+        ASSERT_TRUE(place.make(path));
+        bool checked = false;
+        QElapsedTimer timer;
+        timer.start();
+        const kp::Outcome o = kp::StoreImportWith(path, [&](kv::csv::Reader&) -> std::function<void()> {
+            checked = true;
+            return [] {};
+        });
+        EXPECT_LT(timer.elapsed(), testsupport::waitMs(1000));
+        EXPECT_FALSE(o.done);
+        EXPECT_FALSE(checked);
+        EXPECT_EQ(o.messages, QStringList{kp::ErrorText(QString::fromUtf8("ファイル「%1」を読み込めません: %2。").arg(path, place.reason))});
+    }
+    EXPECT_EQ(kp::StoreImportWith(dir.filePath("none.csv"), [](kv::csv::Reader&) { return std::function<void()>([] {}); }).messages,
+              QStringList{kp::MsgText(5)});
 }
 
 TEST(WriteLog, DailyFileCp932CrlfAndRollOver) {

@@ -30,6 +30,7 @@
 #include "tests/support/Fixture.h"
 #include "tests/support/TableDump.h"
 #include "tests/support/TestTime.h"
+#include "tests/support/UnreadablePlaces.h"
 #include "tests/support/WriteLockHolder.h"
 #include "main/data/RawSql.h"
 #include "tests/support/FullDisk.h"
@@ -517,6 +518,36 @@ TEST_F(StartUpTest, ASettingsFileWithBytesThatAreNoTextStopsTheStartAndStaysAsIt
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
+// kelvara.conf and Label.ini that are there but cannot be read (a device, a named pipe or a
+// folder in their place, or larger than INI files may be) stop the start at once, naming the
+// file and the reason: never read as empty (no password, no card reader, every text "ERROR"),
+// never read without end, never waited on.
+TEST_F(StartUpTest, ASettingsOrTextFileThatCannotBeReadStopsTheStartNamingIt) {
+    const auto places = testsupport::UnreadablePlaces(12'000'000, "8 MiB");
+    for (const char* name : {"kelvara.conf", "Label.ini"}) {
+        const QString file = folder + "/" + name;
+        QFile::rename(file, file + ".kept");
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(name) + " as " + place.what);
+            ASSERT_TRUE(place.make(file));
+            messages.clear();
+            QElapsedTimer timer;
+            timer.start();
+            EXPECT_NE(restart({"KelvaraPlus"}), 0);
+            EXPECT_LT(timer.elapsed(), testsupport::waitMs(1000));
+            EXPECT_EQ(kp::MainWindow(), nullptr);
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].contains(QString::fromUtf8("「%1」").arg(QDir::toNativeSeparators(file)))) << messages[0].toStdString();
+            EXPECT_TRUE(messages[0].contains(place.reason)) << messages[0].toStdString();
+            testsupport::RemovePlace(file);
+        }
+        QFile::rename(file + ".kept", file);
+    }
+    messages.clear();
+    EXPECT_EQ(restart({"KelvaraPlus"}), 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
 TEST(InitDb, MakesEveryRequiredRowAndNeverOverwrites) {
     QTemporaryDir dir;
     const QString tool = KELVARA_STAGE_MAIN "/kelvara-initdb";
@@ -581,6 +612,89 @@ TEST(InitDb, MakesEveryRequiredRowAndNeverOverwrites) {
     EXPECT_NE(p.exitCode(), 0);
     d.open(db);
     EXPECT_EQ(kp::RawSql(d).query("SELECT value1 FROM Ini WHERE KEY1='SYSTEM' AND KEY2='PASSWORD'").text(0, 0), "BOSS1");
+}
+
+// The tool changes no folder it did not make: a folder that was there keeps its mode (the sticky
+// bit of a shared one included), only a missing last folder is made (0700), a path under a
+// missing folder is refused. A code the login box could not take, bytes that are no UTF-8 and
+// the request for help make no database.
+TEST(InitDb, LeavesFoldersItDidNotMakeAndRefusesWhatTheLoginCouldNotTake) {
+    QTemporaryDir dir;
+    const QString tool = KELVARA_STAGE_MAIN "/kelvara-initdb";
+    struct Outcome {
+        int status = -1;
+        QString out, err;
+    };
+    // Through the shell, so that an argument can hold bytes that are no UTF-8 (printf's escapes).
+    const auto run = [&](const QString& script) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("KELVARA_ADMIN_CODE");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start("/bin/sh", {"-c", script, tool});
+        Outcome o;
+        if (!p.waitForFinished(testsupport::waitMs(30000))) return o;
+        o.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        o.out = QString::fromUtf8(p.readAllStandardOutput());
+        o.err = QString::fromUtf8(p.readAllStandardError());
+        return o;
+    };
+
+    for (const int mode : {01777, 0755}) {
+        SCOPED_TRACE(mode);
+        const QString d = dir.filePath(QString::number(mode, 8));
+        ASSERT_TRUE(QDir().mkdir(d));
+        ASSERT_EQ(::chmod(QFile::encodeName(d).constData(), mode_t(mode)), 0);
+        const Outcome o = run("exec \"$0\" --admin-code X " + d + "/k.db");
+        ASSERT_EQ(o.status, 0) << o.err.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(d).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(mode)) << "the folder's mode changed";
+        EXPECT_EQ(modeOf(d + "/k.db"), 0600);
+    }
+    // Only the last folder is made, the owner's alone; none above it.
+    Outcome o = run("exec \"$0\" --admin-code X made/k.db");
+    ASSERT_EQ(o.status, 0) << o.err.toStdString();
+    EXPECT_EQ(modeOf(dir.filePath("made")), 0700);
+    o = run("exec \"$0\" --admin-code X missing/dir/k.db");
+    EXPECT_NE(o.status, 0);
+    EXPECT_TRUE(o.err.contains(QString::fromUtf8("その上のフォルダがありません"))) << o.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
+
+    // Codes the login box could not take, by the option or the environment, and bytes that are no
+    // UTF-8 anywhere: refused, nothing made.
+    const struct {
+        const char* what;
+        const char* script;
+        QString reason;
+    } refused[] = {
+        {"a tab", "exec \"$0\" --admin-code \"$(printf 'A\\tB')\" r.db", QString::fromUtf8("（U+0009）")},
+        {"a line break", "exec \"$0\" --admin-code \"$(printf 'A\\nB')\" r.db", QString::fromUtf8("（U+000A）")},
+        {"\\x01 from the environment", "KELVARA_ADMIN_CODE=\"$(printf 'A\\001')\" exec \"$0\" r.db", QString::fromUtf8("（U+0001）")},
+        {"a right-to-left override", "exec \"$0\" --admin-code \"$(printf 'A\\342\\200\\256B')\" r.db", QString::fromUtf8("（U+202E）")},
+        {"a blank", "exec \"$0\" --admin-code 'A B' r.db", QString::fromUtf8("空白は使えません")},
+        {"blanks alone", "exec \"$0\" --admin-code '  ' r.db", QString::fromUtf8("管理者コードが必要です")},
+        {"a code that is no UTF-8", "exec \"$0\" --admin-code \"$(printf 'A\\377')\" r.db", QString::fromUtf8("UTF-8 の文字として読めないバイト")},
+        {"an environment code that is no UTF-8", "KELVARA_ADMIN_CODE=\"$(printf 'A\\377')\" exec \"$0\" r.db",
+         QString::fromUtf8("UTF-8 の文字として読めないバイト")},
+        {"a file name that is no UTF-8", "exec \"$0\" --admin-code X \"$(printf 'r\\377.db')\"", QString::fromUtf8("UTF-8 の文字として読めないバイト")},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        o = run(c.script);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_TRUE(o.err.contains(c.reason)) << o.err.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList({"r*"}, QDir::Files), QStringList{});
+
+    // Help is never a database file name.
+    for (const char* help : {"--help", "-h"}) {
+        o = run(QString("exec \"$0\" --admin-code X %1").arg(help));
+        EXPECT_EQ(o.status, 0) << help;
+        EXPECT_TRUE(o.out.startsWith("usage: kelvara-initdb")) << o.out.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(help)));
+    }
 }
 
 // A file the program does not recognise as its own is refused before a byte of it, its log or

@@ -26,6 +26,7 @@
 #include "RunFixture.h"
 #include "tests/support/SpokenNames.h"
 #include "tests/support/TestTime.h"
+#include "tests/support/UnreadablePlaces.h"
 
 using namespace kv::setup;
 
@@ -211,6 +212,54 @@ TEST_F(SetupWindowTest, ADescriptionThatIsNoTextStopsWithItsMessage) {
         s.reset();
     }
     EXPECT_TRUE(actions.isEmpty());
+}
+
+// A description or package list that cannot be read at all (a device, a named pipe or a folder in
+// its place, or larger than INI files may be) is never taken as empty: nothing can be installed
+// or uninstalled (no completion is told), and the window names the file and the reason at once.
+TEST_F(SetupWindowTest, ADescriptionThatCannotBeReadStopsNamingTheFileAndTheReason) {
+    QByteArray good;
+    ASSERT_TRUE(kv::text::toCp932(kv::text::toCrlf(QString::fromUtf8(kDescription)), good));
+    const QString record = path("elsewhere/UNSETUP.INI");
+    const auto places = testsupport::UnreadablePlaces(9'700'000, "8 MiB");
+    const struct { const char* what; QString file; QStringList args; } files[] = {
+        {"SETUP.INI", pkg + "SETUP.INI", {}},
+        {"an installed UNSETUP.INI", record, {record}},
+        {"the package list, installing", folders.win + "TAVPKGS.INI", {}},
+    };
+    for (const auto& f : files) {
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(f.what) + " as " + place.what);
+            QDir().mkpath(QFileInfo(record).path());
+            writeFile(pkg + "SETUP.INI", good);
+            writeFile(record, good);
+            QFile::remove(folders.win + "TAVPKGS.INI");
+            QFile::remove(f.file);
+            QDir().mkpath(folders.win);
+            ASSERT_TRUE(place.make(f.file));
+            QElapsedTimer timer;
+            timer.start();
+            s = std::make_unique<Session>(f.args, pkg + "setup");
+            s->ctx->ui = &ui;
+            EXPECT_FALSE(s->start());
+            EXPECT_LT(timer.elapsed(), testsupport::waitMs(1000));
+            dlg = std::make_unique<TfrmMain>(*s, ui, restarter);
+            dlg->onAction = [this](PageFlow::Action a) { actions << a; };
+            dlg->start();
+            const QString message = dlg->lblMessage->text();
+            EXPECT_TRUE(message.contains(QString::fromUtf8("ファイル「%1」を読み込めません: %2。").arg(f.file, place.reason)))
+                << message.toStdString();
+            EXPECT_TRUE(message.endsWith(QString::fromUtf8("処理は続行できません。"))) << message.toStdString();
+            EXPECT_FALSE(dlg->btnEvent->isEnabled());
+            EXPECT_TRUE(dlg->btnEnd->isEnabled());
+            dlg->btnEvent->click();
+            EXPECT_TRUE(actions.isEmpty());
+            dlg.reset();
+            s.reset();
+            testsupport::RemovePlace(f.file);
+        }
+    }
+    EXPECT_TRUE(ui.shown.isEmpty());
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "main/data/Settings.h"
 #include "main/data/VisitPurpose.h"
 #include "main/data/TextTables.h"
+#include "platform/file/readfile.h"
 #include "platform/file/wholefile.h"
 
 namespace kp {
@@ -276,12 +277,11 @@ RegisterEnd Presence::Register(StayForm& f, bool mailMode, PresenceView& view) {
 }
 
 int LogUnsentMassExitMails(Database& db) {
-    QFile f(pendingMailsPath());
-    if (!f.exists()) return 0;
+    const kv::file::ReadResult read = kv::file::ReadWhole(pendingMailsPath(), kv::file::kListLimit);
+    if (read.missing()) return 0;
     int logged = 0;
-    if (f.open(QIODevice::ReadOnly)) {
-        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        f.close();
+    if (read.ok()) {
+        const QStringList lines = QString::fromUtf8(read.bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString& line : lines) {
             const QStringList p = line.split(QLatin1Char('\t'));
             if (p.size() != 3) continue;

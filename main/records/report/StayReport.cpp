@@ -16,6 +16,7 @@
 #include "main/data/CsvExport.h"
 #include "main/data/TextTables.h"
 #include "platform/csv/csvfile.h"
+#include "platform/file/readfile.h"
 #include "platform/text/cp932.h"
 
 namespace kp {
@@ -204,17 +205,15 @@ QString IdListCheck::missingLog() const {
 }
 
 namespace {
-UserFailure unreadable(const QString& path, const QString& error) {
-    return UserFailure(QString::fromUtf8("IDファイル「%1」を読めません。").arg(path), path + QStringLiteral(": ") + error);
+UserFailure unreadable(const QString& path, const QString& reason) {
+    return UserFailure(QString::fromUtf8("IDファイル「%1」を読めません: %2。").arg(path, reason), path + QStringLiteral(": unreadable"));
 }
 }  // namespace
 
 IdListCheck CheckIdList(Database& db, const QString& path, bool building) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw unreadable(path, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw unreadable(path, file.errorString());
+    const kv::file::ReadResult read = kv::file::ReadWhole(path, kv::file::kListLimit);
+    if (!read.ok()) throw unreadable(path, read.reason);
+    const QByteArray& bytes = read.bytes;
     // Bytes that are no text would be looked up as IDs of replacement characters.
     QString text;
     int badLine = 0;

@@ -96,6 +96,25 @@ TEST(OptionLines, SaveNameKeepsItsCase) {
     EXPECT_EQ(kd::app::ParseOptionLine("/SAVE:").text, "");
 }
 
+// A /SAVE: name that names no file refuses the whole list: an empty one, and one holding a byte
+// of the command line that is no UTF-8 (decoded as U+FFFD), which would be saved under a name
+// other than the one given.
+TEST(OptionLines, ASaveNameThatNamesNoFileRefusesTheList) {
+    const QString undecodable = QString::fromUtf8("/SAVE:/tmp/n\xFF");
+    ASSERT_TRUE(undecodable.contains(QChar::ReplacementCharacter));
+    const struct {
+        QStringList lines;
+        QString refusal;
+    } cases[] = {
+        {{"/C39", "ABC", "/SAVE:", "/EXIT"}, QString::fromUtf8("保存するファイルの名前がありません: /SAVE: の後が空です")},
+        {{"/C39", "ABC", undecodable, "/EXIT"},
+         QString::fromUtf8("保存するファイルの名前に UTF-8 の文字として読めないバイトがあります: /tmp/n\uFFFD")},
+        {{"/C39", "ABC", "/SAVE:/tmp/n", "/EXIT"}, {}},
+        {{"/C39", "ABC", "/EXIT"}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kd::app::OptionListRefusal(c.lines), c.refusal) << c.lines.join(' ').toStdString();
+}
+
 TEST(OptionLines, UpperCasingIsAsciiOnly) {
     EXPECT_EQ(kd::app::AsciiUpper(QString::fromUtf8("abcｚ全角ａé")), QString::fromUtf8("ABCｚ全角ａé"));
     // A full-width option is not an option: it is a code text, kept as typed.

@@ -17,6 +17,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <functional>
+#include <sys/stat.h>
 
 #include "platform/ini/inifile.h"
 #include "platform/text/cp932.h"
@@ -194,11 +195,20 @@ TEST_F(ProgramTest, ScriptedSaveWritesADecodableBitmapAndExits) {
     EXPECT_EQ(run({"/C39", "/CBM", "/SAVE:out/rel", "REL", "/EXIT"}), 0) << lastErr.toStdString();
     EXPECT_EQ(zbar(out + "/rel.bmp"), "REL");
     // A name without a file part would be a hidden ".bmp": refused, nothing written.
-    for (const QString& name : {out + "/", QStringLiteral("out/"), out + "/.", out + "/.bmp"}) {
+    for (const QString& name : {QString(), out + "/", QStringLiteral("out/"), out + "/.", out + "/.bmp"}) {
         EXPECT_EQ(run({"/C39", "/CBM", "/SAVE:" + name, "NONAME", "/EXIT"}), 1) << name.toStdString();
         EXPECT_TRUE(lastErr.contains(QStringLiteral("名前がありません"))) << lastErr.toStdString();
     }
     EXPECT_TRUE(QDir(out).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty());
+    // A name with a byte that is no UTF-8 is refused, never saved under another name (U+FFFD).
+    QProcess p;
+    p.setProcessEnvironment(env(false));
+    p.setWorkingDirectory(root.path());
+    p.start("/bin/sh", {"-c", "exec \"$0\" /C39 /CBM \"/SAVE:$1/$(printf 'n\\377')\" BYTES /EXIT", program, out});
+    ASSERT_TRUE(p.waitForFinished(waitMs(20000)));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(QString::fromLocal8Bit(p.readAllStandardError()).contains(QStringLiteral("UTF-8 の文字として読めないバイト")));
+    EXPECT_EQ(QDir(out).entryList({"n*"}, QDir::Files), QStringList{});
 }
 
 TEST_F(ProgramTest, SecondStartHandsOverAndLeavesThePictureOnTheClipboard) {
@@ -469,8 +479,9 @@ TEST_F(ProgramTest, ASettingsFileThatIsNoTextEndsEveryStartAndStaysAsItWas) {
     EXPECT_FALSE(QFile::exists(root.filePath("x.bmp")));
 }
 
-// A settings file that is there but cannot be read whole (a folder in its place, a link to a
-// device that never ends) ends every start as one that is no text does, and stays as it was.
+// A settings file that is there but cannot be read whole (a folder, a link to a device that never
+// ends or a named pipe in its place, one over 8 MiB) ends every start as one that is no text
+// does, at once, and stays as it was.
 TEST_F(ProgramTest, ASettingsFileThatCannotBeReadWholeEndsEveryStart) {
     const QString settings = QDir(folder).filePath("Kodrixcd.ini");
     const struct {
@@ -479,7 +490,14 @@ TEST_F(ProgramTest, ASettingsFileThatCannotBeReadWholeEndsEveryStart) {
         const char* reason;
     } files[] = {
         {"a folder", [&] { return QDir().mkdir(settings); }, "ファイルの代わりにフォルダがあります"},
-        {"a link to /dev/zero", [&] { return QFile::link("/dev/zero", settings); }, "ファイルが大きすぎます"},
+        {"a link to /dev/zero", [&] { return QFile::link("/dev/zero", settings); }, "ファイルではなくデバイスです"},
+        {"a named pipe", [&] { return ::mkfifo(QFile::encodeName(settings).constData(), 0600) == 0; },
+         "ファイルではなく名前付きパイプです"},
+        {"9 MB", [&] {
+             QFile big(settings);
+             return big.open(QIODevice::WriteOnly) && big.resize(9'000'000);
+         },
+         "ファイルが大きすぎます（9,000,000 バイト。読み込めるのは 8 MiB までです）"},
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.what);
@@ -491,8 +509,10 @@ TEST_F(ProgramTest, ASettingsFileThatCannotBeReadWholeEndsEveryStart) {
             EXPECT_TRUE(lastErr.contains(QStringLiteral("ファイル「%1」を読み込めません: ").arg(settings) + QString::fromUtf8(f.reason)))
                 << lastErr.toStdString();
         }
+        EXPECT_TRUE(QFileInfo(settings).exists());
+        EXPECT_EQ(QFileInfo(settings).isSymLink(), std::string(f.what) == "a link to /dev/zero");
     }
-    EXPECT_TRUE(QFileInfo(settings).isSymLink());
+    EXPECT_EQ(QFileInfo(settings).size(), 9'000'000);
     EXPECT_FALSE(QFile::exists(root.filePath("x.bmp")));
 }
 

@@ -4,7 +4,9 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,6 +19,7 @@
 #include "barcode/qr/yomi.h"
 #include "tests/support/KeyDrive.h"
 #include "tests/support/SpokenNames.h"
+#include "tests/support/UnreadablePlaces.h"
 
 using namespace kd::qr;
 
@@ -261,6 +264,30 @@ TEST(TQRForm, AnAddressFileThatIsNoTextIsToldAndLeftAsItWas) {
         form.accept();
     }
     EXPECT_EQ(readFile(path), bad);
+}
+
+// An address file that cannot be read (a device, a named pipe or a folder in its place) is told
+// the same way, naming the reason, at once; a link to the device stays a link.
+TEST(TQRForm, AnAddressFileThatCannotBeReadIsToldAtOnce) {
+    for (const auto& place : testsupport::UnreadablePlaces()) {
+        SCOPED_TRACE(place.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Address.txt");
+        ASSERT_TRUE(place.make(path));
+        FakeHost host;
+        TQRForm form(&host, dir.path());
+        QSignalSpy spy(&form, &TQRForm::addressFileError);
+        form.show();
+        ASSERT_EQ(spy.count(), 1);
+        EXPECT_EQ(spy[0][0].toString(),
+                  QString::fromUtf8("エラーが発生しました。\r\nファイル「%1」を読み込めません: %2。このファイルは書き換えていません。\r\n"
+                                    "宛先の一覧は読み込まず、保存もしません。").arg(path, place.reason));
+        form.PageControl1->setCurrentWidget(form.P2);
+        form.Address1->setEditText("new@x.jp");
+        form.Button1Click();
+        form.accept();
+        EXPECT_EQ(QFileInfo(path).isSymLink(), QString(place.what) == "a link to /dev/zero");
+    }
 }
 
 TEST(TYomi, HalfWidthKatakana) {

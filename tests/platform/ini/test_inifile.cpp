@@ -188,8 +188,8 @@ TEST(IniFile, WhatCannotBeReadWholeIsRefusedAndNeverWrittenOver) {
         const char* reason;
     } cases[] = {
         {folder, "ファイルの代わりにフォルダがあります"},
-        {zero, "ファイルが大きすぎます（8 MiB を超えています）"},
-        {big, "ファイルが大きすぎます（8 MiB を超えています）"},
+        {zero, "ファイルではなくデバイスです"},
+        {big, "ファイルが大きすぎます（8,388,615 バイト。読み込めるのは 8 MiB までです）"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());

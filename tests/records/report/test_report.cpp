@@ -1,9 +1,12 @@
 // The report's rules without a screen: the computed columns, the member list file, the report on a
 // small register, and its CSV file.
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <optional>
+#include <sys/stat.h>
 
 #include "tests/records/report/ReportFixture.h"
 
@@ -94,6 +97,20 @@ TEST_F(ReportTest, IdListCheckFindsRegisteredIdsInAnyCase) {
         ADD_FAILURE() << "a file that is no text was read";
     } catch (const kp::UserFailure& f) {
         EXPECT_EQ(f.reason, QString::fromUtf8("IDファイル「%1」の3行目に文字として読めないバイトがあります。").arg(bad));
+    }
+    // One that cannot be read is refused at once, naming the reason: never read without end.
+    const QString zero = dir.filePath("zero.csv"), fifo = dir.filePath("fifo.csv"), folder = dir.filePath("folder.csv");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (const auto& [file, reason] : {std::pair{zero, "ファイルではなくデバイスです"}, std::pair{fifo, "ファイルではなく名前付きパイプです"},
+                                       std::pair{folder, "ファイルの代わりにフォルダがあります"}}) {
+        try {
+            kp::CheckIdList(Db(), file, false);
+            ADD_FAILURE() << file.toStdString() << " was read";
+        } catch (const kp::UserFailure& f) {
+            EXPECT_EQ(f.reason, QString::fromUtf8("IDファイル「%1」を読めません: %2。").arg(file, QString::fromUtf8(reason)));
+        }
     }
 }
 
