@@ -52,6 +52,12 @@ protected:
             }
             return false;
         }
+        // A checked button enabled or disabled moves the group's stop.
+        if (event->type() == QEvent::EnabledChange) {
+            if (auto* radio = qobject_cast<QRadioButton*>(watched); radio && radio->property(kWatched).toBool())
+                fixTabStops(radio);
+            return false;
+        }
         if (event->type() != QEvent::KeyPress) return false;
         auto* button = qobject_cast<QPushButton*>(watched);
         // In a dialog Qt presses its buttons itself, and the station's dialogs give Return from
