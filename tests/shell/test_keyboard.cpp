@@ -34,6 +34,7 @@
 #include "main/settings/ParamSettings.h"
 #include "main/shell/FormParent.h"
 #include "main/shell/Screens.h"
+#include "main/station/FormInOut.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/KeyDrive.h"
 #include "tests/support/QtPrint.h"
@@ -627,6 +628,20 @@ TEST_F(Keyboard, TabWrappingAroundAScreenNeverFocusesItsWindow) {
         EXPECT_TRUE(framed.isEmpty()) << framed.join(' ').toStdString();
         answer = QMessageBox::No;
     }
+}
+
+// The station's history can be read: Tab reaches it from the code field and leaves it again,
+// and a click on it leaves the keyboard in the code field, where the scanner types.
+TEST_F(Keyboard, StationHistoryTakesTabButNeverTheScannersKeyboard) {
+    auto* station = open<kp::FormInOut>(6);
+    ASSERT_NE(station, nullptr);
+    station->Text1->setFocus();
+    ASSERT_TRUE(kptest::TabTo(station->MSFlexGrid1, 10));
+    Press(Qt::Key_Tab);
+    EXPECT_NE(Focused(), station->MSFlexGrid1);
+    station->Text1->setFocus();
+    QTest::mouseClick(station->MSFlexGrid1->viewport(), Qt::LeftButton);
+    EXPECT_EQ(Focused(), station->Text1);
 }
 
 }  // namespace
