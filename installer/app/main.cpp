@@ -17,6 +17,7 @@
 #include "installer/core/Pending.h"
 #include "installer/core/Process.h"
 #include "platform/file/runtimedir.h"
+#include "platform/widgets/Announce.h"
 #include "platform/widgets/PlainText.h"
 
 namespace {
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
 #endif
     app.setApplicationName(QStringLiteral("Tavsetplus"));
     kv::ShowPlainTextEverywhere();
+    kv::AnnounceChangesEverywhere();
     app.setApplicationVersion(QStringLiteral("1.00(Build:0001)"));
     const QStringList args = app.arguments().mid(1);
     const QString program = QFileInfo(app.applicationFilePath()).absoluteFilePath();

@@ -125,7 +125,8 @@ FormPass::FormPass(QWidget* parent)
     connect(Command5[1], &QPushButton::clicked, this, [this] { Command5_Click(1); });
 
     Text1->setAccessibleName(LabelText(3));
-    List1->setAccessibleName(MenuText(8));
+    // Told from the right of the same caption: the departments the operator looks after.
+    List1->setAccessibleName(QString::fromUtf8("担当") + MenuText(8));
     List1->setEnabled(false);
     resize(style::Twips(kCodeWidth + (kColumns - 1) * kRightWidth, this) + 40, 560);
     Form_Load();

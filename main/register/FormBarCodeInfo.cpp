@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -54,8 +55,24 @@ void FormBarCodeInfo::Form_Load() {
     Text3->setText(LabelText(226));
     Text4->setText(LabelText(227));
     setWindowTitle(LabelText(225).section(QLatin1Char('|'), 0, 0));
+    // Each line of the card is read by its place on the card; the picture of the barcode is no
+    // text to spell out.
+    const QString card = Frame1->title().isEmpty() ? QString::fromUtf8("カード") : Frame1->title();
+    const std::pair<QWidget*, QString> lines[] = {{Text1, QString::fromUtf8("1行目")}, {Text2, QString::fromUtf8("2行目")},
+                                                  {Picture1, QString::fromUtf8("3行目 IDのバーコード")},
+                                                  {Text3, QString::fromUtf8("4行目")}, {Text4, QString::fromUtf8("5行目")}};
+    for (const auto& [w, line] : lines) w->setAccessibleName(card + QLatin1Char(' ') + line);
+    Text5->setAccessibleName(QString::fromUtf8("説明"));
 }
 
 void FormBarCodeInfo::Command1_Click() { close(); }
+
+void FormBarCodeInfo::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 }  // namespace kp

@@ -6,6 +6,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 
 namespace kp {
@@ -22,6 +23,10 @@ public:
     QLineEdit *Text1, *Text2, *Text3, *Text4;
     QPlainTextEdit* Text5;
     QPushButton* Command1;
+
+protected:
+    // Escape closes the window as its close button does.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace kp

@@ -88,7 +88,7 @@ QString FormDept::GridText(int row, int col) const {
 void FormDept::MSFlexGrid1_DblClick(int row) {
     picked_ = GridText(row, 0);
     // What the clerk typed is replaced only at their word; kept, it is taken for the picked row.
-    if ((Text1->text() != shown_.first || Text2->text() != shown_.second) &&
+    if (hasUnsavedChanges() &&
         MsgBox(QString::fromUtf8("入力中の%1と%2を、選んだ行の内容に置き換えますか？\r\n"
                                  "（「いいえ」は入力した内容のまま、この行を選びます）")
                    .arg(LabelText(1), LabelText(2)),
@@ -97,6 +97,15 @@ void FormDept::MSFlexGrid1_DblClick(int row) {
     shown_ = {picked_, GridText(row, 1)};
     Text1->setText(shown_.first);
     Text2->setText(shown_.second);
+}
+
+bool FormDept::hasUnsavedChanges() const {
+    return Text1->text() != shown_.first || Text2->text() != shown_.second;
+}
+
+bool FormDept::saveChanges() {
+    Command2_Click();
+    return !hasUnsavedChanges();
 }
 
 void FormDept::Command2_Click() {

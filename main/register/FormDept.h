@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "main/register/Departments.h"
+#include "main/shell/UnsavedChanges.h"
 
 class QLabel;
 class QLineEdit;
@@ -13,7 +14,7 @@ class QTableWidget;
 
 namespace kp {
 
-class FormDept : public QWidget {
+class FormDept : public QWidget, public UnsavedChanges {
     Q_OBJECT
 public:
     explicit FormDept(QWidget* parent = nullptr);
@@ -26,6 +27,11 @@ public:
     int GridRows() const;
     QString GridText(int row, int col) const;
     const QString& PickedCode() const { return picked_; }
+
+    // The two fields differ from what the last pick (or the last update) left in them.
+    bool hasUnsavedChanges() const override;
+    // Updates them as the update button does.
+    bool saveChanges() override;
 
     QLabel *Label1, *Label2;
     QLineEdit *Text1, *Text2;

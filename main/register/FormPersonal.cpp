@@ -319,6 +319,14 @@ void FormPersonal::Form_Load() {
     for (QLabel* l : {Label12, Label10, Label8, Label7, Label11, Label9, Label6, Label13, Label19, Label18,
                       Label17, Label15, Label20, Label16, Label22, Label23})
         if (l->buddy()) l->buddy()->setAccessibleName(l->text());
+    // Buttons of one caption are read with what they serve: the search's ID or the person's, the
+    // import's file or the export's; the sex buttons with their group.
+    style::NameButtonFor(Command4, Command2->text(), LabelText(0) + QLatin1Char(' ') + Command4->text());
+    style::NameButtonFor(Command1, LabelText(0), Command1->text());
+    style::NameButtonFor(Command6, Frame4->title(), QString::fromUtf8("参照"));
+    style::NameButtonFor(Command9, Frame5->title(), QString::fromUtf8("参照"));
+    Frame2->setAccessibleName(LabelText(18));
+    for (QRadioButton* sex : {Option1, Option2}) style::NameButtonFor(sex, LabelText(18), sex->text());
 
     List1->clear();
     Combo1->clear();

@@ -78,6 +78,13 @@ FormEnhance::FormEnhance(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     for (QGroupBox* f : std::initializer_list<QGroupBox*>{Frame1, Frame2, Frame3, Frame4}) layout->addWidget(f);
     layout->addStretch(1);
+    // Tab runs through the sections in the order they are shown: the import section builds its
+    // controls before the first section's, and the screen opened on it.
+    QList<QWidget*> order;
+    for (QGroupBox* f : std::initializer_list<QGroupBox*>{Frame1, Frame2, Frame3, Frame4})
+        for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain())
+            if (f->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus)) order << w;
+    for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 
     // Each change enables its frame's update button; nothing but a save disables it.
     for (QLineEdit* e : {Text1, Text2, Text6})
@@ -112,6 +119,9 @@ void FormEnhance::Form_Load() {
     Check5->setText(LabelText(244));
     Check7->setText(LabelText(252));
     Check4->setText(LabelText(248));
+    // Each section's 更新 is read with its section.
+    for (auto [button, frame] : {std::pair{Command1, Frame1}, {Command3, Frame3}, {Command4, Frame4}})
+        style::NameButtonFor(button, frame->title(), button->text());
 
     const Settings stored = Settings::Load();
     loaded_.fill(stored);

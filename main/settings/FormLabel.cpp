@@ -65,6 +65,8 @@ FormLabel::FormLabel(QWidget* parent) : QWidget(parent) {
     }
     Command2 = new QPushButton(QStringLiteral("登録"), this);
     Command2->setObjectName(QStringLiteral("Command2"));
+    // One of the boxes names the station's own 登録 button: this one is read as what it saves.
+    Command2->setAccessibleName(windowTitle() + QString::fromUtf8("を登録"));
     layout->addWidget(Command2, 2, 1, Qt::AlignRight | Qt::AlignBottom);
     layout->setRowStretch(2, 1);
     connect(Command2, &QPushButton::clicked, this, &FormLabel::Command2_Click);

@@ -456,6 +456,11 @@ void FormParam::captions() {
     // password is typed twice, the second time to confirm it.
     for (QLineEdit* box : {Text5, Text6, TextInMsg, TextOutMsg}) style::NameInFrame(box, box->accessibleName());
     Text7->setAccessibleName(Text7->accessibleName() + QString::fromUtf8(" (確認)"));
+    // Every section has its own 更新, and each sound box its own "…": read with what they serve.
+    for (size_t k = 0; k < update_.size(); ++k)
+        if (frame_[k]) style::NameButtonFor(update_[k], frame_[k]->title(), update_[k]->text());
+    Command12->setAccessibleName(Text5->accessibleName() + QString::fromUtf8(" 参照"));
+    Command13->setAccessibleName(Text6->accessibleName() + QString::fromUtf8(" 参照"));
 }
 
 void FormParam::Form_Load() {

@@ -79,7 +79,11 @@ void FormTarget::Form_Load() {
     Option1[1]->setText(LabelText(193));
     loaded_ = Settings::Load();
     const TargetState t = TargetSettings::FromSettings(loaded_);
-    for (int i = 0; i < kPurposes; ++i) TargetName[size_t(i)]->setText(t.names[size_t(i)]);
+    for (int i = 0; i < kPurposes; ++i) {
+        // Read as the purpose of its number, not as a bare number.
+        TargetName[size_t(i)]->setAccessibleName(Label2->text() + QLatin1Char(' ') + TargetCode[size_t(i)]->text());
+        TargetName[size_t(i)]->setText(t.names[size_t(i)]);
+    }
     if (t.style >= 0) Option1[size_t(t.style)]->setChecked(true);
     Command1->setEnabled(false);
 }

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,6 +73,16 @@ void FormLogin::Command1_Click() {
         MsgError(e, this);
     }
     WriteLog(QString::fromUtf8("Login_ツールバーメニュー設定完了"));
+    Text1->clear();
+    if (FormParent* w = FormParent::Instance()) w->UnloadScreen(this);
+    else close();
+}
+
+void FormLogin::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     Text1->clear();
     if (FormParent* w = FormParent::Instance()) w->UnloadScreen(this);
     else close();

@@ -23,6 +23,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;  // Form_Unload
+    // Escape leaves the dialog as its toolbar button does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Form_Load();

@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "main/data/Catalogue.h"
+#include "main/shell/ButtonKeys.h"
 #include "main/shell/CmdExec.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/Session.h"
@@ -89,6 +90,7 @@ FormParent::FormParent(QWidget* parent)
     // The toolbar is the program's only menu: its buttons take the focus by Tab, in their order,
     // and each opens by its own key.
     auto* presses = new ReturnPresses(this);
+    UseButtonKeysEverywhere();
     for (int p = 1; p <= Toolbar::kButtons; ++p) {
         if (!Toolbar::IsFunctionButton(p)) continue;
         QAction* a = actions_[static_cast<size_t>(p)];

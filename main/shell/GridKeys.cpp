@@ -9,7 +9,7 @@ namespace {
 
 class RowPicker : public QObject {
 public:
-    RowPicker(QAbstractItemView* grid, std::function<void(int)> pick, QList<QWidget*> fields)
+    RowPicker(QAbstractItemView* grid, std::function<bool(int)> pick, QList<QWidget*> fields)
         : QObject(grid), grid_(grid), pick_(std::move(pick)) {
         for (QWidget* w : fields) fields_ << w;
         // Tab leaves the grid for the next control; the arrow keys move within it.
@@ -26,7 +26,7 @@ protected:
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter && key->key() != Qt::Key_Space) return false;
         const QModelIndex current = grid_->currentIndex();
         if (!current.isValid()) return true;  // an empty grid: nothing to pick
-        pick_(current.row());
+        if (!pick_(current.row())) return true;
         for (const QPointer<QWidget>& w : fields_) {
             if (w && w->isEnabled() && w->isVisibleTo(grid_->window()) && (w->focusPolicy() & Qt::TabFocus)) {
                 w->setFocus(Qt::TabFocusReason);
@@ -38,13 +38,23 @@ protected:
 
 private:
     QAbstractItemView* grid_;
-    std::function<void(int)> pick_;
+    std::function<bool(int)> pick_;
     QList<QPointer<QWidget>> fields_;
 };
 
 }  // namespace
 
 void PickRowsByKeys(QAbstractItemView* grid, std::function<void(int row)> pick, QList<QWidget*> fields) {
+    PickRowsByKeysOrStay(
+        grid,
+        [pick = std::move(pick)](int row) {
+            pick(row);
+            return true;
+        },
+        std::move(fields));
+}
+
+void PickRowsByKeysOrStay(QAbstractItemView* grid, std::function<bool(int row)> pick, QList<QWidget*> fields) {
     new RowPicker(grid, std::move(pick), std::move(fields));
 }
 

@@ -13,5 +13,8 @@ namespace kp {
 
 // `pick` gets the model row of the grid's current cell; a grid without one picks nothing.
 void PickRowsByKeys(QAbstractItemView* grid, std::function<void(int row)> pick, QList<QWidget*> fields);
+// The same where a pick may not happen (the user kept what was typed): `pick` tells whether the
+// row was shown, and the keyboard stays in the grid when it was not.
+void PickRowsByKeysOrStay(QAbstractItemView* grid, std::function<bool(int row)> pick, QList<QWidget*> fields);
 
 }  // namespace kp

@@ -86,6 +86,20 @@ void SetCaption(QLabel* label, QWidget* input, const QString& text) {
         combo->lineEdit()->setAccessibleName(input->accessibleName());
 }
 
+void SetSpokenCaption(QLabel* label, QWidget* input, const QString& text, const QString& spoken) {
+    SetCaption(label, input, text);
+    // A combo box is read with the names of the labels tied to it.
+    label->setAccessibleName(spoken);
+    input->setAccessibleName(spoken);
+    if (const auto* combo = qobject_cast<QComboBox*>(input); combo && combo->lineEdit())
+        combo->lineEdit()->setAccessibleName(spoken);
+}
+
+void NameButtonFor(QWidget* button, const QString& what, const QString& caption) {
+    button->setAccessibleName(QString(what).remove(QLatin1Char('&')) + QLatin1Char(' ') +
+                              QString(caption).remove(QLatin1Char('&')));
+}
+
 void NameInFrame(QWidget* input, const QString& caption) {
     QString name = QString(caption).remove(QLatin1Char('&'));
     for (QWidget* w = input->parentWidget(); w; w = w->parentWidget())

@@ -41,6 +41,12 @@ void SetBackground(QWidget* w, const QColor& colour);
 // The label is the input's caption: it moves the focus there (its mnemonic) and its text is the
 // input's accessible name, so a screen reader announces the field by its caption.
 void SetCaption(QLabel* label, QWidget* input, const QString& text);
+// The caption shows `text`, and a screen reader hears `spoken` for the label and its input: a mark
+// such as "～" between two boxes says nothing read alone.
+void SetSpokenCaption(QLabel* label, QWidget* input, const QString& text, const QString& spoken);
+// A button is read as what it does to its field or frame ("ID 読込"), where its caption alone
+// ("読込", "…") is shared or says nothing.
+void NameButtonFor(QWidget* button, const QString& what, const QString& caption);
 // The input's accessible name is its caption after the title of the frame it sits in, for two
 // inputs of one screen that show the same caption in different frames.
 void NameInFrame(QWidget* input, const QString& caption);

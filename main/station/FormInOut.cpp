@@ -298,7 +298,10 @@ void FormInOut::buildGrid() {
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setFocusPolicy(Qt::NoFocus);  // no focus rectangle
+    // Tab reaches the history so that it can be read; a click never takes the keyboard from the
+    // code field, which hears the scanner, and Tab leaves the grid again.
+    g->setFocusPolicy(Qt::TabFocus);
+    g->setTabKeyNavigation(false);
     g->setCornerButtonEnabled(false);
     g->horizontalHeader()->setSectionsClickable(false);
     g->verticalHeader()->setSectionsClickable(false);

@@ -57,6 +57,11 @@ void FormMsgSHow::Form_Load() {
             Text1->setFont(f);
         }
         Text3->setText(Message.sent + QLatin1Char(' ') + LabelText(268));
+        // A screen reader reads each box by what it holds, and the window by what it is.
+        setWindowTitle(LabelText(261));
+        Text2->setAccessibleName(LabelText(14));
+        Text3->setAccessibleName(LabelText(263));
+        Text1->setAccessibleName(LabelText(261));
     } catch (const std::exception& e) {
         MsgError(e, this);
     }

@@ -58,6 +58,7 @@ FormMokuteki::FormMokuteki(QWidget* parent) : StationDialog(parent) {
 }
 
 void FormMokuteki::Form_Load() {
+    setWindowTitle(LabelText(34));
     Label1->setText(LabelText(194));
     Text1->clear();
     Command1->setText(ButtonText(13));
@@ -98,10 +99,21 @@ FormTargetButton::FormTargetButton(QWidget* parent) : StationDialog(parent) {
 }
 
 void FormTargetButton::Form_Load(const std::vector<PurposeRow>& purposes) {
+    setWindowTitle(LabelText(34));
     for (const PurposeRow& r : purposes) {
         QPushButton* b = Command1[static_cast<size_t>(r.code.toInt() - 1)];
         b->setText(r.name);
         b->setEnabled(!r.name.isEmpty());
+    }
+    // A button without a purpose name is read by its number as a purpose, never as a blank or a
+    // bare number.
+    for (int i = 0; i < 40; ++i) {
+        QPushButton* b = Command1[static_cast<size_t>(i)];
+        const QString code = QStringLiteral("%1").arg(i + 1, 5, 10, QChar('0'));
+        const bool unnamed = b->text().isEmpty() || b->text() == code;
+        b->setAccessibleName(!unnamed ? QString()
+                             : b->isEnabled() ? LabelText(34) + QLatin1Char(' ') + code
+                                              : QString::fromUtf8("%1 %2（未設定）").arg(LabelText(34), code));
     }
 }
 

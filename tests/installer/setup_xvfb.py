@@ -65,11 +65,17 @@ def abort_installation():
                HOME=ROOT + "/home", XDG_DATA_HOME=ROOT + "/home/.local/share", XDG_CONFIG_HOME=ROOT + "/home/.config",
                XDG_CACHE_HOME=ROOT + "/home/.cache")
     log = open("setup.log", "w")
+    # A screen reader stays on the bus while the installer runs: a caption changed in place is
+    # heard with its new text.
+    heard = os.path.join(HERE, "heard.txt")
+    ear = a11y.listen(heard)
     proc = subprocess.Popen([HERE + "/package/setup"], env=env, stdout=log, stderr=subprocess.STDOUT)
     try:
         app = a11y.ROOT = wait("the installer on the accessibility bus", lambda: application(proc.pid), 40)
         press(app, "インストール続行(C)")
-        wait("the main page", lambda: button(app, "インストール開始(S)"))
+        wait("the new caption heard", lambda: any(
+            e[0] == "object:property-change:accessible-name" and e[1] == "push button" and "インストール開始(S)" in (e[2], e[3])
+            for e in a11y.heard(heard)))
         # The shortcut boxes say their own group: a screen reader announces the outer one.
         boxes = [a.name for a in walk(app) if a.getRole() == pyatspi.ROLE_CHECK_BOX]
         if "ショートカットの作成：デスクトップ" not in boxes:
@@ -92,6 +98,7 @@ def abort_installation():
         if code != 0:
             fail("the installer ended with %d" % code)
     finally:
+        ear.terminate()
         if proc.poll() is None:
             proc.kill()
     a11y.ROOT = None

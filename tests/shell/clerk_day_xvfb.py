@@ -1,8 +1,9 @@
 """A clerk's day by keyboard alone, driven by keyboard_xvfb.sh inside dbus-run-session and an X
 server of its own: openbox manages the windows, keys go through xdotool, the focus and the texts are read
-back from the accessibility bus. Login, a person registered and found, the notice template, the
-presence maintenance: each step checks where the keyboard is and that nothing typed is lost
-unasked."""
+back from the accessibility bus, and a listener stays on the bus as a screen reader does. Login, a
+person registered and found, the notice template (its department's change heard), the presence
+maintenance, the departments: each step checks where the keyboard is, that nothing typed is lost
+unasked and that nothing untouched asks."""
 import os
 import sqlite3
 import subprocess
@@ -121,7 +122,7 @@ def template(app):
     body = "入退室時メール文設定 本文"
     same("the body", text_of(app, body), "typed")
     key("Tab")
-    focus_is(app, "push button", "更新")
+    focus_is(app, "push button", "入退室時メール文設定 更新")
     key("shift+Tab", "shift+Tab", "shift+Tab")
     focus_is(app, "combo box", "D1|Sales")
     key("Down")
@@ -137,25 +138,68 @@ def template(app):
 
 
 def presence(app, stay_in):
-    """A picked stay's exit time typed: its now button is the next stop, and another screen's key
-    asks before the typed time is dropped."""
+    """Passing through every field, the empty exit time included, changes nothing: leaving asks
+    nothing. A picked stay's exit time typed: its now button is the next stop, another screen's
+    key asks before the typed time is dropped, and 「はい」 (Return) saves it and goes on."""
+    key("alt+4")
+    focus_is(app, "text", "日時 年")
+    for _ in range(20):
+        key("Tab")
+    key("alt+8")
+    focus_is(app, "text", "グループコード")
+    if a11y.message_box(app):
+        a11y.fail("leaving the presence screen untouched asked a question")
     key("alt+4")
     focus_is(app, "text", "日時 年")
     tab_to(app, "table", "在籍者一覧")
     key("ctrl+Home", "space")
     focus_is(app, "text", "退室時刻")
     same("the entry time", text_of(app, "入室時刻"), stay_in)
-    type_text(stay_in[:-2] + "59")
+    exit_time = stay_in[:-2] + "59"
+    type_text(exit_time)
     key("Tab")
-    focus_is(app, "push button", "現在時刻")
+    focus_is(app, "push button", "退室時刻 現在時刻")
     key("alt+8")
     told(app, "に保存されていない変更があります")
     answer(app, "Escape")
-    same("the exit time after 「キャンセル」", text_of(app, "退室時刻"), stay_in[:-2] + "59")
+    same("the exit time after 「キャンセル」", text_of(app, "退室時刻"), exit_time)
     key("alt+8")
     told(app, "に保存されていない変更があります")
-    answer(app, "n")
+    answer(app, "Return")
+    told(app, "更新しました")
+    answer(app, "Return")
     focus_is(app, "text", "グループコード")
+    db = sqlite3.connect("data/kelvara.db")
+    stored = db.execute("SELECT out_date FROM inout WHERE id = 'P001'").fetchone()[0]
+    db.close()
+    same("the exit time saved by 「はい」", (stored or "")[:19], exit_time)
+
+
+def departments(app):
+    """A new department typed, then another screen's key: asked, 「いいえ」 drops it. Return on a
+    focused 更新 presses it."""
+    focus_is(app, "text", "グループコード")
+    type_text("D03")
+    key("Tab")
+    type_text("Three")
+    key("alt+4")
+    told(app, "「グループ」に保存されていない変更があります")
+    answer(app, "n")
+    focus_is(app, "text", "日時 年")
+    key("alt+8")
+    focus_is(app, "text", "グループコード")
+    type_text("D03")
+    tab_to(app, "push button", "更新")
+    key("Return")
+    told(app, "新規")
+    answer(app, "Return")
+
+
+def heard_combo(path, value):
+    """A running screen reader heard the combo box take `value`."""
+    a11y.wait("the combo box announced as " + value, lambda: any(
+        e[0] == "object:property-change:accessible-name" and e[1] == "combo box" and value in (e[2], e[3])
+        for e in a11y.heard(path)), 15)
 
 
 def main():
@@ -169,6 +213,9 @@ def main():
     db.close()
     wm = a11y.start_window_manager()
 
+    heard = os.path.abspath("heard.txt")
+    ear = a11y.listen(heard)
+
     def run(prog):
         app = a11y.attach(prog.pid)
         a11y.wait("the main window", lambda: a11y.find(app, pyatspi.ROLE_PASSWORD_TEXT))
@@ -179,11 +226,14 @@ def main():
         a11y.wait("the toolbar after login", lambda: a11y.enabled(a11y.find(app, pyatspi.ROLE_CHECK_BOX, "メンバー")))
         people(app)
         template(app)
+        heard_combo(heard, "D2|Two")
         presence(app, stay_in)
+        departments(app)
         print("OK")
     try:
         a11y.launch(ADMIN, run, args=[])
     finally:
+        ear.terminate()
         wm.terminate()
 
 

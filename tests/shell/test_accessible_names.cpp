@@ -1,6 +1,6 @@
-// Every toolbar screen, opened as the administrator: each of its inputs (boxes, lists, grids, the
-// text part of a combo box) tells a screen reader its own name, and no two inputs of one screen
-// tell the same.
+// Every toolbar screen, opened as the administrator, and every dialog and window of the program:
+// each of its controls (boxes, lists, grids, the text part of a combo box, buttons) tells a screen
+// reader its own name, a word that says what it is, and no two controls of one window tell the same.
 #include <QLabel>
 #include <gtest/gtest.h>
 #include <map>
@@ -16,7 +16,12 @@
 #include "main/settings/SettingsScreens.h"
 #include "main/shell/FormLogin.h"
 #include "main/shell/Toolbar.h"
+#include "main/data/Settings.h"
+#include "main/data/VisitPurpose.h"
+#include "main/records/notices/FormStatus.h"
+#include "main/register/FormBarCodeInfo.h"
 #include "main/station/FormFull.h"
+#include "main/station/FormMsgSHow.h"
 #include "main/station/Leave.h"
 #include "main/station/Purpose.h"
 #include "main/station/Station.h"
@@ -67,9 +72,33 @@ int ForEachScreen(const char* login, const std::function<void(QWidget*)>& check)
     return screens;
 }
 
-TEST_F(AccessibleNames, EveryInputOfEveryScreenHasItsOwnName) {
-    const int screens = ForEachScreen(kAdmin, [](QWidget* screen) { kptest::ExpectEveryInputNamed(screen); });
+// Every control Tab reaches (boxes, lists, grids, buttons) of every screen, station dialog and
+// window has a name of its own that says what it is: no blank, no value, no bare number or sign.
+TEST_F(AccessibleNames, EveryControlOfEveryScreenDialogAndWindowHasItsOwnName) {
+    const int screens = ForEachScreen(kAdmin, [](QWidget* screen) { kptest::ExpectEveryControlNamed(screen); });
     EXPECT_GE(screens, 8);
+
+    setSetting("TARGET", "00001", "Study");
+    setSetting("TARGET", "00003", "Club");
+    kp::FormMokuteki purpose;
+    purpose.Form_Load();
+    kp::FormTargetButton buttons;
+    buttons.Form_Load(kp::PurposeRows(kp::Settings::Load()));
+    kp::FormCMethod leave;
+    leave.Form_Load();
+    kp::FormFull full;
+    full.Form_Load();
+    kp::FormMsgSHow message({"Taro", "Hello", "", "2026/04/01 09:00"}, [] {});
+    message.Form_Load();
+    kp::FormStatus status;
+    kp::FormBarCodeInfo card;
+    for (QWidget* window : std::initializer_list<QWidget*>{&purpose, &buttons, &leave, &full, &message, &status, &card}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->show();  // the check reads what is visible
+        // The leave and full dialogs show their question in large type and keep no title.
+        kptest::ExpectEveryControlNamed(window, {}, window != &leave && window != &full);
+        window->hide();
+    }
 }
 
 // Names, codes and messages reach labels of every screen and of the station's dialogs: no label

@@ -5,9 +5,12 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,9 +34,12 @@
 #include "main/settings/ParamSettings.h"
 #include "main/shell/FormParent.h"
 #include "main/shell/Screens.h"
+#include "main/station/FormInOut.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/KeyDrive.h"
 #include "tests/support/QtPrint.h"
+#include "tests/support/TestTime.h"
+#include "platform/widgets/Announce.h"
 
 namespace {
 
@@ -217,6 +223,52 @@ TEST_F(Keyboard, TemplateDepartmentAsksBeforeReplacingTheTypedBody) {
     EXPECT_EQ(f->Text2->toPlainText(), "");
 }
 
+// Typed work on the departments screen (a new department, a renamed one) is asked for before
+// another screen opens: 「キャンセル」 stays, 「いいえ」 drops it, 「はい」 updates it.
+TEST_F(Keyboard, DepartmentsAskBeforeDroppingTypedWork) {
+    struct Case {
+        const char* name;
+        int row;  // the grid row picked: 0 the new-department row, 1 D1
+        const char* code;
+        const char* title;
+        const char* stored;  // D1's and D3's names afterwards, joined
+    };
+    const Case cases[] = {
+        {"new D3, dropped", 0, "D3", "Three", "Dept One|"},
+        {"renamed D1, saved", 1, "D1", "Renamed", "Renamed|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* f = open<kp::FormDept>(12);
+        ASSERT_NE(f, nullptr);
+        f->MSFlexGrid1->setFocus();
+        f->MSFlexGrid1->setCurrentCell(c.row, 0);
+        Press(Qt::Key_Space);
+        messages.clear();
+        open<QWidget>(7);
+        EXPECT_TRUE(messages.isEmpty()) << "a pick alone asks nothing";
+        f = open<kp::FormDept>(12);
+        f->MSFlexGrid1->setFocus();
+        f->MSFlexGrid1->setCurrentCell(c.row, 0);
+        Press(Qt::Key_Space);
+        f->Text1->setText(QString::fromUtf8(c.code));
+        f->Text2->setText(QString::fromUtf8(c.title));
+        answer = QMessageBox::Cancel;
+        open<QWidget>(7);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(f->windowTitle())) << messages[0].toStdString();
+        EXPECT_EQ(w->Screen(12), f);
+        answer = c.row == 0 ? QMessageBox::No : QMessageBox::Yes;
+        open<QWidget>(7);
+        EXPECT_EQ(w->Screen(12), nullptr);
+        const kp::Rows names = kp::RawSql(kp::Db()).query(
+            "SELECT (SELECT value2 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'DEPT' AND value1 = 'D1') || '|' || "
+            "coalesce((SELECT value2 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'DEPT' AND value1 = 'D3'), '')");
+        EXPECT_EQ(names.text(0, 0), QString::fromUtf8(c.stored));
+        answer = QMessageBox::No;
+    }
+}
+
 TEST_F(Keyboard, DepartmentsUpdateWithoutAPickedRowSaysSo) {
     auto* f = open<kp::FormDept>(12);
     Type("D8");
@@ -380,6 +432,7 @@ TEST_F(Keyboard, PresenceKeepsTypedMaintenanceUnlessDropped) {
     Press(Qt::Key_Space);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(f->Text1[3]->text(), "2026/04/01 08:30:00");
+    EXPECT_EQ(Focused(), f->MSFlexGrid1) << "the row was not picked: the keyboard stays on the list";
 
     answer = QMessageBox::Cancel;
     open<QWidget>(8);
@@ -390,6 +443,205 @@ TEST_F(Keyboard, PresenceKeepsTypedMaintenanceUnlessDropped) {
     open<QWidget>(8);
     EXPECT_EQ(w->Screen(7), nullptr);
     EXPECT_NE(w->Screen(8), nullptr);
+}
+
+// Tab through the whole presence screen, the empty exit time included, changes nothing: leaving
+// asks nothing. A typed exit time and 「はい」 saves it, then the screen closes.
+TEST_F(Keyboard, PresenceAsksOnlyAfterAChangeAndYesSavesAndCloses) {
+    kp::RawSql(kp::Db()).execute("INSERT INTO personal (ID, Name, Dept) VALUES ('P1', 'Taro', 'D1')");
+    kp::RawSql(kp::Db()).execute(
+        "INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES ('P1', '2026/04/01 08:00:00', NULL, '', 0, '')");
+    auto* f = open<kp::FormZaiseki>(7);
+    ASSERT_NE(f, nullptr);
+    bool passedExit = false;
+    for (int i = 0; i < 40; ++i) {
+        passedExit = passedExit || Focused() == f->Text1[3];
+        Press(Qt::Key_Tab);
+    }
+    EXPECT_TRUE(passedExit);
+    EXPECT_EQ(f->Text7->text(), "");
+    open<QWidget>(8);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(w->Screen(7), nullptr);
+
+    f = open<kp::FormZaiseki>(7);
+    f->MSFlexGrid1->setFocus();
+    f->MSFlexGrid1->setCurrentIndex(f->MSFlexGrid1->model()->index(0, 0));
+    Press(Qt::Key_Space);
+    ASSERT_EQ(Focused(), f->Text1[3]);
+    Type("2026/04/01 08:30");
+    answer = QMessageBox::Yes;
+    const QString title = f->windowTitle();
+    open<QWidget>(8);
+    ASSERT_GE(messages.size(), 2);
+    EXPECT_TRUE(messages[0].contains(title)) << messages[0].toStdString();
+    EXPECT_EQ(messages.last(), kp::MsgText(12));
+    EXPECT_EQ(w->Screen(7), nullptr) << "「はい」 saved: the screen closes";
+    EXPECT_NE(w->Screen(8), nullptr);
+    const kp::Rows out = kp::RawSql(kp::Db()).query("SELECT out_date FROM inout WHERE id = 'P1'");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out.text(0, 0).left(19), "2026/04/01 08:30:00");
+}
+
+// Points typed without a stay: 「はい」 names what is missing and the screen stays, never silently.
+TEST_F(Keyboard, PresenceYesWithNothingToSaveSaysWhy) {
+    auto* f = open<kp::FormZaiseki>(7);
+    f->Text7->setFocus();
+    Type("5");
+    answer = QMessageBox::Yes;
+    open<QWidget>(8);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].contains(kp::LabelText(14))) << messages[1].toStdString();
+    EXPECT_EQ(w->Screen(7), f);
+}
+
+// The presence maintenance runs from the name to its register button, each now button after its
+// box; the filters of the presence and report screens come before their buttons.
+TEST_F(Keyboard, TabRunsThroughFiltersThenButtonsAndTheStayInItsOrder) {
+    auto* f = open<kp::FormZaiseki>(7);
+    f->Command1->setFocus();
+    Press(Qt::Key_Space);  // a new stay: every field of the frame takes the keyboard
+    const QList<QWidget*> stay{f->Combo1, f->Text1[2], f->Command3[1], f->Text1[3], f->Command3[2],
+                               f->Text7,  f->Combo3,   f->Command5};
+    f->Combo1->setFocus();
+    for (QWidget* next : stay.mid(1)) {
+        Press(Qt::Key_Tab);
+        EXPECT_EQ(Focused(), next) << next->objectName().toStdString();
+    }
+    f->List1->setFocus();
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(Focused(), f->Command2);
+
+    answer = QMessageBox::No;
+    auto* report = open<QWidget>(8);
+    ASSERT_NE(report, nullptr);
+    auto* list = report->findChild<QWidget*>("List1");
+    auto* search = report->findChild<QWidget*>("Command2");
+    ASSERT_TRUE(list && search);
+    report->findChild<QWidget*>("Text1")->setFocus();
+    EXPECT_TRUE(kptest::TabTo(list, 4)) << "the departments come right after the member list";
+    EXPECT_TRUE(kptest::TabTo(search, 3));
+}
+
+// Return presses the focused button of a screen or window as Space does; Escape closes the
+// card-layout window and the login.
+TEST_F(Keyboard, ReturnPressesTheFocusedButtonAndEscapeCloses) {
+    auto* dept = open<kp::FormDept>(12);
+    Type("D8");
+    ASSERT_TRUE(kptest::TabTo(dept->Command2, 3));
+    Press(Qt::Key_Return);
+    ASSERT_EQ(messages.size(), 1) << "更新 pressed";
+    answer = QMessageBox::No;
+
+    auto* report = open<QWidget>(8);
+    ASSERT_NE(report, nullptr);
+    messages.clear();
+    report->findChild<QPushButton*>("Command4")->setFocus();
+    Press(Qt::Key_Return);
+    EXPECT_EQ(messages, QStringList{kp::MsgText(35)});
+    Press(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(messages.size(), 2) << "keypad Enter too";
+
+    auto* people = open<kp::FormPersonal>(11);
+    ASSERT_NE(people, nullptr);
+    people->Command11->setFocus();
+    Press(Qt::Key_Space);
+    QWidget* info = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "FormBarCodeInfo") info = top;
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(kptest::ShowActive(info));
+    auto* close = info->findChild<QPushButton*>("Command1");
+    close->setFocus();
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(info->isVisible()) << "閉じる by Return";
+    ASSERT_TRUE(kptest::ShowActive(info));
+    info->findChild<QWidget*>("Text5")->setFocus();
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(info->isVisible()) << "closed by Escape";
+
+    ASSERT_TRUE(kptest::ShowActive(w));
+    auto* login = open<QWidget>(4);
+    ASSERT_NE(login, nullptr);
+    login->findChild<QWidget*>("Text1")->setFocus();
+    Press(Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w->Screen(4), nullptr) << "the login closed by Escape";
+}
+
+// The status window of a bulk notice closes by Return on its 閉じる, and the keyboard is back on
+// 送信, where the run was started.
+TEST_F(Keyboard, StatusWindowClosesByReturnAndGivesTheKeyboardBackToSend) {
+    auto* info = open<kp::FormInfo>(9);
+    ASSERT_NE(info, nullptr);
+    info->Text3->setText("Subject");
+    info->Text4->setPlainText("Body");
+    info->Command2->setFocus();
+    Press(Qt::Key_Space);
+    auto* status = info->findChild<QWidget*>("FormStatus");
+    ASSERT_NE(status, nullptr);
+    auto* close = status->findChild<QPushButton*>("Command1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return close->isEnabled(); }, testsupport::waitMs(10000)));
+    ASSERT_TRUE(kptest::ShowActive(status));
+    close->setFocus();
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Focused() == info->Command2; }, testsupport::waitMs(5000)))
+        << (Focused() ? Focused()->objectName().toStdString() : "nothing");
+}
+
+// Tab into a group of radio buttons stops on the checked one, once; the arrows choose another.
+TEST_F(Keyboard, TabIntoRadioButtonsStopsOnTheCheckedOne) {
+    auto* target = open<QWidget>(18);
+    ASSERT_NE(target, nullptr);
+    QList<QAbstractButton*> options;
+    for (int i = 0; i < 2; ++i) options << target->findChild<QAbstractButton*>(QStringLiteral("Option1(%1)").arg(i));
+    ASSERT_TRUE(options[0] && options[1]);
+    options[1]->setChecked(true);
+    auto* before = target->findChild<QWidget*>("TargetName(39)");
+    before->setFocus();
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(Focused(), options[1]);
+    Press(Qt::Key_Tab);
+    EXPECT_NE(Focused(), options[0]) << "one stop for the group";
+    options[1]->setFocus();
+    Press(Qt::Key_Left);
+    EXPECT_EQ(Focused(), options[0]);
+    EXPECT_TRUE(options[0]->isChecked());
+    before->setFocus();
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(Focused(), options[0]);
+}
+
+// Tab around a screen again and again: the keyboard goes from field to field, never to the child
+// window around them (a screen reader read the window's name when Tab wrapped).
+TEST_F(Keyboard, TabWrappingAroundAScreenNeverFocusesItsWindow) {
+    kv::AnnounceChangesEverywhere();
+    for (int button : {7, 12}) {
+        QWidget* screen = open<QWidget>(button);
+        ASSERT_NE(screen, nullptr);
+        QStringList framed;
+        const auto watch = QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+            if (qobject_cast<QMdiSubWindow*>(now)) framed << now->objectName();
+        });
+        for (int i = 0; i < 60; ++i) Press(Qt::Key_Tab);
+        QObject::disconnect(watch);
+        EXPECT_TRUE(framed.isEmpty()) << framed.join(' ').toStdString();
+        answer = QMessageBox::No;
+    }
+}
+
+// The station's history can be read: Tab reaches it from the code field and leaves it again,
+// and a click on it leaves the keyboard in the code field, where the scanner types.
+TEST_F(Keyboard, StationHistoryTakesTabButNeverTheScannersKeyboard) {
+    auto* station = open<kp::FormInOut>(6);
+    ASSERT_NE(station, nullptr);
+    station->Text1->setFocus();
+    ASSERT_TRUE(kptest::TabTo(station->MSFlexGrid1, 10));
+    Press(Qt::Key_Tab);
+    EXPECT_NE(Focused(), station->MSFlexGrid1);
+    station->Text1->setFocus();
+    QTest::mouseClick(station->MSFlexGrid1->viewport(), Qt::LeftButton);
+    EXPECT_EQ(Focused(), station->Text1);
 }
 
 }  // namespace

@@ -209,3 +209,50 @@ def launch(admin, run, args=None, program="./KelvaraPlus"):
                 app.wait(10)
             except subprocess.TimeoutExpired:
                 app.kill()
+
+
+# A screen reader's ear: a process of its own that stays on the bus for the whole run and writes
+# each event it hears as one line (type, role, name, the event's own text). Started with
+# `listen(path)`; `heard(path)` reads what it has written so far.
+LISTENED = ["object:property-change:accessible-name", "object:property-change:accessible-value",
+            "object:value-changed", "object:state-changed:focused", "focus:"]
+
+
+def listen(path):
+    proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--listen", path],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait("the listener on the bus", lambda: os.path.exists(path))
+    return proc
+
+
+def heard(path):
+    """The events heard so far: (type, role, name, text) tuples."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            return [tuple(line.rstrip("\n").split("\t")) for line in f if line.count("\t") == 3]
+    except OSError:
+        return []
+
+
+def _listener(path):
+    out = []
+
+    def on(event):
+        try:
+            src = event.source
+            data = event.any_data
+            text = data if isinstance(data, str) else getattr(data, "name", "") or ""
+            if out:
+                out[0].write("\t".join(s.replace("\t", " ").replace("\n", " ") for s in
+                                       (event.type, src.getRoleName(), src.name or "", text)) + "\n")
+        except Exception:
+            pass
+    for kind in LISTENED:
+        pyatspi.Registry.registerEventListener(on, kind)
+    # The file appears once every event is listened to.
+    out.append(open(path, "w", encoding="utf-8", buffering=1))
+    pyatspi.Registry.start()
+
+
+if __name__ == "__main__" and len(sys.argv) == 3 and sys.argv[1] == "--listen":
+    _listener(sys.argv[2])

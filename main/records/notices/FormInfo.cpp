@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <QCloseEvent>
+#include <QTimer>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -185,6 +186,10 @@ void FormInfo::Form_Load() {
     // The lists have no caption of their own: they take the names their buttons have on the toolbar.
     List2->setAccessibleName(MenuText(8));
     List1->setAccessibleName(MenuText(7));
+    // Each update button is read with the frame it saves; the arrow lists the chosen departments' people.
+    style::NameButtonFor(Command1, Frame2->title(), Command1->text());
+    style::NameButtonFor(Command3, Frame3->title(), Command3->text());
+    Command6->setAccessibleName(QString::fromUtf8("%1の%2を表示").arg(MenuText(8), MenuText(7)));
 
     visible_ = VisibleDepartments();
     List2->clear();
@@ -328,6 +333,13 @@ void FormInfo::Command2_Click() {
     if (!status_) {
         status_ = new FormStatus(this);
         status_->setAttribute(Qt::WA_DeleteOnClose);
+        // The clerk comes back to where the run was started, not to the screen's first field.
+        connect(status_, &FormStatus::closed, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                Command2->setFocus(Qt::OtherFocusReason);
+                window()->activateWindow();
+            });
+        });
     }
     status_->show();
     status_->raise();

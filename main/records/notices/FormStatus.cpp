@@ -114,8 +114,12 @@ void FormStatus::keyPressEvent(QKeyEvent* e) {
 
 void FormStatus::closeEvent(QCloseEvent* e) {
     // A run under way keeps its window: the outcome of every row is still to come.
-    if (running_) e->ignore();
-    else e->accept();
+    if (running_) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    emit closed();
 }
 
 }  // namespace kp

@@ -38,6 +38,10 @@ public:
     QLineEdit* Text2;
     QPushButton* Command1;
 
+signals:
+    // The window has closed (by its button, Escape or its frame).
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;

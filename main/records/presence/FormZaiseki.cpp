@@ -207,13 +207,15 @@ void FormZaiseki::connectHandlers() {
     connect(MSFlexGrid1, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { MSFlexGrid1_DblClick(index.row() + 1); });
     // A picked stay's in time stays as registered: the out time is what the clerk comes to type.
-    PickRowsByKeys(MSFlexGrid1, [this](int row) { MSFlexGrid1_DblClick(row + 1); }, {Text1[3]});
+    PickRowsByKeysOrStay(MSFlexGrid1, [this](int row) { return pickRow(row + 1); }, {Text1[3]});
     Text1[3]->installEventFilter(this);
-    // Each now button follows its own box: made with the search boxes, it came right after the
-    // search's clear button and put the time into the stay unseen.
-    setTabOrder(Text1[2], Command3[1]);
-    setTabOrder(Command3[1], Text1[3]);
-    setTabOrder(Text1[3], Command3[2]);
+    // Tab reads the screen as a clerk works it: the search's filters, then its buttons and the
+    // list, then the stay from top to bottom (each now button right after its own box) to its
+    // register button.
+    const QList<QWidget*> order{Text1[0], Text2,      Text3,    Text4,       Text5,    Command3[0], Combo2,
+                                List1,    Command2,   Command4, MSFlexGrid1, Command1, Combo1,      Text1[2],
+                                Command3[1], Text1[3], Command3[2], Text6,   Text7,    Combo3,      Command5};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
 FormZaiseki::~FormZaiseki() = default;
@@ -274,6 +276,9 @@ void FormZaiseki::Form_Load() {
     for (const auto& [box, part] : parts)
         box->setAccessibleName(Label1[0]->text() + QLatin1Char(' ') + QString::fromUtf8(part));
     style::NameInFrame(Text6, Label1[5]->text());
+    // The two now buttons are read with the time they fill.
+    style::NameButtonFor(Command3[1], Label1[2]->text(), Command3[1]->text());
+    style::NameButtonFor(Command3[2], Label1[3]->text(), Command3[2]->text());
 
     Text6->setEnabled(false);
     newRecord_ = false;
@@ -281,7 +286,7 @@ void FormZaiseki::Form_Load() {
     for (QWidget* w : std::initializer_list<QWidget*>{Command4, Command5, Frame1, Label1[1], Label1[2], Label1[3], Combo1,
                                                       Combo3, Text1[2], Text1[3], Command3[1], Command3[2]})
         w->setEnabled(right);
-    shown_ = maintenanceFields();
+    setShown();
 
     setBoxes(BoxesAt(Now()));
     model_->setBlank();
@@ -397,12 +402,14 @@ void FormZaiseki::Command1_Click() {
         Combo3->addItems(setup_.purposes);
         Combo3->setCurrentIndex(-1);
     }
-    shown_ = maintenanceFields();
+    setShown();
 }
 
-void FormZaiseki::MSFlexGrid1_DblClick(int row) {
-    if (model_->rows().empty() || row < 1 || row >= GridRows()) return;
-    if (!MayReplaceTyped(this)) return;
+void FormZaiseki::MSFlexGrid1_DblClick(int row) { pickRow(row); }
+
+bool FormZaiseki::pickRow(int row) {
+    if (model_->rows().empty() || row < 1 || row >= GridRows()) return false;
+    if (!MayReplaceTyped(this)) return false;
     Label8->setText(LabelText(132));
     newRecord_ = false;
     Combo1->clear();
@@ -417,11 +424,16 @@ void FormZaiseki::MSFlexGrid1_DblClick(int row) {
     Combo1->addItem(ListEntry(GridText(row, 0), GridText(row, 1)));
     Combo1->setCurrentIndex(0);
     fillPurposes(GridText(row, 6));
-    shown_ = maintenanceFields();
+    setShown();
+    return true;
 }
 
 void FormZaiseki::Text1_LostFocus(int index) {
     if (index != 3) return;
+    // Passing through the box changes nothing: the points follow the times only once they change.
+    const QStringList times = {Text1[2]->text(), Text1[3]->text()};
+    if (times == pointsTimes_) return;
+    pointsTimes_ = times;
     try {
         // Times that are not times leave the points as typed; the register names the fault.
         if (const auto points = presence_->PointsFor(Text1[2]->text(), Text1[3]->text()))
@@ -442,7 +454,12 @@ void FormZaiseki::clearFrame() {
     Text6->setEnabled(false);
     loadedIn_.clear();
     loadedOut_.clear();
+    setShown();
+}
+
+void FormZaiseki::setShown() {
     shown_ = maintenanceFields();
+    pointsTimes_ = {Text1[2]->text(), Text1[3]->text()};
 }
 
 QStringList FormZaiseki::maintenanceFields() const {
@@ -452,11 +469,18 @@ QStringList FormZaiseki::maintenanceFields() const {
 bool FormZaiseki::hasUnsavedChanges() const { return maintenanceFields() != shown_; }
 
 bool FormZaiseki::saveChanges() {
-    Command5_Click();
+    // What the register would pass over silently (points without a stay) is named, never dropped
+    // unseen nor left behind a silent 「はい」.
+    if (registerFrame() == RegisterEnd::Nothing) {
+        Show(QString::fromUtf8("「%1」を選んでください。").arg(LabelText(14)));
+        Combo1->setFocus(Qt::OtherFocusReason);
+    }
     return !hasUnsavedChanges();
 }
 
-void FormZaiseki::Command5_Click() {
+void FormZaiseki::Command5_Click() { registerFrame(); }
+
+RegisterEnd FormZaiseki::registerFrame() {
     StayForm f;
     f.person = Combo1->currentText();
     f.in = Text1[2]->text();
@@ -474,10 +498,11 @@ void FormZaiseki::Command5_Click() {
         Text7->setText(f.points);
         Label10->setText(f.loadedPoints);
     }
-    if (end != RegisterEnd::Done) return;
+    if (end != RegisterEnd::Done) return end;
     clearFrame();
     Command2_Click();
     newRecord_ = false;
+    return end;
 }
 
 void FormZaiseki::Command4_Click() {

@@ -102,6 +102,12 @@ private:
     void fillPurposes(const QString& select);
     void clearFrame();
     QStringList maintenanceFields() const;
+    // The fields as shown now are the ones to compare with (after a pick, new record or register).
+    void setShown();
+    // The double click's pick; false when the row was not shown (nothing to pick, or the typed
+    // fields were kept at the user's word).
+    bool pickRow(int row);
+    RegisterEnd registerFrame();
 
     std::unique_ptr<InOutMailer> ownMail_;
     std::unique_ptr<Presence> presence_;
@@ -111,6 +117,7 @@ private:
     bool newRecord_ = false;
     QString loadedIn_, loadedOut_;
     QStringList shown_;  // the maintenance fields as last shown
+    QStringList pointsTimes_;  // the in and out times the points box was last shown or computed for
     QProgressDialog* progress_ = nullptr;
 };
 

@@ -48,6 +48,17 @@ void writePendingMails(const QStringList& lines) {
         throw std::runtime_error("the list of unsent mass exit mails cannot be written: " + error.toStdString());
 }
 
+// Points typed by hand: half-width digits alone, a whole number of 32 bits. "3.5" is refused,
+// never rounded.
+std::optional<long long> typedPoints(const QString& text) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
+    const QString t = text.trimmed();
+    if (!digits.match(t).hasMatch()) return std::nullopt;
+    const long long n = t.toLongLong();
+    if (n > 2147483647LL) return std::nullopt;
+    return n;
+}
+
 QString failureText(const std::exception& e) {
     return ErrorText(e);
 }
@@ -215,10 +226,10 @@ RegisterEnd Presence::Register(StayForm& f, bool mailMode, PresenceView& view) {
         if (!remove) {
             if (in->isEmpty())
                 throw UserFailure(QString::fromUtf8("%1を入力してください。").arg(LabelText(26)), "the in time is empty");
-            points = WholeNumber(f.points);
+            points = typedPoints(f.points);
             before = WholeNumber(f.loadedPoints);
-            if (!points || *points < 0)
-                throw UserFailure(QString::fromUtf8("%1には0以上の整数を半角で入力してください。").arg(LabelText(4)),
+            if (!points)
+                throw UserFailure(QString::fromUtf8("「%1」には0以上の整数を半角で入力してください。").arg(LabelText(4)),
                                   QStringLiteral("points \"%1\" are not a whole number of 32 bits from 0").arg(f.points));
             if (!before)
                 throw UserFailure(QString::fromUtf8("読み込んだ記録の%1が整数ではありません。").arg(LabelText(4)),

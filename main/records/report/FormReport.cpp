@@ -114,11 +114,11 @@ FormReport::FormReport(QWidget* parent)
     layout->addLayout(upper);
     layout->addWidget(MSFlexGrid1, 1);
 
-    // Keys move through the screen as it reads: period, memo columns, the file, the buttons, then
-    // the departments and the grid.
+    // Keys move through the screen's filters first: period, memo columns, the member list, the
+    // departments, then the buttons and the grid.
     QList<QWidget*> order{Combo1, Combo2};
     for (QCheckBox* box : Check1) order << box;
-    order << Text1 << Command1 << Command4 << Check2 << Command2 << Command3 << List1 << MSFlexGrid1;
+    order << Text1 << Command1 << Command4 << List1 << Check2 << Command2 << Command3 << MSFlexGrid1;
     for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 
     OpenFileDialog = [this] {
@@ -137,7 +137,8 @@ FormReport::FormReport(QWidget* parent)
 FormReport::~FormReport() = default;
 
 void FormReport::Form_Load() {
-    style::SetCaption(Label2, Combo1, LabelText(7));
+    // The period's two days are read as its first and last day, never as "～".
+    style::SetSpokenCaption(Label2, Combo1, LabelText(7), LabelText(7) + QString::fromUtf8("の開始日"));
     style::SetCaption(Label4, List1, LabelText(2));
     Label5->setText(LabelText(13));
     Frame1->setTitle(LabelText(121));
@@ -147,8 +148,9 @@ void FormReport::Form_Load() {
     Command2->setText(ButtonText(6));
     Command3->setText(ButtonText(1));
     // The last day's caption is the mark between the two days.
-    style::SetCaption(Label1, Combo2, Label1->text());
-    Command1->setAccessibleName(LabelText(123));
+    style::SetSpokenCaption(Label1, Combo2, Label1->text(), LabelText(7) + QString::fromUtf8("の終了日"));
+    Command1->setAccessibleName(LabelText(123) + QString::fromUtf8("の参照"));
+    Command4->setAccessibleName(LabelText(123) + QString::fromUtf8("の説明"));
     ReportIdList.clear();
 
     QStringList days;
