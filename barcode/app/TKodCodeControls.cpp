@@ -114,6 +114,7 @@ void TKodCode::buildCodeRow() {
         b->setAutoExclusive(true);
     }
     ViewB1->setChecked(true);
+    for (QToolButton* b : {ViewB2, ViewB3}) b->setFocusPolicy(Qt::ClickFocus);
     Edit1 = new QComboBox(Panel2);
     named(Edit1, "Edit1")->setGeometry(4, 24, 343, 22);
     EditCode = new QLineEdit(Panel2);
@@ -429,6 +430,8 @@ void TKodCode::FormTypeClick(int view) {
     QToolButton* buttons[] = {ViewB1, ViewB2, ViewB3};
     items[view - 1]->setChecked(true);
     buttons[view - 1]->setChecked(true);
+    // As in a group of options, Tab stops on the view shown; the arrow keys move between them.
+    for (QToolButton* b : buttons) b->setFocusPolicy(b->isChecked() ? Qt::TabFocus : Qt::ClickFocus);
     const int client = kClientHeight[view - 1];
     const int p2 = kPanel2Height[view - 1];
     Panel2->setGeometry(0, 0, kWidth, p2);

@@ -508,11 +508,11 @@ TEST_F(WindowTest, TheKeyboardStaysOnShownControls) {
     k.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&k));
     const struct { int view, type; std::vector<QWidget*> reached, never; } cases[] = {
-        {1, 2, {k.CdType, k.CHB1, k.Edit3, k.ComntPos, k.TopMargin}, {k.QRVer, k.QRSubBtn}},
+        {1, 2, {k.CdType, k.CHB1, k.Edit3, k.ComntPos, k.TopMargin, k.ViewB1}, {k.QRVer, k.QRSubBtn, k.ViewB2, k.ViewB3}},
         {1, 12, {k.CdType, k.QRVer, k.QRErr, k.QRSubBtn}, {k.CHB1, k.Edit2, k.Edit3, k.ComntStr, k.BarHeight}},
-        {2, 2, {k.EditCode, k.Edit1, k.SpeedButton1}, {k.CdType, k.ThinWd, k.Edit3, k.BarHeight}},
+        {2, 2, {k.EditCode, k.Edit1, k.SpeedButton1, k.ViewB2}, {k.CdType, k.ThinWd, k.Edit3, k.BarHeight, k.ViewB1, k.ViewB3}},
         {2, 12, {k.EditCode, k.Edit1}, {k.CdType, k.QRVer, k.QRErr}},
-        {3, 2, {k.EditCode, k.Edit1}, {k.CdType, k.Button2, k.ScrollBox1, k.TopMargin}},
+        {3, 2, {k.EditCode, k.Edit1, k.ViewB3}, {k.CdType, k.Button2, k.ScrollBox1, k.TopMargin, k.ViewB1, k.ViewB2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "view " << c.view << ", type " << c.type);
