@@ -111,7 +111,7 @@ class Screen:
     def choose_file(self, frame, path):
         """The browse button of the frame, then the file dialog: the name typed, Enter."""
         box = self.in_frame(frame, pyatspi.ROLE_TEXT)
-        click(self.in_frame(frame, pyatspi.ROLE_PUSH_BUTTON, "…"))
+        click(self.in_frame(frame, pyatspi.ROLE_PUSH_BUTTON, frame + " 参照"))
         a11y.file_dialog_answer(self.app, path)
         wait("the chosen name in the file box", lambda: text_of(box) == path, 20)
 

@@ -24,7 +24,7 @@ SETTINGS = "基本設定"        # toolbar button of the settings screen
 SOUNDS = "入退室時音声"      # the sounds section
 OUT = "退室"                 # the caption of the exit sound's box
 OUT_BOX = SOUNDS + " 退室"   # that box's name: its caption after its section's title
-UPDATE = "更新"
+UPDATE = SOUNDS + " 更新"   # each section's 更新 is read with its title
 SAVED = "更新しました。"
 REFUSED = "入力内容が正しくありません。"
 
@@ -74,12 +74,13 @@ def run(proc):
     box = wait("the exit sound's box", lambda: find(frame, pyatspi.ROLE_TEXT, OUT_BOX))
     _, box_y, _, box_h = extents(box)
 
+    # The browse button is named after its box, and stands on its row.
     def browse_button():
-        for b in find_all(frame, pyatspi.ROLE_PUSH_BUTTON, "…"):
-            _, y, _, h = extents(b)
-            if y < box_y + box_h and box_y < y + h:
-                return b
-        return None
+        b = find(frame, pyatspi.ROLE_PUSH_BUTTON, OUT_BOX + " 参照")
+        if b is None:
+            return None
+        _, y, _, h = extents(b)
+        return b if y < box_y + box_h and box_y < y + h else None
     browse = wait("the exit sound's browse button", browse_button)
     stored = text_of(box)
     if stored != "sound\\piko.wav":

@@ -56,8 +56,8 @@ pause 1.5
 xdotool key ctrl+a; xdotool type --delay 20 "$from"
 xdotool key --delay 40 Tab Tab Tab Tab Tab Tab Tab
 xdotool type --delay 10 "$PWD/members.csv"
-# Command1, Command4, Check2, then Command2 builds the report.
-xdotool key --delay 40 Tab Tab Tab Tab space
+# Command1, Command4, the department list, Check2, then Command2 builds the report.
+xdotool key --delay 40 Tab Tab Tab Tab Tab space
 wait_windows 2 15 || exit 1   # line 3 of the list is not registered
 xdotool key Return
 wait_windows 1 10 || exit 1
