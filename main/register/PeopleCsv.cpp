@@ -82,7 +82,8 @@ void checkFields(Pending& p) {
 
 }  // namespace
 
-Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, const Progress& progress) const {
+Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, const Progress& progress,
+                          const ReadingChoice& choose) const {
     std::vector<Pending> pending;
     const auto read = [&](kv::csv::Reader& reader) {
         kv::csv::Record rec;
@@ -157,7 +158,7 @@ Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, con
         }
         return changes;
     };
-    return StoreImport(db_, path, read, decide);
+    return StoreImport(db_, path, read, decide, choose);
 }
 
 QString PeopleCsv::EmptyFileText() {

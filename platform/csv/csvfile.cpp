@@ -28,7 +28,7 @@ constexpr qsizetype kFlushChars = 1 << 16;
 
 // ---- Reader ----
 
-bool Reader::open(const QString& path) {
+bool Reader::open(const QString& path, std::optional<kv::text::TextEncoding> as) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         error_ = f.errorString();
@@ -39,15 +39,19 @@ bool Reader::open(const QString& path) {
         error_ = f.errorString();
         return false;
     }
-    return setData(bytes);
+    return setData(bytes, as);
 }
 
-bool Reader::setData(const QByteArray& bytes) {
-    text_.clear();
-    badLine_ = 0;
-    if (!kv::text::decodeText(bytes, text_, badLine_)) {
-        // Refused whole: no record of it is read.
-        error_ = QStringLiteral("line %1: bytes that are neither CP932 nor UTF-8").arg(badLine_);
+bool Reader::setData(const QByteArray& bytes, std::optional<kv::text::TextEncoding> as) {
+    kv::text::Decoded read = as ? kv::text::readTextAs(bytes, *as) : kv::text::readText(bytes);
+    text_ = std::move(read.text);
+    badLine_ = read.badLine;
+    ambiguity_ = std::move(read.ambiguity);
+    if (!read.ok()) {
+        // Refused whole, or until asked: no record of it is read.
+        error_ = ambiguity_ ? QStringLiteral("line %1 reads differently as CP932 and as UTF-8").arg(ambiguity_->line)
+                            : QStringLiteral("line %1: bytes that are neither CP932 nor UTF-8").arg(badLine_);
+        text_.clear();
         contentEnd_ = pos_ = 0;
         line_ = 1;
         return false;
