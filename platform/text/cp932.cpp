@@ -227,6 +227,10 @@ int plausibility(char32_t prev, char32_t c, char32_t next) {
     if (c < 0x800) return c < 0xC0 ? -1 : -2;
     if (c > 0xFFFF) return c >= 0x20000 && c <= 0x3FFFF ? 0 : -1;
     if (c >= 0xE000 && c <= 0xF8FF) return -6;  // private use: CP932's user-defined area
+    // Invisible formatting (zero-width, direction marks, a byte-order mark): what editors put in;
+    // whether it may stay is for the reader of the text to say.
+    if ((c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF)
+        return 0;
     if (c >= 0xAC00 && c <= 0xD7A3) return 0;    // Hangul
     const Held held = heldTable()[c];
     if (isKana(c)) return held == NotHeld ? -1 : 2;
