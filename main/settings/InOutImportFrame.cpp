@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,9 +79,10 @@ void InOutImportFrame::Command2_Click() {
         MsgError(e, this);
         return;
     }
-    // A file that reads two ways is asked about here, before the import starts on its own thread.
+    // A file that reads two ways is asked about here, before the import starts on its own thread
+    // (which tells whatever else is wrong with the file: what is no regular file is left to it).
     std::optional<kv::text::TextEncoding> readAs;
-    if (QFile f(Text3->text()); f.open(QIODevice::ReadOnly)) {
+    if (QFile f(Text3->text()); QFileInfo(f).isFile() && f.open(QIODevice::ReadOnly)) {
         if (const kv::text::Decoded read = kv::text::readText(f.readAll()); read.ambiguity) {
             readAs = AskReading(*read.ambiguity, this);
             if (!readAs) return;

@@ -514,19 +514,6 @@ QString RefusedFileText(const QString& path, int line) {
         .arg(line);
 }
 
-QString AmbiguousFileText(const QString& path, const Ambiguity& a) {
-    QString text = QString::fromUtf8("エラーが発生しました。\r\nファイル「%1」の%2行目は CP932 としても UTF-8 としても読め、"
-                                     "どちらで書かれたものか決められません。\r\nCP932 として: %3\r\nUTF-8 として: %4\r\n")
-                       .arg(QDir::toNativeSeparators(path))
-                       .arg(a.line)
-                       .arg(a.cp932, a.utf8Valid ? a.utf8 : QString::fromUtf8("（読めないバイトがあります）"));
-    return text + QString::fromUtf8("バイト順マーク（BOM）付きの UTF-8 で保存し直してください。このファイルは書き換えていません。");
-}
-
-QString RefusedFileText(const QString& path, const Decoded& decoded) {
-    return decoded.ambiguity ? AmbiguousFileText(path, *decoded.ambiguity) : RefusedFileText(path, decoded.badLine);
-}
-
 QString AtStartText(const QString& refusal) {
     return refusal + QString::fromUtf8("\r\nファイルを直してから起動してください。");
 }

@@ -88,8 +88,8 @@ bool decodeTextOrUtf16(const QByteArray& bytes, QString& out, int& badLine);
 enum class Utf16Order { None, LittleEndian, BigEndian };
 Utf16Order utf16Order(QByteArrayView bytes, bool* withMark = nullptr);
 
-// The same, and UTF-16 as decodeTextOrUtf16 takes it (`utf16` then tells its byte order);
-// readTextAs when `as` is given.
+// readText, or readTextAs when `as` is given, and UTF-16 as decodeTextOrUtf16 takes it (`utf16`
+// then set).
 Decoded readTextOrUtf16(const QByteArray& bytes, std::optional<TextEncoding> as = std::nullopt,
                         Asking asking = Asking::Ask);
 
@@ -99,11 +99,6 @@ Decoded readTextOrUtf16(const QByteArray& bytes, std::optional<TextEncoding> as 
 QString RefusedFileText(const QString& path, int line);
 // The same for a file the program cannot start without: the user is asked to mend it first.
 QString RefusedAtStartText(const QString& path, int line);
-// What a person is told of a file that reads two ways, where no one can be asked which: both
-// readings of the line, and that the file is left as it is.
-QString AmbiguousFileText(const QString& path, const Ambiguity& ambiguity);
-// RefusedFileText or AmbiguousFileText, as `decoded` was refused.
-QString RefusedFileText(const QString& path, const Decoded& decoded);
 // A refusal's text (of a file refused for another reason) with that request.
 QString AtStartText(const QString& refusal);
 

@@ -76,7 +76,9 @@ void expectReading(const QByteArray& bytes, const QString& written, const Expect
     int line = -1;
     if (decodeText(bytes, out, line)) {
         EXPECT_TRUE(e.kind == Expected::Text || (e.kind == Expected::Ask && e.utf8Valid)) << "read where it is refused";
-        if (e.kind == Expected::Text) EXPECT_EQ(out, written);
+        if (e.kind == Expected::Text) {
+            EXPECT_EQ(out, written);
+        }
     } else {
         EXPECT_TRUE(e.kind == Expected::Refuse || (e.kind == Expected::Ask && !e.utf8Valid)) << "refused where it is read";
         EXPECT_EQ(line, e.line);
