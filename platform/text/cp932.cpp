@@ -282,10 +282,11 @@ std::vector<View> splitLines(View text) {
 constexpr int kSettles = 4;
 
 // The line (from 1) where valid CP932 that is no UTF-8 looks like UTF-8 read wrongly: cut short,
-// or with Latin-1 letters; 0 for none. Such a line reads implausibly as CP932, or most of its
-// bytes beyond ASCII are well-formed UTF-8 characters of three or four bytes that read as
-// plausible text (CP932 makes those only by chance, and breaks UTF-8 at nearly every kana or
-// kanji).
+// or with Latin-1 letters; 0 for none. Such a line reads implausibly as CP932, or holds more
+// well-formed UTF-8 characters of three or four bytes than faults and reads as plausible text in
+// UTF-8 (CP932 makes one such character by chance now and then, as the bytes of 手動 do, and
+// breaks UTF-8 at nearly every kana or kanji), or is UTF-8 whose one fault is its last character
+// cut short.
 int lineOfBrokenUtf8(QByteArrayView bytes, const QString& cp932) {
     const std::vector<QByteArrayView> byteLines = splitLines(bytes);
     const std::vector<QStringView> textLines = splitLines(QStringView(cp932));
@@ -301,7 +302,7 @@ int lineOfBrokenUtf8(QByteArrayView bytes, const QString& cp932) {
         if (faults == 0) continue;
         const int asCp932 = linePlausibility(textLines[i], true);
         if (asCp932 < 0) return int(i) + 1;
-        if (longChars >= faults && linePlausibility(QString::fromUtf8(line), false) > asCp932 - kSettles)
+        if (longChars > faults && linePlausibility(QString::fromUtf8(line), false) > asCp932 - kSettles)
             return int(i) + 1;
         // One character of three or four bytes cut short by the end of the line.
         const QByteArrayView tail = line.sliced(lastFault);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringEncoder>
 
 #include "platform/text/cp932.h"
@@ -149,6 +150,19 @@ TEST(Cp932, FiveLineFilesReadAsWritten) {
     expectReading(file.toUtf8(), file, text(TextEncoding::Utf8));
     const QString european = QString::fromUtf8("M1,Müller\r\nM2,José García\r\nM3,São\r\nM4,Renée Dupont\r\nM5,Zoë\r\n");
     expectReading(european.toUtf8(), european, text(TextEncoding::Utf8));
+}
+
+// The station's own display texts, as installed in CP932 and as kept in UTF-8: every line read as
+// written (a line such as L088=手動 holds one UTF-8 character by chance in CP932).
+TEST(Cp932, TheDisplayTextsReadAsWrittenInEitherEncoding) {
+    QFile f(QStringLiteral(KELVARA_SOURCE_DIR "/data/Label.ini"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray utf8 = f.readAll();
+    const QString labels = QString::fromUtf8(utf8);
+    QByteArray cp932;
+    ASSERT_TRUE(toCp932(labels, cp932));
+    expectReading(cp932, labels, text(TextEncoding::Cp932));
+    expectReading(utf8, labels, text(TextEncoding::Utf8));
 }
 
 TEST(Cp932, DecodesUtf8WithOrWithoutBomElseCp932Settled) {
