@@ -16,14 +16,26 @@ namespace {
 // Runs `act` on the question once it is open; what it showed comes back in `shown`.
 std::optional<kv::text::TextEncoding> ask(const kv::text::Ambiguity& a, QString& shown, QStringList& buttons,
                                           const std::function<void(QMessageBox&)>& act) {
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
+    // Looks for the question until it is open (bounded: a box never found ends the wait).
+    auto* poll = new QTimer;
+    int tries = 0;
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        QMessageBox* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+        if (!box) {
+            if (++tries > 500) poll->stop();
+            return;
+        }
+        poll->stop();
         shown = box->text();
         for (QAbstractButton* b : box->buttons()) buttons << b->accessibleName() + u'=' + b->text();
         act(*box);
     });
-    return kp::AskReading(a, nullptr);
+    poll->start(10);
+    const std::optional<kv::text::TextEncoding> answer = kp::AskReading(a, nullptr);
+    delete poll;
+    return answer;
 }
 
 QAbstractButton* named(QMessageBox& box, const QString& name) {
@@ -35,6 +47,7 @@ QAbstractButton* named(QMessageBox& box, const QString& name) {
 }  // namespace
 
 TEST(ReadingQuestion, ShowsBothReadingsAndStoresNothingUntilOneIsChosen) {
+    kp::SetMsgBoxHandler({});  // the real box, whatever an earlier test left
     const kv::text::Ambiguity both{3, QString::fromUtf8("M1,Mﾃｼller"), QString::fromUtf8("M1,Müller"), true};
     QString shown;
     QStringList buttons;
