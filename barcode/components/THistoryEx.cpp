@@ -78,5 +78,5 @@ bool THistoryEx::SaveHistory(QString* error) {
         changed = true;
     }
     // The same history is not written again (each write is a replaced, synced file).
-    return !changed || ini.save(path, kv::ini::IniFile::Encoding::Cp932Lossy, error);
+    return !changed || ini.save(path, kv::ini::IniFile::Encoding::AsRead, error);
 }

@@ -37,7 +37,7 @@ void TIniGT::BeginUpdate() {
 bool TIniGT::EndUpdate() {
     if (!held_) return true;
     lastWriteError_.clear();
-    const bool ok = !changed_ || held_->save(path_, kv::ini::IniFile::Encoding::Cp932Lossy, &lastWriteError_);
+    const bool ok = !changed_ || held_->save(path_, kv::ini::IniFile::Encoding::AsRead, &lastWriteError_);
     held_.reset();
     return ok;
 }

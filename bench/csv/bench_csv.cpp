@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "bench/csv/names.h"
 #include "platform/csv/csvfile.h"
 #include "platform/text/cp932.h"
 
@@ -56,6 +57,40 @@ void BM_Write10000Lines(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Write10000Lines)->Unit(benchmark::kMillisecond);
+
+// A people file as a school keeps it, in CP932: kanji, kana, half-width kana, symbols of the
+// vendor rows (①㈱～∥￢￡) and kanji whose second byte is 0x5C (表, ソ, 能).
+QByteArray realisticPeopleFile(int rows) {
+    const QStringList surnames = bench::Surnames(), given = bench::GivenNames();
+    QString text;
+    for (int i = 0; i < rows; ++i) {
+        const QString name = surnames[i % surnames.size()] + u' ' + given[(i * 7) % given.size()];
+        text += QStringList{QStringLiteral("M%1").arg(i, 5, 10, QLatin1Char('0')), name, QStringLiteral("D%1").arg(i % 12, 2, 10, QLatin1Char('0')),
+                            QString::fromUtf8("ﾔﾏﾀﾞ ﾀﾛｳ"), QStringLiteral("p%1@example.jp").arg(i), QStringLiteral("2012/04/01"),
+                            QString::fromUtf8("男"), QString::fromUtf8("東京都港区表参道①-2 ㈱ソ能ビル"), QStringLiteral("03-1234-5678"),
+                            QString(), QString::fromUtf8("保護者～連絡∥￢￡"), QString(), QString(), QStringLiteral("0"),
+                            QStringLiteral("0"), QString::fromUtf8("する"), QString::fromUtf8("様"), QString(), QString(),
+                            QString::number(i % 50)}
+                    .join(u',') +
+                QStringLiteral("\r\n");
+    }
+    QByteArray bytes;
+    kv::text::toCp932(text, bytes);
+    return bytes;
+}
+
+// How long telling a file's encoding and decoding it take, for a 5,000-row people file.
+void BM_Decode5000RowCp932PeopleFile(benchmark::State& state) {
+    const QByteArray bytes = realisticPeopleFile(5000);
+    for (auto _ : state) {
+        QString text;
+        int badLine = 0;
+        if (!kv::text::decodeText(bytes, text, badLine)) state.SkipWithError("refused");
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_Decode5000RowCp932PeopleFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -628,7 +628,8 @@ void FormPersonal::Command3_Click() {
         ImportProgress progress(this, QStringLiteral("取り込んでいます"));
         try {
             o = PeopleCsv(Db(), VisibleDepartments())
-                    .Import(Text1->text(), Check3->isChecked(), Check2->isChecked(), progress.callback());
+                    .Import(Text1->text(), Check3->isChecked(), Check2->isChecked(), progress.callback(),
+                            [this](const kv::text::Ambiguity& a) { return AskReading(a, this); });
         } catch (const std::exception& e) {
             progress.close();
             failed(e);

@@ -83,7 +83,8 @@ void checkFields(Pending& p) {
 
 }  // namespace
 
-Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, const Progress& progress) const {
+Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, const Progress& progress,
+                          const ReadingChoice& choose) const {
     std::vector<Pending> pending;
     const auto read = [&](kv::csv::Reader& reader) {
         kv::csv::Record rec;
@@ -158,7 +159,7 @@ Outcome PeopleCsv::Import(const QString& path, bool skipFirst, bool replace, con
         }
         return changes;
     };
-    Outcome out = StoreImport(db_, path, read, decide);
+    Outcome out = StoreImport(db_, path, read, decide, choose);
     // As after the stay import: what the import wrote leaves the log now rather than at the close.
     // The import is stored either way; a checkpoint that cannot run is only logged.
     try {

@@ -28,7 +28,9 @@ public:
     // longer than the people screen's box is refused; the department is stored as its row
     // spells the code. The messages name the record and the field that failed. A file without
     // a record (empty, blank lines, or the header alone) stores nothing and says EmptyFileText.
-    Outcome Import(const QString& path, bool skipFirst, bool replace, const Progress& progress = {}) const;
+    // A file that reads two ways is read as `choose` says (CsvImport.h).
+    Outcome Import(const QString& path, bool skipFirst, bool replace, const Progress& progress = {},
+                   const ReadingChoice& choose = {}) const;
 
     // Writes the header line ("[title]" each) and the rows, in CP932. `confirm` is asked MsgText
     // 19 when the file exists, and Utf8Question when a text has a character that CP932 cannot

@@ -48,7 +48,7 @@ QString InOutImport::StoppedText() {
 }
 
 Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, const Progress& progress,
-                            const std::function<bool()>& stop) const {
+                            const std::function<bool()>& stop, const ReadingChoice& choose) const {
     return StoreImportWith(path, [&](kv::csv::Reader& reader) -> std::function<void()> {
         const QString place = Settings::Load(db_).text(setting::Name2);
         // A stay that begins later than the import would be taken for the person's open stay by
@@ -118,7 +118,7 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
                 if (progress) progress(half + (stays.empty() ? half : qint64(double(half) * done / stays.size())), 2 * half);
             }, stop);
         };
-    });
+    }, choose);
 }
 
 // The door takes a person's latest stay for their visit: a stay imported that overlaps one still

@@ -24,8 +24,9 @@ public:
     // person and start, otherwise such a record is passed over. The stay's points are those of
     // CalcStamp; the person's total changes by the new points minus those of a replaced stay.
     // `stop`, asked between steps, ends the import with its steps undone (StoppedText()).
+    // A file that reads two ways is read as `choose` says (CsvImport.h).
     Outcome Import(const QString& path, bool skipFirst, bool replace, const Progress& progress = {},
-                   const std::function<bool()>& stop = {}) const;
+                   const std::function<bool()>& stop = {}, const ReadingChoice& choose = {}) const;
     // The message of an import stopped on request.
     static QString StoppedText();
 

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include "main/shell/ImportProgress.h"
 #include "main/shell/MsgBox.h"
 #include "main/shell/Style.h"
+#include "platform/file/readfile.h"
 
 namespace kp {
 
@@ -77,6 +80,15 @@ void InOutImportFrame::Command2_Click() {
         MsgError(e, this);
         return;
     }
+    // A file that reads two ways is asked about here, before the import starts on its own thread
+    // (which tells whatever else is wrong with the file: what is no regular file is left to it).
+    std::optional<kv::text::TextEncoding> readAs;
+    if (const kv::file::ReadResult f = kv::file::ReadWhole(Text3->text(), kv::file::kImportLimit); f.ok()) {
+        if (const kv::text::Decoded read = kv::text::readText(f.bytes); read.ambiguity) {
+            readAs = AskReading(*read.ambiguity, this);
+            if (!readAs) return;
+        }
+    }
     for (QWidget* w : std::initializer_list<QWidget*>{Text3, Command6, Check2, Check3, Command2}) w->setEnabled(false);
     progress_ = new QProgressDialog(QStringLiteral("取り込んでいます"), QString(), 0, 100, this);
     progress_->setWindowModality(Qt::NonModal);  // the windows go on, and can be closed
@@ -90,7 +102,7 @@ void InOutImportFrame::Command2_Click() {
     for (const QPointer<QWidget>& w : watched_) w->installEventFilter(this);
     stop_ = std::make_shared<std::atomic<bool>>(false);
     worker_ = std::thread([this, file, path = Text3->text(), skip = Check2->isChecked(), replace = Check3->isChecked(),
-                           stop = stop_] {
+                           stop = stop_, readAs] {
         Outcome o;
         int shown = -1;
         try {
@@ -102,7 +114,7 @@ void InOutImportFrame::Command2_Click() {
                 QMetaObject::invokeMethod(this, [this, step] {
                     if (progress_) progress_->setValue(step);
                 }, Qt::QueuedConnection);
-            }, [stop] { return stop->load(); });
+            }, [stop] { return stop->load(); }, [readAs](const kv::text::Ambiguity&) { return readAs; });
         } catch (const std::exception& e) {
             o.messages << ErrorText(e);
         }

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QRegularExpression>
 
 #include "main/data/TextTables.h"
@@ -96,6 +97,40 @@ int MsgBox(const QString& text, MsgButtons buttons, QWidget* parent, const QStri
 
 void MsgError(const QString& reason, QWidget* parent) { MsgBox(ErrorText(reason), MsgButtons::Ok, parent); }
 void MsgError(const std::exception& e, QWidget* parent) { MsgBox(ErrorText(e), MsgButtons::Ok, parent); }
+
+QString ReadingQuestion(const kv::text::Ambiguity& a) {
+    QString text = QString::fromUtf8("このファイルは CP932 と UTF-8 のどちらで書かれたものか決められません。%1行目の読み方:\r\n"
+                                     "CP932 として: %2\r\n")
+                       .arg(a.line)
+                       .arg(a.cp932);
+    text += a.utf8Valid ? QString::fromUtf8("UTF-8 として: %1\r\n").arg(a.utf8) : QString::fromUtf8("UTF-8 としては読めないバイトがあります（%1）\r\n").arg(a.utf8);
+    return text + QString::fromUtf8("正しく読めている方を選んでください。選ぶまで何も取り込みません。");
+}
+
+std::optional<kv::text::TextEncoding> AskReading(const kv::text::Ambiguity& a, QWidget* parent) {
+    const QString text = ReadingQuestion(a);
+    int answer = QMessageBox::Cancel;
+    if (handler()) {
+        answer = handler()(text, MsgButtons::ReadingChoice);
+    } else {
+        QMessageBox box(QMessageBox::Question, AppNameText(0), QString(), QMessageBox::Cancel, parent);
+        kv::SetPlainText(box, text);
+        const auto add = [&box](const char* caption, QMessageBox::ButtonRole role) {
+            box.addButton(QString::fromUtf8(caption), role)->setAccessibleName(QString::fromUtf8(caption));
+        };
+        add("CP932 として読む", QMessageBox::YesRole);
+        if (a.utf8Valid) add("UTF-8 として読む", QMessageBox::NoRole);
+        // Enter or Esc alone takes neither reading.
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        box.exec();
+        const QMessageBox::ButtonRole role = box.buttonRole(box.clickedButton());
+        answer = role == QMessageBox::YesRole ? QMessageBox::Yes : role == QMessageBox::NoRole ? QMessageBox::No : QMessageBox::Cancel;
+    }
+    if (answer == QMessageBox::Yes) return kv::text::TextEncoding::Cp932;
+    if (answer == QMessageBox::No && a.utf8Valid) return kv::text::TextEncoding::Utf8;
+    return std::nullopt;
+}
 
 void SetMsgBoxHandler(MsgBoxHandler h) { handler() = std::move(h); }
 

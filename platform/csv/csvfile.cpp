@@ -29,22 +29,26 @@ constexpr qsizetype kFlushChars = 1 << 16;
 
 // ---- Reader ----
 
-bool Reader::open(const QString& path) {
+bool Reader::open(const QString& path, std::optional<kv::text::TextEncoding> as) {
     const kv::file::ReadResult read = kv::file::ReadWhole(path, kv::file::kImportLimit);
     missing_ = read.missing();
     if (!read.ok()) {
         error_ = read.reason;
         return false;
     }
-    return setData(read.bytes);
+    return setData(read.bytes, as);
 }
 
-bool Reader::setData(const QByteArray& bytes) {
-    text_.clear();
-    badLine_ = 0;
-    if (!kv::text::decodeText(bytes, text_, badLine_)) {
-        // Refused whole: no record of it is read.
-        error_ = QStringLiteral("line %1: bytes that are neither CP932 nor UTF-8").arg(badLine_);
+bool Reader::setData(const QByteArray& bytes, std::optional<kv::text::TextEncoding> as) {
+    kv::text::Decoded read = as ? kv::text::readTextAs(bytes, *as) : kv::text::readText(bytes);
+    text_ = std::move(read.text);
+    badLine_ = read.badLine;
+    ambiguity_ = std::move(read.ambiguity);
+    if (!read.ok()) {
+        // Refused whole, or until asked: no record of it is read.
+        error_ = ambiguity_ ? QStringLiteral("line %1 reads differently as CP932 and as UTF-8").arg(ambiguity_->line)
+                            : QStringLiteral("line %1: bytes that are neither CP932 nor UTF-8").arg(badLine_);
+        text_.clear();
         contentEnd_ = pos_ = 0;
         line_ = 1;
         return false;

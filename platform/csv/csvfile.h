@@ -6,17 +6,20 @@
 // line break, or beginning or ending with a blank, is put in double quotes with its quotes
 // doubled. A file of plain fields is what older versions wrote, so their readers still read ours.
 //
-// Read: in the encoding kv::text::detectEncoding finds (UTF-8 after a byte-order mark, UTF-8, or
-// CP932); a file with bytes that are neither is refused whole. One record per line; blanks before
+// Read: in the encoding kv::text::readText finds (UTF-8 after a byte-order mark, UTF-8, or
+// CP932), or the one a person chose where it asks; a file with bytes that are neither is refused
+// whole. One record per line; blanks before
 // a field and after an unquoted one are dropped; a field in double quotes may hold commas, doubled
 // quotes and line breaks. Empty lines and line ends at the end of the file are no records; an
 // empty line elsewhere is a record without fields, so line numbers stay true.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "platform/file/wholefile.h"
+#include "platform/text/cp932.h"
 
 namespace kv::csv {
 
@@ -33,15 +36,19 @@ struct Record {
 
 class Reader {
 public:
-    // Reads (kv::file::ReadWhole, at most kv::file::kImportLimit) and decodes the whole file; false
-    // when it is missing, cannot be read (errorString is then the reason, in Japanese) or holds
-    // bytes that are no text (undecodableLine() then names the first line holding one).
-    bool open(const QString& path);
+    // Reads (kv::file::ReadWhole, at most kv::file::kImportLimit) and decodes the whole file (in
+    // `as` when given); false when it is missing, cannot be read (errorString is then the reason,
+    // in Japanese), holds bytes that are no text (undecodableLine() then names the first line
+    // holding one) or reads two ways (ambiguity() then shows them; read it again with a choice).
+    bool open(const QString& path, std::optional<kv::text::TextEncoding> as = std::nullopt);
     bool missing() const { return missing_; }
-    // Takes a file's contents directly; false, with no records, when they are no text.
-    bool setData(const QByteArray& bytes);
+    // Takes a file's contents directly; false, with no records, when they are no text or read two
+    // ways.
+    bool setData(const QByteArray& bytes, std::optional<kv::text::TextEncoding> as = std::nullopt);
     // The line (from 1) of the first byte that is neither CP932 nor UTF-8; 0 when the file is text.
     int undecodableLine() const { return badLine_; }
+    // Both readings of the first line that differs, when the file must be asked about.
+    const std::optional<kv::text::Ambiguity>& ambiguity() const { return ambiguity_; }
 
     // The next record; false at the end of the file.
     bool next(Record& record);
@@ -64,6 +71,7 @@ private:
     int line_ = 1;
     int badLine_ = 0;
     bool missing_ = false;
+    std::optional<kv::text::Ambiguity> ambiguity_;
     QString error_;
 };
 

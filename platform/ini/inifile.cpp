@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 #include "platform/file/readfile.h"
 #include "platform/file/wholefile.h"
 #include "platform/text/cp932.h"
@@ -29,20 +31,22 @@ bool IniFile::load(const QString& path) {
     unreadable_.clear();
     utf16_ = kv::text::Utf16Order::None;
     utf16Mark_ = false;
-    const kv::file::ReadResult read = kv::file::ReadWhole(path, kMaxFileBytes);
-    if (read.missing()) return false;
+    const kv::file::ReadResult file = kv::file::ReadWhole(path, kMaxFileBytes);
+    if (file.missing()) return false;
+    if (!file.ok()) {
+        unreadable_ = file.reason;
+        return false;
+    }
+    const QByteArray& bytes = file.bytes;
+    const kv::text::Decoded read = kv::text::readTextOrUtf16(bytes, std::nullopt, kv::text::Asking::Settle);
     if (!read.ok()) {
-        unreadable_ = read.reason;
+        refusedLine_ = read.badLine;
         return false;
     }
-    const QByteArray& bytes = read.bytes;
-    QString text;
-    int badLine = 0;
-    if (!kv::text::decodeTextOrUtf16(bytes, text, badLine)) {
-        refusedLine_ = badLine;
-        return false;
-    }
-    setText(path, text);
+    setText(path, read.text);
+    // ASCII alone is no UTF-8 yet: what is added to it is written as the programs write.
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+    encoding_ = ascii ? kv::text::TextEncoding::Cp932 : read.encoding;
     utf16_ = kv::text::utf16Order(bytes, &utf16Mark_);
     return true;
 }
@@ -58,6 +62,7 @@ void IniFile::setText(const QString& path, const QString& text) {
     lines_.clear();
     refusedLine_ = 0;
     unreadable_.clear();
+    encoding_ = kv::text::TextEncoding::Cp932;
     utf16_ = kv::text::Utf16Order::None;
     utf16Mark_ = false;
     // CRLF, LF and a CR alone each end a line, as the decoder counts lines.
@@ -94,21 +99,37 @@ bool IniFile::save(const QString& path, Encoding encoding, QString* error) const
         text += l.text;
         text += QLatin1String("\r\n");
     }
+    if (const QString lone = firstUnsaveable(text); !lone.isEmpty()) {
+        if (error) *error = QString::fromUtf8("文字として書けない値があります（U+%1）").arg(lone[0].unicode(), 4, 16, QLatin1Char('0'));
+        return false;
+    }
     QByteArray bytes;
     if (utf16_ != kv::text::Utf16Order::None) {
         QStringEncoder utf16(utf16_ == kv::text::Utf16Order::LittleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
                              utf16Mark_ ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
         bytes = utf16(text);
-    } else if (encoding == Encoding::Cp932Lossy) {
-        bytes = kv::text::toCp932Lossy(text);
-    } else if (!kv::text::toCp932(text, bytes)) {
-        bytes = "\xEF\xBB\xBF" + text.toUtf8();
+    } else {
+        // Kept in its encoding where that reads back as this text without a question; otherwise
+        // UTF-8 after a byte-order mark, which always does.
+        const auto readsBack = [&text](const QByteArray& b) {
+            const kv::text::Decoded back = kv::text::readText(b);
+            return back.ok() && back.text == text;
+        };
+        const kv::text::TextEncoding as = encoding == Encoding::Cp932OrUtf8 ? kv::text::TextEncoding::Cp932 : encoding_;
+        bool kept = false;
+        if (as == kv::text::TextEncoding::Cp932) kept = kv::text::toCp932(text, bytes) && readsBack(bytes);
+        else if (as == kv::text::TextEncoding::Utf8) kept = readsBack(bytes = text.toUtf8());
+        if (!kept) bytes = "\xEF\xBB\xBF" + text.toUtf8();
     }
     return kv::file::WriteWhole(target, bytes, error);
 }
 
 QString IniFile::firstUnsaveable(const QString& text) const {
-    return utf16_ != kv::text::Utf16Order::None ? QString() : kv::text::firstWithoutCp932Form(text);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+        else if (text[i].isSurrogate()) return text.mid(i, 1);
+    }
+    return {};
 }
 
 int IniFile::findSection(const QString& section) const {
@@ -227,7 +248,7 @@ bool WritePrivateProfileString(const QString& section, const QString& key, const
                                const QString& file, QString* error) {
     IniFile ini(file);
     ini.writeString(section, key, value);
-    return ini.save(file, IniFile::Encoding::Cp932Lossy, error);
+    return ini.save(file, IniFile::Encoding::AsRead, error);
 }
 
 }  // namespace kv::ini

@@ -3,11 +3,15 @@
 // compare without regard to case, the first match wins, a value is the trimmed text after the
 // first "=" (one pair of enclosing quotes removed), and a missing key gives the caller's default.
 // Files are read whole (kv::file::ReadWhole, at most kMaxFileBytes) as CP932, UTF-8 or UTF-16 (by
-// its byte-order mark or its NULs), with lines ended by CRLF, LF or a CR alone, and written as
-// CP932 with CRLF (UTF-16 as it was read), replaced atomically. A file whose bytes are no text,
-// one larger than the bound and one that is there but cannot be read (a folder, a device such as
-// /dev/zero or a named pipe in its place) are refused whole, and never written over: reading them
-// as empty or with replacement characters and saving would lose the user's settings for good.
+// its byte-order mark or its NULs; CP932 and UTF-8 as kv::text::readText settles them), with lines
+// ended by CRLF, LF or a CR alone, and written with CRLF in the encoding they were read in,
+// replaced atomically: what is written reads back the same. CP932 (also for a new file) becomes
+// UTF-8 with a byte-order mark once it holds a character CP932 cannot hold or its bytes would read
+// as another text or two ways; UTF-8 without a mark gets one for the same reason. A file whose
+// bytes are no text, one larger than the bound and one that is there but cannot be read (a folder,
+// a device such as /dev/zero or a named pipe in its place) are refused whole, and never written
+// over: reading them as empty or with replacement characters and saving would lose the user's
+// settings for good.
 #include <QString>
 #include <QStringList>
 #include "platform/file/readfile.h"
@@ -37,14 +41,14 @@ public:
     // Takes the document from text already read from `path` (the path it is saved to).
     void setText(const QString& path, const QString& text);
     enum class Encoding {
-        Cp932Lossy,   // characters without a CP932 form become '?'
-        Cp932OrUtf8,  // CP932 when every character has a form, else UTF-8 with a BOM
+        AsRead,       // the encoding the file was read in (CP932 for a new one)
+        Cp932OrUtf8,  // CP932 whatever it was read in (UTF-16 stays UTF-16)
     };
-    // Writes the document back to the path it was loaded from (or `path` when given); a document
-    // read from UTF-16 is written in UTF-16 as it was. `error` gets the reason of a failure.
-    bool save(const QString& path = {}, Encoding encoding = Encoding::Cp932Lossy, QString* error = nullptr) const;
-    // The first character of `text` that the file as save() writes it cannot hold (CP932, unless
-    // it was read as UTF-16), or the empty text.
+    // Writes the document back to the path it was loaded from (or `path` when given), in the
+    // encoding above. `error` gets the reason of a failure.
+    bool save(const QString& path = {}, Encoding encoding = Encoding::AsRead, QString* error = nullptr) const;
+    // The first character of `text` that the file cannot hold (a lone surrogate, which no
+    // encoding holds), or the empty text.
     QString firstUnsaveable(const QString& text) const;
     const QString& path() const { return path_; }
 
@@ -77,6 +81,7 @@ private:
     std::vector<Line> lines_;
     int refusedLine_ = 0;
     QString unreadable_;  // why a file that is there could not be read
+    kv::text::TextEncoding encoding_ = kv::text::TextEncoding::Cp932;
     kv::text::Utf16Order utf16_ = kv::text::Utf16Order::None;
     bool utf16Mark_ = false;
 };

@@ -5,6 +5,8 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 #include <cerrno>
 
 namespace kv::text {
@@ -81,28 +83,19 @@ QString fromCp932(const QByteArray& bytes) {
 
 namespace {
 
-// Well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF); `longChars` tells
-// whether a character of three or four bytes occurs. Stops at the first fault, which a CP932
-// file with any kana or common kanji shows within its first line.
-// `fault` (when given) is set to the offset of the first byte that breaks it.
-// `longCount` (when given) grows by the number of characters of three or four bytes before it.
-bool scanUtf8(QByteArrayView bytes, bool& longChars, bool& nonAscii, qsizetype* fault = nullptr,
-              qsizetype* longCount = nullptr) {
-    longChars = nonAscii = false;
+// Well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF). Returns the offset
+// of the first byte that breaks it, or -1; `longChars` (when given) counts the characters of
+// three or four bytes before it.
+qsizetype firstBadUtf8(QByteArrayView bytes, qsizetype* longChars = nullptr) {
     const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* p = begin;
     const auto* end = p + bytes.size();
-    const auto broken = [&] {
-        if (fault) *fault = p - begin;
-        return false;
-    };
     while (p < end) {
         const unsigned char c = *p;
         if (c < 0x80) {
             ++p;
             continue;
         }
-        nonAscii = true;
         int n;
         unsigned char lo = 0x80, hi = 0xBF;
         if (c >= 0xC2 && c <= 0xDF) n = 1;
@@ -115,70 +108,27 @@ bool scanUtf8(QByteArrayView bytes, bool& longChars, bool& nonAscii, qsizetype* 
             if (c == 0xF0) lo = 0x90;
             if (c == 0xF4) hi = 0x8F;
         } else {
-            return broken();
+            return p - begin;
         }
-        if (end - p <= n || p[1] < lo || p[1] > hi) return broken();
+        if (end - p <= n || p[1] < lo || p[1] > hi) return p - begin;
         for (int i = 2; i <= n; ++i)
-            if (p[i] < 0x80 || p[i] > 0xBF) return broken();
-        if (n > 1) {
-            longChars = true;
-            if (longCount) ++*longCount;
-        }
+            if (p[i] < 0x80 || p[i] > 0xBF) return p - begin;
+        if (n > 1 && longChars) ++*longChars;
         p += n + 1;
     }
-    return true;
+    return -1;
 }
-
-// Whether bytes that are no valid UTF-8 are UTF-8 broken by a few stray bytes (a name typed in
-// Latin-1 into a UTF-8 file) rather than CP932: more characters of three or four UTF-8 bytes than
-// bytes that break UTF-8. CP932 text forms those only by chance and breaks UTF-8 at nearly every
-// kana or kanji (ordinary Japanese text gives some thirty faults to each such character); read as
-// CP932, a UTF-8 file's kanji would be stored as other kanji without a word.
-bool brokenUtf8(QByteArrayView rest) {
-    qsizetype longChars = 0, faults = 0;
-    for (;;) {
-        bool hasLong = false, nonAscii = false;
-        qsizetype fault = -1;
-        if (scanUtf8(rest, hasLong, nonAscii, &fault, &longChars)) break;
-        ++faults;
-        rest = rest.sliced(fault + 1);
-    }
-    return longChars > faults;
-}
-
-}  // namespace
-
-TextEncoding detectEncoding(const QByteArray& bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF")) return TextEncoding::Utf8WithBom;
-    bool longChars = false, nonAscii = false;
-    if (!scanUtf8(bytes, longChars, nonAscii)) return brokenUtf8(bytes) ? TextEncoding::BrokenUtf8 : TextEncoding::Cp932;
-    if (longChars || !nonAscii) return TextEncoding::Utf8;
-    QByteArray decoded;
-    return convert("UTF-8", "CP932", bytes, decoded, false, {}) ? TextEncoding::Cp932 : TextEncoding::Utf8;
-}
-
-QString decodeAnsiOrUtf8(const QByteArray& bytes) {
-    switch (detectEncoding(bytes)) {
-    case TextEncoding::Utf8WithBom: return QString::fromUtf8(bytes.mid(3));
-    case TextEncoding::Utf8:
-    case TextEncoding::BrokenUtf8: return QString::fromUtf8(bytes);
-    case TextEncoding::Cp932: break;
-    }
-    return fromCp932(bytes);
-}
-
-namespace {
 
 // The line (from 1) of a byte offset. Line ends are single bytes in CP932 and UTF-8 alike; a CR
 // alone ends a line too, as the readers take it.
-int lineOf(const QByteArray& bytes, qsizetype offset) {
-    const QByteArrayView before = QByteArrayView(bytes).first(offset);
+int lineOf(QByteArrayView bytes, qsizetype offset) {
+    const QByteArrayView before = bytes.first(offset);
     return int(before.count('\n') + before.count('\r') - before.count("\r\n")) + 1;
 }
 
 // CP932 straight into UTF-16 in steps; false with the offset of the first byte that starts no
 // valid character.
-bool strictCp932(const QByteArray& bytes, QString& text, qsizetype& badOffset) {
+bool strictCp932(QByteArrayView bytes, QString& text, qsizetype& badOffset) {
     iconv_t cd = iconv_open("UTF-16LE", "CP932");
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         badOffset = 0;
@@ -187,7 +137,7 @@ bool strictCp932(const QByteArray& bytes, QString& text, qsizetype& badOffset) {
     text.clear();
     text.reserve(bytes.size());
     char buf[1 << 15];
-    char* in = const_cast<char*>(bytes.constData());
+    char* in = const_cast<char*>(bytes.data());
     size_t inLeft = size_t(bytes.size());
     bool ok = true;
     while (inLeft > 0) {
@@ -196,7 +146,7 @@ bool strictCp932(const QByteArray& bytes, QString& text, qsizetype& badOffset) {
         const size_t r = iconv(cd, &in, &inLeft, &out, &outLeft);
         text.append(reinterpret_cast<const QChar*>(buf), qsizetype((sizeof buf - outLeft) / 2));
         if (r == size_t(-1) && errno != E2BIG) {
-            badOffset = in - bytes.constData();
+            badOffset = in - bytes.data();
             ok = false;
             break;
         }
@@ -205,41 +155,279 @@ bool strictCp932(const QByteArray& bytes, QString& text, qsizetype& badOffset) {
     return ok;
 }
 
-// The offset of the first byte that breaks UTF-8, or -1.
-qsizetype firstBadUtf8(QByteArrayView bytes) {
-    bool longChars = false, nonAscii = false;
-    qsizetype fault = -1;
-    return scanUtf8(bytes, longChars, nonAscii, &fault) ? -1 : fault;
+// ---- How plausible a reading is ----
+
+// What CP932 holds of each character of the first plane, by its code: kanji of the first level
+// (the common ones), of the second, the other double-byte characters, and none.
+enum Held : unsigned char { NotHeld, Level1, Level2, OtherDouble };
+
+const std::array<Held, 0x10000>& heldTable() {
+    static const std::array<Held, 0x10000> table = [] {
+        std::array<Held, 0x10000> t{};
+        iconv_t cd = iconv_open("UTF-16LE", "CP932");
+        if (cd == reinterpret_cast<iconv_t>(-1)) return t;
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            if (lead > 0x9F && lead < 0xE0) continue;
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                if (trail == 0x7F) continue;
+                char in[2] = {char(lead), char(trail)};
+                char out[8];
+                char* ip = in;
+                char* op = out;
+                size_t il = 2, ol = sizeof out;
+                if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) || ol != sizeof out - 2) {
+                    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                    continue;
+                }
+                const char16_t u = char16_t(uchar(out[0]) | uchar(out[1]) << 8);
+                const int code = lead << 8 | trail;
+                const Held held = code >= 0x889F && code <= 0x9872   ? Level1
+                                  : code >= 0x989F && code <= 0xEAA4 ? Level2
+                                                                     : OtherDouble;
+                // A character with two codes (the NEC and IBM selections) counts by the better.
+                if (t[u] == NotHeld || held < t[u]) t[u] = held;
+            }
+        }
+        iconv_close(cd);
+        return t;
+    }();
+    return table;
+}
+
+bool isAsciiLetter(char32_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+bool isHalfWidthKana(char32_t c) { return c >= 0xFF61 && c <= 0xFF9F; }
+bool isLatinLetter(char32_t c) { return isAsciiLetter(c) || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7); }
+bool isIdeograph(char32_t c) {
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0x20000 && c <= 0x3FFFF);
+}
+bool isKana(char32_t c) { return (c >= 0x3041 && c <= 0x3096) || (c >= 0x309B && c <= 0x30FE); }
+// Greek and Cyrillic letters: a word of them is text; one alone among other characters is what
+// a pair of half-width katakana reads as in UTF-8.
+int scriptOf(char32_t c) { return c >= 0x370 && c <= 0x3FF ? 1 : c >= 0x400 && c <= 0x52F ? 2 : 0; }
+
+// How plausible each byte of a character is as text, in half points: positive for what people
+// type, negative for what a file read in the wrong encoding shows.
+int plausibility(char32_t prev, char32_t c, char32_t next) {
+    if (c < 0x80) return 0;
+    const bool besideLetter = isAsciiLetter(prev) || isAsciiLetter(next);
+    const bool besideJapanese = isIdeograph(prev) || isIdeograph(next) || isKana(prev) || isKana(next);
+    if (isHalfWidthKana(c)) {
+        // Half-width katakana come in words; one between two kanji is what UTF-8 read as CP932
+        // makes of the last byte of a character.
+        const bool inWord = isHalfWidthKana(prev) || isHalfWidthKana(next);
+        if (besideLetter) return -4;
+        if (inWord) return 1;
+        return besideJapanese ? -4 : 0;
+    }
+    if (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7)
+        return isLatinLetter(prev) || isLatinLetter(next) ? 2 : -2;
+    if (const int script = scriptOf(c)) return scriptOf(prev) == script || scriptOf(next) == script ? 0 : -2;
+    if (c < 0xA0) return -6;  // C1 controls
+    if (c < 0x800) return c < 0xC0 ? -1 : -2;
+    if (c > 0xFFFF) return c >= 0x20000 && c <= 0x3FFFF ? 0 : -1;
+    if (c >= 0xE000 && c <= 0xF8FF) return -6;  // private use: CP932's user-defined area
+    // Invisible formatting (zero-width, direction marks, a byte-order mark): what editors put in;
+    // whether it may stay is for the reader of the text to say.
+    if ((c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF)
+        return 0;
+    if (c >= 0xAC00 && c <= 0xD7A3) return 0;    // Hangul
+    const Held held = heldTable()[c];
+    if (isKana(c)) return held == NotHeld ? -1 : 2;
+    if (isIdeograph(c)) {
+        if (isAsciiLetter(prev) && isAsciiLetter(next)) return -3;
+        switch (held) {
+        case Level1: return besideLetter ? 0 : 2;
+        case Level2: return besideLetter ? -2 : 0;
+        case OtherDouble: return besideLetter ? -2 : 0;
+        case NotHeld: return -2;
+        }
+    }
+    if ((c >= 0x2000 && c <= 0x303F) || c >= 0xFF00) return held == NotHeld ? -2 : 1;
+    return held == NotHeld ? -2 : 0;
+}
+
+// A line's plausibility as read in CP932 (`cp932`) or UTF-8: the sum over its characters of
+// plausibility times bytes, so that readings of the same bytes compare. Bytes that are no UTF-8
+// (U+FFFD) count for nothing: the line is judged by the rest.
+int linePlausibility(QStringView line, bool cp932) {
+    int sum = 0;
+    const QList<uint> chars = line.toUcs4();
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        const char32_t c = chars[i];
+        if (c < 0x80) continue;
+        const int bytes = cp932 ? (isHalfWidthKana(c) ? 1 : 2) : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (c == 0xFFFD) continue;
+        sum += bytes * plausibility(i > 0 ? chars[i - 1] : 0, c, i + 1 < chars.size() ? chars[i + 1] : 0);
+    }
+    return sum;
+}
+
+// Lines of text, ends not included; a CR alone ends one too.
+template <typename View>
+std::vector<View> splitLines(View text) {
+    std::vector<View> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        lines.push_back(text.sliced(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    lines.push_back(text.sliced(start));
+    return lines;
+}
+
+// A margin of plausibility that settles which of two readings is meant.
+constexpr int kSettles = 4;
+
+// The line (from 1) where valid CP932 that is no UTF-8 looks like UTF-8 read wrongly: cut short,
+// or with Latin-1 letters; 0 for none. Such a line reads implausibly as CP932, or holds more
+// well-formed UTF-8 characters of three or four bytes than faults and reads as plausible text in
+// UTF-8 (CP932 makes one such character by chance now and then, as the bytes of 手動 do, and
+// breaks UTF-8 at nearly every kana or kanji), or is UTF-8 whose one fault is its last character
+// cut short.
+int lineOfBrokenUtf8(QByteArrayView bytes, const QString& cp932) {
+    const std::vector<QByteArrayView> byteLines = splitLines(bytes);
+    const std::vector<QStringView> textLines = splitLines(QStringView(cp932));
+    for (size_t i = 0; i < byteLines.size() && i < textLines.size(); ++i) {
+        const QByteArrayView line = byteLines[i];
+        qsizetype longChars = 0, faults = 0, lastFault = -1;
+        for (qsizetype from = 0, bad; (bad = firstBadUtf8(line.sliced(from), &longChars)) >= 0;) {
+            ++faults;
+            lastFault = from + bad;
+            // The continuation bytes of a character cut short belong to its one fault.
+            for (from = lastFault + 1; from < line.size() && uchar(line[from]) >= 0x80 && uchar(line[from]) <= 0xBF;) ++from;
+        }
+        if (faults == 0) continue;
+        const int asCp932 = linePlausibility(textLines[i], true);
+        if (asCp932 < 0) return int(i) + 1;
+        if (longChars > faults && linePlausibility(QString::fromUtf8(line), false) > asCp932 - kSettles)
+            return int(i) + 1;
+        // One character of three or four bytes cut short by the end of the line.
+        const QByteArrayView tail = line.sliced(lastFault);
+        bool cut = faults == 1 && uchar(tail[0]) >= 0xE0 && tail.size() < (uchar(tail[0]) >= 0xF0 ? 4 : 3);
+        for (qsizetype k = 1; k < tail.size() && cut; ++k) cut = uchar(tail[k]) >= 0x80 && uchar(tail[k]) <= 0xBF;
+        if (cut) return int(i) + 1;
+    }
+    return 0;
+}
+
+Ambiguity ambiguityAt(QByteArrayView bytes, const QString& cp932, int line, bool utf8Valid) {
+    const std::vector<QByteArrayView> byteLines = splitLines(bytes);
+    const std::vector<QStringView> textLines = splitLines(QStringView(cp932));
+    const size_t k = size_t(line - 1);
+    return {line, k < textLines.size() ? textLines[k].toString() : QString(),
+            k < byteLines.size() ? QString::fromUtf8(byteLines[k]) : QString(), utf8Valid};
+}
+
+// The result of reading without a choice; `ask` false settles what readText would ask about.
+Decoded decide(const QByteArray& bytes, bool ask) {
+    Decoded d;
+    if (bytes.startsWith("\xEF\xBB\xBF")) return readTextAs(bytes, TextEncoding::Utf8WithBom);
+    const qsizetype badUtf8 = firstBadUtf8(bytes);
+    QString cp932;
+    qsizetype badCp932 = -1;
+    if (!strictCp932(bytes, cp932, badCp932)) {
+        if (badUtf8 < 0) return readTextAs(bytes, TextEncoding::Utf8);
+        // Neither: the line where the reading that gets further breaks.
+        d.badLine = lineOf(bytes, std::max(badUtf8, badCp932));
+        return d;
+    }
+    if (badUtf8 >= 0) {
+        if (const int line = lineOfBrokenUtf8(bytes, cp932)) {
+            if (ask) d.ambiguity = ambiguityAt(bytes, cp932, line, false);
+            else d.badLine = line;
+            return d;
+        }
+        d.text = std::move(cp932);
+        d.encoding = TextEncoding::Cp932;
+        return d;
+    }
+    QString utf8 = QString::fromUtf8(bytes);
+    if (utf8 == cp932) {
+        d.text = std::move(utf8);
+        return d;
+    }
+    // Valid in both: by plausibility, line by line; a line that reads implausibly in the chosen
+    // encoding leaves the question open.
+    const std::vector<QStringView> asCp932 = splitLines(QStringView(cp932));
+    const std::vector<QStringView> asUtf8 = splitLines(QStringView(utf8));
+    int forCp932 = 0, forUtf8 = 0, firstDiffering = 0;
+    bool cp932Odd = false, utf8Odd = false;
+    for (size_t i = 0; i < asCp932.size() && i < asUtf8.size(); ++i) {
+        if (asCp932[i] == asUtf8[i]) continue;
+        if (!firstDiffering) firstDiffering = int(i) + 1;
+        const int c = linePlausibility(asCp932[i], true), u = linePlausibility(asUtf8[i], false);
+        forCp932 += c;
+        forUtf8 += u;
+        cp932Odd = cp932Odd || c < 0;
+        utf8Odd = utf8Odd || u < 0;
+    }
+    const bool utf8Settles = forUtf8 >= forCp932 + kSettles && !utf8Odd;
+    const bool cp932Settles = forCp932 >= forUtf8 + kSettles && !cp932Odd;
+    if (ask && !utf8Settles && !cp932Settles) {
+        d.ambiguity = ambiguityAt(bytes, cp932, firstDiffering, true);
+        return d;
+    }
+    if (utf8Settles || forUtf8 > forCp932) {
+        d.text = std::move(utf8);
+        d.encoding = TextEncoding::Utf8;
+    } else {
+        d.text = std::move(cp932);
+        d.encoding = TextEncoding::Cp932;
+    }
+    return d;
 }
 
 }  // namespace
 
-bool decodeText(const QByteArray& bytes, QString& out, int& badLine) {
-    badLine = 0;
-    switch (detectEncoding(bytes)) {
-    case TextEncoding::Utf8WithBom: {
-        const qsizetype bad = firstBadUtf8(QByteArrayView(bytes).sliced(3));
-        if (bad >= 0) {
-            badLine = lineOf(bytes, bad + 3);
-            return false;
+Decoded readText(const QByteArray& bytes, Asking asking) { return decide(bytes, asking == Asking::Ask); }
+
+Decoded readTextAs(const QByteArray& bytes, TextEncoding encoding) {
+    Decoded d;
+    d.encoding = encoding;
+    if (encoding == TextEncoding::Cp932) {
+        qsizetype bad = 0;
+        if (!strictCp932(bytes, d.text, bad)) {
+            d.text.clear();
+            d.badLine = lineOf(bytes, bad);
         }
-        // Only the file's own mark goes: a second one right after it begins the text.
-        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-        out = utf8(QByteArrayView(bytes).sliced(3));
-        return true;
+        return d;
     }
-    case TextEncoding::Utf8: out = QString::fromUtf8(bytes); return true;
-    case TextEncoding::BrokenUtf8:
-        out.clear();
-        badLine = lineOf(bytes, firstBadUtf8(bytes));
-        return false;
+    const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    d.encoding = skip ? TextEncoding::Utf8WithBom : TextEncoding::Utf8;
+    const QByteArrayView body = QByteArrayView(bytes).sliced(skip);
+    if (const qsizetype bad = firstBadUtf8(body); bad >= 0) {
+        d.badLine = lineOf(bytes, bad + skip);
+        return d;
+    }
+    // Only the file's own mark goes: a second one right after it begins the text.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    d.text = utf8(body);
+    return d;
+}
+
+TextEncoding detectEncoding(const QByteArray& bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) return TextEncoding::Utf8WithBom;
+    if (firstBadUtf8(bytes) >= 0) return TextEncoding::Cp932;
+    return decide(bytes, false).encoding;
+}
+
+QString decodeAnsiOrUtf8(const QByteArray& bytes) {
+    switch (detectEncoding(bytes)) {
+    case TextEncoding::Utf8WithBom: return QString::fromUtf8(bytes.mid(3));
+    case TextEncoding::Utf8: return QString::fromUtf8(bytes);
     case TextEncoding::Cp932: break;
     }
-    qsizetype bad = 0;
-    if (strictCp932(bytes, out, bad)) return true;
-    out.clear();
-    badLine = lineOf(bytes, bad);
-    return false;
+    return fromCp932(bytes);
+}
+
+bool decodeText(const QByteArray& bytes, QString& out, int& badLine) {
+    Decoded d = decide(bytes, false);
+    badLine = d.badLine;
+    out = std::move(d.text);
+    return badLine == 0;
 }
 
 Utf16Order utf16Order(QByteArrayView bytes, bool* withMark) {
@@ -255,11 +443,44 @@ Utf16Order utf16Order(QByteArrayView bytes, bool* withMark) {
     return odd > even ? Utf16Order::LittleEndian : even > odd ? Utf16Order::BigEndian : Utf16Order::None;
 }
 
-bool decodeTextOrUtf16(const QByteArray& bytes, QString& out, int& badLine) {
+Decoded readTextOrUtf16(const QByteArray& bytes, std::optional<TextEncoding> as, Asking asking) {
     bool mark = false;
     const Utf16Order order = utf16Order(bytes, &mark);
-    badLine = 0;
     if (order == Utf16Order::None) {
+        Decoded d = as ? readTextAs(bytes, *as) : readText(bytes, asking);
+        // NULs in a file that is no UTF-16 are no text either.
+        if (const qsizetype nul = d.text.indexOf(QChar(0)); nul >= 0) {
+            d.badLine = LineOf(d.text, nul);
+            d.text.clear();
+        }
+        return d;
+    }
+    Decoded d;
+    d.utf16 = true;
+    const QByteArrayView units = QByteArrayView(bytes).sliced(mark ? 2 : 0);
+    QStringDecoder utf16(order == Utf16Order::LittleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                         QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    d.text = utf16(units);
+    // A lone surrogate (the decoder passes it on) or an odd byte at the end: the line of the
+    // first unit that broke. (Only the file's own mark goes: a second one is a character.)
+    qsizetype broke = units.size() % 2 || d.text.size() != units.size() / 2 ? d.text.size() : -1;
+    for (qsizetype i = 0; i < d.text.size(); ++i) {
+        if (d.text[i].isHighSurrogate() && i + 1 < d.text.size() && d.text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (d.text[i].isSurrogate()) {
+            broke = i;
+            break;
+        }
+    }
+    if (broke >= 0) {
+        d.badLine = LineOf(d.text, std::min(broke, d.text.size()));
+        d.text.clear();
+    }
+    return d;
+}
+
+bool decodeTextOrUtf16(const QByteArray& bytes, QString& out, int& badLine) {
+    if (utf16Order(bytes) == Utf16Order::None) {
         if (!decodeText(bytes, out, badLine)) return false;
         // NULs in a file that is no UTF-16 are no text either.
         if (const qsizetype nul = out.indexOf(QChar(0)); nul >= 0) {
@@ -269,25 +490,10 @@ bool decodeTextOrUtf16(const QByteArray& bytes, QString& out, int& badLine) {
         }
         return true;
     }
-    const QByteArrayView units = QByteArrayView(bytes).sliced(mark ? 2 : 0);
-    QStringDecoder utf16(order == Utf16Order::LittleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                         QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    out = utf16(units);
-    // A lone surrogate (the decoder passes it on) or an odd byte at the end: the line of the
-    // first unit that broke. (Only the file's own mark goes: a second one is a character.)
-    qsizetype broke = units.size() % 2 || out.size() != units.size() / 2 ? out.size() : -1;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        if (out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate()) {
-            ++i;
-        } else if (out[i].isSurrogate()) {
-            broke = i;
-            break;
-        }
-    }
-    if (broke < 0) return true;
-    badLine = LineOf(out, std::min(broke, out.size()));
-    out.clear();
-    return false;
+    Decoded d = readTextOrUtf16(bytes, std::nullopt, Asking::Settle);
+    badLine = d.badLine;
+    out = std::move(d.text);
+    return badLine == 0;
 }
 
 int LineOf(const QString& text, qsizetype offset) {

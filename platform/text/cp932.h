@@ -3,6 +3,7 @@
 // Files the system writes in ANSI are CP932 with CRLF; files it reads may be CP932 or UTF-8.
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace kv::text {
 
@@ -21,25 +22,60 @@ QByteArray toCp932Lossy(const QString& text);
 // Decodes CP932. Invalid sequences become U+FFFD.
 QString fromCp932(const QByteArray& bytes);
 
-// What a file's bytes are written in. Without a byte-order mark, bytes that are no valid UTF-8
-// are CP932. Valid UTF-8 is UTF-8 when it holds a character of three or four bytes (kana, kanji,
-// most symbols), which a CP932 file forms only by chance; when every character beyond ASCII is
-// one of two bytes (U+0080-U+07FF) and the bytes also read cleanly as CP932 they are CP932: that
-// is what half-width katakana in pairs make (ﾐｷ is also the UTF-8 of "з"). Bytes that are no valid
-// UTF-8 but hold more valid UTF-8 characters of three or four bytes than bytes that break it are
-// broken UTF-8: a UTF-8 file with a stray byte, which the strict decoders refuse rather than read
-// as the CP932 it may happen to be.
-enum class TextEncoding { Cp932, Utf8, Utf8WithBom, BrokenUtf8 };
+// What a file's bytes are written in. A byte-order mark says it. Otherwise bytes valid in only one
+// of CP932 and UTF-8 are in that one, and bytes valid in both whose readings differ are in the one
+// that reads as plausible text (kana and common kanji, accented letters inside Latin words) rather
+// than as what a file read in the wrong encoding shows (half-width katakana between Latin letters
+// or kanji, rare ideographs beside Latin letters, private-use characters).
+enum class TextEncoding { Cp932, Utf8, Utf8WithBom };
+
+// A file that cannot be read without asking which encoding it is in: both readings of the first
+// line that differs. Either the bytes are valid in both and neither reading is plausible enough
+// to settle it, or they are valid CP932 only and read as what UTF-8 cut short or Latin-1 letters
+// in UTF-8 look like in CP932 (then `utf8Valid` is false: only CP932 can be chosen, and `utf8`
+// shows the bytes that are no UTF-8 as U+FFFD).
+struct Ambiguity {
+    int line = 0;  // from 1
+    QString cp932;
+    QString utf8;
+    bool utf8Valid = true;
+};
+
+// A file's bytes read as text: `text` in `encoding`; or refused (`badLine` > 0: the line, from 1,
+// of the first byte that is no text in the encoding it reads furthest in); or `ambiguity`.
+struct Decoded {
+    QString text;
+    TextEncoding encoding = TextEncoding::Utf8;
+    int badLine = 0;
+    std::optional<Ambiguity> ambiguity;
+    bool utf16 = false;  // read as UTF-16 (readTextOrUtf16); `encoding` is then meaningless
+    bool ok() const { return badLine == 0 && !ambiguity; }
+};
+
+// Reads by the rule above; asks (ambiguity) where the rule does not settle it, or, where no one
+// can be asked (Settle), takes the more plausible of two valid readings (CP932 when they are
+// equally so) and refuses valid CP932 that reads as broken UTF-8 at that line. Lines end in LF,
+// CRLF or a CR alone.
+enum class Asking { Ask, Settle };
+Decoded readText(const QByteArray& bytes, Asking asking = Asking::Ask);
+// Reads in the encoding a person chose (a byte-order mark read as UTF-8 goes); refused at the line
+// of the first byte that is no text in it.
+Decoded readTextAs(const QByteArray& bytes, TextEncoding encoding);
+
+// The encoding readText finds, where no one can be asked: of two valid readings the more
+// plausible (CP932 when they are equally so); bytes that are no valid UTF-8 are CP932.
 TextEncoding detectEncoding(const QByteArray& bytes);
 
 // Decodes a file's contents in the encoding detectEncoding gives (without the byte-order mark).
 QString decodeAnsiOrUtf8(const QByteArray& bytes);
 
-// Decodes a file's contents as decodeAnsiOrUtf8 does, but refuses bytes that are no text: false
-// when they are neither valid CP932 nor valid UTF-8 (a byte-order mark promises UTF-8, so UTF-8
-// that breaks it is refused too, and so is broken UTF-8 without a mark), with `badLine` the line
-// (from 1) of the first such byte; lines end in LF, CRLF or a CR alone. A file that held one
-// would otherwise be stored with replacement characters, or other characters, in its place.
+// Decodes a file's contents where no one can be asked which encoding it is in, and refuses bytes
+// that are no text: false when they are neither valid CP932 nor valid UTF-8, UTF-8 after a
+// byte-order mark that breaks it, or valid CP932 that reads as UTF-8 cut short or with Latin-1
+// letters (see Ambiguity), with `badLine` the line (from 1) of the first such byte or line. Of
+// two valid readings the more plausible is taken (CP932 when they are equally so); what the
+// programs write never reads two ways. A file that held bytes that are no text would otherwise
+// be stored with replacement characters, or other characters, in its place.
 bool decodeText(const QByteArray& bytes, QString& out, int& badLine);
 // The same, and UTF-16 (either byte order) after its byte-order mark or, without one, told by its
 // NULs (utf16Order), as text editors save files. A NUL in any other text is refused as a byte
@@ -51,6 +87,11 @@ bool decodeTextOrUtf16(const QByteArray& bytes, QString& out, int& badLine);
 // place). None for other bytes.
 enum class Utf16Order { None, LittleEndian, BigEndian };
 Utf16Order utf16Order(QByteArrayView bytes, bool* withMark = nullptr);
+
+// readText, or readTextAs when `as` is given, and UTF-16 as decodeTextOrUtf16 takes it (`utf16`
+// then set).
+Decoded readTextOrUtf16(const QByteArray& bytes, std::optional<TextEncoding> as = std::nullopt,
+                        Asking asking = Asking::Ask);
 
 // What a person is told of a file refused for bytes that are no text (`line` from 1):
 // 「エラーが発生しました。」 and the reason, naming the file and the line, and that the file is

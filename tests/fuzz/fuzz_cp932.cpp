@@ -1,7 +1,7 @@
 // CP932 decoding and encoding: bytes read as CP932 encode back to the same text whenever they
 // decoded cleanly; a text that encodes strictly gives the same bytes as the lossy encoder and
-// decodes cleanly; a failed strict encoding leaves nothing behind; a file's bytes are told
-// CP932 or UTF-8 by the rule of decodeAnsiOrUtf8.
+// decodes cleanly; a failed strict encoding leaves nothing behind; a file's bytes are read as
+// one of their valid readings, asked about, or refused, never as anything else.
 #include <QList>
 #include <QStringDecoder>
 
@@ -28,16 +28,14 @@ void bytesAsText(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     if (utf8.hasError()) return;
-    // Valid UTF-8 is read as such unless every character beyond ASCII is below U+0800 and the
-    // bytes read cleanly as CP932 (half-width katakana in pairs).
+    // Valid UTF-8 is read as UTF-8, or as CP932 where that is valid too, or asked about.
     const bool bom = bytes.startsWith("\xEF\xBB\xBF");
-    bool beyondAscii = false, threeBytes = false;
-    for (const char32_t c : text.toUcs4()) {
-        beyondAscii = beyondAscii || c >= 0x80;
-        threeBytes = threeBytes || c >= 0x800;
-    }
-    const bool cp932 = !bom && beyondAscii && !threeBytes && !fromCp932(bytes).contains(kReplacement);
-    FUZZ_CHECK(decodeAnsiOrUtf8(bytes) == (cp932 ? fromCp932(bytes) : QString::fromUtf8(bom ? bytes.mid(3) : bytes)));
+    const QString asUtf8 = QString::fromUtf8(bom ? bytes.mid(3) : bytes);
+    const Decoded read = readText(bytes);
+    FUZZ_CHECK(read.badLine == 0);
+    if (read.ok()) FUZZ_CHECK(read.text == asUtf8 || (!bom && read.text == fromCp932(bytes)));
+    else FUZZ_CHECK(!bom && read.ambiguity->utf8Valid && !fromCp932(bytes).contains(kReplacement));
+    FUZZ_CHECK(decodeAnsiOrUtf8(bytes) == asUtf8 || (!bom && decodeAnsiOrUtf8(bytes) == fromCp932(bytes)));
     QByteArray out("left over");
     if (!toCp932(text, out)) {
         FUZZ_CHECK(out.isEmpty());

@@ -19,8 +19,14 @@ namespace {
 
 void readAny(const QByteArray& bytes) {
     Reader r;
-    // Bytes that are no text are refused whole, naming a line the file has.
+    // Bytes that are no text are refused whole, naming a line the file has; so are, until a
+    // reading is chosen, bytes that read two ways.
     if (!r.setData(bytes)) {
+        if (r.ambiguity()) {
+            FUZZ_CHECK(r.undecodableLine() == 0 && r.ambiguity()->line >= 1);
+            FUZZ_CHECK(r.setData(bytes, kv::text::TextEncoding::Cp932) || r.undecodableLine() >= 1);
+            return;
+        }
         FUZZ_CHECK(r.undecodableLine() >= 1 && r.undecodableLine() <= bytes.count('\n') + bytes.count('\r') + 1);
         FUZZ_CHECK(r.length() == 0 && r.readAll().empty());
         return;
@@ -100,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The reader takes well-formed UTF-8 and a byte-order mark for UTF-8.
     const bool ascii = std::all_of(cp932.begin(), cp932.end(), [](char c) { return uchar(c) < 0x80; });
     if (!ascii && (QString::fromUtf8(cp932).toUtf8() == cp932 || cp932.startsWith("\xEF\xBB\xBF"))) return 0;
-    // ... and bytes with more UTF-8 of three or four bytes than faults for broken UTF-8.
-    if (kv::text::detectEncoding(cp932) == kv::text::TextEncoding::BrokenUtf8) return 0;
+    // ... and may ask about CP932 that reads as broken UTF-8.
+    if (!kv::text::readText(cp932).ok()) return 0;
     readBack(records, cp932);
     return 0;
 }

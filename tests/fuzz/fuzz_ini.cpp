@@ -85,27 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(ini.readString(QStringLiteral("no\nsuch"), key, QStringLiteral("def")) == QLatin1String("def"));
 
-    // Save and read again: the same values, unless the text needed '?' for a character without
-    // a CP932 form, or its CP932 bytes also read as UTF-8 (the reader takes valid UTF-8 as UTF-8).
+    // Save and read again: the same values, whatever the encoding.
     const QString copy = folder().filePath(QStringLiteral("g.ini"));
     FUZZ_CHECK(ini.save(copy));
-    QFile saved(copy);
-    FUZZ_CHECK(saved.open(QIODevice::ReadOnly));
-    const QByteArray bytes = saved.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString asUtf8 = utf8.decode(bytes);
-    const bool ambiguous = !utf8.hasError() && !isAscii(asUtf8);
-    QByteArray strict;
-    const bool brokenUtf8 = kv::text::detectEncoding(bytes) == kv::text::TextEncoding::BrokenUtf8;
-    const bool utf16 = kv::text::utf16Order(file) != kv::text::Utf16Order::None;
-    if (utf16) {
-        // Written back in UTF-16 as read: the same values.
-        FUZZ_CHECK(everyValue(IniFile(copy)) == before);
-    } else if (!ambiguous && !brokenUtf8 && !kv::text::fromCp932(bytes).contains(QChar(0xFFFD)) &&
-        kv::text::toCp932(kv::text::fromCp932(bytes), strict) && !bytes.contains('?')) {
-        const IniFile reread(copy);
-        FUZZ_CHECK(everyValue(reread) == before);
-    }
+    FUZZ_CHECK(everyValue(IniFile(copy)) == before);
 
     // A write changes the key written and nothing else.
     ini.writeString(section, key, value);

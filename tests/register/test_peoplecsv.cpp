@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <latch>
+#include <optional>
 #include <thread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -380,19 +381,72 @@ TEST_F(PeopleCsvTest, AFileWithoutAPersonSaysNothingWasImported) {
     }
 }
 
-// A UTF-8 file without a byte-order mark with one name typed in Latin-1 is broken UTF-8: refused
-// whole at that line, although its bytes also read as CP932 (佐藤 美咲 as 菴占陸 鄒主調).
-TEST_F(PeopleCsvTest, BrokenUtf8IsRefusedAtTheLineOfItsStrayByte) {
-    const QByteArray bytes = line("U01", QString::fromUtf8("佐藤 美咲"), "D01").toUtf8() +
-                             line("U02", QString::fromUtf8("鈴木 翔太"), "D01").toUtf8() +
-                             line("U03", "Jane Doe", "D02").toUtf8() + line("U04", "John Roe", "D02").toUtf8() +
-                             line("U05", QString::fromLatin1("Ren\xE9" "e Martin"), "D01").toLatin1();
-    ASSERT_FALSE(kv::text::fromCp932(bytes).contains(QChar(0xFFFD)));
+// Short files where CP932 and UTF-8 meet are stored as typed, or asked about with both readings
+// of the line and stored only as chosen; cancelling stores nothing. UTF-8 cut short or with a
+// Latin-1 name, valid CP932 as they may be (菴占陸 鄒主調, Ren馥), is never stored as that.
+TEST_F(PeopleCsvTest, EachEncodingIsStoredAsTypedOrAskedAbout) {
+    const auto cp932 = [](const QString& text) {
+        QByteArray b;
+        EXPECT_TRUE(kv::text::toCp932(text, b));
+        return b;
+    };
+    const QString latin1Renee = QString::fromLatin1("Ren\xE9" "e Martin");
+    const QByteArray brokenUtf8 = line("U01", QString::fromUtf8("佐藤 美咲"), "D01").toUtf8() +
+                                  line("U02", "Jane Doe", "D02").toUtf8() + line("U03", latin1Renee, "D01").toLatin1();
+    enum Answer { NotAsked, Cp932, Utf8, Cancel };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        Answer answer;     // what the clerk answers when asked
+        bool asked;
+        int line;          // of the question
+        const char* name;  // stored under U01; null: nothing stored
+    } cases[] = {
+        {"莉子 in CP932", cp932(line("U01", QString::fromUtf8("莉子"), "D01")), NotAsked, false, 0, "莉子"},
+        {"後藤 莉子 in CP932", cp932(line("U01", QString::fromUtf8("後藤 莉子"), "D01")), NotAsked, false, 0, "後藤 莉子"},
+        {"渡邉みゆき in CP932", cp932(line("U01", QString::fromUtf8("渡邉みゆき"), "D01")), NotAsked, false, 0, "渡邉みゆき"},
+        {"後藤 莉子 in UTF-8", line("U01", QString::fromUtf8("後藤 莉子"), "D01").toUtf8(), NotAsked, false, 0, "後藤 莉子"},
+        {"Müller in UTF-8", line("U01", QString::fromUtf8("Müller"), "D01").toUtf8(), NotAsked, false, 0, "Müller"},
+        {"José García in UTF-8", line("U01", QString::fromUtf8("José García"), "D01").toUtf8(), NotAsked, false, 0, "José García"},
+        {"São in UTF-8", line("U01", QString::fromUtf8("São"), "D01").toUtf8(), NotAsked, false, 0, "São"},
+        {"UTF-8 cut short, cancelled", QByteArray("U01,田中 花").chopped(1), Cancel, true, 1, nullptr},
+        {"Latin-1 on line 3, cancelled", brokenUtf8, Cancel, true, 3, nullptr},
+        {"Latin-1 on line 3, read as CP932 on request", brokenUtf8, Cp932, true, 3, "菴占陸 鄒主調"},
+    };
     const QString before = dump();
-    const kp::Outcome o = import(write("broken-utf8.csv", bytes), false, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kp::RawSql(kp::Db()).execute("DELETE FROM personal WHERE ID LIKE 'U0%'");
+        std::optional<kv::text::Ambiguity> asked;
+        const kp::Outcome o = kp::PeopleCsv(kp::Db(), kp::VisibleDepartments(kp::Db(), "ADMIN"))
+                                  .Import(write("short.csv", c.bytes), false, true, {},
+                                          [&](const kv::text::Ambiguity& a) -> std::optional<kv::text::TextEncoding> {
+                                              asked = a;
+                                              if (c.answer == Cp932) return kv::text::TextEncoding::Cp932;
+                                              if (c.answer == Utf8) return kv::text::TextEncoding::Utf8;
+                                              return std::nullopt;
+                                          });
+        ASSERT_EQ(asked.has_value(), c.asked);
+        if (asked) {
+            EXPECT_EQ(asked->line, c.line);
+            EXPECT_FALSE(asked->utf8Valid);  // only CP932 can be chosen: the UTF-8 is broken
+            EXPECT_TRUE(asked->utf8.contains(QChar(0xFFFD)));
+        }
+        if (!c.name) {
+            EXPECT_TRUE(o.messages.isEmpty()) << qPrintable(o.messages.join('|'));
+            EXPECT_EQ(dump(), before);
+            continue;
+        }
+        EXPECT_EQ(o.messages, QStringList{kp::MsgText(24)});
+        EXPECT_EQ(field("U01", "Name"), QString::fromUtf8(c.name));
+    }
+    // Without anyone to ask, the file is refused showing both readings, and nothing is stored.
+    kp::RawSql(kp::Db()).execute("DELETE FROM personal WHERE ID LIKE 'U0%'");
+    const kp::Outcome o = import(write("broken-utf8.csv", brokenUtf8), false, true);
     EXPECT_FALSE(o.done);
-    EXPECT_EQ(o.messages, QStringList{kp::ErrorText(QString::fromUtf8(
-                              "5行目に文字として読めないバイトがあります（CP932 でも UTF-8 でもありません）。"))});
+    ASSERT_EQ(o.messages.size(), 1);
+    EXPECT_TRUE(o.messages[0].contains(QString::fromUtf8("3行目は CP932 と UTF-8 とで読み方が変わり"))) << qPrintable(o.messages[0]);
+    EXPECT_TRUE(o.messages[0].contains(QString::fromUtf8("CP932 として: U03,Ren馥 Martin,D01"))) << qPrintable(o.messages[0]);
     EXPECT_EQ(dump(), before);
 }
 

@@ -184,13 +184,23 @@ void FormReport::showGrid(ReportTable table) {
         MSFlexGrid1->setColumnWidth(c, style::Twips(ReportColumnTwips(c), this));
 }
 
+ReadingChoice FormReport::idListReading(const QString& path) {
+    // Asked once for the file picked: the report built from it reads it the same way.
+    return [this, path](const kv::text::Ambiguity& a) -> std::optional<kv::text::TextEncoding> {
+        if (idListRead_ && idListRead_->first == path) return idListRead_->second;
+        const std::optional<kv::text::TextEncoding> chosen = AskReading(a, this);
+        if (chosen) idListRead_.emplace(path, *chosen);
+        return chosen;
+    };
+}
+
 void FormReport::Command1_Click() {
     WriteLog(logLine("在籍レポート抽出用IDファイル選択ボタンがクリックされました"));
     const QString path = OpenFileDialog ? OpenFileDialog() : QString();
     Text1->setText(path);
     if (path.isEmpty()) return;
     try {
-        const IdListCheck check = CheckIdList(Db(), path, false);
+        const IdListCheck check = CheckIdList(Db(), path, false, idListReading(path));
         if (!check.missingLines.isEmpty()) showMissing(check);
     } catch (const std::exception& e) {
         MsgError(e, this);
@@ -218,7 +228,11 @@ void FormReport::Command2_Click() {
         const QString path = Text1->text();
         if (!path.isEmpty()) {
             WriteLog(logLine("在籍レポート抽出用IDファイルが指定されています ", path));
-            const IdListCheck check = CheckIdList(Db(), path, true);
+            const IdListCheck check = CheckIdList(Db(), path, true, idListReading(path));
+            if (check.cancelled) {
+                progress.reset();
+                return;
+            }
             ReportIdList = check.found;
             request.memberIds = check.found;
             if (!check.missingLines.isEmpty()) showMissing(check);

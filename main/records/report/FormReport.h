@@ -7,6 +7,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "main/records/report/StayReport.h"
 #include "main/shell/FrozenGrid.h"
@@ -62,6 +64,9 @@ public:
     FrozenGrid* MSFlexGrid1;  // the first three columns stay while the rest scrolls sideways
 
 private:
+    // How a member list that reads two ways is read: as chosen for it before, else asked.
+    ReadingChoice idListReading(const QString& path);
+    std::optional<std::pair<QString, kv::text::TextEncoding>> idListRead_;
     void showGrid(ReportTable table);
     void showMissing(const IdListCheck& check);
 

@@ -158,12 +158,12 @@ QString ReportUnitHours(const QString& minutes, int unit) {
     return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
-std::vector<IdListLine> ParseIdList(const QByteArray& bytes) {
+std::vector<IdListLine> ParseIdList(const QByteArray& bytes, std::optional<kv::text::TextEncoding> as) {
     // A byte-order mark names UTF-16; without one the file is CP932 or UTF-8. A file that is no
     // text gives no IDs (CheckIdList tells it before it gets here).
-    QString text;
-    int badLine = 0;
-    if (!kv::text::decodeTextOrUtf16(bytes, text, badLine)) return {};
+    const kv::text::Decoded read = kv::text::readTextOrUtf16(bytes, as);
+    if (!read.ok()) return {};
+    const QString& text = read.text;
     std::vector<IdListLine> ids;
     int line = 0;
     qsizetype start = 0;
@@ -210,18 +210,30 @@ UserFailure unreadable(const QString& path, const QString& reason) {
 }
 }  // namespace
 
-IdListCheck CheckIdList(Database& db, const QString& path, bool building) {
-    const kv::file::ReadResult read = kv::file::ReadWhole(path, kv::file::kListLimit);
-    if (!read.ok()) throw unreadable(path, read.reason);
-    const QByteArray& bytes = read.bytes;
+IdListCheck CheckIdList(Database& db, const QString& path, bool building, const ReadingChoice& choose) {
+    const kv::file::ReadResult file = kv::file::ReadWhole(path, kv::file::kListLimit);
+    if (!file.ok()) throw unreadable(path, file.reason);
+    const QByteArray& bytes = file.bytes;
     // Bytes that are no text would be looked up as IDs of replacement characters.
-    QString text;
-    int badLine = 0;
-    if (!kv::text::decodeTextOrUtf16(bytes, text, badLine))
+    kv::text::Decoded read = kv::text::readTextOrUtf16(bytes);
+    IdListCheck check;
+    std::optional<kv::text::TextEncoding> as;
+    if (read.ambiguity) {
+        // Looked up as IDs of other characters, the wrong reading would find no one, or others.
+        if (!choose)
+            throw UserFailure(AmbiguousImportText(*read.ambiguity),
+                              path + QStringLiteral(": line %1 reads differently as CP932 and as UTF-8").arg(read.ambiguity->line));
+        as = choose(*read.ambiguity);
+        if (!as) {
+            check.cancelled = true;
+            return check;
+        }
+        read = kv::text::readTextOrUtf16(bytes, as);
+    }
+    if (const int badLine = read.badLine)
         throw UserFailure(QString::fromUtf8("IDファイル「%1」の%2行目に文字として読めないバイトがあります。").arg(path).arg(badLine),
                           path + QStringLiteral(": bytes that are no text at line %1").arg(badLine));
-    IdListCheck check;
-    for (const IdListLine& l : ParseIdList(bytes)) {
+    for (const IdListLine& l : ParseIdList(bytes, as)) {
         WriteLog(log("在籍レポート抽出用ID存在チェック開始 ", l.id));
         if (db.query(GetSQL(StmtPersonById, Value(l.id))).empty()) {
             check.missingLines << l.line;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "main/data/Catalogue.h"
+#include "main/data/CsvImport.h"
 #include "main/data/Outcome.h"
 
 namespace kp {
@@ -30,11 +31,13 @@ struct IdListLine {
     int line = 0;  // from 1, counting empty lines too
     QString id;    // the text before the first ",", in the form IDs are stored in (StoredIdText)
 };
-// The IDs of a member list file's contents (CP932, UTF-8, or UTF-16 with a byte-order mark), lines ended by CRLF, CR or LF; empty
-// lines are skipped. Bytes that are no text give none.
-std::vector<IdListLine> ParseIdList(const QByteArray& bytes);
+// The IDs of a member list file's contents (CP932, UTF-8, or UTF-16 with a byte-order mark, in
+// `as` when given), lines ended by CRLF, CR or LF; empty lines are skipped. Bytes that are no text,
+// or that read two ways without `as`, give none.
+std::vector<IdListLine> ParseIdList(const QByteArray& bytes, std::optional<kv::text::TextEncoding> as = std::nullopt);
 
 struct IdListCheck {
+    bool cancelled = false;    // the person did not choose how to read a file that reads two ways
     QStringList found;         // registered IDs in their stored form, in file order
     QList<int> missingLines;   // line numbers of the IDs that are not registered
     // "No.<n> " for each missing line, ten to a line, at most a screenful and then how many more;
@@ -45,8 +48,10 @@ struct IdListCheck {
 };
 // Reads the file and looks every ID up in the register (statement 39, letter case ignored).
 // `building` picks the log line of a found ID. Throws UserFailure when the file cannot be
-// read, DbError on a database failure.
-IdListCheck CheckIdList(Database& db, const QString& path, bool building);
+// read, DbError on a database failure. A file that reads two ways is read as `choose` says; it
+// is refused (showing both readings) without `choose`, and gives nothing when cancelled
+// (`cancelled` set).
+IdListCheck CheckIdList(Database& db, const QString& path, bool building, const ReadingChoice& choose = {});
 
 // ---- The report ----
 

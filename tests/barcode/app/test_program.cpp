@@ -567,6 +567,46 @@ TEST_F(ProgramTest, ScriptedRunsKeepTheSettingsFileOrSayWhyNot) {
     EXPECT_EQ(readAll(disk.filePath("Kodrixcd.ini")), stored);
 }
 
+// What a scripted run writes into the settings file the next start reads back the same: a name
+// whose CP932 is also UTF-8 (莉子, 从q) or reads as broken UTF-8 (後藤 莉子), and characters CP932
+// cannot hold in a file read as UTF-8, a byte-order mark part-way through included.
+TEST_F(ProgramTest, ScriptedRunsLeaveASettingsFileTheNextStartReadsTheSame) {
+    const QString settings = QDir(folder).filePath("Kodrixcd.ini");
+    const QByteArray placement = "[Desktop]\r\nWindows.X=10\r\nWindows.Y=10\r\nWindows.XSize=500\r\nWindows.YSize=400\r\n";
+    auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    for (const char* name : {"後藤 莉子", "莉子"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(put(settings, "[Options]\r\nCodeType=1\r\n" + placement));
+        ASSERT_EQ(run({"/QR2", "/SAVE:" + root.filePath("n"), QString::fromUtf8(name), "/EXIT"}), 0) << lastErr.toStdString();
+        EXPECT_TRUE(lastErr.isEmpty()) << lastErr.toStdString();
+        const kv::ini::IniFile back(settings);
+        ASSERT_FALSE(back.refused()) << back.refusalText().toStdString();
+        EXPECT_EQ(back.readString("Desktop", "LastStr", {}), QString::fromUtf8(name));
+        // The next start reads it: a run that draws nothing stores nothing and leaves LastStr.
+        EXPECT_EQ(run({"/QR2", "/QRV41", "ABC", "/EXIT"}), 1);
+        EXPECT_FALSE(lastErr.contains(QString::fromUtf8("ファイルを直してから起動してください"))) << lastErr.toStdString();
+        EXPECT_EQ(kv::ini::IniFile(settings).readString("Desktop", "LastStr", {}), QString::fromUtf8(name));
+    }
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray utf8 = QString::fromUtf8("[Extra]\r\nCode=𠮷ABC\r\nItem0=𠮷\r\nFont=😀Sans\r\nName=Renée\r\n").toUtf8() +
+                            bom + "[Options]\r\nCodeType=1\r\n" + placement;
+    ASSERT_TRUE(put(settings, utf8));
+    ASSERT_EQ(run({"/C128", "/SAVE:" + root.filePath("u"), "ABC", "/EXIT"}), 0) << lastErr.toStdString();
+    QFile f(settings);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray after = f.readAll();
+    EXPECT_FALSE(after.contains('?'));
+    EXPECT_TRUE(after.contains(bom + "[Options]"));
+    const kv::ini::IniFile back(settings);
+    EXPECT_EQ(back.readString("Extra", "Code", {}), QString::fromUtf8("𠮷ABC"));
+    EXPECT_EQ(back.readString("Extra", "Item0", {}), QString::fromUtf8("𠮷"));
+    EXPECT_EQ(back.readString("Extra", "Font", {}), QString::fromUtf8("😀Sans"));
+    EXPECT_EQ(back.readString("Extra", "Name", {}), QString::fromUtf8("Renée"));
+}
+
 // A picture that does not reach the disk ends a scripted run with status 1 and the reason, in
 // every format: a name linked to /dev/full, and a full disk, where the previous file stays.
 TEST_F(ProgramTest, ScriptedSavesThatDoNotReachTheDiskFailWithTheirReason) {

@@ -847,14 +847,12 @@ TEST_F(WindowTest, ASettingsWriteThatFailsIsTold) {
     open({"/C39", "OLD"});
     closeForGood();
 
-    // A comment the settings file (CP932) cannot keep.
+    // A comment CP932 cannot hold: the settings file keeps it (in UTF-8), without a word.
     open().ComntStr->setText(QString::fromUtf8("a𠮷b"));
     w->EditCode->setText("KEPT");
     closeForGood();
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].contains(QString::fromUtf8("コメントの文字「𠮷」は設定ファイルに保存できません"))) << boxes[0].toStdString();
-    EXPECT_TRUE(boxes[0].contains(iniPath)) << boxes[0].toStdString();
-    EXPECT_EQ(ini("Options", "ComntStr"), "");
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    EXPECT_EQ(ini("Options", "ComntStr"), QString::fromUtf8("a𠮷b"));
     EXPECT_EQ(ini("Desktop", "LastStr"), "KEPT");
 
     // A full disk, the settings file a link to a file there.

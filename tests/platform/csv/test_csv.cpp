@@ -54,6 +54,16 @@ TEST(CsvReader, BytesThatAreNoTextRefuseTheFile) {
         EXPECT_EQ(r.undecodableLine(), line);
         if (line) EXPECT_TRUE(r.readAll().empty());
     }
+    // Bytes that read two ways give no record until a reading is chosen.
+    const QByteArray cut = QByteArray("A,田中 花").chopped(1);
+    Reader asked;
+    EXPECT_FALSE(asked.setData(cut));
+    EXPECT_EQ(asked.undecodableLine(), 0);
+    ASSERT_TRUE(asked.ambiguity());
+    EXPECT_TRUE(asked.readAll().empty());
+    ASSERT_TRUE(asked.setData(cut, kv::text::TextEncoding::Cp932));
+    EXPECT_FALSE(asked.ambiguity());
+    EXPECT_EQ(asked.readAll().size(), 1u);
     // A file on disk the same.
     QTemporaryDir dir;
     QFile f(dir.filePath("bad.csv"));

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -163,9 +164,64 @@ TEST(IniFile, Utf16AndCrOnlyLineEndsAreReadAndKept) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), c.written);
     }
-    // UTF-16 holds what CP932 cannot.
+    // Every file holds what CP932 cannot; only a lone surrogate has no form at all.
     EXPECT_TRUE(IniFile(writeFile(dir, cases[0].bytes)).firstUnsaveable(QString::fromUtf8("𠮷")).isEmpty());
-    EXPECT_EQ(IniFile(writeFile(dir, cases[2].bytes)).firstUnsaveable(QString::fromUtf8("a𠮷")), QString::fromUtf8("𠮷"));
+    EXPECT_TRUE(IniFile(writeFile(dir, cases[2].bytes)).firstUnsaveable(QString::fromUtf8("a𠮷")).isEmpty());
+    EXPECT_EQ(IniFile(writeFile(dir, cases[2].bytes)).firstUnsaveable(QStringLiteral("a") + QChar(0xD800)), QString(QChar(0xD800)));
+}
+
+// What is written reads back the same: kept in the encoding it was read in, and UTF-8 after a
+// byte-order mark once CP932 cannot hold a value or its bytes would read as other text or two
+// ways (莉子 in CP932 is also the UTF-8 of 从q; ﾃｩ is also the UTF-8 of é).
+TEST(IniFile, WhatIsWrittenReadsBackTheSame) {
+    QTemporaryDir dir;
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray ascii("[Options]\r\nCodeType=1\r\n[Desktop]\r\nLastStr=ABC\r\n");
+    const QByteArray utf8 = QString::fromUtf8("[Options]\r\nCode=𠮷ABC\r\nFont.Name=😀Sans\r\n[Desktop]\r\nItem0=Renée\r\n").toUtf8();
+    QByteArray cp932;
+    ASSERT_TRUE(kv::text::toCp932(QString::fromUtf8("[Options]\r\nComntStr=後藤\r\n"), cp932));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* value;       // LastStr written
+        bool bomAfter;           // the file is UTF-8 with a mark afterwards
+    } cases[] = {
+        {"ASCII, a CP932 name", ascii, "後藤 太郎", false},
+        {"ASCII, a name whose CP932 is also UTF-8 (从q)", ascii, "莉子", false},
+        {"ASCII, a name whose CP932 reads as broken UTF-8", ascii, "後藤 莉子", false},
+        {"ASCII, what CP932 cannot hold", ascii, "𠮷野", true},
+        {"ASCII, an accented name", ascii, "Renée", true},
+        {"CP932 stays CP932", cp932, "渡邉みゆき", false},
+        {"UTF-8 stays UTF-8", utf8, "Müller", false},
+        {"UTF-8 whose bytes alone would read as CP932 gets a mark", "[A]\r\nK=v\r\n", "é", true},
+        {"UTF-8 with a mark, and one part-way through", bom + "[A]\r\nK=v\r\n" + bom + "[Options]\r\n", "😀", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString p = writeFile(dir, c.bytes);
+        QMap<QString, QString> before;
+        IniFile ini(p);
+        ASSERT_FALSE(ini.refused());
+        for (const QString& section : ini.sections())
+            for (const QString& key : ini.keys(section)) before[section + '/' + key] = ini.readString(section, key, {});
+        ini.writeString("Desktop", "LastStr", QString::fromUtf8(c.value));
+        ASSERT_TRUE(ini.save());
+        before["Desktop/LastStr"] = QString::fromUtf8(c.value);
+
+        const IniFile back(p);
+        ASSERT_FALSE(back.refused()) << qPrintable(back.refusalText());
+        QMap<QString, QString> after;
+        for (const QString& section : back.sections())
+            for (const QString& key : back.keys(section)) after[section + '/' + key] = back.readString(section, key, {});
+        EXPECT_EQ(after, before);
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray written = f.readAll();
+        EXPECT_EQ(written.startsWith(bom), c.bomAfter);
+        EXPECT_FALSE(written.contains('?'));
+        // The mark part-way through stays a mark, never a '?'.
+        EXPECT_EQ(written.count(bom), c.bytes.count(bom) + (c.bomAfter && !c.bytes.startsWith(bom) ? 1 : 0));
+    }
 }
 
 // A file that is there but cannot be read whole - a folder in its place, a link to a device that
@@ -201,7 +257,7 @@ TEST(IniFile, WhatCannotBeReadWholeIsRefusedAndNeverWrittenOver) {
         EXPECT_TRUE(ini.refusalText().contains(c.path));
         ini.writeString("A", "K", "new");
         QString error;
-        EXPECT_FALSE(ini.save({}, IniFile::Encoding::Cp932Lossy, &error));
+        EXPECT_FALSE(ini.save({}, IniFile::Encoding::AsRead, &error));
         EXPECT_EQ(error, ini.refusalText());
         EXPECT_FALSE(kv::ini::WritePrivateProfileString("A", "K", "new", c.path));
     }

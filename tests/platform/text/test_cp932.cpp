@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringEncoder>
 
 #include "platform/text/cp932.h"
@@ -31,77 +32,149 @@ TEST(Cp932, DecodesUtf8WithOrWithoutBomElseCp932) {
     EXPECT_EQ(decodeAnsiOrUtf8("\xEF\xBB\xBF" + s.toUtf8()), s);
 }
 
-TEST(Cp932, BytesValidInBothReadAsCp932UnlessOnlyUtf8ExplainsThem) {
-    const auto cp932 = [](const char* text) {
-        QByteArray b;
-        EXPECT_TRUE(toCp932(QString::fromUtf8(text), b)) << text;
-        return b;
-    };
+namespace {
+
+QByteArray cp932Of(const char* text) {
+    QByteArray b;
+    EXPECT_TRUE(toCp932(QString::fromUtf8(text), b)) << text;
+    return b;
+}
+
+// What reading a file gives: its text in an encoding, a question (at a line; false when only the
+// CP932 reading can be chosen) or a refusal at a line.
+struct Expected {
+    enum Kind { Text, Ask, Refuse } kind;
+    TextEncoding encoding = TextEncoding::Utf8;
+    int line = 0;
+    bool utf8Valid = true;
+};
+Expected text(TextEncoding e) { return {Expected::Text, e}; }
+Expected ask(int line, bool utf8Valid = true) { return {Expected::Ask, TextEncoding::Utf8, line, utf8Valid}; }
+Expected refuse(int line) { return {Expected::Refuse, TextEncoding::Utf8, line}; }
+
+void expectReading(const QByteArray& bytes, const QString& written, const Expected& e) {
+    const Decoded d = readText(bytes);
+    switch (e.kind) {
+    case Expected::Text:
+        ASSERT_TRUE(d.ok()) << "line " << d.badLine << (d.ambiguity ? " asked" : "");
+        EXPECT_EQ(d.text, written);
+        EXPECT_EQ(d.encoding, e.encoding);
+        break;
+    case Expected::Ask:
+        ASSERT_TRUE(d.ambiguity) << d.text.toStdString();
+        EXPECT_EQ(d.ambiguity->line, e.line);
+        EXPECT_EQ(d.ambiguity->utf8Valid, e.utf8Valid);
+        EXPECT_TRUE(d.text.isEmpty());
+        break;
+    case Expected::Refuse:
+        EXPECT_FALSE(d.ambiguity);
+        EXPECT_EQ(d.badLine, e.line);
+        EXPECT_TRUE(d.text.isEmpty());
+        break;
+    }
+    // Where no one can be asked: the same text, or a refusal; never another text.
+    QString out;
+    int line = -1;
+    if (decodeText(bytes, out, line)) {
+        EXPECT_TRUE(e.kind == Expected::Text || (e.kind == Expected::Ask && e.utf8Valid)) << "read where it is refused";
+        if (e.kind == Expected::Text) {
+            EXPECT_EQ(out, written);
+        }
+    } else {
+        EXPECT_TRUE(e.kind == Expected::Refuse || (e.kind == Expected::Ask && !e.utf8Valid)) << "refused where it is read";
+        EXPECT_EQ(line, e.line);
+    }
+}
+
+}  // namespace
+
+// Short files are where the two encodings meet: a name or two, valid in both or cut short. Each
+// file is read as written, asked about, or refused; never read as other text.
+TEST(Cp932, EachFileReadsAsWrittenOrIsAskedAboutOrRefused) {
+    const QByteArray bom("\xEF\xBB\xBF");
     const struct {
         const char* what;
         QByteArray bytes;
-        const char* text;
-        TextEncoding encoding;
+        const char* written;  // what the person typed
+        Expected expected;
     } cases[] = {
-        {"half-width kana pairs in CP932 (also the UTF-8 of Cyrillic)", cp932("ﾐｷ,ﾅｵ"), "ﾐｷ,ﾅｵ", TextEncoding::Cp932},
-        {"CP932 with full-width text", cp932("登録 ｱｲ"), "登録 ｱｲ", TextEncoding::Cp932},
-        {"UTF-8 with kana and kanji", QByteArray("ﾐｷ 登録"), "ﾐｷ 登録", TextEncoding::Utf8},
-        {"two-byte UTF-8 beside a three-byte character", QByteArray("зé あ"), "зé あ", TextEncoding::Utf8},
-        {"two-byte UTF-8 that is no clean CP932", QByteArray("Ā"), "Ā", TextEncoding::Utf8},
-        {"two-byte UTF-8 alone reads as the kana it also is", QByteArray("é"), "ﾃｩ", TextEncoding::Cp932},
-        {"ASCII", QByteArray("A,1"), "A,1", TextEncoding::Utf8},
-        {"byte-order mark", QByteArray("\xEF\xBB\xBF") + "з", "з", TextEncoding::Utf8WithBom},
+        // CP932 of 莉 and the first byte of 子 are the UTF-8 of 从.
+        {"莉子 in CP932", cp932Of("M00002,莉子,D01\r\n"), "M00002,莉子,D01\r\n", text(TextEncoding::Cp932)},
+        {"後藤 莉子 in CP932", cp932Of("M00001,後藤 莉子,D01\r\n"), "M00001,後藤 莉子,D01\r\n", text(TextEncoding::Cp932)},
+        {"渡邉みゆき in CP932", cp932Of("M3,渡邉みゆき,D01"), "M3,渡邉みゆき,D01", text(TextEncoding::Cp932)},
+        {"member list 後藤 莉子 in CP932", cp932Of("AB123,後藤 莉子\r\n"), "AB123,後藤 莉子\r\n", text(TextEncoding::Cp932)},
+        {"half-width kana pairs in CP932 (also the UTF-8 of Cyrillic)", cp932Of("ﾐｷ,ﾅｵ"), "ﾐｷ,ﾅｵ", text(TextEncoding::Cp932)},
+        {"CP932 with kanji and half-width kana", cp932Of("A3,蛯原 ｱｲ\r\n"), "A3,蛯原 ｱｲ\r\n", text(TextEncoding::Cp932)},
+        {"莉子 in UTF-8", "M00002,莉子,D01\r\n", "M00002,莉子,D01\r\n", text(TextEncoding::Utf8)},
+        {"後藤 莉子 in UTF-8", "M00001,後藤 莉子,D01\r\n", "M00001,後藤 莉子,D01\r\n", text(TextEncoding::Utf8)},
+        {"渡邉みゆき in UTF-8", "M3,渡邉みゆき,D01", "M3,渡邉みゆき,D01", text(TextEncoding::Utf8)},
+        // C3 BC is also two half-width katakana: Mﾃｼller.
+        {"Müller in UTF-8", "M1,Müller,D01\r\n", "M1,Müller,D01\r\n", text(TextEncoding::Utf8)},
+        {"José García in UTF-8", "M1,José García,D01\r\n", "M1,José García,D01\r\n", text(TextEncoding::Utf8)},
+        {"São in UTF-8", "M1,São,D01\r\n", "M1,São,D01\r\n", text(TextEncoding::Utf8)},
+        {"kana and two-byte UTF-8 together", "ﾐｷ 登録 зé", "ﾐｷ 登録 зé", text(TextEncoding::Utf8)},
+        {"ASCII", "A,1", "A,1", text(TextEncoding::Utf8)},
+        {"byte-order mark", bom + "з", "з", text(TextEncoding::Utf8WithBom)},
+        {"a mark part-way through, after the file's own", bom + "A" + bom + "B", "A\xEF\xBB\xBF" "B", text(TextEncoding::Utf8WithBom)},
+        // Valid CP932 that UTF-8 explains better: 逕ｰ荳ｭ 闃 and Ren馥 Dupont as CP932.
+        {"UTF-8 cut short: 田中 花", QByteArray("M1,田中 花").chopped(1), nullptr, ask(1, false)},
+        {"UTF-8 cut short: 林湊", QByteArray("M00001,林湊").chopped(1), nullptr, ask(1, false)},
+        {"UTF-8 with half-width kana: 邉見ﾐｷ", "M00001,邉見ﾐｷ,D01", "M00001,邉見ﾐｷ,D01", text(TextEncoding::Utf8)},
+        {"Latin-1 Renée Dupont", "M1,Ren\xE9" "e Dupont,D01\r\n", nullptr, ask(1, false)},
+        {"UTF-8 with a Latin-1 name on line 3", "M1,佐藤 美咲\nM2,Jane Doe\nM3,Ren\xE9" "e Martin\nM4,鈴木\n", nullptr, ask(3, false)},
+        {"UTF-8 with the Latin-1 name first", "M1,Ren\xE9" "e Martin\r\nM2,佐藤 美咲\r\n", nullptr, ask(1, false)},
+        {"Latin-1 that is no CP932 either", "M1,M\xFCller\n", nullptr, refuse(1)},
+        {"CP932 broken on line 2", cp932Of("A1,登録\r\n") + "A2,\x82\xFF\r\n", nullptr, refuse(2)},
+        {"a mark, then bytes that are no UTF-8", bom + "A\n\x82\xA0", nullptr, refuse(2)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(detectEncoding(c.bytes), c.encoding);
-        EXPECT_EQ(decodeAnsiOrUtf8(c.bytes), QString::fromUtf8(c.text));
+        expectReading(c.bytes, c.written ? QString::fromUtf8(c.written) : QString(), c.expected);
+        if (c.expected.kind != Expected::Ask) continue;
+        // Both readings of the line are shown, and the one chosen is read.
+        const Decoded d = readText(c.bytes);
+        EXPECT_FALSE(d.ambiguity->cp932.isEmpty());
+        EXPECT_TRUE(readTextAs(c.bytes, TextEncoding::Cp932).ok());
+        EXPECT_EQ(readTextAs(c.bytes, TextEncoding::Utf8).ok(), c.expected.utf8Valid);
     }
+}
+
+// The same names five to a file, as a short file of several pupils is.
+TEST(Cp932, FiveLineFilesReadAsWritten) {
+    const char* names[] = {"莉子", "後藤 莉子", "渡邉みゆき", "野村 莉子", "渡邊 玲央"};
+    QString file;
+    for (int i = 0; i < 5; ++i) file += QStringLiteral("M%1,%2,D01\r\n").arg(i).arg(QString::fromUtf8(names[i]));
+    QByteArray cp932;
+    ASSERT_TRUE(toCp932(file, cp932));
+    expectReading(cp932, file, text(TextEncoding::Cp932));
+    expectReading(file.toUtf8(), file, text(TextEncoding::Utf8));
+    const QString european = QString::fromUtf8("M1,Müller\r\nM2,José García\r\nM3,São\r\nM4,Renée Dupont\r\nM5,Zoë\r\n");
+    expectReading(european.toUtf8(), european, text(TextEncoding::Utf8));
+}
+
+// The station's own display texts, as installed in CP932 and as kept in UTF-8: every line read as
+// written (a line such as L088=手動 holds one UTF-8 character by chance in CP932).
+TEST(Cp932, TheDisplayTextsReadAsWrittenInEitherEncoding) {
+    QFile f(QStringLiteral(KELVARA_SOURCE_DIR "/data/Label.ini"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray utf8 = f.readAll();
+    const QString labels = QString::fromUtf8(utf8);
+    QByteArray cp932;
+    ASSERT_TRUE(toCp932(labels, cp932));
+    expectReading(cp932, labels, text(TextEncoding::Cp932));
+    expectReading(utf8, labels, text(TextEncoding::Utf8));
+}
+
+TEST(Cp932, DecodesUtf8WithOrWithoutBomElseCp932Settled) {
+    // Where no one is asked, of two valid readings the more plausible: ﾃｩ alone is kana.
+    EXPECT_EQ(detectEncoding("\xC3\xA9"), TextEncoding::Cp932);
+    EXPECT_EQ(decodeAnsiOrUtf8("\xC3\xA9"), QString::fromUtf8("ﾃｩ"));
+    EXPECT_EQ(detectEncoding("M1,Müller"), TextEncoding::Utf8);
+    EXPECT_EQ(detectEncoding(cp932Of("莉子")), TextEncoding::Cp932);
 }
 
 TEST(Cp932, CrlfConversion) {
     EXPECT_EQ(toCrlf("a\nb\r\nc"), QString("a\r\nb\r\nc"));
-}
-
-// A UTF-8 file with one stray byte (a name typed in Latin-1) is broken UTF-8, refused at the line
-// of that byte, although its bytes may happen to read as CP932 (佐藤 美咲 would be 菴占陸 鄒主調).
-// CP932 text, whose kanji break UTF-8 at nearly every character, stays CP932.
-TEST(Cp932, BrokenUtf8IsRefusedAtTheLineOfTheFirstBadByte) {
-    const QByteArray people = "ID,Name\n"
-                              "A1,佐藤 美咲\n"
-                              "A2,鈴木 翔太\n"
-                              "A3,Jane Doe\n"
-                              "A4,Ren\xE9" "e Martin\n"
-                              "A5,John Roe\n";
-    ASSERT_TRUE(fromCp932(people).indexOf(QChar(0xFFFD)) < 0) << "the example must also read as CP932";
-    QByteArray cp932;
-    ASSERT_TRUE(toCp932(QString::fromUtf8("ID,Name\r\nA1,佐藤 美咲\r\nA2,鷲尾 翔太\r\nA3,蛯原 ｱｲ\r\n"), cp932));
-    const struct {
-        const char* what;
-        QByteArray bytes;
-        TextEncoding encoding;
-        int badLine;  // 0: read
-    } cases[] = {
-        {"UTF-8 without a mark, Latin-1 on line 5", people, TextEncoding::BrokenUtf8, 5},
-        {"the same with CR line ends", QByteArray(people).replace('\n', '\r'), TextEncoding::BrokenUtf8, 5},
-        {"the same with CRLF line ends", QByteArray(people).replace("\n", "\r\n"), TextEncoding::BrokenUtf8, 5},
-        {"one kanji name beside the stray byte", "佐藤 Ren\xE9" "e\n", TextEncoding::BrokenUtf8, 1},
-        {"UTF-8 cut in the middle of a character", "A1,佐藤\nA2,鈴\xE6\x9C", TextEncoding::BrokenUtf8, 2},
-        {"CP932 with kanji and half-width kana", cp932, TextEncoding::Cp932, 0},
-        {"a stray byte without any UTF-8 around it", "A1,Ren\xE9" "e\n", TextEncoding::Cp932, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(detectEncoding(c.bytes), c.encoding);
-        QString text = QStringLiteral("stale");
-        int line = -1;
-        EXPECT_EQ(decodeText(c.bytes, text, line), c.badLine == 0);
-        EXPECT_EQ(line, c.badLine);
-        if (c.badLine) EXPECT_TRUE(text.isEmpty());
-        QString also;
-        EXPECT_EQ(decodeTextOrUtf16(c.bytes, also, line), c.badLine == 0);
-        EXPECT_EQ(line, c.badLine);
-    }
 }
 
 // UTF-16 without a byte-order mark is told by its NULs, in either byte order, also with a

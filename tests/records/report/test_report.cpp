@@ -114,6 +114,40 @@ TEST_F(ReportTest, IdListCheckFindsRegisteredIdsInAnyCase) {
     }
 }
 
+// A member list in CP932 whose bytes also look like UTF-8 is read, never refused; one that reads
+// two ways is asked about, looked up as chosen, and gives nothing when cancelled.
+TEST_F(ReportTest, IdListThatReadsTwoWaysIsAskedAbout) {
+    QByteArray cp932;
+    ASSERT_TRUE(kv::text::toCp932(QString::fromUtf8("A001,後藤 莉子\r\n"), cp932));
+    const kp::IdListCheck plain = kp::CheckIdList(Db(), writeFile("goto.csv", cp932), false);
+    EXPECT_EQ(plain.found, QStringList({"A001"}));
+    // UTF-8 cut short after the ID's line: valid CP932 (逕ｰ荳ｭ 闃) that reads as broken UTF-8.
+    const QString cut = writeFile("cut.csv", QString::fromUtf8("A001,x\r\nA002,田中 花").toUtf8().chopped(1));
+    int asked = 0;
+    const auto answer = [&](std::optional<kv::text::TextEncoding> e) {
+        return [&asked, e](const kv::text::Ambiguity& a) {
+            ++asked;
+            EXPECT_EQ(a.line, 2);
+            EXPECT_FALSE(a.utf8Valid);
+            return e;
+        };
+    };
+    const kp::IdListCheck cancelled = kp::CheckIdList(Db(), cut, false, answer(std::nullopt));
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_TRUE(cancelled.found.isEmpty());
+    const kp::IdListCheck chosen = kp::CheckIdList(Db(), cut, false, answer(kv::text::TextEncoding::Cp932));
+    EXPECT_FALSE(chosen.cancelled);
+    EXPECT_EQ(chosen.found, QStringList({"A001", "A002"}));
+    EXPECT_EQ(asked, 2);
+    // No one to ask: refused, showing both readings.
+    try {
+        kp::CheckIdList(Db(), cut, false);
+        ADD_FAILURE() << "a file that reads two ways was read";
+    } catch (const kp::UserFailure& f) {
+        EXPECT_TRUE(f.reason.contains(QString::fromUtf8("2行目は CP932 と UTF-8 とで読み方が変わり"))) << f.reason.toStdString();
+    }
+}
+
 TEST_F(ReportTest, RowColumnsPointsHoursAndAbsence) {
     setSetting("DATA", "TIMEUNIT", "30M");
     stay("A001", "2026/03/02 10:00:59", "2026/03/02 11:41:00", 4, "Room", "Club");
