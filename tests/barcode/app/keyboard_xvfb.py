@@ -71,15 +71,20 @@ def drive(prog):
     if len(stops) > 8:
         a11y.fail("more Tab stops than the row shows: %r" % sorted(stops))
 
-    # The detailed view by its button, then the colour dialog by its Alt key: the grid's cursor
+    # The detailed view by its button (Tab stops on the view shown, the arrow keys move to the
+    # others as in a group of options), then the colour dialog by its Alt key: the grid's cursor
     # starts on the bar colour (black) and moves cell by cell.
     for _ in range(10):
-        if (a11y.focused_name(app) or ("", ""))[1] == "詳細表示":
+        if (a11y.focused_name(app) or ("", ""))[1] == "簡易表示２":
             break
         before = where(a11y.focused(app))
         key("Tab")
         a11y.wait("the keyboard to move on", lambda: moved_from(app, before))
-    key("space")
+    else:
+        a11y.fail("Tab never reached the view shown, 簡易表示２")
+    for view in ["簡易表示１", "詳細表示"]:
+        key("Left")
+        a11y.wait("the keyboard on " + view, lambda: (a11y.focused_name(app) or ("", ""))[1] == view)
     a11y.wait("the detailed view", lambda: a11y.extents(main_window(app))[3] > 300)
     key("alt+c")
     a11y.wait("the colour grid", lambda: a11y.focused_name(app) and a11y.focused_name(app)[0] == "list item")
