@@ -6,13 +6,23 @@
 # It brings tests/support/test_time.sh along (scaled bounds for the waits).
 source "$(dirname "${BASH_SOURCE[0]}")/test_time.sh"
 stage_copy() {
-  local from=$1 admin=$2 tool
+  local from=$1 admin=$2
+  shift 2
+  copy_stage "$from" KelvaraPlus "$@"
+  [ -x kelvara-initdb ] || { echo "build kelvara-initdb first ($from)"; exit 1; }
+  rm -f data/kelvara.db*
+  ./kelvara-initdb --admin-code "$admin" data/kelvara.db >/dev/null
+}
+
+# The copy alone, of any staged program folder (the barcode maker's too).
+#   copy_stage <staged folder> <program> <tool>...
+copy_stage() {
+  local from=$1 program=$2 tool
   shift 2
   for tool in "$@"; do
     command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
   done
-  [ -x "$from/KelvaraPlus" ] && [ -x "$from/kelvara-initdb" ] ||
-    { echo "build KelvaraPlus and kelvara-initdb first ($from)"; exit 1; }
+  [ -x "$from/$program" ] || { echo "build $program first ($from)"; exit 1; }
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   cp -r "$from"/. "$work"/
@@ -21,8 +31,6 @@ stage_copy() {
   # another test may run beside this one.
   export XDG_RUNTIME_DIR=$work/run
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-  rm -f data/kelvara.db*
-  ./kelvara-initdb --admin-code "$admin" data/kelvara.db >/dev/null
 }
 
 # Runs a python driver that acts through the accessibility bus, inside a session bus of its own and
