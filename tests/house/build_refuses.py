@@ -8,14 +8,21 @@ import sys
 
 from house_report import report
 
-# target: the errors the build must give for it
+# target: the errors the build must give for it, each as GCC or Clang words it
 EXPECTED = {
-    "house_plant_statement": [r"Statement(int, QString, QVariantList)’ is private"],
+    "house_plant_statement": [("Statement(int, QString, QVariantList)’ is private",
+                               "calling a private constructor of class 'kp::Statement'")],
     "house_link_house_plant_rules": ["undefined reference to `kp::Db()'",
                                      "undefined reference to `kp::Session()'",
                                      "undefined reference to `kp::Settings::Load()'",
                                      "undefined reference to `kp::EndSession()'"],
 }
+
+
+def said(error, out):
+    """Whether the build's output holds the error (any of its wordings), quotes aside."""
+    plain = out.replace("’", "'").replace("‘", "'")
+    return any(e.replace("’", "'") in plain for e in (error if isinstance(error, tuple) else (error,)))
 
 
 def main():
@@ -28,8 +35,7 @@ def main():
         if done.returncode == 0:
             faults.append(f"{target}: the build took it")
             continue
-        faults += [f"{target}: the build failed, but not with {e!r}" for e in errors
-                   if e.replace("’", "'") not in out.replace("’", "'").replace("‘", "'")]
+        faults += [f"{target}: the build failed, but not with {e!r}" for e in errors if not said(e, out)]
     return report(faults, "{count} planted fault(s) the build does not refuse as it should",
                   f"the build refuses every planted fault ({len(EXPECTED)} targets)")
 
