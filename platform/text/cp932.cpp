@@ -416,7 +416,11 @@ TextEncoding detectEncoding(const QByteArray& bytes) {
 
 QString decodeAnsiOrUtf8(const QByteArray& bytes) {
     switch (detectEncoding(bytes)) {
-    case TextEncoding::Utf8WithBom: return QString::fromUtf8(bytes.mid(3));
+    case TextEncoding::Utf8WithBom: {
+        // Only the file's own mark goes, as readText takes it: a second one is text.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return utf8(QByteArrayView(bytes).sliced(3));
+    }
     case TextEncoding::Utf8: return QString::fromUtf8(bytes);
     case TextEncoding::Cp932: break;
     }

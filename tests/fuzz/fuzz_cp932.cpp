@@ -30,7 +30,9 @@ void bytesAsText(const QByteArray& bytes) {
     if (utf8.hasError()) return;
     // Valid UTF-8 is read as UTF-8, or as CP932 where that is valid too, or asked about.
     const bool bom = bytes.startsWith("\xEF\xBB\xBF");
-    const QString asUtf8 = QString::fromUtf8(bom ? bytes.mid(3) : bytes);
+    // Only the file's own mark goes: a second one right after it is text.
+    QStringDecoder body(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QString asUtf8 = body.decode(bom ? bytes.mid(3) : bytes);
     const Decoded read = readText(bytes);
     FUZZ_CHECK(read.badLine == 0);
     if (read.ok()) FUZZ_CHECK(read.text == asUtf8 || (!bom && read.text == fromCp932(bytes)));

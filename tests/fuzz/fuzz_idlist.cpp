@@ -1,6 +1,7 @@
 // The stay report's member list file: any bytes give IDs in their stored form, each from a line
 // of the file in order, none holding a line break or the "," that ends it; bytes that are no
-// text give none. Writing the IDs back one to a line (UTF-8) reads the same IDs again.
+// text give none. Writing the IDs back one to a line (UTF-8 with its mark) reads the same IDs
+// again.
 #include <QStringList>
 
 #include "main/data/FieldText.h"
@@ -25,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QString& id : written)
         for (QChar c : id)
             if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.unicode() == 0xFEFF || c.isSurrogate()) return 0;
-    const std::vector<kp::IdListLine> again = kp::ParseIdList(written.join(QStringLiteral("\r\n")).toUtf8());
+    // With its byte-order mark: UTF-8 alone may read as CP932 too, and would be asked about.
+    const std::vector<kp::IdListLine> again =
+        kp::ParseIdList("\xEF\xBB\xBF" + written.join(QStringLiteral("\r\n")).toUtf8());
     FUZZ_CHECK(again.size() == size_t(written.size()));
     for (size_t i = 0; i < again.size(); ++i) FUZZ_CHECK_MSG(again[i].id == written[qsizetype(i)], written[qsizetype(i)]);
     return 0;
