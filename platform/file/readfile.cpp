@@ -69,6 +69,13 @@ ReadResult ReadWhole(const QString& path, qint64 limit) {
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return OpenFailure(errno);
     // And again once open: the name may have been given to something else in between.
+    ReadResult r = ReadOpened(fd, limit);
+    ::close(fd);
+    return r;
+}
+
+ReadResult ReadOpened(int fd, qint64 limit) {
+    struct stat st {};
     ReadResult r;
     if (::fstat(fd, &st) != 0) {
         r = Refused(QString::fromUtf8("ファイルを読めません（%1）").arg(ErrnoText(errno)), errno);
@@ -104,7 +111,6 @@ ReadResult ReadWhole(const QString& path, qint64 limit) {
             }
         }
     }
-    ::close(fd);
     return r;
 }
 

@@ -32,6 +32,9 @@ struct ReadResult {
 // where a folder on its way should be) is Missing (with its reason); anything else not read is
 // Refused.
 ReadResult ReadWhole(const QString& path, qint64 limit);
+// The same for a file the caller opened itself (with O_NONBLOCK, and O_NOFOLLOW where a link
+// must not lead elsewhere), after any checks of its own on the handle. The caller closes fd.
+ReadResult ReadOpened(int fd, qint64 limit);
 
 // The refusal as a person is told it: 「エラーが発生しました。」, the file, the reason, and that
 // the file is left as it is.

@@ -28,7 +28,99 @@ QString RealFolderPath(const QString& path) {
     return rest.isEmpty() ? real : QDir::cleanPath(real + '/' + rest);
 }
 
+std::function<void(const QString&)>& runtimeCheckedHook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// No one but the user (and root) can rename the open folder away or put another in its place:
+// each folder above it, up to "/", is root's or the user's and written by no one else, or sticky.
+bool NoOneElseCanMove(int fd) {
+    int at = ::dup(fd);
+    if (at < 0) return false;
+    for (;;) {
+        const int up = ::openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat here {}, above {};
+        const bool looked = up >= 0 && ::fstat(at, &here) == 0 && ::fstat(up, &above) == 0;
+        ::close(at);
+        if (!looked) {
+            if (up >= 0) ::close(up);
+            return false;
+        }
+        if (here.st_dev == above.st_dev && here.st_ino == above.st_ino) {  // "/"
+            ::close(up);
+            return true;
+        }
+        const bool safe = (above.st_uid == ::geteuid() || above.st_uid == 0) &&
+                          ((above.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (above.st_mode & S_ISVTX) != 0);
+        if (!safe) {
+            ::close(up);
+            return false;
+        }
+        at = up;
+    }
+}
+
+bool OwnAndPrivate(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
 }  // namespace
+
+FolderHandle::~FolderHandle() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+FolderHandle::FolderHandle(FolderHandle&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+
+FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        path_ = std::move(other.path_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+FolderHandle OpenRuntimeFolder(const QString& dir) {
+    if (!QDir::isAbsolutePath(dir)) return {};
+    const QString path = QDir::cleanPath(dir);
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {};
+    FolderHandle handle(fd, path);
+    if (!OwnAndPrivate(fd) || !NoOneElseCanMove(fd)) return {};
+    if (runtimeCheckedHook()) runtimeCheckedHook()(path);
+    return handle;
+}
+
+int OpenPrivateFolderAt(int parent, const QString& name, bool* made) {
+    if (made) *made = false;
+    const QByteArray n = Native(name);
+    if (name.isEmpty() || name.contains('/') || name == QLatin1String(".") || name == QLatin1String("..")) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (::mkdirat(parent, n.constData(), 0700) == 0) {
+        if (made) *made = true;
+    } else if (errno != EEXIST) {
+        return -1;
+    }
+    const int fd = ::openat(parent, n.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    // One of the user's that others may enter is closed to them; another user's is refused.
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) ::fchmod(fd, 0700);
+    if (!OwnAndPrivate(fd)) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
+void SetRuntimeCheckedHook(std::function<void(const QString& dir)> hook) { runtimeCheckedHook() = std::move(hook); }
 
 bool IsPrivateFolder(const QString& dir) {
     struct stat st {};

@@ -42,4 +42,39 @@ bool MakePrivateFolder(const QString& path, QString* error = nullptr);
 // The name of a folder the walk stopped at and why, in Japanese, for a message.
 QString FolderStopText(const FolderStop& stop);
 
+// A folder held open by its handle, closed when the last holder goes.
+class FolderHandle {
+public:
+    FolderHandle() = default;
+    FolderHandle(int fd, const QString& path) : fd_(fd), path_(path) {}
+    ~FolderHandle();
+    FolderHandle(FolderHandle&& other) noexcept;
+    FolderHandle& operator=(FolderHandle&& other) noexcept;
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    const QString& path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    QString path_;
+};
+
+// The runtime folder (dir, absolute) opened once, never through a link (O_DIRECTORY |
+// O_NOFOLLOW), and checked by what was opened: a folder of the user's with mode 0700 that no one
+// else can rename away, since every folder above it is root's or the user's and written by no one
+// else (or sticky). What lies below it is then made from the handle (OpenPrivateFolderAt,
+// openat), so a name swapped after the check changes nothing. Not open when any check fails.
+FolderHandle OpenRuntimeFolder(const QString& dir);
+
+// The folder name (one name) below the open folder parent, made with mode 0700 when missing and
+// opened without following a link; it must be the user's alone (0700). The open folder, or -1
+// (errno set; EPERM for another user's folder or one others may enter). *made: it was made now.
+int OpenPrivateFolderAt(int parent, const QString& name, bool* made = nullptr);
+
+// For the tests: called once the runtime folder is opened and checked, before it is used.
+void SetRuntimeCheckedHook(std::function<void(const QString& dir)> hook);
+
 }  // namespace kv::file
