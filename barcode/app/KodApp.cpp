@@ -53,6 +53,11 @@ int RunKodrixcd(int& argc, char** argv, const StartHooks& hooks) {
     for (const QString& a : arguments)
         if (ParseOptionLine(a).kind == OptionAction::Exit) exitAsked = true;
 
+    const StartMode mode = DetectStartMode(arguments);
+    // Registering or unregistering the bus service is no instance: it takes no lock (and makes
+    // no folder for one) and is never handed to a running instance, which would take the switch
+    // for a code.
+    const bool registration = mode == StartMode::RegServer || mode == StartMode::UnregServer;
     InstanceServer instance;
     // A later start hands its arguments over (switches included, as plain lines) and ends
     // with the outcome. When no running instance takes them (it is a scripted run that
@@ -60,7 +65,7 @@ int RunKodrixcd(int& argc, char** argv, const StartHooks& hooks) {
     // instance itself: every start ends with its drawing or a reason.
     QDeadlineTimer reachBy(kReachRunningInstanceMs);
     qint64 holder = 0;
-    while (!instance.Claim()) {
+    while (!registration && !instance.Claim()) {
         if (const qint64 now = instance.HolderPid(); now != holder) {
             holder = now;
             reachBy.setRemainingTime(kReachRunningInstanceMs);
@@ -90,7 +95,6 @@ int RunKodrixcd(int& argc, char** argv, const StartHooks& hooks) {
     kv::LoadQtTranslations();
     kv::ShowPlainTextEverywhere();
 
-    const StartMode mode = DetectStartMode(arguments);
     if (mode == StartMode::StandAlone || mode == StartMode::Automation) {
         if (const QString refusal = SettingsFileRefusal(); !refusal.isEmpty()) {
             Report(refusal);
