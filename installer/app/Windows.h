@@ -118,8 +118,11 @@ public:
     TfrmCustomDlg* frmCustomDlg;
 
     PageFlow& flow() { return flow_; }
-    RunOutcome lastOutcome = RunOutcome::Stopped;
-    bool lastIncomplete = false;  // the installation ended with failures (the program's status is 1)
+    RunOutcome lastOutcome = RunOutcome::Stopped;  // as long as no run has finished
+    bool lastIncomplete = false;  // the run ended with failures
+    // The program's status: 0 only when a run finished all it set out to; a start that was
+    // refused, left before a run, stopped or aborted, or a run with failures, ends with 1.
+    int exitStatus() const { return lastOutcome == RunOutcome::Finished && !lastIncomplete ? 0 : 1; }
 
     // RunView
     void begin() override;

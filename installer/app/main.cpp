@@ -1,22 +1,18 @@
 // setup: installs the package that SETUP.INI beside it describes; started with the path of an
 // installed UNSETUP.INI it uninstalls that package; `setup --apply-pending` carries out the
 // file operations that waited for the next start.
-#include <algorithm>
-
 #include <QApplication>
 #include <QDBusInterface>
 #include <QDBusReply>
-#include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QTranslator>
 
 #include "installer/app/Windows.h"
 #include "installer/core/Pending.h"
 #include "installer/core/Process.h"
-#include "platform/file/runtimedir.h"
+#include "installer/core/WorkFolders.h"
 #include "platform/widgets/Announce.h"
 #include "platform/widgets/PlainText.h"
 
@@ -60,36 +56,29 @@ int main(int argc, char** argv) {
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTranslator);
 
-    // One installer at a time for each user: a second start ends at once, showing nothing. The
-    // lock lies in a folder of the user's alone (the runtime folder only when it is 0700 and the
-    // user's), so another user's lock never stops it.
+    // One installer at a time for each user: a second start ends at once, showing nothing, with
+    // status 1 (it did nothing). The lock lies in a folder of the user's alone (the runtime folder
+    // only when it is the user's, 0700, and no one else can move it; it is opened once and the
+    // lock made from that handle), so another user's lock never stops it. The folders made for
+    // the lock and the work folders go again at the end.
     const kv::setup::Folders folders = kv::setup::Folders::detect(QFileInfo(program).path());
-    // The folders of the lock and of the work folders that are made now go again at the end.
-    QStringList made{kv::setup::CleanPath(folders.work)};  // the work folders' own, whenever it is empty
-    for (const QString& folder : {QFileInfo(folders.lockFile()).path(), folders.work})
-        for (QString p = kv::setup::CleanPath(folder); p != QLatin1String("/") && !QFileInfo::exists(p); p = QFileInfo(p).path())
-            if (!made.contains(p)) made << p;
+    kv::setup::RunLock lock(folders);
     QString why;
-    const bool lockFolder = !folders.runtimeDir.isEmpty() || kv::file::MakePrivateFolder(folders.work, &why);
-    QLockFile lock(folders.lockFile());
-    lock.setStaleLockTime(0);  // stale only when its process is gone
-    if (!lockFolder || !lock.tryLock(0)) {
-        if (lockFolder && lock.error() == QLockFile::LockFailedError) return 0;
+    switch (lock.take(&why)) {
+    case kv::setup::RunLock::Result::Held: return 1;
+    case kv::setup::RunLock::Result::Failed:
         QMessageBox::critical(nullptr, QStringLiteral("Tavsetplus"),
                               QStringLiteral("インストーラを起動できません。\n%1 を作成できません。").arg(folders.lockFile()) +
                                   (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
         return 1;
+    case kv::setup::RunLock::Result::Taken: break;
     }
-    std::sort(made.begin(), made.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    auto release = [&lock, made] {
-        lock.unlock();
-        for (const QString& p : made) QDir().rmdir(p);
-    };
+    auto release = [&lock] { lock.release(); };
 
     kv::setup::QtUi ui;
     kv::setup::ProcessRunner runner;
     SessionRestarter restarter;
-    kv::setup::Session session(args, program);
+    kv::setup::Session session(args, program, folders);
     session.ctx->ui = &ui;
     session.ctx->runner = &runner;
     session.releaseRun = release;
@@ -103,5 +92,5 @@ int main(int argc, char** argv) {
     main.start();
     main.exec();
     session.finishWork();
-    return main.lastIncomplete ? 1 : 0;
+    return main.exitStatus();
 }

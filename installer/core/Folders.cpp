@@ -103,11 +103,14 @@ Folders Folders::detect(const QString& sourceFolder) {
     f.cDsk = f.dsk;
     f.cSup = f.sup;
     f.cMyd = f.myd;
-    // The runtime folder only when it is the user's alone (0700): in one that others may write,
-    // another user could rename a work folder away and put their own in its place, or hold the
-    // lock. Without it, the user's cache.
-    if (!kv::file::IsPrivateFolder(f.runtimeDir)) f.runtimeDir.clear();
-    f.work = kv::file::RuntimeBase(f.runtimeDir, f.cacheHome) + QStringLiteral("/kelvara-setup/");
+    // The runtime folder only when it is the user's alone (0700) and no one else can move it: in
+    // one that others may write or rename, another user could rename a work folder away and put
+    // their own in its place, or hold the lock. It is opened once and used by that handle.
+    // Without it, the user's cache.
+    auto runtime = std::make_shared<kv::file::FolderHandle>(kv::file::OpenRuntimeFolder(f.runtimeDir));
+    if (runtime->isOpen()) f.runtime = std::move(runtime);
+    else f.runtimeDir.clear();
+    f.work = (f.runtimeDir.isEmpty() ? CleanPath(f.cacheHome) : f.runtimeDir) + QStringLiteral("/kelvara-setup/");
     f.admin = geteuid() == 0 && f.sandboxRoot.isEmpty();
     return f;
 }

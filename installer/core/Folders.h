@@ -9,6 +9,9 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+#include "platform/file/runtimedir.h"
 
 namespace kv::setup {
 
@@ -20,6 +23,9 @@ struct Folders {
     QString source;       // package folder (of the running program)
     QString home;         // the user's home, without trailing "/"
     QString dataHome, configHome, cacheHome, runtimeDir;  // without trailing "/"
+    // The runtime folder as opened and checked once (runtimeDir is empty when it is not used):
+    // the lock and the work folders' own folder are made from this handle.
+    std::shared_ptr<const kv::file::FolderHandle> runtime;
     QStringList userDirs;  // XDG user folders (desktop, documents, downloads, …)
     QString menuDirs;     // the menu's folder entries (desktop-directories), with "/"
     QString menuMerged;   // the menu files merged into the applications menu, with "/"
@@ -45,6 +51,8 @@ struct Folders {
     QString registryFolder() const { return win + QStringLiteral("registry/"); }
     // One installer at a time for each user.
     QString lockFile() const;
+    // The handle of the runtime folder, or -1 when the user's cache is used instead.
+    int runtimeFd() const { return runtime ? runtime->fd() : -1; }
 };
 
 // A folder as typed: a leading "~" or "~/" stands for home; anything else is left as it is.

@@ -2,7 +2,8 @@
 // What an installation run has made so far, noted in the installer's own folder as it goes (each
 // line on disk before the run goes on), so that the next run in the same folder takes over what
 // an aborted or killed run made as its own instead of finding it there, and its record (and so
-// the uninstallation) names it. The note goes once the record is written.
+// the uninstallation) names it. The note goes once the record is written. A line is taken only
+// whole (ended by its line break), so a write cut short by a full disk never names a path.
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,8 @@ public:
     // app: the installation folder (resolved).
     MadeNote(const Folders& folders, const QString& app);
 
+    // Adds a line and syncs it: true once it is on the disk. On a failure (errno set: ENOSPC for
+    // a full disk) nothing of the line stays, and the caller makes nothing it could not note.
     bool add(Kind kind, const QString& path) const;
     // What earlier runs noted: only from a note the installer wrote (the user's, owner-only).
     Made read() const;

@@ -25,6 +25,7 @@
 #include "installer/core/Process.h"
 #include "installer/core/StrOp.h"
 #include "installer/core/Szdd.h"
+#include "platform/file/readfile.h"
 #include "platform/file/wholefile.h"
 
 namespace kv::setup {
@@ -120,8 +121,11 @@ int CreateNotedTemp(const OpsContext& c, const QString& target, QByteArray* name
         QString tail;
         for (int i = 0; i < 6; ++i) tail += QLatin1Char(kChars[QRandomGenerator::global()->bounded(62)]);
         const QString temp = t.path() + QStringLiteral("/.") + t.fileName() + '.' + tail;
-        // A note that cannot be written (the installer's folder broken) stops no copy.
-        if (c.note) c.note->add(MadeNote::Kind::Temp, temp);
+        // Nothing is made that could not be noted first (a full disk stops the copy here).
+        if (c.note && !c.note->add(MadeNote::Kind::Temp, temp)) {
+            *error = ErrorFromErrno(errno);
+            return -1;
+        }
         *name = enc(temp);
         const int fd = open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST) {
@@ -224,16 +228,16 @@ bool IsComFile(const QString& path) {
 }
 
 std::optional<QByteArray> ReadPrivateFile(const QString& path) {
-    const int fd = open(enc(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Opened without waiting (a named pipe in its place is refused, never waited on), then
+    // looked at by the handle, and read within the bound of the installer's own records.
+    const int fd = open(enc(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st;
-    QFile f;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0 ||
-        !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        close(fd);
-        return std::nullopt;
-    }
-    return f.readAll();
+    const bool own = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+    const kv::file::ReadResult read = own ? kv::file::ReadOpened(fd, kv::file::kIniLimit) : kv::file::ReadResult{};
+    close(fd);
+    if (!read.ok()) return std::nullopt;
+    return read.bytes;
 }
 
 bool FolderExists(const QString& path) {

@@ -54,8 +54,9 @@ QStringList RunningPrograms();
 bool IsInUse(const QString& path);
 bool IsComFile(const QString& path);  // ".so", ".dll" or ".ocx" in the name, any case
 bool FolderExists(const QString& path);
-// The bytes of a file of the user's that no one else may read or write, never through a link;
-// nothing for any other file (the installer's own lists are read only this way).
+// The bytes of a file of the user's that no one else may read or write, never through a link,
+// read through the bounded reader (at most kv::file::kIniLimit); nothing for any other file (the
+// installer's own lists, its note of what a run made and the kept record are read only this way).
 std::optional<QByteArray> ReadPrivateFile(const QString& path);
 bool HasWildcard(const QString& path);
 

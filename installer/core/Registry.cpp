@@ -1,5 +1,7 @@
 #include "installer/core/Registry.h"
 
+#include <cerrno>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,8 @@
 
 namespace kv::setup {
 namespace {
+
+constexpr Root kRoots[] = {Root::ClassesRoot, Root::LocalMachine, Root::Users, Root::CurrentUser};
 
 QString normKey(QString key) {
     key.replace(QLatin1Char('/'), QLatin1Char('\\'));
@@ -88,19 +92,40 @@ QString Registry::hivePath(Root root) const {
 }
 
 bool Registry::holdsValues() const {
-    for (Root r : {Root::ClassesRoot, Root::LocalMachine, Root::Users, Root::CurrentUser}) {
-        const QJsonObject hive = load(r);
-        for (auto it = hive.begin(); it != hive.end(); ++it)
+    for (Root r : kRoots) {
+        const auto hive = read(r);
+        if (!hive) return true;
+        for (auto it = hive->begin(); it != hive->end(); ++it)
             if (!it.value().toObject().isEmpty()) return true;
     }
     return false;
 }
 
-QJsonObject Registry::load(Root root) const {
-    QFile f(hivePath(root));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QJsonDocument::fromJson(f.readAll()).object();
+QString Registry::refusalText() const {
+    for (Root r : kRoots)
+        if (QString why; !read(r, &why)) return why;
+    return {};
 }
+
+std::optional<QJsonObject> Registry::read(Root root, QString* refusal) const {
+    const QString path = hivePath(root);
+    const kv::file::ReadResult file = kv::file::ReadWhole(path, kHiveLimit);
+    if (file.missing()) return QJsonObject{};
+    QString reason = file.reason;
+    if (file.ok()) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(file.bytes, &error);
+        if (error.error == QJsonParseError::NoError && doc.isObject()) return doc.object();
+        reason = error.error == QJsonParseError::NoError
+                     ? QStringLiteral("ファイルの内容が壊れています（JSON のオブジェクトではありません）")
+                     : QStringLiteral("ファイルの内容が壊れています（%1 バイト目から JSON として読めません。途中で切れている可能性があります）")
+                           .arg(error.offset);
+    }
+    if (refusal) *refusal = kv::file::UnreadableFileText(path, reason);
+    return std::nullopt;
+}
+
+QJsonObject Registry::load(Root root) const { return read(root).value_or(QJsonObject{}); }
 
 bool Registry::modify(Root root, const std::function<bool(QJsonObject&)>& change) {
     const QString path = hivePath(root);
@@ -109,7 +134,13 @@ bool Registry::modify(Root root, const std::function<bool(QJsonObject&)>& change
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.setStaleLockTime(30000);
     if (!lock.tryLock(10000)) return false;
-    QJsonObject hive = load(root);
+    // A hive that cannot be read is never replaced by one holding only this change.
+    std::optional<QJsonObject> read = this->read(root);
+    if (!read) {
+        errno = EINVAL;
+        return false;
+    }
+    QJsonObject& hive = *read;
     if (!change(hive)) return false;
     return kv::file::WriteWhole(path, QJsonDocument(hive).toJson(QJsonDocument::Indented));
 }

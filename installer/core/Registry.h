@@ -1,12 +1,16 @@
 #pragma once
 // The registry as file-backed hives below the installer's Windows folder: one JSON file per
 // root, key paths compared without regard to case, values of the four kinds the installer
-// writes. Every change locks the hive, reads it, and replaces it atomically.
+// writes. Every change locks the hive, reads it, and replaces it atomically. A hive is read
+// within its limit and only as a regular file holding a JSON object: one that is not (a named
+// pipe, a device, too large, cut short) is refused by its name and never replaced.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
+
+#include "platform/file/readfile.h"
 
 class QJsonObject;
 
@@ -63,11 +67,19 @@ public:
     // association (".ext", "ext_auto_file") may be shallower.
     bool deleteKey(Root root, const QString& key);
 
+    static constexpr qint64 kHiveLimit = kv::file::kIniLimit;
+
     QString hivePath(Root root) const;
-    // True when a hive holds a value anywhere (a package's data, a shared count, an uninstall entry).
+    // True when a hive holds a value anywhere (a package's data, a shared count, an uninstall
+    // entry), or may: a hive that cannot be read counts as holding values.
     bool holdsValues() const;
+    // The first hive that cannot be read, named with the reason (kv::file::UnreadableFileText);
+    // empty when every hive can be read or is not there yet.
+    QString refusalText() const;
 
 private:
+    // The hive, or nothing with *refusal (the message) when it cannot be read.
+    std::optional<QJsonObject> read(Root root, QString* refusal = nullptr) const;
     QJsonObject load(Root root) const;
     bool modify(Root root, const std::function<bool(QJsonObject&)>& change);
 

@@ -1,5 +1,8 @@
 #include "installer/core/Run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QFile>
 
@@ -7,15 +10,19 @@
 #include "installer/core/StrOp.h"
 #include <QFileInfo>
 #include "installer/core/RunTexts.h"
+#include "platform/file/readfile.h"
 
 namespace kv::setup {
 
+// Of a launcher, read through the bounded reader and never through a link: anything else in its
+// place (a named pipe, a device) has no sum, so the uninstallation keeps it.
 QString FileSum(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return QString::fromLatin1(h.result().toHex());
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {};
+    const kv::file::ReadResult read = kv::file::ReadOpened(fd, kv::file::kListLimit);
+    ::close(fd);
+    if (!read.ok()) return {};
+    return QString::fromLatin1(QCryptographicHash::hash(read.bytes, QCryptographicHash::Sha256).toHex());
 }
 
 QHash<QString, QString> ReadSums(const kv::ini::IniFile& record) {
@@ -57,16 +64,20 @@ void Runs::nextStep(const QString& heading) {
     show();
 }
 
-void Runs::fail(const QString& tag, const QString& item, int code) {
-    errorLog += tag + item + kCrlf + ErrorText(code) + kCrlf;
+void Runs::fail(const QString& tag, const QString& item, int code, const QString& why) {
+    errorLog += tag + item + kCrlf + (why.isEmpty() ? ErrorText(code) : why + kCrlf) + kCrlf;
     step_ = S("一部失敗");
     ++failureCount;
     // The step each tag belongs to, as the last page names it.
     static const QHash<QString, QString> steps = {
         {S("<Folder> "), S("フォルダの作成")}, {S("<File> "), S("ファイルのコピー")}, {S("<ShortCut> "), S("ショートカットの作成")},
         {S("<IniFile> "), S("INIファイルの設定")}, {S("<AddDeleteFile> "), S("削除するファイルの登録")},
-        {S("<SetupFile> "), S("記録の更新")}, {S("<UnSetupFile> "), S("記録の更新")}, {S("<Menu> "), S("ショートカットの作成")}};
-    failedSteps << steps.value(tag, tag.trimmed());
+        {S("<SetupFile> "), S("記録の更新")}, {S("<UnSetupFile> "), S("記録の更新")}, {S("<Menu> "), S("ショートカットの作成")},
+        {S("<Registry> "), S("レジストリキーの作成")}};
+    static const QHash<QString, QString> unsteps = {
+        {S("<Folder> "), S("フォルダの削除")}, {S("<File> "), S("ファイルの削除")}, {S("<ShortCut> "), S("ショートカットの削除")},
+        {S("<SetupFolder> "), S("インストールフォルダの削除")}};
+    failedSteps << (c_.uninstallMode ? unsteps : steps).value(tag, tag.trimmed());
     diskFull = diskFull || code == kDiskFull || code == kHandleDiskFull;
 }
 

@@ -53,7 +53,7 @@ public:
     int failureCount = 0;
     QStringList failedSteps;  // the step of each failure, as the last page names them
     bool diskFull = false;    // a failure was a full disk
-    bool incomplete = false;  // the installation ended with failures: not "完了"
+    bool incomplete = false;  // the run ended with failures: not "完了" (the program's status is 1)
     bool restartNeeded = false;
     bool restartOffered = false;
 
@@ -81,6 +81,7 @@ private:
         MadeNote note;        // what this run (and aborted ones before it) made, on disk
         QHash<QString, QString> sums;  // launcher → checksum of what the installation wrote
         int busFoldersMade = 0;        // 1: the bus services folder, 2: its dbus-1 folder too
+        int busMissing = 0;            // of them, missing before the run (a registration may make them)
     };
     struct UninstallRun {
         QString app, patterns;
@@ -103,8 +104,10 @@ private:
     bool measureSources();
     bool checkFreeSpace();
     bool checkInstallFolder();
+    bool noteFirst();
+    QString noteFailureText(int error) const;
     QStringList missingFolders(const QString& path) const;
-    void carryEarlierRecord();
+    bool carryEarlierRecord();
     void takeOverUnfinishedRuns();
     // True when the run may write path: new, the installation's own, or inside its folders.
     bool mayReplace(const QString& path) const;
@@ -113,7 +116,7 @@ private:
     bool copyFiles();
     bool copyOne(const QString& raw, int& diskNo, int& done, qint64& doneBytes);
     bool makeShortcuts();
-    void noteMadeFolders(const QString& path);
+    int noteMadeFolders(const QString& path);
     void keepLauncher(const QString& written);
     void makeSubmenu(const QString& sub);
     bool writeRegistry();
@@ -148,6 +151,7 @@ private:
     void removeDataSourcesAndBus();
     void tidyAfterwards();
     void offerUninstallDetails();
+    QString unfinishedUninstallMessage() const;
     void finishUninstall();
     int deleteRecordedFile(const QString& file, QString options, QString* answer);
     int deleteOne(const QString& file, const QString& options);
@@ -159,7 +163,8 @@ private:
     void closeStep();
     // Closes the current step with its result and starts the next one under heading.
     void nextStep(const QString& heading);
-    void fail(const QString& tag, const QString& item, int code);
+    // A failure of item; why (a text naming a file that cannot be read) in place of the code's.
+    void fail(const QString& tag, const QString& item, int code, const QString& why = {});
     bool stop();                    // the stop message; the run ends
     bool abortedNow();              // the abort check
     QString expand(const QString& s) const;

@@ -1,8 +1,4 @@
 // The installation run, one function per step.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -15,7 +11,6 @@
 #include "installer/core/Run.h"
 #include "installer/core/RunTexts.h"
 #include "installer/core/StrOp.h"
-#include "platform/file/runtimedir.h"
 
 namespace kv::setup {
 
@@ -31,15 +26,12 @@ RunOutcome Runs::install(const InstallChoices& choices) {
     readRelations();
     if (!measureSources() || !checkFreeSpace() || !checkInstallFolder()) return outcome_;
     c_.note = &in_.note;
-    carryEarlierRecord();
+    if (!carryEarlierRecord()) return outcome_;
     takeOverUnfinishedRuns();
-    const QString bus = c_.folders.dataHome + S("/dbus-1");
-    const int busMissing = !QFileInfo::exists(bus) ? 2 : !QFileInfo::exists(bus + S("/services")) ? 1 : 0;
-    // A registration (the barcode maker's bus service) may make the bus folders: noted before.
-    if (busMissing) in_.note.add(MadeNote::Kind::Bus, QString::number(busMissing));
     if (!makeFolders() || !copyFiles() || !makeShortcuts() || !writeRegistry() || !writeIniFiles()) return outcome_;
     addDeletionsOfDescription();
-    if (busMissing && QFileInfo::exists(bus + S("/services"))) in_.busFoldersMade = std::max(in_.busFoldersMade, busMissing);
+    const QString services = c_.folders.dataHome + S("/dbus-1/services");
+    if (in_.busMissing && QFileInfo::exists(services)) in_.busFoldersMade = std::max(in_.busFoldersMade, in_.busMissing);
     if (!makeAssociations()) return outcome_;
     updateRecords();
     offerInstallDetails();
@@ -113,170 +105,6 @@ bool Runs::checkFreeSpace() {
     return true;
 }
 
-// The installation folder: the pages refused a folder that cannot be one, and so does the run.
-// It is taken by its real path (the record and the launchers name that), and is the user's alone.
-bool Runs::checkInstallFolder() {
-    const QString ss = s_.setupString;
-    status_ += ss + S("フォルダをチェックしています．．．");
-    show();
-    if (abortedNow()) return false;
-    const QString chosen = ExpandHome(in_.choices.folder, c_.folders.home);
-    const QString problem = s_.folderProblem(chosen);
-    if (!problem.isEmpty()) {
-        c_.ask(problem, ss + S("フォルダの確認"), kMbIconExclamation);
-        return stop();
-    }
-    QString real;
-    Guard::realPath(chosen, &real);
-    const QString app = AsFolder(real);
-    const bool existed = FolderExists(app);
-    if (!existed && c_.ask(app + kCrlf + kCrlf + S("このフォルダは存在しません。作成してもよろしいですか？"), S("フォルダ作成"),
-                           kMbYesNo | kMbIconQuestion) != kIdYes)
-        return stop();
-    in_.app = app;
-    in_.prevRecord = app + S("UNSETUP.INI");
-    in_.note = MadeNote(c_.folders, CleanPath(app));
-    // The installer's own folder and the folders made to hold it: the first note makes them (the
-    // note lies there) and names them at once.
-    for (const QString& m : missingFolders(c_.folders.win))
-        if (in_.note.add(MadeNote::Kind::Above, m)) in_.above << m;
-    // Each missing folder is made from the handle of the folder above it, and what is opened
-    // again is checked, so a folder swapped for a link meanwhile is never written through. Each
-    // is noted before it is made.
-    kv::file::FolderStop stop;
-    bool ok = c_.setInstallFolder(app);
-    if (ok) {
-        const int fd = kv::file::OpenFolders(app, 0755, [&](const QString& folder) {
-            if (c_.guard.check(folder, Guard::Op::Create) != kOk) return false;
-            if (AsFolder(folder) == app) {
-                in_.note.add(MadeNote::Kind::Folder, app);
-            } else {
-                in_.note.add(MadeNote::Kind::Above, AsFolder(folder));
-                in_.above << AsFolder(folder);
-            }
-            return true;
-        }, &stop);
-        // The user's alone, as its data folder: no one else can hold its files.
-        struct stat st;
-        ok = fd >= 0 && fstat(fd, &st) == 0 && st.st_uid == geteuid() && (existed || fchmod(fd, 0700) == 0);
-        if (fd >= 0) close(fd);
-    }
-    // The last check before anything is written, by handles: another user may have been quicker.
-    QString again, late;
-    if (ok) late = s_.folderProblem(app);
-    if (ok) ok = late.isEmpty() && Guard::realPath(app, &again) == kOk && AsFolder(again) == app;
-    if (!ok) {
-        const bool other = stop.why == kv::file::FolderStop::Why::Link || stop.why == kv::file::FolderStop::Why::OthersFolder;
-        QString why = other ? kv::file::FolderStopText(stop) + kCrlf + S("ほかのユーザーが、作成中のフォルダを置き換えた可能性があります。")
-                    : !late.isEmpty() ? late
-                    : stop.why != kv::file::FolderStop::Why::None ? kv::file::FolderStopText(stop)
-                    : S("プログラム作者へご報告ください。");
-        c_.ask(ss + S("フォルダの作成に失敗しました。") + kCrlf + kCrlf + why, S("致命的エラー"), kMbIconStop);
-        step_ = S("作成失敗");
-        return this->stop();
-    }
-    // A folder that was there is the user's: only what this installation adds to it is its own.
-    if (existed) in_.found << app;
-    else in_.created << CleanPath(app);
-    closeStep();
-    return true;
-}
-
-// The folders of path (itself first, then those above it) that do not exist yet, below the home
-// (or the root outside it).
-QStringList Runs::missingFolders(const QString& path) const {
-    QStringList out;
-    for (QString p = CleanPath(path); p != c_.folders.home && p != QLatin1String("/") && !QFileInfo::exists(p);
-         p = QFileInfo(p).path())
-        out << AsFolder(p);
-    return out;
-}
-
-// The nearest of the folders around path decides: one the installation made, or one it found.
-bool Runs::insideCreated(const QString& path, const QStringList& created, const QStringList& found) const {
-    const QString p = Guard::resolve(path);
-    QString nearest;
-    bool made = false;
-    for (const QString& c : created)
-        if (Guard::isSameOrBelow(p, c) && c.size() > nearest.size()) { nearest = c; made = true; }
-    for (const QString& f : found) {
-        const QString r = Guard::resolve(f, true);
-        if (Guard::isSameOrBelow(p, r) && r.size() > nearest.size() && !created.contains(r)) { nearest = r; made = false; }
-    }
-    return made;
-}
-
-bool Runs::mayReplace(const QString& path) const {
-    const QFileInfo fi(path);
-    if (!fi.exists() && !fi.isSymLink()) return true;
-    return in_.owned.contains(Guard::resolve(path)) || insideCreated(path, in_.created, in_.found);
-}
-
-// An earlier installation in the same folder: its lists and saved associations carry over, and
-// what it made stays its own. An uninstallation killed after its record went left the copy it
-// kept: what is left there is still the earlier installation's.
-void Runs::carryEarlierRecord() {
-    QString earlier = in_.prevRecord;
-    if (!QFileInfo(earlier).isFile() && ReadPrivateFile(KeptRecordFile(c_.folders, earlier))) earlier = KeptRecordFile(c_.folders, earlier);
-    if (!QFileInfo(earlier).isFile()) return;
-    const QString oldCopy = c_.workFolder + S("UNSETUPB.INI");
-    CopyOneFile(c_, earlier, oldCopy);
-    const kv::ini::IniFile prev(earlier);
-    for (int n = 1; n <= 20; ++n) {
-        const QString v = prev.readString(S("RestoreRelate"), S("Key%1").arg(n), {});
-        if (v.isEmpty()) continue;
-        bool present = false;
-        for (const QString& r : in_.restore) present = present || r.compare(v, Qt::CaseInsensitive) == 0;
-        if (!present && in_.restore.size() < 20) in_.restore << v;
-    }
-    const kv::ini::IniFile old(oldCopy);
-    in_.sums = ReadSums(old);
-    in_.busFoldersMade = old.readInteger(S("Extend"), S("MadeBusFolders"), 0);
-    for (int l = 0; l < kListCount; ++l) in_.lists[l] = NumberedValues(old, S(kListSections[l]), S(kListBases[l]));
-    const QString app = Guard::resolve(in_.app, true);
-    in_.found = NumberedValues(old, S("FoundFolder"), S("Folder"));
-    for (const QString& f : NumberedValues(old, S("MadeAbove"), S("Folder")))
-        if (!in_.above.contains(f)) in_.above << f;
-    bool appFound = false;
-    for (const QString& f : in_.found) appFound = appFound || Guard::resolve(f, true) == app;
-    in_.created.clear();
-    if (!appFound) in_.created << app;
-    for (const QString& f : in_.lists[kFolders])
-        if (Guard::isSameOrBelow(Guard::resolve(f, true), app)) in_.created << Guard::resolve(f, true);
-    for (const QString& item : in_.lists[kFiles] + in_.lists[kShortCuts] + in_.lists[kAddFiles]) {
-        const PathItem i = SplitPathItem(item);
-        if (!HasWildcard(i.path) && !HasOption(i.options, 'L')) in_.owned << Guard::resolve(i.path);
-    }
-}
-
-// What aborted or killed runs into this folder made is this installation's, not found there.
-void Runs::takeOverUnfinishedRuns() {
-    const MadeNote::Made made = in_.note.read();
-    const QString app = Guard::resolve(in_.app, true);
-    for (const QString& f : made.folders) {
-        const QString r = Guard::resolve(f, true);
-        if (!Guard::isSameOrBelow(r, app)) continue;
-        in_.found.removeIf([&](const QString& x) { return Guard::resolve(x, true) == r; });
-        if (!in_.created.contains(r)) in_.created << r;
-        if (r != app && !in_.lists[kFolders].contains(AsFolder(f))) in_.lists[kFolders] << AsFolder(f);
-    }
-    const QList<QPair<const QStringList*, QStringList*>> files = {
-        {&made.files, &in_.lists[kFiles]}, {&made.links, &in_.lists[kShortCuts]}, {&made.owned, nullptr}};
-    for (const QString& f : made.above)
-        if (!in_.above.contains(f)) in_.above << f;
-    // Bus folders a killed run's registration may have made, once they are there.
-    const QString services = c_.folders.dataHome + S("/dbus-1/services");
-    for (const QString& n : made.bus)
-        if (QFileInfo::exists(services)) in_.busFoldersMade = std::max(in_.busFoldersMade, n.toInt());
-    // A copy cut short by the kill: its hidden new file goes.
-    for (const QString& t : made.temps) RemoveTempFile(c_, t);
-    for (const auto& [noted, list] : files)
-        for (const QString& f : *noted) {
-            in_.owned << Guard::resolve(f);
-            if (list && !list->contains(f)) *list << f;
-        }
-}
-
 bool Runs::makeFolders() {
     v_.setAbortEnabled(true);
     status_ += S("フォルダを作成しています．．．");
@@ -286,10 +114,12 @@ bool Runs::makeFolders() {
         show(S("【作成中】 -> ") + folder);
         if (abortedNow()) return false;
         int r = c_.guard.checkForPackage(folder, Guard::Op::Create);
-        if (r == kOk) r = MakeOneFolder(c_, folder);
+        // Noted before it is made (one that is there already is not this run's to note).
+        const QFileInfo there(folder);
+        if (r == kOk && !there.exists() && !there.isSymLink() && !in_.note.add(MadeNote::Kind::Folder, folder)) r = ErrorFromErrno(errno);
+        else if (r == kOk) r = MakeOneFolder(c_, folder);
         const bool ours = r == kOk || (r == kAlreadyExists && insideCreated(folder, in_.created, in_.found));
         if (ours) {
-            if (r == kOk) in_.note.add(MadeNote::Kind::Folder, folder);
             in_.lists[kFolders] << folder;
             in_.created << Guard::resolve(folder, true);
         } else if (r == kAlreadyExists) {
@@ -369,9 +199,9 @@ bool Runs::copyOne(const QString& raw, int& diskNo, int& done, qint64& doneBytes
     show(S("【コピー元】") + QFileInfo(compressedSource).fileName() + kCrlf + S("【コピー先】") + e.target + kCrlf);
     if (abortedNow()) return false;
     if (expanded && (result = c_.guard.checkForPackage(e.target, Guard::Op::Write)) == kOk && !mayReplace(e.target)) result = kFoundFile;
+    // Noted before it is written: a run killed right after the copy left it the next run's.
+    if (expanded && result == kOk && !in_.note.add(MadeNote::Kind::File, e.target + optionText)) result = ErrorFromErrno(errno);
     if (expanded && result == kOk) {
-        // Noted before it is written: a run killed right after the copy left it the next run's.
-        in_.note.add(MadeNote::Kind::File, e.target + optionText);
         bool copy = true;
         const QFileInfo target(e.target);
         if (target.exists() && !in_.choices.overwrite)
@@ -436,8 +266,8 @@ bool Runs::makeShortcuts() {
         const bool inSubmenu = AsFolder(folder.filePath()) != c_.folders.sta && AsFolder(folder.path()) == c_.folders.sta;
         int error = c_.guard.checkForPackage(file, Guard::Op::Write);
         if (error == kOk && !mayReplace(file)) error = kFoundFile;
-        noteMadeFolders(QFileInfo(file).path());
-        if (!error) in_.note.add(MadeNote::Kind::Link, file);  // before it is written
+        if (error == kOk) error = noteMadeFolders(QFileInfo(file).path());
+        if (error == kOk && !in_.note.add(MadeNote::Kind::Link, file)) error = ErrorFromErrno(errno);  // before it is written
         const QString written = error ? QString() : MakeShortCut(c_, target, link, work, args, &error, inSubmenu ? S("X-") + MenuId(sub) + ';' : QString());
         v_.pause(s_.setupSpeed);
         if (written.isEmpty()) {  // a failed shortcut records nothing
@@ -455,17 +285,18 @@ bool Runs::makeShortcuts() {
 
 // The launcher and menu places about to be made for path, and the folders made to hold them
 // (~/.config, ~/.local/share), which the uninstallation removes again when empty (a launcher's
-// own folder goes with its last launcher).
-void Runs::noteMadeFolders(const QString& path) {
+// own folder goes with its last launcher). The code of a note that could not be written.
+int Runs::noteMadeFolders(const QString& path) {
     const QStringList places = c_.folders.launcherPlaces();
     auto holdsPlace = [&](const QString& m) {
         return std::any_of(places.begin(), places.end(), [&](const QString& p) { return Guard::isSameOrBelow(CleanPath(p), CleanPath(m)); });
     };
     for (const QString& m : missingFolders(path))
         if (!in_.above.contains(m) && holdsPlace(m)) {
-            in_.note.add(MadeNote::Kind::Above, m);
+            if (!in_.note.add(MadeNote::Kind::Above, m)) return ErrorFromErrno(errno);
             in_.above << m;
         }
+    return kOk;
 }
 
 // A launcher or menu file written: recorded, with what it holds, for the uninstallation.
@@ -490,8 +321,8 @@ void Runs::makeSubmenu(const QString& sub) {
     for (const auto& [file, text] : files) {
         int r = c_.guard.checkForPackage(file, Guard::Op::Write);
         if (r == kOk && !mayReplace(file)) r = kFoundFile;
-        noteMadeFolders(QFileInfo(file).path());
-        if (r == kOk) in_.note.add(MadeNote::Kind::Link, file);  // before it is written
+        if (r == kOk) r = noteMadeFolders(QFileInfo(file).path());
+        if (r == kOk && !in_.note.add(MadeNote::Kind::Link, file)) r = ErrorFromErrno(errno);  // before it is written
         if (r == kOk) r = MakeFolders(c_, QFileInfo(file).path()) ? WriteNotedFile(c_, file, text.toUtf8(), 0644) : kPathNotFound;
         if (r != kOk) fail(S("<Menu> "), file, r);
         else keepLauncher(file);
@@ -510,9 +341,13 @@ bool Runs::writeRegistry() {
         const RegKey key = SplitRegKey(keyText);
         bool keyOnly = false;
         const auto value = ParseRegistryValue(s_.desc.readString(S("Registry"), S("Value%1").arg(k), {}), c_.folders, &keyOnly);
-        c_.registry.createKey(key.root, key.key);
-        if (value) c_.registry.setValue(key.root, key.key, s_.desc.readString(S("Registry"), S("Name%1").arg(k), {}), *value);
-        step_ = S("完了");
+        errno = 0;
+        if (!c_.registry.createKey(key.root, key.key) ||
+            (value && !c_.registry.setValue(key.root, key.key, s_.desc.readString(S("Registry"), S("Name%1").arg(k), {}), *value))) {
+            fail(S("<Registry> "), keyText, writeFailure(), c_.registry.refusalText());
+            continue;
+        }
+        if (step_ == S("なし")) step_ = S("完了");
     }
     closeStep();
     return true;
@@ -530,7 +365,7 @@ bool Runs::writeIniFiles() {
         int r = c_.guard.checkForPackage(file, Guard::Op::Write);
         if (r == kOk && !mayReplace(file)) r = kFoundFile;
         const bool made = !QFileInfo::exists(file);
-        if (r == kOk && made) in_.note.add(MadeNote::Kind::Own, file);
+        if (r == kOk && made && !in_.note.add(MadeNote::Kind::Own, file)) r = ErrorFromErrno(errno);
         if (r == kOk) r = WriteIniValue(c_, GetField(data, ',', 1), GetField(data, ',', 2), GetField(data, ',', 3), file);
         if (r != kOk) {
             fail(S("<IniFile> "), file, r);
@@ -615,7 +450,7 @@ void Runs::updateRecords() {
             fail(S("<UnSetupFile> "), in_.prevRecord, r);
             step_ = S("．．．失敗");
         } else if (const int e = writeUninstallEntry()) {
-            fail(S("<SetupFile> "), c_.folders.registryFolder(), e);
+            fail(S("<SetupFile> "), c_.folders.registryFolder(), e, c_.registry.refusalText());
             step_ = S("．．．失敗");
         }
     }

@@ -43,6 +43,8 @@ bool Runs::beginUninstall() {
     const QString us = s_.unSetupString;
     errorLog.clear();
     failureCount = 0;
+    failedSteps.clear();
+    incomplete = false;
     restartNeeded = restartOffered = false;
     status_ = us + S("を行っています。") + kCrlf + kCrlf + S("【処理状況】") + kCrlf;
     step_.clear();
@@ -63,10 +65,9 @@ bool Runs::beginUninstall() {
     // installer's folder, lets the same command finish a run killed after the record went.
     un_.record = Guard::resolve(s_.argPath, true);
     un_.kept = KeptRecordFile(c_.folders, s_.argPath);
-    if (!ReadPrivateFile(un_.kept)) {
-        QFile copy(s_.descriptionCopy);
-        if (copy.open(QIODevice::ReadOnly) && MakeFolders(c_, c_.folders.win)) WriteNotedFile(c_, un_.kept, copy.readAll(), 0600);
-    }
+    if (!ReadPrivateFile(un_.kept))
+        if (const auto copy = ReadPrivateFile(s_.descriptionCopy); copy && MakeFolders(c_, c_.folders.win))
+            WriteNotedFile(c_, un_.kept, *copy, 0600);
     return true;
 }
 
@@ -134,11 +135,13 @@ void Runs::deleteFile(const QString& raw, bool reported) {
             note = S("(追加情報)このファイルは次のログイン時に削除が試行されます。") + kCrlf;
         }
     }
-    // What waits for the next start is said, of the extra files too (a running station's database).
+    // What waits for the next start is said, of the extra files too (a running station's database);
+    // only what neither went nor waits leaves the uninstallation unfinished.
     if (r != 0 && (reported || !note.isEmpty())) {
         errorLog += S("<File> ") + path + kCrlf + ErrorText(r) + note + kCrlf;
         step_ = S("一部失敗");
         ++failureCount;
+        if (note.isEmpty()) failedSteps << S("ファイルの削除");
     }
     show();
 }
@@ -290,6 +293,7 @@ void Runs::deleteInstallFolder() {
                 errorLog += ErrorText(r) + kCrlf;
             step_ = S("一部失敗");
             ++failureCount;
+            failedSteps << S("インストールフォルダの削除");
         }
     }
     closeStep();
@@ -339,9 +343,27 @@ void Runs::offerUninstallDetails() {
         if (c_.ask(us + S("の過程で、一部の処理が失敗しました。") + kCrlf + S("詳細を表示しますか？"), S("情報"), kMbYesNo | kMbIconExclamation) == kIdYes)
             v_.showDetails(S("削除処理失敗　詳細表示"), errorLog);
     }
-    status_ += kCrlf + S("【処理完了】") + kCrlf + S("　「次へ(N)」をクリックして、") + us + S("を完了してください。") + kCrlf;
+    incomplete = !failedSteps.isEmpty();
+    if (incomplete)
+        status_ += kCrlf + S("【処理終了】") + kCrlf + S("　") + us + S("は完了していません。") + kCrlf + S("　「次へ(N)」をクリックして、") + us +
+                   S("を終了してください。") + kCrlf;
+    else
+        status_ += kCrlf + S("【処理完了】") + kCrlf + S("　「次へ(N)」をクリックして、") + us + S("を完了してください。") + kCrlf;
     show();
     v_.waitForNext();
+}
+
+// What was not removed, and what to do about it: it stays until the user removes it.
+QString Runs::unfinishedUninstallMessage() const {
+    const QString us = s_.unSetupString;
+    QString text = us + S("は完了していません。次の処理が失敗しました。") + kCrlf;
+    QStringList seen;
+    for (const QString& step : failedSteps) {
+        if (seen.contains(step)) continue;
+        seen << step;
+        text += S("　・") + step + S("(%1件)").arg(failedSteps.count(step)) + kCrlf;
+    }
+    return text + kCrlf + S("失敗の詳細を確かめてください。残ったファイルやフォルダは、不要であればファイルマネージャなどから直接削除してください。");
 }
 
 // The final page, then the restart. A scheduled delete (a flag, not a search of the log) asks
@@ -350,10 +372,11 @@ void Runs::finishUninstall() {
     const QString us = s_.unSetupString;
     const bool scheduled = un_.scheduled;
     restartNeeded = restartOffered = scheduled;
-    const QString message = scheduled ? S("　") + us + RestartMessage() : us + S("を完了しました。");
+    QString message = scheduled ? S("　") + us + RestartMessage() : us + S("を完了しました。");
+    if (incomplete) message = unfinishedUninstallMessage() + (scheduled ? kCrlf + kCrlf + S("　") + us + RestartMessage() : QString());
     const QString opt1 = scheduled ? LogoutOption(true, {}) : S("アンインストーラを終了します。(&Y)");
     const QString opt2 = scheduled ? LogoutOption(false, S("アンインストーラーを終了します")) : QString();
-    const int choice = v_.finalPage(message, opt1, opt2, us + S("完了(&E)"));
+    const int choice = v_.finalPage(message, opt1, opt2, us + (incomplete ? S("終了(&E)") : S("完了(&E)")));
     if (restartNeeded && choice == 2) restartNeeded = false;
     if (restartNeeded) restart();
 }

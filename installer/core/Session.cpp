@@ -1,5 +1,7 @@
 #include "installer/core/Session.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include <QCryptographicHash>
@@ -13,8 +15,9 @@
 #include "installer/core/MadeNote.h"
 #include "installer/core/Pending.h"
 #include "installer/core/StrOp.h"
-#include "platform/file/runtimedir.h"
+#include "installer/core/WorkFolders.h"
 #include "platform/file/readfile.h"
+#include "platform/file/wholefile.h"
 #include "platform/text/cp932.h"
 
 namespace kv::setup {
@@ -32,12 +35,15 @@ QString UninstallCommand(const Folders& folders, const QString& record) {
     return folders.win + QStringLiteral("UNTAVSET.EXE \"") + record + '"';
 }
 
-Session::Session(const QStringList& args, const QString& program) : programFile(program) {
+Session::Session(const QStringList& args, const QString& program)
+    : Session(args, program, Folders::detect(QFileInfo(program).absolutePath())) {}
+
+Session::Session(const QStringList& args, const QString& program, const Folders& folders) : programFile(program) {
     argPath = args.value(0);
     setupMode = QFileInfo(argPath).fileName() == QLatin1String("UNSETUP.INI") ? QStringLiteral("UNSETUP")
                                                                               : QStringLiteral("SETUP");
     osName = QSysInfo::prettyProductName();
-    ctx = std::make_unique<OpsContext>(Folders::detect(QFileInfo(programFile).absolutePath()));
+    ctx = std::make_unique<OpsContext>(folders);
     ctx->uninstallMode = uninstallMode();
 }
 
@@ -54,29 +60,36 @@ bool Session::start() {
     // its place. The lock is held, so the work folders found there are those of runs that were
     // killed: they go.
     QString why;
-    if (!kv::file::MakePrivateFolder(f.work, &why)) {
+    const int workFolders = OpenWorkFolders(f, &why);
+    if (workFolders < 0) {
         error += QStringLiteral("【致命的エラー → 作業フォルダ作成失敗】") + kCrlf + why + kCrlf;
         error += kCrlf + QStringLiteral("処理は続行できません。");
         return false;
     }
     for (const QString& name : QDir(f.work).entryList({QStringLiteral("TVTMP*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
         DeleteOneFile(*ctx, f.work + name);
-    QByteArray tmpl = QFile::encodeName(f.work + QStringLiteral("TVTMPXXXXXX"));
+    ctx->workFolder = MakeRunFolder(f, workFolders);
+    ::close(workFolders);
     QString original = uninstallMode() ? argPath : f.source + QStringLiteral("SETUP.INI");
-    // An uninstallation killed after its record went is finished by the copy it kept.
-    const QString kept = KeptRecordFile(f, argPath);
-    if (uninstallMode() && !QFileInfo(original).isFile() && ReadPrivateFile(kept)) original = kept;
-    if (!mkdtemp(tmpl.data()) || !kv::file::IsPrivateFolder(QFile::decodeName(tmpl))) {
+    // Read once, within the limit of its kind, and looked at first: a description that cannot be
+    // read (too large, a folder, a device or a pipe in its place) is named with the reason. An
+    // uninstallation killed after its record went is finished by the copy it kept.
+    kv::file::ReadResult read;
+    if (const auto copy = uninstallMode() && !QFileInfo(original).isFile() ? ReadPrivateFile(KeptRecordFile(f, argPath)) : std::nullopt) {
+        original = KeptRecordFile(f, argPath);
+        read.outcome = kv::file::ReadResult::Outcome::Read;
+        read.bytes = *copy;
+    } else {
+        read = kv::file::ReadWhole(original, kv::ini::IniFile::kMaxFileBytes);
+    }
+    if (ctx->workFolder.isEmpty()) {
         error += QStringLiteral("【致命的エラー → 作業フォルダ作成失敗】") + kCrlf;
     } else {
-        ctx->workFolder = QFile::decodeName(tmpl) + '/';
         // The installation keeps its own program as the uninstaller.
         if (!uninstallMode()) CopyOneFile(*ctx, programFile, ctx->workFolder + QStringLiteral("SETUPB.EXE"));
         descriptionCopy = ctx->workFolder + (uninstallMode() ? QStringLiteral("UNSETUP.INI") : QStringLiteral("SETUP.INI"));
-        // Looked at before it is copied: a description that cannot be read (too large, a folder,
-        // a device or a pipe in its place) is named with the reason.
-        const kv::file::ReadResult read = kv::file::ReadWhole(original, kv::ini::IniFile::kMaxFileBytes);
-        if (read.ok()) CopyOneFile(*ctx, original, descriptionCopy);
+        // The copy holds the bytes that were read: the name is not read a second time.
+        if (read.ok()) kv::file::WriteWhole(descriptionCopy, read.bytes, nullptr, kv::file::Access::OwnerOnly);
         if (uninstallMode() && !QFileInfo::exists(descriptionCopy) && !QFileInfo::exists(QFileInfo(argPath).path())) {
             // Killed in its last steps: only the installer's own folder may be left to tidy.
             TidyInstallerFolder(*ctx);
@@ -97,13 +110,15 @@ bool Session::start() {
     // replacement characters (names of folders and files among them): nothing is done. Nor with
     // a package list that cannot be read: it names the folder of each installation, so a run
     // would install a program twice or leave its entry behind, and the installer's folders would
-    // be tidied away with the list.
+    // be tidied away with the list. Nor with a registry hive that cannot be read: it holds the
+    // uninstall entries and the shared counts, which a run would lose by replacing it.
     const QString packages = f.win + QStringLiteral("TAVPKGS.INI");
     QString refusal;
     if (desc.load(descriptionCopy); desc.refused())
         refusal = desc.refusedLine() > 0 ? kv::text::RefusedFileText(original, desc.refusedLine()) : desc.refusalText();
     if (refusal.isEmpty())
         if (const kv::ini::IniFile list(packages); list.refused()) refusal = list.refusalText();
+    if (refusal.isEmpty()) refusal = ctx->registry.refusalText();
     if (!refusal.isEmpty()) {
         error = refusal + kCrlf + kCrlf + QStringLiteral("処理は続行できません。");
         return false;

@@ -30,6 +30,8 @@ public:
     // programFile: the running program (copied into the work folder as the uninstaller).
     // args: the command line after the program name.
     Session(const QStringList& args, const QString& programFile);
+    // With the folders the program detected (and its runtime folder opened) for its lock.
+    Session(const QStringList& args, const QString& programFile, const Folders& folders);
     ~Session();
 
     bool uninstallMode() const { return setupMode == QLatin1String("UNSETUP"); }

@@ -4,13 +4,16 @@ its accessibility action and every question is read from the accessibility bus.
 
 - An installation of a package that copies slowly is stopped with the real 中断(A) button: the
   question 中断の確認 comes, is answered はい, and the run stops part of the way, leaving no
-  record, no uninstall entry and no work folder.
+  record, no uninstall entry and no work folder; the installer ends with status 1.
+- A description that is a named pipe is refused on the page, naming it and why; 終了(E) ends the
+  installer at once with status 1.
 - kelvara-newdb asks for the administrator code in Japanese, and キャンセル ends it.
 - The main page's shortcut boxes are named with their group.
 
 Run inside dbus-run-session and an X server of its own (tests/support/xvfb_run.sh), in a folder holding package/ (the installer, its
 SETUP.INI and FILES files to copy), kelvara-newdb, and root/ (the sandbox with the home)."""
 import os
+import shutil
 import subprocess
 import sys
 
@@ -61,9 +64,7 @@ def copied(folder):
 
 
 def abort_installation():
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", KELVARA_SETUP_ROOT=ROOT,
-               HOME=ROOT + "/home", XDG_DATA_HOME=ROOT + "/home/.local/share", XDG_CONFIG_HOME=ROOT + "/home/.config",
-               XDG_CACHE_HOME=ROOT + "/home/.cache")
+    env = setup_env()
     log = open("setup.log", "w")
     # A screen reader stays on the bus while the installer runs: a caption changed in place is
     # heard with its new text.
@@ -95,8 +96,8 @@ def abort_installation():
             code = proc.wait(20)
         except subprocess.TimeoutExpired:
             fail("the installer did not end after the abort")
-        if code != 0:
-            fail("the installer ended with %d" % code)
+        if code != 1:
+            fail("the aborted installer ended with %d, not 1" % code)
     finally:
         ear.terminate()
         if proc.poll() is None:
@@ -115,6 +116,36 @@ def abort_installation():
     left = [f for f in os.listdir(work) if f.startswith("TVTMP")] if os.path.isdir(work) else []
     if left:
         fail("work folders left: %r" % left)
+
+
+def setup_env():
+    return dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", KELVARA_SETUP_ROOT=ROOT,
+                HOME=ROOT + "/home", XDG_DATA_HOME=ROOT + "/home/.local/share", XDG_CONFIG_HOME=ROOT + "/home/.config",
+                XDG_CACHE_HOME=ROOT + "/home/.cache")
+
+
+def refused_description_ends_with_1():
+    package = os.path.join(HERE, "refused")
+    os.makedirs(package, exist_ok=True)
+    shutil.copy(HERE + "/package/setup", package + "/setup")
+    os.mkfifo(package + "/SETUP.INI", 0o600)
+    proc = subprocess.Popen([package + "/setup"], env=setup_env(), stdout=open("setup.log", "a"), stderr=subprocess.STDOUT)
+    try:
+        app = a11y.ROOT = wait("the refusing installer on the accessibility bus", lambda: application(proc.pid), 40)
+        wanted = "ファイル「%s」を読み込めません: ファイルではなく名前付きパイプです。" % (package + "/SETUP.INI")
+        wait("the page naming the pipe", lambda: any(
+            a.getRole() == pyatspi.ROLE_LABEL and wanted in a.name for a in walk(app)))
+        press(app, "終了(E)")
+        try:
+            code = proc.wait(20)
+        except subprocess.TimeoutExpired:
+            fail("the installer did not end after 終了(E)")
+        if code != 1:
+            fail("the refusing installer ended with %d, not 1" % code)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    a11y.ROOT = None
 
 
 def newdb_speaks_japanese():
@@ -140,5 +171,6 @@ def newdb_speaks_japanese():
 
 
 abort_installation()
+refused_description_ends_with_1()
 newdb_speaks_japanese()
 print("installer under Xvfb ok")

@@ -308,14 +308,22 @@ TEST_F(FilesTest, IniValuesKeepTheFilesEncodingAndLineEnds) {
     EXPECT_EQ(WriteIniValue(*ctx, "x", "y", "z", folders.home + "/.bash_aliases"), kOutsidePlaces);
 }
 
-// The lock is the user's own: in the runtime folder when it is the user's alone (0700), otherwise
-// in the user's cache, never in a folder that others may write or that is not a folder at all.
+// The lock is the user's own: in the runtime folder when it is the user's alone (0700) and no one
+// else can rename it away, otherwise in the user's cache, never in a folder that others may write
+// or that is not a folder at all.
 TEST(InstallerLock, LiesInTheUsersOwnFolder) {
     QTemporaryDir base;
     ASSERT_TRUE(base.isValid());
     const QString runtime = base.path() + "/run";
     ASSERT_TRUE(QDir().mkpath(runtime));
     ASSERT_TRUE(QFile::link(runtime, base.path() + "/link"));
+    // The same folder inside a folder that others may write: sticky (as /tmp), or not.
+    for (const auto& [above, mode] : {std::pair{"sticky", 01777}, std::pair{"open", 0777}}) {
+        const QString inside = base.path() + '/' + above + "/run";
+        ASSERT_TRUE(QDir().mkpath(inside));
+        ASSERT_EQ(chmod(QFile::encodeName(base.path() + '/' + above).constData(), mode_t(mode)), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(inside).constData(), 0700), 0);
+    }
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
     const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
     struct Case { const char* what; QString dir; mode_t mode; bool used; };
@@ -326,6 +334,8 @@ TEST(InstallerLock, LiesInTheUsersOwnFolder) {
         {"others may write it", runtime, 01777, false},
         {"the group may enter it", runtime, 0750, false},
         {"a link to a private folder", base.path() + "/link", 0700, false},
+        {"in a sticky folder others may write", base.path() + "/sticky/run", 0700, true},
+        {"in a folder others may write, where they could rename it", base.path() + "/open/run", 0700, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -334,8 +344,9 @@ TEST(InstallerLock, LiesInTheUsersOwnFolder) {
         else qputenv("XDG_RUNTIME_DIR", c.dir.toUtf8());
         const Folders f = Folders::detect("/pkg");
         if (c.used) {
-            EXPECT_EQ(f.lockFile(), runtime + "/TAVSETUP.lock");
-            EXPECT_EQ(f.work, runtime + "/kelvara-setup/");
+            EXPECT_EQ(f.lockFile(), c.dir + "/TAVSETUP.lock");
+            EXPECT_EQ(f.work, c.dir + "/kelvara-setup/");
+            EXPECT_GE(f.runtimeFd(), 0);
         } else {
             EXPECT_EQ(f.lockFile(), f.cacheHome + "/kelvara-setup/TAVSETUP.lock");
             EXPECT_TRUE(f.lockFile().startsWith(f.home + '/'));

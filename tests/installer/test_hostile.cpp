@@ -3,6 +3,8 @@
 // uninstallation every file of the home and of the "machine" outside it has the same checksum.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QCryptographicHash>
 #include <QDirIterator>
 
@@ -96,7 +98,8 @@ protected:
         lastLog = runs.errorLog;
         return outcome;
     }
-    // Uninstalls with the record; the run's error log. DeleteAll ticked as the record offers it.
+    // Uninstalls with the record; the run's error log (its last page in lastPage, and whether it
+    // is unfinished in unfinished). DeleteAll ticked as the record offers it.
     QString uninstallWith(const QString& record) {
         auto u = session({record});
         FakeView view;
@@ -104,8 +107,12 @@ protected:
         view.sharedAnswers = {"Yes"};
         Runs runs(*u, view, restarter);
         EXPECT_EQ(runs.uninstall(), RunOutcome::Finished) << qPrintable(runs.errorLog);
+        lastPage = view.finalMessage + "\n[" + view.finalButton + "]";
+        unfinished = runs.incomplete;
         return runs.errorLog;
     }
+    QString lastPage;
+    bool unfinished = false;
     QString hostile(const char* extra) const { return QString::fromUtf8(kHostile) + QString::fromUtf8(extra); }
     QString refusal(const char* tag, const QString& item, int code) const {
         return QString::fromLatin1(tag) + item + "\r\n" + ErrorText(code);
@@ -238,6 +245,8 @@ File3=(App)new\*.log
     EXPECT_EQ(NumberedValues(rec, "AddDeleteFile", "File"), QStringList({projects + "new/*.log"}));
     writeFile(projects + "new/run.log", "made by the program");
     EXPECT_EQ(uninstallWith(projects + "UNSETUP.INI"), "");
+    EXPECT_FALSE(unfinished);
+    EXPECT_EQ(lastPage, QString::fromUtf8("アンインストールを完了しました。\n[アンインストール完了(&E)]"));
     EXPECT_FALSE(QFileInfo::exists(projects + "new"));
     EXPECT_FALSE(QFileInfo::exists(projects + "prog"));
     EXPECT_FALSE(QFileInfo::exists(projects + "UNSETUP.INI"));
@@ -301,6 +310,13 @@ TEST_F(HostileTest, ARecordCannotMakeTheUninstallationDeleteWhatItDidNotMake) {
                              refusal("<Folder> ", h + ".local/", kProtectedFolder), refusal("<ShortCut> ", h + ".bashrc", kNotAnEntry),
                              refusal("<ShortCut> ", h + ".gnupg/x.desktop", kOutsidePlaces)})
         EXPECT_TRUE(log.contains(e)) << qPrintable(e) << "\n--- log:\n" << qPrintable(log);
+    // What was refused is not removed, and the uninstallation says it is not complete (the
+    // program ends with status 1).
+    EXPECT_TRUE(unfinished);
+    EXPECT_EQ(lastPage, QString::fromUtf8("アンインストールは完了していません。次の処理が失敗しました。\r\n"
+                                          "　・ファイルの削除(4件)\r\n　・ショートカットの削除(2件)\r\n　・フォルダの削除(2件)\r\n\r\n"
+                                          "失敗の詳細を確かめてください。残ったファイルやフォルダは、不要であればファイルマネージャなどから直接削除してください。"
+                                          "\n[アンインストール終了(&E)]"));
     EXPECT_FALSE(QFileInfo::exists(hostileApp()));
     expectDecoyUnchanged("uninstallation");
 }
@@ -414,9 +430,13 @@ File1=(Win)UNTAVSET.EXE
 // changed goes.
 TEST_F(HostileTest, OnlyLaunchersTheInstallationWroteAsItWroteThemGo) {
     const QString d = hostile("[CopyFile]\nFile1=(App)prog\n[ShortCut]\nMake1=(App)prog\nName1=(Sta)Hostile\n"
-                              "Make2=(App)prog\nName2=(Dsk)Hostile\n");
+                              "Make2=(App)prog\nName2=(Dsk)Hostile\nMake3=(App)prog\nName3=(Sup)Hostile\n");
     ASSERT_EQ(installHostile(d), RunOutcome::Finished);
     ASSERT_TRUE(QFileInfo::exists(folders.sta + "Hostile.desktop"));
+    // A named pipe in a launcher's place is never waited on to compare it: it is kept.
+    const QString pipe = folders.sup + "Hostile.desktop";
+    ASSERT_TRUE(QFile::remove(pipe));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     writeFile(folders.dsk + "mine.desktop", "[Desktop Entry]\nType=Application\nName=Mine\nExec=mine\n");
     QFile changed(folders.dsk + "Hostile.desktop");
     ASSERT_TRUE(changed.open(QIODevice::Append));
@@ -426,20 +446,22 @@ TEST_F(HostileTest, OnlyLaunchersTheInstallationWroteAsItWroteThemGo) {
     kv::ini::IniFile rec(record);
     const QStringList others = {folders.sup + "agent.desktop", folders.smn + "editor.desktop", folders.dsk + "mine.desktop"};
     for (int i = 0; i < others.size(); ++i) {
-        rec.writeString("DeleteShortCut", QString("File%1").arg(3 + i), others[i]);
+        rec.writeString("DeleteShortCut", QString("File%1").arg(4 + i), others[i]);
         rec.writeString("DeleteFile", QString("File%1").arg(3 + i), others[i]);
     }
     rec.writeString("AddDeleteFile", "File1", folders.smn + "*.desktop");
     ASSERT_TRUE(rec.save());
-    decoyBefore = decoy({hostileApp(), folders.sta + "Hostile.desktop"});
+    decoyBefore = decoy({hostileApp(), folders.sta + "Hostile.desktop", pipe});
     const QString log = uninstallWith(record);
     for (const QString& o : others) {
         EXPECT_TRUE(log.contains(refusal("<ShortCut> ", o, kChangedEntry))) << qPrintable(o) << "\n--- log:\n" << qPrintable(log);
         EXPECT_TRUE(log.contains(refusal("<File> ", o, kChangedEntry))) << qPrintable(o);
     }
     EXPECT_TRUE(log.contains(refusal("<ShortCut> ", folders.dsk + "Hostile.desktop", kChangedEntry))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(refusal("<ShortCut> ", pipe, kChangedEntry))) << qPrintable(log);
+    EXPECT_TRUE(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
     EXPECT_TRUE(log.contains(refusal("<File> ", folders.smn + "*.desktop", kChangedEntry))) << qPrintable(log);
     EXPECT_FALSE(QFileInfo::exists(folders.sta + "Hostile.desktop"));
     EXPECT_TRUE(QString::fromUtf8(readFile(folders.dsk + "Hostile.desktop")).contains("the user's own words"));
-    expectDecoyUnchanged("uninstallation", {hostileApp(), folders.sta + "Hostile.desktop"});
+    expectDecoyUnchanged("uninstallation", {hostileApp(), folders.sta + "Hostile.desktop", pipe});
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "installer/core/Description.h"
 #include "installer/core/Errors.h"
 #include "RunFixture.h"
+#include "tests/support/FullDisk.h"
 
 using namespace kv::setup;
 using kvtest::FakeRestarter;
@@ -350,6 +352,7 @@ protected:
             Runs runs(*u, view, restarter);
             const auto outcome = runs.uninstall();
             lastLog = runs.errorLog;
+            lastIncomplete = runs.incomplete;
             return outcome;
         }
         auto s = std::make_unique<Session>(QStringList{}, pkg + "setup");
@@ -361,8 +364,10 @@ protected:
         Runs runs(*s, view, restarter);
         const auto outcome = runs.install(c);
         lastLog = runs.errorLog;
+        lastIncomplete = runs.incomplete;
         return outcome;
     }
+    bool lastIncomplete = false;
     // The number of moments of a whole run, counted in this process.
     int momentsOf(bool uninstalling) {
         Moments::watch();
@@ -495,4 +500,46 @@ TEST_F(KilledRunTest, AnUninstallationLeavesNoWorkFolderOrLockWhenItsLastPageSho
     ASSERT_EQ(Runs(*u, view, restarter).uninstall(), RunOutcome::Finished);
     EXPECT_EQ(view.workFolders, QStringList());
     EXPECT_TRUE(view.releasedAtLastPage);
+}
+
+// A disk that is full before the installation starts (0 bytes free) or fills up on the way: the
+// run ends unfinished, having made nothing it could not note first (at 0 bytes it makes nothing
+// and leaves nothing); once there is room, installing again finishes it, with nothing of it taken
+// for the user's, and the uninstallation leaves the home as it was.
+TEST_F(KilledRunTest, AFullDiskIsFinishedByInstallingAgainOnceThereIsRoom) {
+    kptest::FullDisk disk("2m");
+    if (!disk.ready()) GTEST_SKIP() << qPrintable(disk.why());
+    const QByteArray home = QFile::encodeName(folders.home);
+    ASSERT_EQ(mount(QFile::encodeName(disk.path()).constData(), home.constData(), nullptr, MS_BIND, nullptr), 0) << strerror(errno);
+    struct Unbind {
+        QByteArray at;
+        ~Unbind() { umount2(at.constData(), MNT_DETACH); }
+    } unbind{home};
+    bare = kvtest::snapshot(folders.home);
+    const QString filler = disk.filePath(".filler");
+    for (const qint64 room : {0, 4096, 16384, 65536, 131072}) {  // the package needs about 200 KiB
+        SCOPED_TRACE("room: " + std::to_string(room) + " bytes");
+        disk.fill();
+        ASSERT_TRUE(QFile(filler).resize(std::max<qint64>(0, QFileInfo(filler).size() - room)));
+        ui.shown.clear();
+        const RunOutcome first = run(false);
+        EXPECT_TRUE(first == RunOutcome::Stopped || lastIncomplete) << "a run on a full disk was told as complete";
+        if (room == 0) {
+            EXPECT_EQ(first, RunOutcome::Stopped);
+            EXPECT_TRUE(std::any_of(ui.shown.begin(), ui.shown.end(), [](const kvtest::FakeUi::Shown& m) {
+                return m.text.contains(QString::fromUtf8("ディスクの空き容量が足りません。"));
+            })) << "the full disk is not named";
+            auto left = kvtest::snapshot(folders.home);
+            left.remove("/.filler");
+            EXPECT_EQ(kvtest::changes(bare, left), "");
+        } else if (first == RunOutcome::Finished) {
+            EXPECT_TRUE(lastLog.contains(QString::fromUtf8("ディスクに十分な空き領域がありません。"))) << qPrintable(lastLog);
+        }
+        ASSERT_TRUE(QFile::remove(filler));
+        ASSERT_EQ(run(false), RunOutcome::Finished);
+        expectInstalled();
+        ASSERT_EQ(run(true), RunOutcome::Finished);
+        EXPECT_EQ(lastLog, "");
+        expectNothingLeft();
+    }
 }

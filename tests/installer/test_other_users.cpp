@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 
 #include "installer/core/Errors.h"
+#include "installer/core/WorkFolders.h"
 #include "RunFixture.h"
 
 using namespace kv::setup;
@@ -269,4 +270,44 @@ TEST_F(OtherUserTest, ALinkPutInPlaceAfterThePagesCheckIsRefusedByTheRun) {
         EXPECT_EQ(QDir(path("elsewhere")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList()) << atQuestion;
         EXPECT_FALSE(QFileInfo::exists(folders.win + "TAVPKGS.INI"));
     }
+}
+
+// The runtime folder is opened once and checked by what was opened; the lock and the work folders
+// are made from that handle. Swapped for a link to another user's folder right after the check,
+// it gets nothing through the link: the lock and the run's work folder lie in the folder that was
+// checked, and go from there.
+TEST_F(OtherUserTest, TheRuntimeFolderIsUsedByTheHandleThatWasChecked) {
+    ThrowAwayUser other;
+    if (!other.made()) GTEST_SKIP() << "making a user of the machine needs root and useradd";
+    const QString run = path("run"), checked = path("run-checked"), theirs = path("theirs");
+    folder(theirs, other.uid(), 0777);
+    bool swapped = false;
+    kv::file::SetRuntimeCheckedHook([&](const QString& dir) {
+        if (dir != run) return;
+        swapped = QFile::rename(run, checked) && QFile::link(theirs, run);
+    });
+    const Folders f = Folders::detect(pkg);
+    kv::file::SetRuntimeCheckedHook({});
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(f.runtimeDir, run);
+    RunLock lock(f);
+    QString why;
+    ASSERT_EQ(lock.take(&why), RunLock::Result::Taken) << qPrintable(why);
+    const int work = OpenWorkFolders(f, &why);
+    ASSERT_GE(work, 0) << qPrintable(why);
+    const QString made = MakeRunFolder(f, work);
+    close(work);
+    ASSERT_TRUE(made.startsWith(run + "/kelvara-setup/TVTMP")) << qPrintable(made);
+    const QString name = QFileInfo(CleanPath(made)).fileName();
+    EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_TRUE(QFileInfo(checked + "/TAVSETUP.lock").isFile());
+    EXPECT_TRUE(kv::file::IsPrivateFolder(checked + "/kelvara-setup/" + name));
+    // The run's work folder goes by name (through the link nothing is found), the lock by the handle.
+    QDir(checked + "/kelvara-setup/" + name).removeRecursively();
+    QDir(checked + "/kelvara-setup/TVTMPtest").removeRecursively();
+    lock.release();
+    EXPECT_EQ(QDir(checked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QFile::remove(run);
+    QFile::rename(checked, run);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,6 +9,8 @@
 
 #include "installer/core/Registry.h"
 #include "Sandbox.h"
+#include "tests/support/TestTime.h"
+#include "tests/support/UnreadablePlaces.h"
 
 using namespace kv::setup;
 
@@ -118,4 +121,48 @@ TEST_F(RegistryTest, HivesOutsideTheSandboxAreRefused) {
     Registry outside(QStringLiteral("/tmp/kelvara-hive-outside"), &ctx->guard);
     EXPECT_FALSE(outside.setValue(Root::CurrentUser, "Software\\A\\B", "v", RegValue::str("x")));
     EXPECT_FALSE(QFileInfo::exists("/tmp/kelvara-hive-outside"));
+}
+
+// A hive that cannot be read (something else in its place, too large, or cut short) is refused
+// by its name and the reason, at once, and never replaced by one holding only the new value: the
+// uninstall command stored in it is kept. It counts as holding values, so the installer's folder
+// is never tidied away with it.
+TEST_F(RegistryTest, AHiveThatCannotBeReadIsRefusedByNameAndNeverReplaced) {
+    Registry& reg = ctx->registry;
+    const QString entry = kUninstallRoot + "\\Kelvara";
+    ASSERT_TRUE(reg.setValue(Root::LocalMachine, entry, "UninstallString", RegValue::str("UNTAVSET.EXE \"x/UNSETUP.INI\"")));
+    const QString hive = reg.hivePath(Root::LocalMachine);
+    const QByteArray whole = readFile(hive);
+    auto places = testsupport::UnreadablePlaces(9'700'000, "8 MiB");
+    places.push_back({"a hive cut short",
+                      [&whole](const QString& p) {
+                          QFile f(p);
+                          return f.open(QIODevice::WriteOnly) && f.write(whole.left(whole.size() / 2)) > 0;
+                      },
+                      QString::fromUtf8("ファイルの内容が壊れています（")});
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.what);
+        testsupport::RemovePlace(hive);
+        ASSERT_TRUE(place.make(hive));
+        const auto before = kvtest::snapshot(folders.registryFolder());
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(reg.setValue(Root::LocalMachine, "SOFTWARE\\Kelvara\\New", "Path", RegValue::str("x")));
+        EXPECT_FALSE(reg.createKey(Root::LocalMachine, "SOFTWARE\\Kelvara\\Other"));
+        EXPECT_EQ(ChangeSharedCount(reg, path("home/.local/lib/a.so"), true), 0);
+        EXPECT_FALSE(reg.value(Root::LocalMachine, entry, "UninstallString"));
+        EXPECT_TRUE(reg.holdsValues());
+        const QString why = reg.refusalText();
+        EXPECT_LT(timer.elapsed(), testsupport::waitMs(1000));
+        EXPECT_TRUE(why.contains(QString::fromUtf8("ファイル「%1」を読み込めません: ").arg(hive) + place.reason)) << why.toStdString();
+        EXPECT_TRUE(why.endsWith(QString::fromUtf8("このファイルは書き換えていません。"))) << why.toStdString();
+        EXPECT_EQ(kvtest::snapshot(folders.registryFolder()), before);
+        testsupport::RemovePlace(hive);
+    }
+    // Whole again: read and written as before, and nothing is refused.
+    writeFile(hive, whole);
+    EXPECT_EQ(reg.refusalText(), "");
+    EXPECT_EQ(reg.value(Root::LocalMachine, entry, "UninstallString")->text, "UNTAVSET.EXE \"x/UNSETUP.INI\"");
+    EXPECT_TRUE(reg.setValue(Root::LocalMachine, "SOFTWARE\\Kelvara\\New", "Path", RegValue::str("x")));
+    EXPECT_TRUE(reg.value(Root::LocalMachine, entry, "UninstallString"));
 }

@@ -5,8 +5,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "installer/core/Description.h"
 #include "installer/core/Errors.h"
+#include "installer/core/MadeNote.h"
 #include "installer/core/Pending.h"
 #include "installer/core/RunTexts.h"
 #include <QProcess>
@@ -346,43 +349,73 @@ File2=(App)station\*.log
     EXPECT_TRUE(QFileInfo(folders.configHome).isDir());  // there before
 }
 
-// The record cannot be written (a folder stands in its place), or the installer's records
-// folder is not a folder: the run says it failed, never "完了", and enters nothing to uninstall.
+// The record cannot be written (a folder stands in its place): the run says it failed, never
+// "完了", and enters nothing to uninstall. The installer's records folder is not a folder: the
+// note of what the run makes cannot be written there, so the run makes nothing and says why.
 TEST_F(RunsTest, ARecordThatCannotBeWrittenIsAFailure) {
-    for (int blocked = 0; blocked < 2; ++blocked) {
-        if (blocked == 0) {
-            QDir().mkpath(app() + "UNSETUP.INI");
-        } else {
-            QDir(app()).removeRecursively();
-            QDir(folders.win).removeRecursively();
-            writeFile(folders.win.chopped(1), "not a folder");
-        }
-        FakeView view;
-        FakeRestarter restarter;
-        ui.shown.clear();
-        auto s = session();
-        ASSERT_EQ(install(*s, view, restarter), RunOutcome::Finished);
-        EXPECT_TRUE(view.status.contains(QString::fromUtf8("アンインストール情報を更新しています．．．失敗\r\n"))) << qPrintable(view.status);
-        EXPECT_FALSE(view.status.contains(QString::fromUtf8("から行うことができます")));
-        // The page names what is missing: the record, or (the installer's folder blocked) the
-        // uninstaller, never a record that was written, nor a command whose program is missing.
-        const QString missing = blocked == 0 ? QString::fromUtf8("アンインストール情報(UNSETUP.INI)を書き込めなかったため")
-                                             : QString::fromUtf8("アンインストールプログラム(UNTAVSET.EXE)をコピーできなかったため");
-        const QString cannot = missing + QString::fromUtf8("、完了するまでこのプログラムのアンインストールはできません。");
-        EXPECT_TRUE(view.status.contains(cannot)) << qPrintable(view.status);
-        EXPECT_FALSE(view.status.contains("UNTAVSET.EXE \""));
-        EXPECT_FALSE(view.finalMessage.contains(QString::fromUtf8("完了しました")));
-        EXPECT_TRUE(view.finalMessage.startsWith(QString::fromUtf8("インストールは完了していません。次の処理が失敗しました。\r\n")))
-            << qPrintable(view.finalMessage);
-        EXPECT_TRUE(view.finalMessage.contains(QString::fromUtf8("　・記録の更新(")));
-        EXPECT_TRUE(view.finalMessage.contains(cannot)) << qPrintable(view.finalMessage);
-        EXPECT_FALSE(view.finalMessage.contains("UNTAVSET.EXE \""));
-        EXPECT_EQ(lastLog.contains("<UnSetupFile> " + app() + "UNSETUP.INI\r\n"), blocked == 0) << qPrintable(lastLog);
-        EXPECT_EQ(QFileInfo(app() + "UNSETUP.INI").isFile(), blocked == 1);
-        ASSERT_FALSE(ui.shown.isEmpty());
-        EXPECT_EQ(ui.shown.last().caption, QString::fromUtf8("警告"));  // the offer of the details
-        EXPECT_FALSE(ctx->registry.keyExists(Root::LocalMachine, kUninstallRoot + QString::fromUtf8("\\Fixture 表示ポート")));
+    QDir().mkpath(app() + "UNSETUP.INI");
+    FakeView view;
+    FakeRestarter restarter;
+    ui.shown.clear();
+    auto s = session();
+    ASSERT_EQ(install(*s, view, restarter), RunOutcome::Finished);
+    EXPECT_TRUE(view.status.contains(QString::fromUtf8("アンインストール情報を更新しています．．．失敗\r\n"))) << qPrintable(view.status);
+    EXPECT_FALSE(view.status.contains(QString::fromUtf8("から行うことができます")));
+    // The page names what is missing, never a command whose record is missing.
+    const QString cannot = QString::fromUtf8("アンインストール情報(UNSETUP.INI)を書き込めなかったため、完了するまでこのプログラムのアンインストールはできません。");
+    EXPECT_TRUE(view.status.contains(cannot)) << qPrintable(view.status);
+    EXPECT_FALSE(view.status.contains("UNTAVSET.EXE \""));
+    EXPECT_FALSE(view.finalMessage.contains(QString::fromUtf8("完了しました")));
+    EXPECT_TRUE(view.finalMessage.startsWith(QString::fromUtf8("インストールは完了していません。次の処理が失敗しました。\r\n")))
+        << qPrintable(view.finalMessage);
+    EXPECT_TRUE(view.finalMessage.contains(QString::fromUtf8("　・記録の更新(")));
+    EXPECT_TRUE(view.finalMessage.contains(cannot)) << qPrintable(view.finalMessage);
+    EXPECT_FALSE(view.finalMessage.contains("UNTAVSET.EXE \""));
+    EXPECT_TRUE(lastLog.contains("<UnSetupFile> " + app() + "UNSETUP.INI\r\n")) << qPrintable(lastLog);
+    ASSERT_FALSE(ui.shown.isEmpty());
+    EXPECT_EQ(ui.shown.last().caption, QString::fromUtf8("警告"));  // the offer of the details
+    EXPECT_FALSE(ctx->registry.keyExists(Root::LocalMachine, kUninstallRoot + QString::fromUtf8("\\Fixture 表示ポート")));
+
+    QDir(app()).removeRecursively();
+    QDir(folders.win).removeRecursively();
+    writeFile(folders.win.chopped(1), "not a folder");
+    const auto before = kvtest::snapshot(folders.home);
+    FakeView blocked;
+    ui.shown.clear();
+    auto again = session();
+    EXPECT_EQ(install(*again, blocked, restarter), RunOutcome::Stopped);
+    const QString note = MadeNote(folders, CleanPath(app())).file();
+    ASSERT_FALSE(ui.shown.isEmpty());
+    const auto said = std::find_if(ui.shown.begin(), ui.shown.end(), [&](const kvtest::FakeUi::Shown& m) { return m.text.contains(note); });
+    ASSERT_NE(said, ui.shown.end());
+    EXPECT_TRUE(said->text.startsWith(QString::fromUtf8("インストールの経過を記録できないため、インストールを続行できません。\r\n") + note + ": "))
+        << qPrintable(said->text);
+    EXPECT_FALSE(QFileInfo::exists(app()));
+    EXPECT_EQ(kvtest::changes(before, kvtest::snapshot(folders.home)), "");
+}
+
+// The hive of the uninstall entries cut short (or anything else that cannot be read in its
+// place): neither an installation nor the uninstallation starts; the page names the hive and
+// why, and the hive keeps its bytes (the uninstall command in it is not lost).
+TEST_F(RunsTest, AHiveCutShortStopsEveryRunAndIsNeverReplaced) {
+    ASSERT_EQ(installInto(app()), RunOutcome::Finished);
+    const QString hive = ctx->registry.hivePath(Root::LocalMachine);
+    const QByteArray whole = readFile(hive);
+    ASSERT_TRUE(whole.contains("UninstallString"));
+    const QByteArray cut = whole.left(whole.size() * 2 / 3);
+    writeFile(hive, cut);
+    const auto before = kvtest::snapshot(root);
+    for (const QStringList& args : {QStringList{}, QStringList{app() + "UNSETUP.INI"}}) {
+        SCOPED_TRACE(args.isEmpty() ? "installing" : "uninstalling");
+        Session s(args, pkg + "setup");
+        s.ctx->ui = &ui;
+        EXPECT_FALSE(s.start());
+        EXPECT_TRUE(s.error.startsWith(QString::fromUtf8("エラーが発生しました。\r\nファイル「%1」を読み込めません: ファイルの内容が壊れています（").arg(hive)))
+            << qPrintable(s.error);
+        EXPECT_TRUE(s.error.endsWith(QString::fromUtf8("このファイルは書き換えていません。\r\n\r\n処理は続行できません。"))) << qPrintable(s.error);
     }
+    EXPECT_EQ(readFile(hive), cut);
+    EXPECT_EQ(kvtest::changes(before, kvtest::snapshot(root)), "");
 }
 
 TEST_F(RunsTest, ARestartThatCannotBeAskedForIsSaid) {

@@ -337,6 +337,68 @@ TEST_F(SetupWindowTest, AnEarlierRecordThatIsNoTextIsNeverReplaced) {
     EXPECT_EQ(readFile(record), bad);
 }
 
+// A description, the package list or the licence that cannot be read, whatever stands in its
+// place: the page says which file and why, only 終了(E) is offered, and the program ends with
+// status 1, since it installed (or uninstalled) nothing.
+TEST_F(SetupWindowTest, EveryRefusedStartEndsWithStatus1) {
+    QByteArray good;
+    ASSERT_TRUE(kv::text::toCp932(kv::text::toCrlf(QString::fromUtf8(kDescription)), good));
+    auto places = testsupport::UnreadablePlaces(qint64(4) << 30, "8 MiB");  // a 4 GiB sparse file among them
+    places.push_back({"bad bytes", [](const QString& p) {
+                          QFile f(p);
+                          return f.open(QIODevice::WriteOnly) && f.write("[X]\r\nMemo=\x82\xFF\x81\x7F\xFD\r\n") > 0;
+                      },
+                      QString::fromUtf8("の2行目に文字として読めないバイトがあります")});
+    const QString record = path("elsewhere/UNSETUP.INI");
+    const struct { const char* what; QString file; QStringList args; bool licence; } files[] = {
+        {"SETUP.INI", pkg + "SETUP.INI", {}, false},
+        {"the package list", folders.win + "TAVPKGS.INI", {}, false},
+        {"the licence", pkg + "EULA.TXT", {}, true},
+        {"an installed UNSETUP.INI", record, {record}, false},
+        {"the package list, uninstalling", folders.win + "TAVPKGS.INI", {record}, false},
+    };
+    int cases = 0;
+    for (const auto& f : files) {
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(f.what) + " as " + place.what);
+            ++cases;
+            QDir().mkpath(QFileInfo(record).path());
+            QDir().mkpath(folders.win);
+            QByteArray description = good;
+            if (f.licence) description.replace("[DefaultFolder]", "[EULA]\r\nFile=EULA.TXT\r\n[DefaultFolder]");
+            writeFile(pkg + "SETUP.INI", description);
+            writeFile(record, good);
+            testsupport::RemovePlace(folders.win + "TAVPKGS.INI");
+            testsupport::RemovePlace(f.file);
+            ASSERT_TRUE(place.make(f.file));
+            s = std::make_unique<Session>(f.args, pkg + "setup");
+            s->ctx->ui = &ui;
+            s->start();
+            dlg = std::make_unique<TfrmMain>(*s, ui, restarter);
+            dlg->onAction = [this](PageFlow::Action a) { actions << a; };
+            dlg->start();
+            if (f.licence) dlg->btnEvent->click();  // the title page, then the licence
+            const QString message = dlg->lblMessage->text();
+            EXPECT_TRUE(shown(dlg->grpMessage));
+            EXPECT_TRUE(message.contains(QString::fromUtf8("ファイル「%1」").arg(f.file))) << message.toStdString();
+            EXPECT_TRUE(message.contains(place.reason)) << message.toStdString();
+            EXPECT_TRUE(message.contains(QString::fromUtf8("続行できません。"))) << message.toStdString();
+            EXPECT_FALSE(dlg->btnEvent->isEnabled());
+            ASSERT_TRUE(dlg->btnEnd->isEnabled());
+            EXPECT_TRUE(dlg->btnEnd->text().endsWith(QString::fromUtf8("終了(&E)"))) << dlg->btnEnd->text().toStdString();
+            dlg->btnEnd->click();
+            EXPECT_EQ(dlg->result(), QDialog::Rejected);
+            EXPECT_EQ(dlg->exitStatus(), 1);
+            dlg.reset();
+            s.reset();
+            testsupport::RemovePlace(f.file);
+        }
+    }
+    EXPECT_EQ(cases, 25);
+    EXPECT_TRUE(actions.isEmpty());
+    EXPECT_TRUE(ui.shown.isEmpty());
+}
+
 // The environment of the tests' build of setup, in the sandbox, without a screen.
 static QProcessEnvironment sandboxedEnvironment(const QString& root) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -356,7 +418,7 @@ TEST_F(SetupWindowTest, ASecondInstanceEndsAtOnce) {
     t.start();
     second.start(SETUP_PROGRAM, {});
     ASSERT_TRUE(second.waitForFinished(10000));
-    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.exitCode(), 1);  // it did nothing
     EXPECT_LT(t.elapsed(), 5000);
     // Without the lock held the installer stays up, showing its windows.
     held.unlock();
@@ -462,6 +524,7 @@ TEST_F(SetupWindowTest, WholeRunsThroughTheWindows) {
     }
     EXPECT_EQ(dlg->lastOutcome, RunOutcome::Finished);
     EXPECT_FALSE(dlg->lastIncomplete);
+    EXPECT_EQ(dlg->exitStatus(), 0);
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
     EXPECT_TRUE(dlg->frmStatus->lblMessage->text().contains(QString::fromUtf8("【処理完了】")));
     ASSERT_TRUE(QFileInfo::exists(app() + "UNSETUP.INI"));
@@ -473,6 +536,7 @@ TEST_F(SetupWindowTest, WholeRunsThroughTheWindows) {
     dlg->btnEvent->click();
     EXPECT_EQ(dlg->lastOutcome, RunOutcome::Finished);
     EXPECT_EQ(again.finalText, QString::fromUtf8("アンインストールを完了しました。"));
+    EXPECT_EQ(dlg->exitStatus(), 0);
     EXPECT_EQ(again.finalFocus, static_cast<QWidget*>(dlg->optSelectType1));
     EXPECT_TRUE(again.returnSent);
     EXPECT_FALSE(again.returnIgnored);
@@ -489,12 +553,15 @@ TEST_F(SetupWindowTest, AnIncompleteInstallationEndsWithAFailure) {
     dlg->btnEvent->click();
     EXPECT_EQ(dlg->lastOutcome, RunOutcome::Finished);
     EXPECT_TRUE(dlg->lastIncomplete);
+    EXPECT_EQ(dlg->exitStatus(), 1);
     EXPECT_TRUE(driver.finalText.startsWith(QString::fromUtf8("インストールは完了していません。"))) << qPrintable(driver.finalText);
     EXPECT_FALSE(dlg->frmStatus->lblMessage->text().contains(QString::fromUtf8("【処理完了】")));
 }
 
 // The package the build lays out beside the staged installer: Kelvara installs into the
-// user's programs folder with its menu entries and its new database, and goes again.
+// user's programs folder with its menu entries and its new database, and goes again, leaving the
+// home as it was: also when the programs it starts (the barcode maker's registration) have no
+// runtime folder of the user's to use, since registering makes no lock and no ~/.cache.
 TEST_F(SetupWindowTest, KelvaraPackageInstallsAndUninstalls) {
     const QString stage = QStringLiteral(KELVARA_STAGE_SETUP "/");
     if (!QFileInfo::exists(stage + "SETUP.INI")) GTEST_SKIP() << "the package is not staged";
@@ -502,64 +569,83 @@ TEST_F(SetupWindowTest, KelvaraPackageInstallsAndUninstalls) {
     QDir().mkpath(folders.smn);
     QDir().mkpath(folders.dataHome + "/dbus-1/services");  // the user's bus services, shared with other programs
     for (const QString& f : {folders.sys, folders.win, folders.prg, folders.sup}) ASSERT_TRUE(QDir().rmdir(f)) << qPrintable(f);
+    ASSERT_FALSE(QFileInfo::exists(folders.cacheHome));
     const auto before = kvtest::snapshot(folders.home);
     for (const QString& f : QDir(stage).entryList(QDir::Files)) {
         QFile::remove(pkg + f);
         ASSERT_TRUE(QFile::copy(stage + f, pkg + f)) << qPrintable(f);
     }
-    qputenv("KELVARA_ADMIN_CODE", "SANDBOX1");
-    WaitingRunner waiting;
-    auto inst = std::make_unique<Session>(QStringList{}, pkg + "setup");
-    inst->ctx->ui = &ui;
-    inst->ctx->runner = &waiting;
-    ASSERT_TRUE(inst->start());
-    const QString kelvara = folders.prg + "Kelvara/";
-    EXPECT_EQ(inst->folder, kelvara);
-    kvtest::FakeView view;
-    {
-        InstallChoices c;
-        c.folder = inst->folder;
-        c.startMenu = inst->startMenu.ticked;
-        c.desktop = inst->desktop.ticked;
-        Runs runs(*inst, view, restarter);
-        ASSERT_EQ(runs.install(c), RunOutcome::Finished);
-        EXPECT_EQ(runs.errorLog, "");
-    }
-    inst.reset();
-    qunsetenv("KELVARA_ADMIN_CODE");
-    EXPECT_TRUE(QFileInfo(kelvara + "KelvaraPlus/KelvaraPlus").isExecutable());
-    EXPECT_TRUE(QFileInfo(kelvara + "Kodrixcd/Kodrixcd").isExecutable());
-    EXPECT_TRUE(QFileInfo::exists(kelvara + "KelvaraPlus/sound/pikabu.wav"));
-    EXPECT_EQ(readFile(kelvara + "KelvaraPlus/Label.ini"), readFile(stage + "Label.ini"));
-    EXPECT_TRUE(QFileInfo::exists(kelvara + "KelvaraPlus/data/kelvara.db")) << qPrintable(waiting.started.join(' '));
-    const QString menu = QString::fromUtf8(readFile(folders.sta + "Kelvara/KelvaraPlus.desktop"));
-    EXPECT_TRUE(menu.contains("Exec=" + kelvara + "KelvaraPlus/KelvaraPlus\n")) << qPrintable(menu);
-    EXPECT_TRUE(menu.contains("Path=" + kelvara + "KelvaraPlus\n"));
-    EXPECT_TRUE(QFileInfo::exists(folders.sta + "Kelvara/Kodrixcd.desktop"));
-    EXPECT_TRUE(QFileInfo::exists(folders.dsk + "KelvaraPlus.desktop"));
-    // The barcode maker registered its bus service (in the private home) at the installation.
-    const QString service = folders.dataHome + "/dbus-1/services/org.kelvara.Kodrixcd.service";
-    EXPECT_TRUE(QString::fromUtf8(readFile(service)).contains(kelvara + "Kodrixcd/Kodrixcd")) << qPrintable(readFile(service));
+    const QString othersRuntime = path("others-run");
+    QDir().mkpath(othersRuntime);
+    const bool given = geteuid() == 0 && chown(QFile::encodeName(othersRuntime).constData(), 65534, gid_t(-1)) == 0 &&
+                       chmod(QFile::encodeName(othersRuntime).constData(), 0700) == 0;
+    const struct { const char* what; QString runtime; bool unset; } runtimes[] = {
+        {"the user's runtime folder", path("run"), false},
+        {"no runtime folder", {}, true},
+        {"another user's runtime folder", othersRuntime, false},
+    };
+    for (const auto& r : runtimes) {
+        SCOPED_TRACE(r.what);
+        if (!r.unset && r.runtime == othersRuntime && !given) continue;  // giving a folder away needs root
+        if (r.unset) qunsetenv("XDG_RUNTIME_DIR");
+        else qputenv("XDG_RUNTIME_DIR", r.runtime.toUtf8());
+        qputenv("KELVARA_ADMIN_CODE", "SANDBOX1");
+        WaitingRunner waiting;
+        auto inst = std::make_unique<Session>(QStringList{}, pkg + "setup");
+        inst->ctx->ui = &ui;
+        inst->ctx->runner = &waiting;
+        ASSERT_TRUE(inst->start());
+        const QString kelvara = folders.prg + "Kelvara/";
+        EXPECT_EQ(inst->folder, kelvara);
+        kvtest::FakeView view;
+        {
+            InstallChoices c;
+            c.folder = inst->folder;
+            c.startMenu = inst->startMenu.ticked;
+            c.desktop = inst->desktop.ticked;
+            Runs runs(*inst, view, restarter);
+            ASSERT_EQ(runs.install(c), RunOutcome::Finished);
+            EXPECT_EQ(runs.errorLog, "");
+        }
+        inst.reset();
+        qunsetenv("KELVARA_ADMIN_CODE");
+        EXPECT_TRUE(QFileInfo(kelvara + "KelvaraPlus/KelvaraPlus").isExecutable());
+        EXPECT_TRUE(QFileInfo(kelvara + "Kodrixcd/Kodrixcd").isExecutable());
+        EXPECT_TRUE(QFileInfo::exists(kelvara + "KelvaraPlus/sound/pikabu.wav"));
+        EXPECT_EQ(readFile(kelvara + "KelvaraPlus/Label.ini"), readFile(stage + "Label.ini"));
+        EXPECT_TRUE(QFileInfo::exists(kelvara + "KelvaraPlus/data/kelvara.db")) << qPrintable(waiting.started.join(' '));
+        const QString menu = QString::fromUtf8(readFile(folders.sta + "Kelvara/KelvaraPlus.desktop"));
+        EXPECT_TRUE(menu.contains("Exec=" + kelvara + "KelvaraPlus/KelvaraPlus\n")) << qPrintable(menu);
+        EXPECT_TRUE(menu.contains("Path=" + kelvara + "KelvaraPlus\n"));
+        EXPECT_TRUE(QFileInfo::exists(folders.sta + "Kelvara/Kodrixcd.desktop"));
+        EXPECT_TRUE(QFileInfo::exists(folders.dsk + "KelvaraPlus.desktop"));
+        // The barcode maker registered its bus service (in the private home) at the installation.
+        const QString service = folders.dataHome + "/dbus-1/services/org.kelvara.Kodrixcd.service";
+        EXPECT_TRUE(QString::fromUtf8(readFile(service)).contains(kelvara + "Kodrixcd/Kodrixcd")) << qPrintable(readFile(service));
+        EXPECT_FALSE(QFileInfo::exists(folders.cacheHome));
 
-    // Files the programs make as they run.
-    writeFile(kelvara + "KelvaraPlus/kelvara20260401.log", "log");
-    writeFile(kelvara + "Kodrixcd/Kodrixcd.ini", "[x]");
-    const QString command = ctx->registry.value(Root::LocalMachine, kUninstallRoot + "\\Kelvara", "UninstallString")->text;
-    EXPECT_EQ(command, folders.win + "UNTAVSET.EXE \"" + kelvara + "UNSETUP.INI\"");
-    auto un = std::make_unique<Session>(QStringList{kelvara + "UNSETUP.INI"}, folders.win + "UNTAVSET.EXE");
-    un->ctx->ui = &ui;
-    un->ctx->runner = &waiting;
-    ASSERT_TRUE(un->start());
-    {
-        Runs runs(*un, view, restarter);
-        ASSERT_EQ(runs.uninstall(), RunOutcome::Finished);
-        EXPECT_EQ(runs.errorLog, "");
+        // Files the programs make as they run.
+        writeFile(kelvara + "KelvaraPlus/kelvara20260401.log", "log");
+        writeFile(kelvara + "Kodrixcd/Kodrixcd.ini", "[x]");
+        const QString command = ctx->registry.value(Root::LocalMachine, kUninstallRoot + "\\Kelvara", "UninstallString")->text;
+        EXPECT_EQ(command, folders.win + "UNTAVSET.EXE \"" + kelvara + "UNSETUP.INI\"");
+        auto un = std::make_unique<Session>(QStringList{kelvara + "UNSETUP.INI"}, folders.win + "UNTAVSET.EXE");
+        un->ctx->ui = &ui;
+        un->ctx->runner = &waiting;
+        ASSERT_TRUE(un->start());
+        {
+            Runs runs(*un, view, restarter);
+            ASSERT_EQ(runs.uninstall(), RunOutcome::Finished);
+            EXPECT_EQ(runs.errorLog, "");
+            EXPECT_FALSE(runs.incomplete);
+        }
+        un.reset();
+        // Exactly as it was, the installer's own folder (the uninstaller, its records) and the folders
+        // made for the installation and its menu included; the bus service file too.
+        EXPECT_EQ(kvtest::changes(before, kvtest::snapshot(folders.home)), "");
+        EXPECT_FALSE(QFileInfo::exists(service));
     }
-    un.reset();
-    // Exactly as it was, the installer's own folder (the uninstaller, its records) and the folders
-    // made for the installation and its menu included; the bus service file too.
-    EXPECT_EQ(kvtest::snapshot(folders.home), before);
-    EXPECT_FALSE(QFileInfo::exists(service));
+    qputenv("XDG_RUNTIME_DIR", path("run").toUtf8());
 }
 
 // The main page refuses a folder that cannot be an installation folder, says why, and stays.

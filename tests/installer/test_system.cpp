@@ -1,14 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include "installer/core/Errors.h"
+#include "installer/core/MadeNote.h"
 #include "installer/core/Ops.h"
 #include "installer/core/Pending.h"
 #include "installer/core/Process.h"
 #include "Sandbox.h"
+#include "platform/file/readfile.h"
+#include "tests/support/TestTime.h"
 
 using namespace kv::setup;
 
@@ -150,4 +161,60 @@ TEST_F(SystemTest, PendingMovesAndDeletesWaitForApply) {
     EXPECT_FALSE(QFileInfo::exists(folders.win + "TVTMP1.TMP"));
     EXPECT_FALSE(QFileInfo::exists(pending.file()));
     EXPECT_FALSE(QFileInfo::exists(folders.sup + "kelvara-setup-pending.desktop"));
+}
+
+namespace {
+// True when call ends within ms and returns true; it runs in a child process, so one that would
+// wait for ever is killed instead of the test.
+bool EndsWithin(int ms, const std::function<bool()>& call) {
+    const pid_t child = fork();
+    if (child == 0) _exit(call() ? 0 : 1);
+    QElapsedTimer timer;
+    timer.start();
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (timer.elapsed() > ms) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return false;
+        }
+        usleep(10000);
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+}  // namespace
+
+// The installer's own lists (the pending work, the note of what a run made, a kept record) are read
+// through the bounded reader: a named pipe in a list's place is refused at once, never waited on;
+// a list larger than the bound is not read at all; a note's last line cut short (by a full disk)
+// never names a path.
+TEST_F(SystemTest, TheInstallersOwnListsAreReadWithinTheirBoundWithoutWaiting) {
+    ASSERT_TRUE(ctx->setInstallFolder(folders.prg + "K/"));
+    const MadeNote note(folders, CleanPath(folders.prg + "K"));
+    const QString pending = Pending(*ctx).file(), kept = folders.win + "UNSETUP-0123456789abcdef.INI";
+    const QByteArray line = ("DELETE\t" + folders.prg + "K/locked.txt\t" + folders.prg + "K\n").toUtf8();
+    const QByteArray noted = ("FOLDER\t" + folders.prg + "K/data/\n").toUtf8();
+    const struct { const char* what; QString file; std::function<bool()> readsNothing; QByteArray whole; } lists[] = {
+        {"the pending list", pending, [&] { return Pending(*ctx).entries().isEmpty(); }, line},
+        {"the note", note.file(), [&] { return note.read().folders.isEmpty(); }, noted},
+        {"a kept record", kept, [&] { return !ReadPrivateFile(kept); }, "[SetupFolder]\r\nFolder=x\r\n"},
+    };
+    QDir().mkpath(folders.win);
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.what);
+        QFile::remove(l.file);
+        ASSERT_EQ(mkfifo(QFile::encodeName(l.file).constData(), 0600), 0);
+        EXPECT_TRUE(EndsWithin(testsupport::waitMs(2000), l.readsNothing)) << "a named pipe was waited on or read";
+        QFile::remove(l.file);
+        writeFile(l.file, l.whole);
+        ASSERT_TRUE(QFile(l.file).resize(kv::file::kIniLimit + 1));  // the rest sparse
+        ASSERT_TRUE(QFile::setPermissions(l.file, QFile::ReadOwner | QFile::WriteOwner));
+        EXPECT_TRUE(EndsWithin(testsupport::waitMs(2000), l.readsNothing)) << "a list over the bound was read";
+        QFile::resize(l.file, l.whole.size());
+        EXPECT_FALSE(l.readsNothing()) << "the list itself is read";
+        QFile::remove(l.file);
+    }
+    writeFile(note.file(), noted + "FOLDER\t" + QFile::encodeName(folders.prg) + "K/da");
+    ASSERT_TRUE(QFile::setPermissions(note.file(), QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_EQ(note.read().folders, QStringList({folders.prg + "K/data/"}));
 }
