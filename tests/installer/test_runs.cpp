@@ -394,6 +394,23 @@ TEST_F(RunsTest, ARecordThatCannotBeWrittenIsAFailure) {
     EXPECT_EQ(kvtest::changes(before, kvtest::snapshot(folders.home)), "");
 }
 
+// The registry's folder is not a folder: the package's key and the uninstall entry cannot be
+// written, and the last page says so; never "完了".
+TEST_F(RunsTest, ARegistryKeyThatCannotBeWrittenIsAFailure) {
+    writeFile(folders.registryFolder().chopped(1), "not a folder");
+    FakeView view;
+    FakeRestarter restarter;
+    auto s = session();
+    kv::setup::InstallChoices c;
+    c.folder = s->folder;
+    Runs runs(*s, view, restarter);
+    ASSERT_EQ(runs.install(c), RunOutcome::Finished);
+    EXPECT_TRUE(runs.incomplete);
+    EXPECT_TRUE(runs.errorLog.contains("<Registry> (Local)SOFTWARE\\Kelvara\\Fixture\r\n")) << qPrintable(runs.errorLog);
+    EXPECT_TRUE(view.finalMessage.contains(QString::fromUtf8("　・レジストリキーの作成(1件)\r\n"))) << qPrintable(view.finalMessage);
+    EXPECT_TRUE(view.status.contains(QString::fromUtf8("レジストリキーを作成しています．．．一部失敗\r\n"))) << qPrintable(view.status);
+}
+
 // The hive of the uninstall entries cut short (or anything else that cannot be read in its
 // place): neither an installation nor the uninstallation starts; the page names the hive and
 // why, and the hive keeps its bytes (the uninstall command in it is not lost).
