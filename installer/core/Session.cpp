@@ -70,18 +70,8 @@ bool Session::start() {
         DeleteOneFile(*ctx, f.work + name);
     ctx->workFolder = MakeRunFolder(f, workFolders);
     ::close(workFolders);
-    QString original = uninstallMode() ? argPath : f.source + QStringLiteral("SETUP.INI");
-    // Read once, within the limit of its kind, and looked at first: a description that cannot be
-    // read (too large, a folder, a device or a pipe in its place) is named with the reason. An
-    // uninstallation killed after its record went is finished by the copy it kept.
-    kv::file::ReadResult read;
-    if (const auto copy = uninstallMode() && !QFileInfo(original).isFile() ? ReadPrivateFile(KeptRecordFile(f, argPath)) : std::nullopt) {
-        original = KeptRecordFile(f, argPath);
-        read.outcome = kv::file::ReadResult::Outcome::Read;
-        read.bytes = *copy;
-    } else {
-        read = kv::file::ReadWhole(original, kv::ini::IniFile::kMaxFileBytes);
-    }
+    QString original;
+    const kv::file::ReadResult read = readDescription(&original);
     if (ctx->workFolder.isEmpty()) {
         error += QStringLiteral("【致命的エラー → 作業フォルダ作成失敗】") + kCrlf;
     } else {
@@ -174,6 +164,22 @@ bool Session::start() {
         }
     }
     return true;
+}
+
+// The description (or the record) read once, within the limit of its kind, and looked at first:
+// one that cannot be read (too large, a folder, a device or a pipe in its place) is named with the
+// reason. An uninstallation killed after its record went is finished by the copy it kept.
+kv::file::ReadResult Session::readDescription(QString* original) const {
+    *original = uninstallMode() ? argPath : folders().source + QStringLiteral("SETUP.INI");
+    if (uninstallMode() && !QFileInfo(*original).isFile())
+        if (const auto copy = ReadPrivateFile(KeptRecordFile(folders(), argPath))) {
+            *original = KeptRecordFile(folders(), argPath);
+            kv::file::ReadResult kept;
+            kept.outcome = kv::file::ReadResult::Outcome::Read;
+            kept.bytes = *copy;
+            return kept;
+        }
+    return kv::file::ReadWhole(*original, kv::ini::IniFile::kMaxFileBytes);
 }
 
 QString Session::resolveDefaultFolder() const {

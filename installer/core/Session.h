@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "installer/core/Ops.h"
+#include "platform/file/readfile.h"
 #include "platform/ini/inifile.h"
 
 namespace kv::setup {
@@ -78,6 +79,7 @@ public:
     QString packageFile(const QString& relative) const;  // package folder + relative ("\" dropped)
 
 private:
+    kv::file::ReadResult readDescription(QString* original) const;
     QString resolveDefaultFolder() const;
     QString installedElsewhere(const QString& chosen, bool* unfinished) const;
     QString checkTarget(const QString& value, QString* title) const;

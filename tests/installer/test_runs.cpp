@@ -332,6 +332,9 @@ File2=(App)station\*.log
                 << f << "\n" << qPrintable(runs.errorLog);
         EXPECT_TRUE(runs.restartOffered);
         EXPECT_EQ(view.option2, QString::fromUtf8("いいえ、ログアウトせずに、アンインストーラーを終了します。(&N)"));
+        // What waits for the next login is not a failure: the uninstallation is complete (status 0).
+        EXPECT_FALSE(runs.incomplete);
+        EXPECT_EQ(view.finalButton, QString::fromUtf8("アンインストール完了(&E)"));
     }
     for (const char* f : {"station/station", "station/Label.ini", "station/data.db", "station/day.log"})
         EXPECT_EQ(QFileInfo::exists(app + f), true) << f;  // nothing pulled from under the running station
