@@ -271,7 +271,7 @@ inline constexpr SettingDef K{kSystem, "K", SettingKind::Text, ""};
     QStringList read;
     for (const DeclaredSetting& d : DeclaredSettings(header))
         read << QStringLiteral("%1 %2/%3%4").arg(d.name, d.key1, d.key2, d.ranged ? QStringLiteral(" ranged") : QString());
-    EXPECT_EQ(read, (QStringList{"A K/A", "B K/B ranged", "C K/C", "D K/D", "E K/E", "F K/F", "G K/G", "K K/"}));
+    EXPECT_EQ(read.join(QStringLiteral(", ")).toStdString(), "A K/A, B K/B ranged, C K/C, D K/D, E K/E, F K/F, G K/G, K K/");
 }
 
 // The table the writer checks rows against lists every setting the header declares: a declared
