@@ -4,8 +4,8 @@
 Read from every C++ file of main/, whatever its suffix: statement text outside the catalogue's
 files, a use of the Qt connection beneath `Database` (`QSqlDatabase`, `QSqlQuery`, which could
 run any text, also reached by the connection's name) outside the data layer's own pieces, the
-catalogue's maker of statements (`Maker::make`, `RawSql::statement`) outside the catalogue, a
-class of those names defined again, the marks that let RawSql.h and CatalogueParts.h compile
+catalogue's maker of statements (`Maker::make`, `RawSql::statement`) outside the catalogue, what
+`Statement` and `Database` befriend (`Maker`, `RawSql`, `QueryFirstRow`) defined again, the marks that let RawSql.h and CatalogueParts.h compile
 (KELVARA_RAW_SQL, KELVARA_CATALOGUE) set outside the build files, and a catalogue file that runs
 a statement (it only builds them). The schema and the connection's own statements (Database.cpp:
 PRAGMAs, BEGIN, the table list) are the only statements kept apart.
@@ -38,8 +38,11 @@ ALLOWED_QT = {"main/data/Database.cpp", "main/data/Database.h", "main/data/First
 QT_CONNECTION = re.compile(r"\bQSql(?:Database|Query|Driver|Result|QueryModel|TableModel|RelationalTableModel)\b")
 # The catalogue's maker of statements, for the catalogue alone.
 MAKER = re.compile(r"\bMaker\s*::\s*make\b|\bRawSql\s*::\s*statement\b")
-# A class that the statement's maker or the connection befriends, defined again elsewhere.
-FRIEND_DEFINED = re.compile(r"\b(?:class|struct)\s+(?:\w+\s*::\s*)*(Maker|RawSql|Repeated)\b\s*(?:final\s*)?[{:]")
+# What the statement's maker or the connection befriends, defined again elsewhere: its classes,
+# and the function that reads the kept query (a definition: the parameters, then a body).
+FRIEND_DEFINED = re.compile(r"\b(?:class|struct)\s+(?:\w+\s*::\s*)*(Maker|RawSql|Repeated)\b\s*(?:final\s*)?[{:]"
+                            r"|\b(QueryFirstRow)\s*\([^;{}()]*\)\s*\{")
+FRIEND_HOMES = {"Maker": CATALOGUE_PARTS, "RawSql": RAW_SQL, "Repeated": RAW_SQL, "QueryFirstRow": "main/data/FirstRow.cpp"}
 MARKS = re.compile(r"\bKELVARA_(?:RAW_SQL|CATALOGUE)\b")
 MARK_HOMES = {RAW_SQL, CATALOGUE_PARTS}
 INCLUDE_RAW = re.compile(r'#\s*include\s+"main/data/RawSql\.h"')
@@ -74,8 +77,9 @@ def text_faults(root):
             for m in MAKER.finditer(source.code):
                 name(m, "makes a statement outside the catalogue")
         for m in FRIEND_DEFINED.finditer(source.code):
-            if (m.group(1) == "Maker" and rel != CATALOGUE_PARTS) or (m.group(1) != "Maker" and rel != RAW_SQL):
-                name(m, f"defines {m.group(1)} again")
+            friend = m.group(1) or m.group(2)
+            if rel != FRIEND_HOMES[friend]:
+                name(m, f"defines {friend} again")
         if rel not in MARK_HOMES:
             for m in MARKS.finditer(source.code):
                 name(m, "sets the mark that lets a statement of its own compile")

@@ -71,7 +71,8 @@ class HouseChecksCatchThePlantedFaults(unittest.TestCase):
                       "main/station/StampPass.cpp:22: reaches the Qt connection beneath Database",
                       "main/station/StampPass.cpp:24: makes a statement outside the catalogue",
                       "main/station/StampPass.cpp:26: defines Maker again",
-                      "main/station/StampPass.cpp:30: sets the mark that lets a statement of its own compile"):
+                      "main/station/StampPass.cpp:30: sets the mark that lets a statement of its own compile",
+                      "main/station/StampPass.cpp:32: defines QueryFirstRow again"):
             self.assertIn(fault, out)
         self.assertNotIn("StayReport.cpp:5:", out)
 

@@ -29,4 +29,6 @@ namespace catalogue { struct Maker { static Statement make(); }; }
 
 #define KELVARA_RAW_SQL
 
+Rows QueryFirstRow(Database& db, const Statement& st) { return {}; }
+
 }  // namespace kp
