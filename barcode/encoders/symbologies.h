@@ -89,12 +89,14 @@ constexpr int SymbologyOfOption(std::string_view option) {
 }
 
 namespace detail {
-constexpr bool NumbersAndNamesUnique() {
-    for (int i = 0; i < kSymbologyCount; ++i)
-        for (int j = i + 1; j < kSymbologyCount; ++j) {
-            const Symbology &a = kSymbologies[i], &b = kSymbologies[j];
+// Over a table, so that a table of its own can show the check refuses what it must.
+template <std::size_t N>
+constexpr bool NumbersAndNamesUnique(const Symbology (&table)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+        for (std::size_t j = i + 1; j < N; ++j) {
+            const Symbology &a = table[i], &b = table[j];
             if (a.number == b.number || std::string_view(a.listName) == b.listName ||
-                std::string_view(a.option) == b.option)
+                std::string_view(a.modeName) == b.modeName || std::string_view(a.option) == b.option)
                 return false;
             for (const char* x : a.macroNames)
                 for (const char* y : b.macroNames)
@@ -115,7 +117,8 @@ constexpr bool KeepsTheStoredNumbers() {
 }
 }  // namespace detail
 
-static_assert(detail::NumbersAndNamesUnique(), "a symbology's number, name, option or macro name is taken twice");
+static_assert(detail::NumbersAndNamesUnique(kSymbologies),
+              "a symbology's number, list name, status-line name, option or macro name is taken twice");
 static_assert(detail::OnlyTheQrCodeHasNoEncoder(), "a one-dimensional symbology needs its encoder");
 // Stored files and automation clients hold these numbers.
 static_assert(detail::KeepsTheStoredNumbers(), "a stored symbology number was dropped or changed");

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
@@ -33,14 +32,6 @@ kp::Depts g_allDepts;
 QString personId(int i) { return QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')); }
 QString deptCode(int i) { return QStringLiteral("D%1").arg(i, 2, 10, QLatin1Char('0')); }
 
-void exec(QSqlQuery& q, std::initializer_list<QVariant> values) {
-    for (const QVariant& v : values) q.addBindValue(v);
-    if (!q.exec()) {
-        std::fprintf(stderr, "insert failed\n");
-        std::exit(1);
-    }
-}
-
 // Stays follow each other about every 158 seconds over five years, each of a random person and
 // 20 minutes to 8 hours long; those of the last half day are still open. One stay in ten has a
 // step-out; every person has a message, one in four of them unread.
@@ -60,20 +51,17 @@ void makeDatabase() {
     {
         kp::Transaction tx(db);
         for (int d = 1; d <= kDepts; ++d) db.execute(kp::GetSQL(kp::StmtInsertDept, deptCode(d), QStringLiteral("Dept %1").arg(d)));
-        QSqlQuery person(db.handle());
-        person.prepare(QStringLiteral(
+        auto person = kp::RawSql(db).repeated(QStringLiteral(
             "INSERT INTO personal (ID, Name, Name2, Mail, Birthday, Sex, Addr, Tel, Tel2, Memo1, Memo2, Memo3, Memo4, "
             "Memo5, MailSend, Dept, title, bora, stamp) VALUES (?, ?, '', '', NULL, '', '', '', '', ?, '', '', ?, NULL, "
             "'', ?, '', '', 0)"));
         for (int i = 1; i <= kPeople; ++i)
-            exec(person, {personId(i), QStringLiteral("Person %1").arg(i), QStringLiteral("memo %1").arg(i), i,
-                          deptCode(1 + (i - 1) % kDepts)});
+            person.execute({personId(i), QStringLiteral("Person %1").arg(i), QStringLiteral("memo %1").arg(i), i,
+                            deptCode(1 + (i - 1) % kDepts)});
 
-        QSqlQuery stay(db.handle());
-        stay.prepare(QStringLiteral(
+        auto stay = kp::RawSql(db).repeated(QStringLiteral(
             "INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, ?, ?, ?)"));
-        QSqlQuery leave(db.handle());
-        leave.prepare(QStringLiteral(
+        auto leave = kp::RawSql(db).repeated(QStringLiteral(
             "INSERT INTO leave (id, in_date, leave_in_date, leave_out_date, leave_time) VALUES (?, ?, ?, ?, ?)"));
         const QDateTime nowUtc(kNow.date(), kNow.time(), Qt::UTC);  // fast arithmetic, same texts
         const QDateTime first = nowUtc.addYears(-5);
@@ -91,12 +79,12 @@ void makeDatabase() {
             const QString id = personId(who(rng));
             const QString inText = kp::CanonicalDateTime(in);
             const int p = pick(rng);
-            exec(stay, {id, inText, open ? null : QVariant(kp::CanonicalDateTime(out)), places[p % 3],
-                        open ? 0 : len / 30, purposes[p % 4]});
+            stay.execute({id, inText, open ? null : QVariant(kp::CanonicalDateTime(out)), places[p % 3],
+                          open ? 0 : len / 30, purposes[p % 4]});
             if (k % 10 == 0) {
                 const QDateTime stepOut = in.addSecs(len * 30);
-                exec(leave, {id, inText, kp::CanonicalDateTime(stepOut),
-                             open ? null : QVariant(kp::CanonicalDateTime(stepOut.addSecs(600))), open ? 0 : 10});
+                leave.execute({id, inText, kp::CanonicalDateTime(stepOut),
+                               open ? null : QVariant(kp::CanonicalDateTime(stepOut.addSecs(600))), open ? 0 : 10});
             }
         }
         for (int i = 1; i <= kPeople; ++i) {

@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -77,13 +76,6 @@ inline long long SizeArgument(int& argc, char** argv, const char* name, const ch
     return value;
 }
 
-// A step of making a benchmark's database that fails ends the benchmark.
-inline void check(bool ok, const char* what) {
-    if (ok) return;
-    std::fprintf(stderr, "%s failed\n", what);
-    std::exit(1);
-}
-
 inline QString PersonId(int i) { return QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')); }
 
 // The register and stays of the records benchmarks: `people` people ("P00001".., named "氏名 n",
@@ -110,20 +102,14 @@ inline void FillRegisterAndStays(kp::Database& db, const StayFill& f) {
         for (int d = 1; d <= f.departments; ++d)
             kp::RawSql(db).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', ?, ?, '')",
                        {dept(d), QString::fromUtf8("部門%1").arg(d)});
-        QSqlQuery person(db.handle());
-        check(person.prepare("INSERT INTO personal (ID, Name, Dept, Memo1, Memo3, title, bora, stamp) "
-                             "VALUES (?, ?, ?, 'memo one', 'memo three', '', '', 0)"), "prepare");
-        for (int i = 1; i <= f.people; ++i) {
-            person.addBindValue(PersonId(i));
-            person.addBindValue(QString::fromUtf8("氏名 %1").arg(i));
-            person.addBindValue(dept(i % f.departments + 1));
-            check(person.exec(), "person");
-        }
-        QSqlQuery stay(db.handle()), leave(db.handle());
-        check(stay.prepare("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, 'Hall', ?, 'Study')"),
-              "prepare");
-        check(leave.prepare("INSERT INTO leave (id, in_date, leave_in_date, leave_out_date, leave_time) VALUES (?, ?, ?, ?, 25)"),
-              "prepare");
+        auto person = kp::RawSql(db).repeated("INSERT INTO personal (ID, Name, Dept, Memo1, Memo3, title, bora, stamp) "
+                                              "VALUES (?, ?, ?, 'memo one', 'memo three', '', '', 0)");
+        for (int i = 1; i <= f.people; ++i)
+            person.execute({PersonId(i), QString::fromUtf8("氏名 %1").arg(i), dept(i % f.departments + 1)});
+        auto stay = kp::RawSql(db).repeated(
+            "INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, 'Hall', ?, 'Study')");
+        auto leave = kp::RawSql(db).repeated(
+            "INSERT INTO leave (id, in_date, leave_in_date, leave_out_date, leave_time) VALUES (?, ?, ?, ?, 25)");
         std::uniform_int_distribution<int> who(1, f.people), length(20, 480);
         const QDateTime first = f.end.addSecs(-f.stays * 158);
         for (long long k = 0; k < f.stays; ++k) {
@@ -131,19 +117,12 @@ inline void FillRegisterAndStays(kp::Database& db, const StayFill& f) {
             const bool open = in.secsTo(f.end) < qint64(f.openHours) * 3600;
             const QString id = PersonId(who(rng));
             const QString inText = kp::CanonicalDateTime(in);
-            stay.addBindValue(id);
-            stay.addBindValue(inText);
-            stay.addBindValue(open ? QVariant(QMetaType::fromType<QString>())
-                                   : QVariant(kp::CanonicalDateTime(in.addSecs(qint64(length(rng)) * 60))));
-            stay.addBindValue(open ? 0 : 3);
-            check(stay.exec(), "stay");
-            if (f.absenceEvery > 0 && k % f.absenceEvery == 0) {
-                leave.addBindValue(id);
-                leave.addBindValue(inText);
-                leave.addBindValue(kp::CanonicalDateTime(in.addSecs(600)));
-                leave.addBindValue(kp::CanonicalDateTime(in.addSecs(2100)));
-                check(leave.exec(), "leave");
-            }
+            stay.execute({id, inText,
+                          open ? QVariant(QMetaType::fromType<QString>())
+                               : QVariant(kp::CanonicalDateTime(in.addSecs(qint64(length(rng)) * 60))),
+                          open ? 0 : 3});
+            if (f.absenceEvery > 0 && k % f.absenceEvery == 0)
+                leave.execute({id, inText, kp::CanonicalDateTime(in.addSecs(600)), kp::CanonicalDateTime(in.addSecs(2100))});
         }
         tx.commit();
     }
@@ -184,28 +163,21 @@ inline kp::Database& OpenStationDatabase(const QString& folder, const QString& f
     {
         kp::Transaction tx(db);
         kp::RawSql(db).execute("INSERT INTO Ini (KEY1, KEY2, value1, value2, note) VALUES ('SYSTEM', 'DEPT', 'D1', 'Hall', '')");
-        QSqlQuery person(db.handle());
-        check(person.prepare("INSERT INTO personal (ID, Name, Dept, title, bora, stamp) VALUES (?, ?, 'D1', '', '', 0)"),
-              "prepare");
-        for (int i = 1; i <= people; ++i) {
-            person.addBindValue(PersonId(i));
-            person.addBindValue(QStringLiteral("Person %1").arg(i));
-            check(person.exec(), "person");
-        }
-        QSqlQuery stay(db.handle());
-        check(stay.prepare("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, 'Hall', ?, 'Study')"),
-              "prepare");
+        auto person = kp::RawSql(db).repeated(
+            "INSERT INTO personal (ID, Name, Dept, title, bora, stamp) VALUES (?, ?, 'D1', '', '', 0)");
+        for (int i = 1; i <= people; ++i) person.execute({PersonId(i), QStringLiteral("Person %1").arg(i)});
+        auto stay = kp::RawSql(db).repeated(
+            "INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, 'Hall', ?, 'Study')");
         std::uniform_int_distribution<int> who(1, people), length(20, 480);
         const QDateTime first = end.addSecs(-stays * 158);
         for (long long k = 0; k < stays; ++k) {
             const QDateTime in = first.addSecs(k * 158);
             const bool open = in.secsTo(end) < 12 * 3600;
-            stay.addBindValue(PersonId(who(rng)));
-            stay.addBindValue(kp::CanonicalDateTime(in));
-            stay.addBindValue(open ? QVariant(QMetaType::fromType<QString>())
-                                   : QVariant(kp::CanonicalDateTime(in.addSecs(qint64(length(rng)) * 60))));
-            stay.addBindValue(open ? 0 : 3);
-            check(stay.exec(), "stay");
+            // Braces run their parts in order: the person is drawn before the length.
+            stay.execute({PersonId(who(rng)), kp::CanonicalDateTime(in),
+                          open ? QVariant(QMetaType::fromType<QString>())
+                               : QVariant(kp::CanonicalDateTime(in.addSecs(qint64(length(rng)) * 60))),
+                          open ? 0 : 3});
         }
         tx.commit();
     }

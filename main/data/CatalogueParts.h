@@ -1,5 +1,10 @@
 #pragma once
-// Inside the catalogue: the statement groups and the binding helpers they share.
+// Inside the catalogue: the statement groups and the binding helpers they share. The build
+// refuses it to a file compiled without KELVARA_CATALOGUE, which only the catalogue's files
+// (main/data/Catalogue*.cpp) have.
+#if !defined(KELVARA_CATALOGUE)
+#error "CatalogueParts.h is the catalogue's own: statements come from GetSQL"
+#endif
 #include <QVariant>
 #include <array>
 #include <optional>

@@ -131,9 +131,6 @@ public:
     // results of many thousands. `row` may run other statements. A failure while preparing,
     // running or reading throws DbError like query(); an exception from `row` ends the walk.
     void each(const Statement& st, const std::function<void(const RowCursor&)>& row);
-    // The statement run on its kept prepared form, for a caller that reads only part of the
-    // result: read it at once and finish() it before the next statement of the same text.
-    QSqlQuery& run(const Statement& st);  // throws DbError
 
     // A change begins as the writer (BEGIN IMMEDIATE), so it waits the busy time-out while
     // another connection writes: a transaction that had read first would be refused the write
@@ -146,7 +143,6 @@ public:
     // How long a statement or begin() waits for another connection's write to end (5 s). The
     // wait looks again every millisecond, so a writer that pauses briefly lets it in.
     void setBusyTimeout(int ms) { busy_.timeoutMs = ms; }
-    QSqlDatabase& handle() { return db_; }
 
     struct BusyWait {
         int timeoutMs = 5000;
@@ -154,7 +150,14 @@ public:
     };
 
 private:
+    // The Qt connection and the query objects stay inside the data layer: a query or connection
+    // of one's own would run any text. RawSql (the schema, tests) runs text of its own, and
+    // QueryFirstRow reads the first row of the kept query.
     friend class RawSql;
+    friend Rows QueryFirstRow(Database& db, const Statement& st);
+    // The statement run on its kept prepared form, for a caller that reads only part of the
+    // result: read it at once and finish() it before the next statement of the same text.
+    QSqlQuery& run(const Statement& st);  // throws DbError
     Rows query(const QString& sql, const QVariantList& values = {});
     int execute(const QString& sql, const QVariantList& values = {});
 

@@ -1,7 +1,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ctime>
@@ -13,6 +12,7 @@
 #include "main/data/CsvImport.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/DateText.h"
+#include "main/data/FirstRow.h"
 #include "main/data/TextTables.h"
 #include "platform/file/readfile.h"
 #include "platform/text/cp932.h"
@@ -362,10 +362,9 @@ TEST(Database, KeptStatementsAnswerAsFreshOnes) {
     EXPECT_TRUE(kp::RawSql(db).query(select, {"c"}).empty());
 
     // Read in part, then the same text again, and a change in between.
-    QSqlQuery& part = db.run(kp::RawSql::statement(0, "SELECT id FROM t ORDER BY id", {}));
-    ASSERT_TRUE(part.next());
-    EXPECT_EQ(part.value(0).toString(), "a");
-    part.finish();
+    const kp::Rows part = kp::QueryFirstRow(db, kp::RawSql::statement(0, "SELECT id FROM t ORDER BY id", {}));
+    ASSERT_EQ(part.size(), 1u);
+    EXPECT_EQ(part.text(0, 0), "a");
     {
         kp::Transaction tx(db);
         kp::RawSql(db).execute("UPDATE t SET n = n + 10");

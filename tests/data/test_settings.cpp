@@ -174,22 +174,119 @@ TEST_F(ValuesRoundTrip, QuotesAndLeadingZerosComeBackUnchanged) {
     EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT count(*) FROM personal WHERE ID = ?", {"abc1"}).text(0, 0), "1");
 }
 
+namespace {
+
+// The settings a header declares: each variable of type SettingDef, however the declaration is
+// written (inline, constexpr, static, const; SettingDef, kp::SettingDef or ::kp::SettingDef;
+// `{...}`, `= {...}`, `= SettingDef{...}`, `(...)`; several in one declaration), with the first
+// two texts of its initializer (its keys, when given as text, as the table test needs them).
+// Comments and literals declare nothing.
+struct DeclaredSetting {
+    QString name, key1, key2;
+    bool ranged = false;
+};
+
+// The text with its comments blanked, and the same with the insides of its literals blanked too
+// (`bare`): declarations are looked for in the bare text, keys read from the other.
+struct HeaderCode {
+    QString code, bare;
+};
+
+HeaderCode CodeOf(const QString& text) {
+    HeaderCode out{text, text};
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\') out.bare[i++] = ' ';
+                if (i < text.size()) out.bare[i] = ' ';
+            }
+        } else if (text.mid(i, 2) == "//") {
+            for (; i < text.size() && text[i] != '\n'; ++i) out.code[i] = out.bare[i] = ' ';
+        } else if (text.mid(i, 2) == "/*") {
+            const int end = text.indexOf("*/", i + 2);
+            for (const int stop = end < 0 ? text.size() : end + 2; i < stop; ++i)
+                if (text[i] != '\n') out.code[i] = out.bare[i] = ' ';
+            --i;
+        }
+    }
+    return out;
+}
+
+std::vector<DeclaredSetting> DeclaredSettings(const QString& text) {
+    static const QRegularExpression type(QString::fromUtf8(R"re((?<![\w:])(?:::\s*)?(?:kp\s*::\s*)?SettingDef\s+(?=[A-Za-z_]))re"));
+    static const QRegularExpression declarator(QString::fromUtf8(
+        R"re(\s*([A-Za-z_]\w*)\s*(?:=\s*(?:(?:::\s*)?(?:kp\s*::\s*)?SettingDef\s*)?)?([{(]))re"));
+    static const QRegularExpression key(QString::fromUtf8(R"re("([^"]*)")re"));
+    const HeaderCode header = CodeOf(text);
+    const QString& bare = header.bare;
+    std::vector<DeclaredSetting> found;
+    for (auto it = type.globalMatch(bare); it.hasNext();) {
+        int at = it.next().capturedEnd();
+        for (;;) {
+            const QRegularExpressionMatch m = declarator.match(bare, at, QRegularExpression::NormalMatch,
+                                                               QRegularExpression::AnchorAtOffsetMatchOption);
+            if (!m.hasMatch()) break;
+            // The initializer, to its closing bracket.
+            int depth = 0, end = m.capturedStart(2);
+            for (; end < bare.size(); ++end) {
+                if (bare[end] == '{' || bare[end] == '(') ++depth;
+                else if ((bare[end] == '}' || bare[end] == ')') && --depth == 0) break;
+            }
+            const QString init = header.code.mid(m.capturedStart(2), end - m.capturedStart(2) + 1);
+            DeclaredSetting d{m.captured(1), {}, {}, init.contains(QLatin1String("SettingRange"))};
+            auto keys = key.globalMatch(init);
+            if (keys.hasNext()) d.key1 = keys.next().captured(1);
+            if (keys.hasNext()) d.key2 = keys.next().captured(1);
+            found.push_back(d);
+            at = end + 1;
+            while (at < bare.size() && bare[at].isSpace()) ++at;
+            if (at >= bare.size() || bare[at] != ',') break;
+            ++at;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST(SettingsTable, ReadsADeclarationHoweverItIsWritten) {
+    const QString header = QString::fromUtf8(R"(
+struct SettingDef {
+    const char* key1;
+};
+struct SettingDef;
+QString Describe(const SettingDef& d, SettingDef* p);
+const QList<QPair<SettingDef, QString>> rows = {};
+inline constexpr SettingDef A{"K", "A", SettingKind::Text, ""};
+inline constexpr SettingDef B = {"K", "B", SettingKind::Whole, "0", SettingRange{0, 9, EmptyFill::Refused}};
+kp::SettingDef C{"K", "C", SettingKind::Text, ""};
+static const ::kp::SettingDef D = SettingDef{"K", "D", SettingKind::Text, ""};
+constexpr SettingDef E("K", "E", SettingKind::Text, "");
+constexpr SettingDef F{"K", "F", SettingKind::Text, "}"}, G{"K", "G", SettingKind::Text, ""};
+// constexpr SettingDef H{"K", "H", SettingKind::Text, ""};
+/* constexpr SettingDef I{"K", "I", SettingKind::Text, ""}; */
+const char* text = "constexpr SettingDef J{}";
+inline constexpr SettingDef K{kSystem, "K", SettingKind::Text, ""};
+)");
+    QStringList read;
+    for (const DeclaredSetting& d : DeclaredSettings(header))
+        read << QStringLiteral("%1 %2/%3%4").arg(d.name, d.key1, d.key2, d.ranged ? QStringLiteral(" ranged") : QString());
+    EXPECT_EQ(read.join(QStringLiteral(", ")).toStdString(), "A K/A, B K/B ranged, C K/C, D K/D, E K/E, F K/F, G K/G, K K/");
+}
+
 // The table the writer checks rows against lists every setting the header declares: a declared
 // setting left out of it would lose its range check on every save.
 TEST(SettingsTable, ListsEverySettingTheHeaderDeclares) {
     QFile header(QStringLiteral(KELVARA_SOURCE_DIR "/main/data/Settings.h"));
     ASSERT_TRUE(header.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(header.readAll());
-    static const QRegularExpression declared(
-        QString::fromUtf8(R"re(constexpr\s+SettingDef\s+(\w+)\s*\{\s*"([^"]*)"\s*,\s*"([^"]*)"\s*,[^;]*;)re"));
-    int count = 0, ranged = 0;
-    for (auto it = declared.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        ++count;
-        ranged += m.captured(0).contains(QLatin1String("SettingRange")) ? 1 : 0;
-        EXPECT_NE(kp::FindSetting(m.captured(2), m.captured(3)), nullptr) << m.captured(1).toStdString();
+    int ranged = 0;
+    const std::vector<DeclaredSetting> declared = DeclaredSettings(QString::fromUtf8(header.readAll()));
+    for (const DeclaredSetting& d : declared) {
+        ranged += d.ranged ? 1 : 0;
+        // Keys given as text, so that the table can be compared with what is declared.
+        EXPECT_NE(kp::FindSetting(d.key1, d.key2), nullptr) << d.name.toStdString();
     }
-    EXPECT_EQ(count, int(kp::SettingsTable().size()));
+    EXPECT_EQ(int(declared.size()), int(kp::SettingsTable().size()));
     EXPECT_GE(ranged, 7);  // the reading found the ranged ones
 }
 

@@ -3,12 +3,12 @@
 // one that cannot be built throws DbError (UserFailure for a value the user typed or imported);
 // building never changes the database.
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <memory>
 #include <optional>
 
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
+#include "main/data/RawSql.h"
 #include "main/data/TextTables.h"
 #include "tests/fuzz/program.h"
 
@@ -22,9 +22,19 @@ const int kNumbers[] = {-2, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14
                         140, 141, 142, 1001, 54, 1000, -3};
 
 qlonglong totalChanges() {
-    QSqlQuery q(kp::Db().handle());
-    FUZZ_CHECK(q.exec(QStringLiteral("SELECT total_changes()")) && q.next());
-    return q.value(0).toLongLong();
+    const kp::Rows r = kp::RawSql(kp::Db()).query(QStringLiteral("SELECT total_changes()"));
+    FUZZ_CHECK(r.size() == 1);
+    return r.text(0, 0).toLongLong();
+}
+
+// Whether the text compiles on the database, without running it.
+bool compiles(const QString& text) {
+    try {
+        kp::RawSql(kp::Db()).repeated(text);
+        return true;
+    } catch (const kp::DbError&) {
+        return false;
+    }
 }
 
 Value value(kfuzz::Input& in) {
@@ -123,9 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     FUZZ_CHECK_MSG(st.text.count(QLatin1Char('?')) == st.values.size(), st.text);
-    QSqlQuery q(kp::Db().handle());
     // 42 and 46 make tables that the database already has.
-    if (number != 42 && number != 46) FUZZ_CHECK_MSG(q.prepare(st.text), st.text);
+    if (number != 42 && number != 46) FUZZ_CHECK_MSG(compiles(st.text), st.text);
     if (number == 18) FUZZ_CHECK_MSG(canonical.match(st.values[0].toString()).hasMatch(), st.values[0].toString());
     return 0;
 }

@@ -1,31 +1,28 @@
 #!/usr/bin/python3
-"""Fails, naming file:line, when code under main/ includes a header that its layer may not see.
+"""Fails, naming file:line, when a file includes a header that its layer may not see, read from
+what the build compiled: every include as the compiler resolved it (Ninja's dependency log), of
+every C++ file a compile read, whatever its suffix (.cpp, .h, .hpp, ...) and however the include
+is spelt ("../station/X.h", "X.h" beside the file, a header included by another).
 
-Layers run one way: main/data <- main/shell and main/kodrix <- screen areas. A screen area is
-every other folder directly below main/, except main/records, whose folders are each an area.
-An area sees its own headers and those of the three shared layers, never another area's."""
+Layers run one way: platform <- main/data <- main/shell and main/kodrix <- screen areas. A screen
+area is every other folder directly below main/, except main/records, whose folders are each an
+area. An area sees its own headers and those of the three shared layers, never another area's;
+platform/ sees nothing of main/, barcode/ or installer/. Besides, no library of platform/ links
+one of theirs (read from the build graph, CMake's file API).
+
+Usage: area_includes.py <source root> <build dir>"""
 import os
 import pathlib
-import re
 import sys
 
+from build_graph import Codemodel, Units
 from house_report import report
 
 SHARED = ("data", "shell", "kodrix")
 # What each shared layer may include besides itself.
 LAYER_SEES = {"data": set(), "shell": {"data"}, "kodrix": {"data"}}
-INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
-
-
-def included(root, path, m):
-    """The file an include names, relative to root, as the compiler finds it: a quoted name
-    beside the including file first (so "../station/X.h" counts), then from the root."""
-    name = m.group(1) or m.group(2)
-    if m.group(1):
-        beside = pathlib.Path(os.path.normpath(path.parent / name))
-        if beside.is_file() or name.startswith("."):
-            return beside.relative_to(root).as_posix() if beside.is_relative_to(root) else None
-    return os.path.normpath(name) if name.startswith("main/") else None
+# What platform/ must not see.
+ABOVE_PLATFORM = ("main", "barcode", "installer")
 
 
 def unit_of(parts):
@@ -45,32 +42,62 @@ def allowed(source, target):
     return target in SHARED
 
 
-def main():
-    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
-    base = root / "main"
-    if not base.is_dir():
-        print(f"{base} is not a folder", file=sys.stderr)
-        return 2
+def fault_of(including, included):
+    """What is wrong with a file (root-relative parts) including another, or None."""
+    if including[0] == "platform" and included[0] in ABOVE_PLATFORM:
+        return f"platform/{including[1]} includes {'/'.join(included)} ({included[0]}/)"
+    if including[0] == "main" and included[0] == "main":
+        source, target = unit_of(including[1:]), unit_of(included[1:])
+        if source is not None and not allowed(source, target):
+            return f"main/{source} includes {'/'.join(included)} (main/{target})"
+    return None
+
+
+def include_faults(units):
+    faults = set()
+    checked = set()
+    for unit in units.units:
+        if not units.in_root(unit[1]):
+            continue
+        for path, includes in units.edges(unit).items():
+            checked.add(path)
+            for line, included in includes:
+                if not units.in_root(included):
+                    continue
+                fault = fault_of(units.rel(path).split(os.sep), units.rel(included).split(os.sep))
+                if fault:
+                    faults.add(f"{units.rel(path)}:{line}: {fault}")
+    return sorted(faults), len(checked)
+
+
+def link_faults(root, build):
+    """Libraries of platform/ (every source there) that depend on a target of main/, barcode/ or
+    installer/ (every source there)."""
+    model = Codemodel(build)
+
+    def top_of(name):
+        tops = {os.path.relpath(p, root).split(os.sep)[0] if p.startswith(f"{root}{os.sep}") else None
+                for p in model.compiled(name)}
+        return tops.pop() if len(tops) == 1 else None
+
     faults = []
-    checked = 0
-    for path in sorted(base.rglob("*")):
-        if path.suffix not in (".h", ".cpp") or not path.is_file():
+    for name in sorted(model.targets):
+        if top_of(name) != "platform":
             continue
-        source = unit_of(path.relative_to(base).parts)
-        if source is None:
-            continue
-        checked += 1
-        for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
-            m = INCLUDE.match(line)
-            name = included(root, path, m) if m else None
-            if not name or not name.startswith("main/"):
-                continue
-            target = unit_of(pathlib.PurePosixPath(name).parts[1:])
-            if not allowed(source, target):
-                faults.append(f"{path.relative_to(root)}:{number}: main/{source} includes {name} "
-                              f"(main/{target})")
-    return report(faults, "{count} include(s) across areas; shared code belongs in main/data or main/shell",
-                  f"{checked} files, no include across areas")
+        for other in sorted(model.reached(name)):
+            if top_of(other) in ABOVE_PLATFORM:
+                faults.append(f"{name} (platform/) links {other} ({top_of(other)}/)")
+    return faults
+
+
+def main():
+    root = pathlib.Path(sys.argv[1]).resolve()
+    build = pathlib.Path(sys.argv[2]).resolve()
+    units = Units(build, root)
+    faults, checked = include_faults(units)
+    faults += link_faults(root, build)
+    return report(faults, "{count} include(s) or link(s) across layers; shared code belongs in main/data or main/shell",
+                  f"{checked} files compiled, no include across areas or into platform/")
 
 
 if __name__ == "__main__":

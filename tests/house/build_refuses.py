@@ -12,6 +12,13 @@ from house_report import report
 EXPECTED = {
     "house_plant_statement": [("Statement(int, QString, QVariantList)’ is private",
                                "calling a private constructor of class 'kp::Statement'")],
+    "house_plant_query": [("QSqlQuery& kp::Database::run(const kp::Statement&)’ is private within this context",
+                           "'run' is a private member of 'kp::Database'"),
+                          ("QSqlDatabase kp::Database::db_’ is private within this context",
+                           "'db_' is a private member of 'kp::Database'")],
+    "house_plant_own_text": ["RawSql.h is for the schema, tests and benchmarks",
+                             "CatalogueParts.h is the catalogue's own"],
+    "house_plant_mode_name": ["planted: two symbologies share a status-line name"],
     "house_link_house_plant_rules": ["undefined reference to `kp::Db()'",
                                      "undefined reference to `kp::Session()'",
                                      "undefined reference to `kp::Settings::Load()'",

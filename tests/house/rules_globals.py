@@ -11,10 +11,12 @@ sound library (the build passes them after the root), and every file of a screen
 the shell and the program's own main/*.cpp) whose stem names no Qt Widgets or Multimedia class
 (a message box does not count: that is what is checked) and that is not the area's registration
 with the shell (main/shell/Screens.h). The homes of the globals define them, and may use only the globals named for them."""
+import os
 import pathlib
 import re
 import sys
 
+from build_graph import Units, cpp_files
 from house_report import report
 from source_text import Source
 
@@ -60,26 +62,36 @@ def is_screen(texts):
     return False
 
 
-def rules_files(root, library_sources):
+def rules_files(root, library_sources, build=None):
+    """The rules files, root-relative: the libraries' sources and the other files of their stems,
+    with a build every file of main/ their compiles read, and the stems of screen areas that
+    show nothing."""
+    by_stem = {}
+    for path in cpp_files(root / "main"):
+        by_stem.setdefault(path.relative_to(root).with_suffix("").as_posix(), []).append(path)
     files = set()
-    for source in library_sources:
-        path = pathlib.Path(source).resolve().relative_to(root)
-        if path.suffix in (".cpp", ".h"):
-            files.update({path.with_suffix(".cpp").as_posix(), path.with_suffix(".h").as_posix()})
-    stems = {}
-    for path in (root / "main").rglob("*"):
-        rel = path.relative_to(root)
-        if path.suffix not in (".cpp", ".h") or len(rel.parts) < 3 or rel.parts[1] == "shell":
+    sources = {os.path.realpath(source) for source in library_sources}
+    for source in sources:
+        stem = pathlib.Path(source).relative_to(root).with_suffix("").as_posix()
+        files.update(by_stem.get(stem, [pathlib.Path(source)]))
+    if build:
+        units = Units(build, root)
+        for _, source, read in units.units:
+            if source in sources:
+                files.update(pathlib.Path(f) for f in read if units.in_root(f) and units.rel(f).startswith("main/"))
+    for stem, paths in by_stem.items():
+        parts = stem.split("/")
+        if len(parts) < 3 or parts[1] == "shell":
             continue
-        stems.setdefault(rel.with_suffix("").as_posix(), []).append(path.read_text(encoding="utf-8"))
-    files.update(f"{stem}{suffix}" for stem, texts in stems.items() if not is_screen(texts) for suffix in (".cpp", ".h"))
-    return {name for name in files if (root / name).is_file()}
+        if not is_screen([p.read_text(encoding="utf-8", errors="replace") for p in paths]):
+            files.update(paths)
+    return {pathlib.Path(f).relative_to(root).as_posix() for f in files}
 
 
-def faults_in(root, library_sources):
+def faults_in(root, library_sources, build=None):
     faults = []
-    for name in sorted(rules_files(root, library_sources)):
-        source = Source((root / name).read_text(encoding="utf-8"))
+    for name in sorted(rules_files(root, library_sources, build)):
+        source = Source((root / name).read_text(encoding="utf-8", errors="replace"))
         own = HOMES.get(name, set())
         for m in GLOBAL.finditer(source.code):
             used = re.sub(r"\s", "", m.group(1) or m.group(2)).replace("Settings().Load", "Settings::Load")
@@ -91,9 +103,14 @@ def faults_in(root, library_sources):
 
 
 def main():
-    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
-    library_sources = sys.argv[2:]
-    faults = faults_in(root, library_sources)
+    arguments = sys.argv[1:]
+    build = None
+    if "--build" in arguments:
+        at = arguments.index("--build")
+        build = arguments[at + 1]
+        del arguments[at:at + 2]
+    root = pathlib.Path(arguments[0] if arguments else ".").resolve()
+    faults = faults_in(root, arguments[1:], build)
     return report(faults, "{count} use(s) of the program's globals in rules files; pass what they need as parameters",
                   "rules files read no program globals")
 

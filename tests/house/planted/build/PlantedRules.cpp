@@ -1,4 +1,7 @@
-// Planted: a rules library that reaches the program's state, spelt around a text search.
+// Planted: a rules library that reaches the program's state, spelt around a text search, and
+// includes a widget header it does not use.
+#include <QWidget>
+
 #include "main/data/Database.h"
 #include "main/data/Session.h"
 #include "main/data/Settings.h"

@@ -19,4 +19,16 @@ void StampPass::warn() { QMessageBox::warning(nullptr, QString(), QString()); }
 
 QSqlQuery StampPass::raw() { return QSqlQuery(QSqlDatabase::database()); }
 
+QSqlQuery StampPass::byName() { return QSqlQuery(QSqlDatabase::database(QStringLiteral("kelvara-0"))); }
+
+Statement StampPass::made() { return catalogue::Maker::make(0, QStringLiteral("x"), {}); }
+
+namespace catalogue { struct Maker { static Statement make(); }; }
+
+// The schema's mark, set by hand:
+
+#define KELVARA_RAW_SQL
+
+Rows QueryFirstRow(Database& db, const Statement& st) { return {}; }
+
 }  // namespace kp

@@ -20,4 +20,9 @@ QStringList StayReport::more() {
 
 void StayReport::tell() { MsgBox(QStringLiteral("済"), MsgButtons::Ok, nullptr); }
 
+QStringList StayReport::rewritten(const QString& table) {
+    return {QStringLiteral("UPDATE OR IGNORE personal SET Point = 0"), QStringLiteral("UPDATE personal AS p SET Point = 0"),
+            QStringLiteral("UPDATE %1 SET Point = 0").arg(table)};
+}
+
 }  // namespace kp

@@ -1,0 +1,3 @@
+#pragma once
+#include "../data/CatalogueParts.h"
+#include "../settings/SoundFile.h"
