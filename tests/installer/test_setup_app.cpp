@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "installer/app/Windows.h"
 #include "installer/core/Process.h"
@@ -672,6 +674,39 @@ TEST_F(SetupWindowTest, TheFolderDialogGivesTheKeyboardBackToItsButton) {
     ASSERT_TRUE(cancelled);
     EXPECT_EQ(dlg->txtFolder->text(), before);
     EXPECT_EQ(dlg->focusWidget(), dlg->btnRefer);
+}
+
+// Return presses the focused button of the installer's windows, the tool buttons of the folder
+// dialog too: 参照 by Return opens the dialog, whose parent-folder button by Return goes up.
+TEST_F(SetupWindowTest, ReturnPressesTheFocusedButton) {
+    open();
+    dlg->btnEvent->click();
+    const QString start = path("choose/here");
+    ASSERT_TRUE(QDir().mkpath(start));
+    dlg->txtFolder->setText(start);
+    dlg->show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    QString shown, afterReturn;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!chooser || !shown.isEmpty()) return;
+        shown = chooser->directory().absolutePath();
+        if (auto* up = chooser->findChild<QToolButton*>("toParentButton")) {
+            up->setFocus();
+            QTest::keyClick(up, Qt::Key_Return);
+            afterReturn = chooser->directory().absolutePath();
+        }
+        chooser->reject();
+    });
+    poll.start(10);
+    dlg->btnRefer->setFocus();
+    QTest::keyClick(dlg->btnRefer, Qt::Key_Return);
+    poll.stop();
+    EXPECT_EQ(shown, QDir(start).absolutePath());
+    EXPECT_EQ(afterReturn, QFileInfo(QDir(start).absolutePath()).path());
+    EXPECT_EQ(dlg->txtFolder->text(), start);
 }
 
 // During a run the abort button asks, and only "はい" aborts; afterwards it goes on.

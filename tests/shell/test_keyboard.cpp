@@ -545,7 +545,7 @@ TEST_F(Keyboard, ReturnPressesTheFocusedButtonAndEscapeCloses) {
     auto* people = open<kp::FormPersonal>(11);
     ASSERT_NE(people, nullptr);
     people->Command11->setFocus();
-    Press(Qt::Key_Space);
+    Press(Qt::Key_Return);  // 「?」, a tool button
     QWidget* info = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->objectName() == "FormBarCodeInfo") info = top;
