@@ -545,6 +545,7 @@ bool FormParam::saveSection(ParamSection section) {
         Session().LoginCode = change.codeAfter(Session().LoginCode);
         MsgBox(OutcomeText(change.outcome), MsgButtons::Ok, this);
         saved = change.outcome.saved();
+        if (saved) savedCodes_ = codes();
     } else {
         ParamState p = state();
         saved = ShowFrameSave(ParamSettings::Save(Db(), section, p, loaded_[at(section)]), this,
@@ -554,8 +555,21 @@ bool FormParam::saveSection(ParamSection section) {
     return saved;
 }
 
+std::array<QString, 3> FormParam::codes() const { return {Text1->text(), Text2->text(), Text7->text()}; }
+
+// What the section shows now against what it was loaded from: a section shows its rows as
+// FromSettings makes them, after the load, a save or a refusal for another program's change.
+bool FormParam::sectionChanged(ParamSection section) const {
+    if (section == ParamSection::Password) return codes() != savedCodes_;
+    const ParamState shown = ParamSettings::FromSettings(loaded_[at(section)]);
+    ParamState now = shown;
+    ParamSettings::TakeSection(section, now, state());
+    return !(now == shown);
+}
+
 bool FormParam::hasUnsavedChanges() const {
-    return std::any_of(update_.begin(), update_.end(), [](const QPushButton* b) { return b->isEnabled(); });
+    const std::span<const SectionInfo> sections = Sections();
+    return std::any_of(sections.begin(), sections.end(), [this](const SectionInfo& s) { return sectionChanged(s.section); });
 }
 
 bool FormParam::saveChanges() {
@@ -563,7 +577,7 @@ bool FormParam::saveChanges() {
     // stays open for them to be checked.
     bool all = true;
     for (const SectionInfo& s : Sections())
-        if (update_[at(s.section)]->isEnabled()) all = saveSection(s.section) && all;
+        if (sectionChanged(s.section)) all = saveSection(s.section) && all;
     return all && !hasUnsavedChanges();
 }
 
