@@ -35,11 +35,12 @@ FormEnhance::FormEnhance(QWidget* parent) : QWidget(parent) {
     Frame2 = new InOutImportFrame(this);
     Frame3 = named<QGroupBox>("Frame3", this);
     Frame4 = named<QGroupBox>("Frame4", this);
+    // Made in the order they are shown, which Tab follows.
     Text1 = named<QLineEdit>("Text1", Frame1);
     Text2 = named<QLineEdit>("Text2", Frame1);
-    Text6 = named<QLineEdit>("Text6", Frame1);
     Check1 = named<QCheckBox>("Check1", Frame1);
     Check6 = named<QCheckBox>("Check6", Frame1);
+    Text6 = named<QLineEdit>("Text6", Frame1);
     Label1 = named<QLabel>("Label1", Frame1);
     Label2 = named<QLabel>("Label2", Frame1);
     Label6 = named<QLabel>("Label6", Frame1);

@@ -27,6 +27,7 @@
 #include "platform/file/runtimedir.h"
 #include "RunFixture.h"
 #include "tests/support/SpokenNames.h"
+#include "tests/support/TabStops.h"
 #include "tests/support/TestTime.h"
 #include "tests/support/UnreadablePlaces.h"
 
@@ -646,6 +647,34 @@ TEST_F(SetupWindowTest, EveryBoxOfEveryPageHasAName) {
     QTimer::singleShot(0, dlg.get(), [this] {
         SCOPED_TRACE("last page");
         kptest::ExpectEveryInputNamed(dlg.get());
+    });
+    dlg->finalPage(QStringLiteral("完了"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("終了(&E)"));
+}
+
+// No two Tab stops of a window read alike (the same name in the same role): each page of the
+// installer's window, the status window and the question of a shared file.
+TEST_F(SetupWindowTest, NoTwoTabStopsOfAWindowReadAlike) {
+    writeFile(pkg + "EULA.TXT", kv::text::toCp932Lossy(QString::fromUtf8("使用許諾契約書の本文")));
+    withSection("[EULA]\nFile=\\EULA.TXT");
+    open();
+    dlg->show();
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_GT(kptest::ExpectTabStopsReadApart(dlg.get()), 1);
+        if (page == 1) dlg->chkEULARead->click();
+        dlg->btnEvent->click();
+    }
+    for (QDialog* window : {static_cast<QDialog*>(dlg->frmStatus), static_cast<QDialog*>(dlg->frmCustomDlg)}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->show();
+        EXPECT_GT(kptest::ExpectTabStopsReadApart(window), 0);
+        window->hide();
+    }
+    dlg->onAction = nullptr;
+    Driver driver(*dlg);
+    QTimer::singleShot(0, dlg.get(), [this] {
+        SCOPED_TRACE("last page");
+        EXPECT_GT(kptest::ExpectTabStopsReadApart(dlg.get()), 1);
     });
     dlg->finalPage(QStringLiteral("完了"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("終了(&E)"));
 }

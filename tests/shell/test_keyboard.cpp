@@ -158,6 +158,8 @@ TEST_F(Keyboard, DepartmentsGridAsksBeforeReplacingTypedFields) {
     Press(Qt::Key_Tab);
     Type("Nine");
     Press(Qt::Key_Tab);
+    ASSERT_EQ(Focused(), f->Command2);  // beside the fields, above the list
+    Press(Qt::Key_Tab);
     ASSERT_EQ(Focused(), f->MSFlexGrid1);
     f->MSFlexGrid1->setCurrentCell(0, 0);
     answer = QMessageBox::No;

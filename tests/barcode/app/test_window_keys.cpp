@@ -1,5 +1,5 @@
-// The barcode maker's windows by keyboard, offscreen: Return presses the focused button as Space
-// does.
+// The barcode maker's windows by keyboard and by ear, offscreen: Return presses the focused
+// button as Space does, and no two Tab stops of a window read alike.
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -13,14 +13,48 @@
 #include <gtest/gtest.h>
 
 #include "barcode/app/TKodCode.h"
+#include "barcode/components/TAboutDlg.h"
 #include "barcode/components/TColorPalette.h"
 #include "barcode/components/TSkyGroupCheckBox.h"
 #include "barcode/qr/qrform.h"
 #include "tests/barcode/app/WindowFixture.h"
+#include "tests/support/TabStops.h"
 
 namespace {
 
 using kdtest::WindowTest;
+
+// No two Tab stops of a window read alike (the same name in the same role): the main window in
+// each view, for a barcode and for a QR code, each page of the QR dialog, the colour and the
+// about dialogs.
+TEST_F(WindowTest, NoTwoTabStopsOfAWindowReadAlike) {
+    TKodCode& k = open();
+    k.show();
+    for (int view : {1, 2, 3})
+        for (int type : {2, 12}) {
+            SCOPED_TRACE(testing::Message() << "view " << view << ", type " << type);
+            k.FormTypeClick(view);
+            k.CdType->setCurrentIndex(type);
+            k.CdTypeChange();
+            EXPECT_GT(kptest::ExpectTabStopsReadApart(&k), 2);
+        }
+    TQRForm qr(&k, dir.path(), &k);
+    qr.show();
+    for (int page = 0; page < qr.PageControl1->count(); ++page) {
+        SCOPED_TRACE(page);
+        qr.PageControl1->setCurrentIndex(page);
+        EXPECT_GT(kptest::ExpectTabStopsReadApart(&qr), 2);
+    }
+    qr.hide();
+    TColDlg colours(&k);
+    TAboutDlg about(&k);
+    for (QDialog* d : {static_cast<QDialog*>(&colours), static_cast<QDialog*>(&about)}) {
+        SCOPED_TRACE(d->metaObject()->className());
+        d->show();
+        EXPECT_GT(kptest::ExpectTabStopsReadApart(d), 0);
+        d->hide();
+    }
+}
 
 // Return and keypad Enter press the focused button of the window and of its QR dialog as Space
 // does: the font, colour and QR dialogs open, 作成 draws, コピー copies, the dialog's 作成 composes.
