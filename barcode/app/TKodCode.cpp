@@ -21,6 +21,7 @@
 #include "barcode/components/TTrayIcon.h"
 #include "barcode/components/TWinSpinEdit.h"
 #include "barcode/picture/TBarImage.h"
+#include "platform/widgets/ButtonKeys.h"
 #include "platform/widgets/PlainText.h"
 
 namespace {
@@ -60,6 +61,8 @@ TKodCode::TKodCode(const QStringList& arguments, QWidget* parent)
     f.setPixelSize(12);
     setFont(f);
     ExecDialog = [](QDialog& d) { return d.exec(); };
+    // Return presses the focused button here and in the dialogs, as in the station program.
+    kv::UseButtonKeysEverywhere();
 
     Ini = new TIniGT(this);
     Ini->setObjectName(QStringLiteral("Ini"));

@@ -154,41 +154,7 @@ TQRForm::TQRForm(TQRFormHost* host, const QString& programFolder, QWidget* paren
     P3 = page("P3");
     P4 = page("P4");
 
-    // Address book
-    KFirstN = lineEdit("KFirstN", P1);
-    KLastN = lineEdit("KLastN", P1);
-    FirstN = lineEdit("FirstN", P1);
-    LastN = lineEdit("LastN", P1);
-    Phone1 = lineEdit("Phone1", P1, true);
-    Phone2 = lineEdit("Phone2", P1, true);
-    mail1 = lineEdit("mail1", P1, true);
-    mail2 = lineEdit("mail2", P1, true);
-    Note = lineEdit("Note", P1);
-    auto* g = new QGridLayout(P1);
-    g->addWidget(new QLabel(QStringLiteral("姓")), 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("名")), 0, 2);
-    g->addWidget(new QLabel(QStringLiteral("漢字名")), 1, 0);
-    g->addWidget(KFirstN, 1, 1);
-    g->addWidget(KLastN, 1, 2);
-    g->addWidget(new QLabel(QStringLiteral("フリガナ")), 2, 0);
-    g->addWidget(FirstN, 2, 1);
-    g->addWidget(LastN, 2, 2);
-    g->addWidget(new QLabel(QStringLiteral("電話番号")), 3, 0);
-    g->addWidget(Phone1, 3, 1);
-    g->addWidget(Phone2, 3, 2);
-    g->addWidget(new QLabel(QStringLiteral("メールアドレス１")), 4, 0);
-    g->addWidget(mail1, 4, 1, 1, 2);
-    g->addWidget(new QLabel(QStringLiteral("メールアドレス２")), 5, 0);
-    g->addWidget(mail2, 5, 1, 1, 2);
-    g->addWidget(new QLabel(QStringLiteral("メモ")), 6, 0);
-    g->addWidget(Note, 6, 1, 1, 2);
-    g->setRowStretch(7, 1);
-    // The captions stand above and beside the boxes, not one to a box: each box says its row and column.
-    const std::pair<QLineEdit*, const char*> spoken[] = {
-        {KFirstN, "漢字名 姓"}, {KLastN, "漢字名 名"}, {FirstN, "フリガナ 姓"}, {LastN, "フリガナ 名"},
-        {Phone1, "電話番号１"}, {Phone2, "電話番号２"}, {mail1, "メールアドレス１"}, {mail2, "メールアドレス２"},
-        {Note, "メモ"}};
-    for (const auto& [box, name] : spoken) box->setAccessibleName(QString::fromUtf8(name));
+    buildAddressBook();
 
     // Mail
     Address1 = new QComboBox(P2);
@@ -267,6 +233,44 @@ TQRForm::TQRForm(TQRFormHost* host, const QString& programFolder, QWidget* paren
     connect(Yomi2, &TYomi::OnYomi, this, &TQRForm::Yomi2Yomi);
 
     FormCreate();
+}
+
+// The address book page: a name in kanji and in reading, two phones, two mail addresses, a note.
+void TQRForm::buildAddressBook() {
+    KFirstN = lineEdit("KFirstN", P1);
+    KLastN = lineEdit("KLastN", P1);
+    FirstN = lineEdit("FirstN", P1);
+    LastN = lineEdit("LastN", P1);
+    Phone1 = lineEdit("Phone1", P1, true);
+    Phone2 = lineEdit("Phone2", P1, true);
+    mail1 = lineEdit("mail1", P1, true);
+    mail2 = lineEdit("mail2", P1, true);
+    Note = lineEdit("Note", P1);
+    auto* g = new QGridLayout(P1);
+    g->addWidget(new QLabel(QStringLiteral("姓")), 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("名")), 0, 2);
+    g->addWidget(new QLabel(QStringLiteral("漢字名")), 1, 0);
+    g->addWidget(KFirstN, 1, 1);
+    g->addWidget(KLastN, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("フリガナ")), 2, 0);
+    g->addWidget(FirstN, 2, 1);
+    g->addWidget(LastN, 2, 2);
+    g->addWidget(new QLabel(QStringLiteral("電話番号")), 3, 0);
+    g->addWidget(Phone1, 3, 1);
+    g->addWidget(Phone2, 3, 2);
+    g->addWidget(new QLabel(QStringLiteral("メールアドレス１")), 4, 0);
+    g->addWidget(mail1, 4, 1, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("メールアドレス２")), 5, 0);
+    g->addWidget(mail2, 5, 1, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("メモ")), 6, 0);
+    g->addWidget(Note, 6, 1, 1, 2);
+    g->setRowStretch(7, 1);
+    // The captions stand above and beside the boxes, not one to a box: each box says its row and column.
+    const std::pair<QLineEdit*, const char*> spoken[] = {
+        {KFirstN, "漢字名 姓"}, {KLastN, "漢字名 名"}, {FirstN, "フリガナ 姓"}, {LastN, "フリガナ 名"},
+        {Phone1, "電話番号１"}, {Phone2, "電話番号２"}, {mail1, "メールアドレス１"}, {mail2, "メールアドレス２"},
+        {Note, "メモ"}};
+    for (const auto& [box, name] : spoken) box->setAccessibleName(QString::fromUtf8(name));
 }
 
 void TQRForm::FormCreate() {

@@ -103,6 +103,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void buildAddressBook();
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();

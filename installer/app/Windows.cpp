@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "installer/core/Ops.h"
+#include "platform/widgets/ButtonKeys.h"
 #include "platform/widgets/PlainText.h"
 
 namespace kv::setup {
@@ -185,6 +186,8 @@ TfrmMain::TfrmMain(Session& session, Ui& ui, Restarter& restarter, TfrmBack* bac
     : s_(session), ui_(ui), restarter_(restarter), back_(back), flow_(session) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // Return presses the focused button in this window and in those it opens.
+    kv::UseButtonKeysEverywhere();
     resize(kDesigned);
     auto* layout = new QVBoxLayout(this);
     buildTitleAndTextPages(layout);

@@ -124,6 +124,12 @@ FormPass::FormPass(QWidget* parent)
     connect(Command5[0], &QPushButton::clicked, this, [this] { Command5_Click(0); });
     connect(Command5[1], &QPushButton::clicked, this, [this] { Command5_Click(1); });
 
+    // Tab runs down the left column, the code and the rights, then to the departments beside
+    // them and the buttons below.
+    setTabOrder(Check1[19], List1);
+    setTabOrder(List1, Command5[0]);
+    setTabOrder(Command5[0], Command5[1]);
+
     Text1->setAccessibleName(LabelText(3));
     // Told from the right of the same caption: the departments the operator looks after.
     List1->setAccessibleName(QString::fromUtf8("担当") + MenuText(8));
@@ -141,7 +147,10 @@ void FormPass::Form_Load() {
     QStringList headers{LabelText(3)};
     for (int c = 1; c < kColumns; ++c) {
         headers << caption(c);
-        Check1[static_cast<size_t>(kColumnPosition[static_cast<size_t>(c)] - 1)]->setText(caption(c));
+        QCheckBox* box = Check1[static_cast<size_t>(kColumnPosition[static_cast<size_t>(c)] - 1)];
+        box->setText(caption(c));
+        // The caption is the toolbar button's, read there as a check box too: this one is a right.
+        box->setAccessibleName(QString::fromUtf8("%1の権限").arg(caption(c)));
     }
     MSFlexGrid1->setHorizontalHeaderLabels(headers);
     MSFlexGrid1->setColumnWidth(0, style::Twips(kCodeWidth, this));

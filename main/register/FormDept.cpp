@@ -42,6 +42,10 @@ FormDept::FormDept(QWidget* parent)
     layout->addWidget(Command2, 1, 2);
     layout->addWidget(MSFlexGrid1, 2, 0, 1, 3);
     layout->setColumnStretch(1, 1);
+    // Tab runs as the screen reads: the fields, their 更新 beside them, then the list below.
+    setTabOrder(Text1, Text2);
+    setTabOrder(Text2, Command2);
+    setTabOrder(Command2, MSFlexGrid1);
 
     connect(MSFlexGrid1, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { MSFlexGrid1_DblClick(row + 1); });
     connect(MSFlexGrid1->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
@@ -55,7 +59,8 @@ FormDept::FormDept(QWidget* parent)
 void FormDept::Form_Load() {
     Command2->setText(ButtonText(13));
     style::SetCaption(Label1, Text1, LabelText(1));
-    style::SetCaption(Label2, Text2, LabelText(2));
+    // The name field's caption is the toolbar button's text too: it is read as the name it holds.
+    style::SetSpokenCaption(Label2, Text2, LabelText(2), LabelText(2) + QString::fromUtf8("名"));
     MSFlexGrid1->setUpdatesEnabled(false);
     MSFlexGrid1->clear();
     MSFlexGrid1->setColumnCount(2);

@@ -1,5 +1,7 @@
 #include "main/settings/FormEnhance.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -33,11 +35,12 @@ FormEnhance::FormEnhance(QWidget* parent) : QWidget(parent) {
     Frame2 = new InOutImportFrame(this);
     Frame3 = named<QGroupBox>("Frame3", this);
     Frame4 = named<QGroupBox>("Frame4", this);
+    // Made in the order they are shown, which Tab follows.
     Text1 = named<QLineEdit>("Text1", Frame1);
     Text2 = named<QLineEdit>("Text2", Frame1);
-    Text6 = named<QLineEdit>("Text6", Frame1);
     Check1 = named<QCheckBox>("Check1", Frame1);
     Check6 = named<QCheckBox>("Check6", Frame1);
+    Text6 = named<QLineEdit>("Text6", Frame1);
     Label1 = named<QLabel>("Label1", Frame1);
     Label2 = named<QLabel>("Label2", Frame1);
     Label6 = named<QLabel>("Label6", Frame1);
@@ -190,20 +193,26 @@ void FormEnhance::Command1_Click() { save(EnhanceFrame::Capacity); }
 void FormEnhance::Command3_Click() { save(EnhanceFrame::Leaving); }
 void FormEnhance::Command4_Click() { save(EnhanceFrame::Log); }
 
-// The log frame's button is enabled when the screen opens, so its box tells its change.
-bool FormEnhance::logChanged() const {
-    return Check4->isChecked() != EnhanceSettings::FromSettings(loaded_[size_t(EnhanceFrame::Log)]).Check4;
+// A frame shows what it was loaded from (a save loads it again): it holds changes when its rows
+// would be written with other values.
+bool FormEnhance::changed(EnhanceFrame frame) const {
+    const std::vector<SettingWrite> now = EnhanceSettings::Rows(frame, state());
+    const std::vector<SettingWrite> shown =
+        EnhanceSettings::Rows(frame, EnhanceSettings::FromSettings(loaded_[size_t(frame)]));
+    return !std::equal(now.begin(), now.end(), shown.begin(), shown.end(),
+                       [](const SettingWrite& a, const SettingWrite& b) { return a.value == b.value; });
 }
 
-bool FormEnhance::hasUnsavedChanges() const { return Command1->isEnabled() || Command3->isEnabled() || logChanged(); }
+bool FormEnhance::hasUnsavedChanges() const {
+    return changed(EnhanceFrame::Capacity) || changed(EnhanceFrame::Leaving) || changed(EnhanceFrame::Log);
+}
 
 bool FormEnhance::saveChanges() {
     // A frame refused for another program's change shows that program's values: the screen stays
     // open for them to be checked.
     bool all = true;
-    if (Command1->isEnabled()) all = save(EnhanceFrame::Capacity) && all;
-    if (Command3->isEnabled()) all = save(EnhanceFrame::Leaving) && all;
-    if (logChanged()) all = save(EnhanceFrame::Log) && all;
+    for (EnhanceFrame frame : {EnhanceFrame::Capacity, EnhanceFrame::Leaving, EnhanceFrame::Log})
+        if (changed(frame)) all = save(frame) && all;
     return all && !hasUnsavedChanges();
 }
 

@@ -25,8 +25,8 @@ public:
     explicit FormEnhance(QWidget* parent = nullptr);
 
     void Form_Load();
-    // The capacity and step-out frames hold changes while their update buttons are enabled, the
-    // log frame while its box differs from what it was loaded with.
+    // A frame holds changes while a save would write other values than it was loaded from or
+    // saved as; its update button may be enabled without them.
     bool hasUnsavedChanges() const override;
     bool saveChanges() override;
     void Command1_Click();
@@ -45,7 +45,7 @@ private:
     void showFrame(EnhanceFrame frame, const EnhanceState& state);
     void loadFrame(EnhanceFrame frame);
     QPushButton* button(EnhanceFrame frame) const;
-    bool logChanged() const;
+    bool changed(EnhanceFrame frame) const;
     // The save of a frame as its update button makes it; true when it was saved.
     bool save(EnhanceFrame frame);
 

@@ -330,6 +330,10 @@ int FormParam::buildMail(QWidget* f, QGridLayout* g) {
     row(8, Label9[1], Ml10_Text[0]);
     row(9, Label9[2], Ml10_Text[1]);
     for (QCheckBox* c : Ml10) connect(c, &QCheckBox::toggled, this, [this] { Ml10_Click(); });
+    // Tab runs down the rows as shown: the check boxes stand between the sender and the login.
+    QWidget* const order[] = {ML1, ML2, ML3,     ML4,     ML5,     ML6,          ML7,
+                              ML8, ML9, hidouki, Ml10[0], Ml10[1], Ml10_Text[0], Ml10_Text[1]};
+    for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
     return 10;
 }
 
@@ -405,8 +409,11 @@ int FormParam::buildSounds(QWidget* f, QGridLayout* g) {
         g->addWidget(e, r, 1);
         g->addWidget(b, r++, 2);
     }
-    // The logo row is kept but never shown.
+    // The logo row is kept but never shown. Tab runs along each row to its "…".
     for (QWidget* w : std::initializer_list<QWidget*>{logo, Text4, Command11}) w->hide();
+    setTabOrder(Text5, Command12);
+    setTabOrder(Command12, Text6);
+    setTabOrder(Text6, Command13);
     connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
     connect(Command12, &QPushButton::clicked, this, [this] { Command12_Click(); });
     connect(Command13, &QPushButton::clicked, this, [this] { Command13_Click(); });
@@ -545,6 +552,7 @@ bool FormParam::saveSection(ParamSection section) {
         Session().LoginCode = change.codeAfter(Session().LoginCode);
         MsgBox(OutcomeText(change.outcome), MsgButtons::Ok, this);
         saved = change.outcome.saved();
+        if (saved) savedCodes_ = codes();
     } else {
         ParamState p = state();
         saved = ShowFrameSave(ParamSettings::Save(Db(), section, p, loaded_[at(section)]), this,
@@ -554,8 +562,21 @@ bool FormParam::saveSection(ParamSection section) {
     return saved;
 }
 
+std::array<QString, 3> FormParam::codes() const { return {Text1->text(), Text2->text(), Text7->text()}; }
+
+// What the section shows now against what it was loaded from: a section shows its rows as
+// FromSettings makes them, after the load, a save or a refusal for another program's change.
+bool FormParam::sectionChanged(ParamSection section) const {
+    if (section == ParamSection::Password) return codes() != savedCodes_;
+    const ParamState shown = ParamSettings::FromSettings(loaded_[at(section)]);
+    ParamState now = shown;
+    ParamSettings::TakeSection(section, now, state());
+    return !(now == shown);
+}
+
 bool FormParam::hasUnsavedChanges() const {
-    return std::any_of(update_.begin(), update_.end(), [](const QPushButton* b) { return b->isEnabled(); });
+    const std::span<const SectionInfo> sections = Sections();
+    return std::any_of(sections.begin(), sections.end(), [this](const SectionInfo& s) { return sectionChanged(s.section); });
 }
 
 bool FormParam::saveChanges() {
@@ -563,7 +584,7 @@ bool FormParam::saveChanges() {
     // stays open for them to be checked.
     bool all = true;
     for (const SectionInfo& s : Sections())
-        if (update_[at(s.section)]->isEnabled()) all = saveSection(s.section) && all;
+        if (sectionChanged(s.section)) all = saveSection(s.section) && all;
     return all && !hasUnsavedChanges();
 }
 

@@ -42,7 +42,9 @@ public:
     void Command13_Click();
     void Ml10_Click();
     bool Hidouki_Found() const { return hidoukiFound_; }
-    // A section with its update button enabled holds changes; saving presses each such button.
+    // A section holds changes while its inputs differ from what it was last loaded from or saved
+    // as (an update button enabled by a change typed and erased again holds none); saving
+    // presses the update button of each such section.
     bool hasUnsavedChanges() const override;
     bool saveChanges() override;
     // The colour a colour button stands for (unset while none is known).
@@ -108,6 +110,8 @@ private:
     // The save of a section as its update button makes it; true when it was saved.
     bool saveSection(ParamSection section);
     ParamState state() const;
+    bool sectionChanged(ParamSection section) const;
+    std::array<QString, 3> codes() const;
     void paintColour(int index);
     void authRule();
     void browse(QLineEdit* box, bool sound);
@@ -117,6 +121,8 @@ private:
     std::array<std::optional<long long>, 2> colour_{};
     // What each section was last loaded from: its save writes only what differs from it.
     std::array<Settings, kParamSections> loaded_;
+    // The administrator codes as typed when last saved: the screen never fills them.
+    std::array<QString, 3> savedCodes_{};
     bool hidoukiFound_ = false;
     // What each load sets from the text tables: titles, captions (which also name their inputs).
     std::vector<std::function<void()>> loadTexts_;

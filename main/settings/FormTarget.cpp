@@ -90,16 +90,25 @@ void FormTarget::Form_Load() {
 
 void FormTarget::Command1_Click() { save(); }
 
-bool FormTarget::save() {
+TargetState FormTarget::typed() const {
     TargetState t;
     for (int i = 0; i < kPurposes; ++i) t.names[size_t(i)] = TargetName[size_t(i)]->text();
     t.style = Option1[0]->isChecked() ? 0 : Option1[1]->isChecked() ? 1 : -1;
-    const bool saved = ShowFrameSave(TargetSettings::Save(Db(), t, loaded_), this, [this] { Form_Load(); });
+    return t;
+}
+
+bool FormTarget::save() {
+    const bool saved = ShowFrameSave(TargetSettings::Save(Db(), typed(), loaded_), this, [this] { Form_Load(); });
     if (saved) Command1->setEnabled(false);
     return saved;
 }
 
-bool FormTarget::hasUnsavedChanges() const { return Command1->isEnabled(); }
+// The screen shows what it was loaded from; a save loads it again.
+bool FormTarget::hasUnsavedChanges() const {
+    const TargetState now = typed();
+    const TargetState shown = TargetSettings::FromSettings(loaded_);
+    return now.names != shown.names || now.style != shown.style;
+}
 
 // A save refused for another program's change shows that program's names: the screen stays open.
 bool FormTarget::saveChanges() { return save() && !hasUnsavedChanges(); }

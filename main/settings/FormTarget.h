@@ -24,7 +24,7 @@ public:
     explicit FormTarget(QWidget* parent = nullptr);
 
     void Form_Load();
-    // The names hold changes while the update button is enabled.
+    // The names or the style differ from what the screen was loaded from or saved as.
     bool hasUnsavedChanges() const override;
     bool saveChanges() override;
     void Command1_Click();
@@ -37,6 +37,7 @@ public:
     QLabel *Label1, *Label2, *Label3, *Label4;
 
 private:
+    TargetState typed() const;
     // The save as the update button makes it; true when it was saved.
     bool save();
 

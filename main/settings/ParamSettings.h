@@ -55,6 +55,8 @@ struct ParamState {
     QString Logo, InSound, OutSound, Interval, Name1, Name2, MsgIn, MsgOut, Font;
     QString StampTime, StampInterval, History;
     std::optional<long long> Colour1, Colour2;
+
+    bool operator==(const ParamState&) const = default;
 };
 
 class ParamSettings {

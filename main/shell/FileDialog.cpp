@@ -1,12 +1,15 @@
 #include "main/shell/FileDialog.h"
 
 #include <QAbstractProxyModel>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <memory>
+#include <utility>
 
 #include "main/data/DateText.h"
 #include "platform/i18n/QtTranslations.h"
@@ -23,6 +26,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override {
         QFileDialog::showEvent(event);
+        // A drop-down list is read by the labels tied to it; Qt's own dialog ties none to its
+        // folder and type lists, which a screen reader then called by the folder and the type.
+        for (const auto& [label, list] : {std::pair{"lookInLabel", "lookInCombo"}, {"fileTypeLabel", "fileTypeCombo"}})
+            if (auto* l = findChild<QLabel*>(QLatin1String(label)))
+                if (auto* c = findChild<QComboBox*>(QLatin1String(list))) l->setBuddy(c);
         // Qt's own dialog has its detail view; a desktop's dialog has none and is left as it is.
         auto* details = findChild<QTreeView*>(QStringLiteral("treeView"));
         if (!details || details->itemDelegateForColumn(kDateColumn)) return;

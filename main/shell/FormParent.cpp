@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -12,10 +11,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 
 #include "main/data/Catalogue.h"
-#include "main/shell/ButtonKeys.h"
 #include "main/shell/CmdExec.h"
 #include "main/data/CommonFunction.h"
 #include "main/data/Session.h"
@@ -25,6 +22,7 @@
 #include "main/shell/ToolbarIcons.h"
 #include "main/shell/UnsavedChanges.h"
 #include "main/data/Settings.h"
+#include "platform/widgets/ButtonKeys.h"
 
 namespace kp {
 namespace {
@@ -33,23 +31,6 @@ FormParent*& instance() {
     static FormParent* w = nullptr;
     return w;
 }
-
-// Return and keypad Enter press a toolbar button as Space does.
-class ReturnPresses : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
-        auto* button = qobject_cast<QToolButton*>(watched);
-        if (button && button->isEnabled()) button->click();
-        return true;
-    }
-};
 
 }  // namespace
 
@@ -89,17 +70,13 @@ FormParent::FormParent(QWidget* parent)
     }
     // The toolbar is the program's only menu: its buttons take the focus by Tab, in their order,
     // and each opens by its own key.
-    auto* presses = new ReturnPresses(this);
-    UseButtonKeysEverywhere();
+    kv::UseButtonKeysEverywhere();
     for (int p = 1; p <= Toolbar::kButtons; ++p) {
         if (!Toolbar::IsFunctionButton(p)) continue;
         QAction* a = actions_[static_cast<size_t>(p)];
         a->setShortcut(QKeySequence(Toolbar::ShortcutText(p)));
         a->setShortcutContext(Qt::WindowShortcut);
-        if (QWidget* b = bar_->widgetForAction(a)) {
-            b->setFocusPolicy(Qt::TabFocus);
-            b->installEventFilter(presses);
-        }
+        if (QWidget* b = bar_->widgetForAction(a)) b->setFocusPolicy(Qt::TabFocus);
     }
 
     for (int i = 1; i <= 3; ++i) {

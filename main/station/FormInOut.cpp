@@ -209,8 +209,10 @@ FormInOut::FormInOut(QWidget* parent) : QWidget(parent) {
                        static_cast<QWidget*>(Check2)})
         w->setAutoFillBackground(true);
 
+    // Tab runs as the screen reads: the history, then the buttons below it.
     setTabOrder(Text1, Check2);
-    setTabOrder(Check2, Exec_Read);
+    setTabOrder(Check2, MSFlexGrid1);
+    setTabOrder(MSFlexGrid1, Exec_Read);
     setTabOrder(Exec_Read, Exec_End);
     setTabOrder(Exec_End, Command2);
     setFocusProxy(Text1);

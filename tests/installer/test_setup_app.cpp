@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,12 +20,14 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "installer/app/Windows.h"
 #include "installer/core/Process.h"
 #include "platform/file/runtimedir.h"
 #include "RunFixture.h"
 #include "tests/support/SpokenNames.h"
+#include "tests/support/TabStops.h"
 #include "tests/support/TestTime.h"
 #include "tests/support/UnreadablePlaces.h"
 
@@ -734,6 +737,34 @@ TEST_F(SetupWindowTest, EveryBoxOfEveryPageHasAName) {
     dlg->finalPage(QStringLiteral("完了"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("終了(&E)"));
 }
 
+// No two Tab stops of a window read alike (the same name in the same role): each page of the
+// installer's window, the status window and the question of a shared file.
+TEST_F(SetupWindowTest, NoTwoTabStopsOfAWindowReadAlike) {
+    writeFile(pkg + "EULA.TXT", kv::text::toCp932Lossy(QString::fromUtf8("使用許諾契約書の本文")));
+    withSection("[EULA]\nFile=\\EULA.TXT");
+    open();
+    dlg->show();
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_GT(kptest::ExpectTabStopsReadApart(dlg.get()), 1);
+        if (page == 1) dlg->chkEULARead->click();
+        dlg->btnEvent->click();
+    }
+    for (QDialog* window : {static_cast<QDialog*>(dlg->frmStatus), static_cast<QDialog*>(dlg->frmCustomDlg)}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->show();
+        EXPECT_GT(kptest::ExpectTabStopsReadApart(window), 0);
+        window->hide();
+    }
+    dlg->onAction = nullptr;
+    Driver driver(*dlg);
+    QTimer::singleShot(0, dlg.get(), [this] {
+        SCOPED_TRACE("last page");
+        EXPECT_GT(kptest::ExpectTabStopsReadApart(dlg.get()), 1);
+    });
+    dlg->finalPage(QStringLiteral("完了"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("終了(&E)"));
+}
+
 // After the folder dialog, the keyboard is back on 参照, also when it was opened by its Alt key
 // from another control.
 TEST_F(SetupWindowTest, TheFolderDialogGivesTheKeyboardBackToItsButton) {
@@ -758,6 +789,39 @@ TEST_F(SetupWindowTest, TheFolderDialogGivesTheKeyboardBackToItsButton) {
     ASSERT_TRUE(cancelled);
     EXPECT_EQ(dlg->txtFolder->text(), before);
     EXPECT_EQ(dlg->focusWidget(), dlg->btnRefer);
+}
+
+// Return presses the focused button of the installer's windows, the tool buttons of the folder
+// dialog too: 参照 by Return opens the dialog, whose parent-folder button by Return goes up.
+TEST_F(SetupWindowTest, ReturnPressesTheFocusedButton) {
+    open();
+    dlg->btnEvent->click();
+    const QString start = path("choose/here");
+    ASSERT_TRUE(QDir().mkpath(start));
+    dlg->txtFolder->setText(start);
+    dlg->show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    QString shown, afterReturn;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!chooser || !shown.isEmpty()) return;
+        shown = chooser->directory().absolutePath();
+        if (auto* up = chooser->findChild<QToolButton*>("toParentButton")) {
+            up->setFocus();
+            QTest::keyClick(up, Qt::Key_Return);
+            afterReturn = chooser->directory().absolutePath();
+        }
+        chooser->reject();
+    });
+    poll.start(10);
+    dlg->btnRefer->setFocus();
+    QTest::keyClick(dlg->btnRefer, Qt::Key_Return);
+    poll.stop();
+    EXPECT_EQ(shown, QDir(start).absolutePath());
+    EXPECT_EQ(afterReturn, QFileInfo(QDir(start).absolutePath()).path());
+    EXPECT_EQ(dlg->txtFolder->text(), start);
 }
 
 // During a run the abort button asks, and only "はい" aborts; afterwards it goes on.

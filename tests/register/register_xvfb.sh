@@ -6,8 +6,8 @@
 # a department given, the person registered; found again by a part of the name (the grid's cell
 # read back with Ctrl+C), double-clicked where its row is drawn, renamed and deleted. Then, the
 # card taken away, the read button empties the ID key, an operator without departments finds
-# nobody, and the departments screen (rows picked with Return) adds, renames and deletes a
-# department and keeps one with people.
+# nobody, and the departments screen (rows picked with Return, 更新 by Space or Return) adds,
+# renames and deletes a department and keeps one with people.
 # Controls are reached with Tab in the screens' focus order; results are read from the database.
 # Usage: register_xvfb.sh <staged KelvaraPlus folder>; exit 77 when the card stack cannot run.
 set -euo pipefail
@@ -193,35 +193,35 @@ echo "nobody seen"
 xdotool mousemove "$dx" "$dy" click 1
 sleep 1.5
 dept_row() {  # moves to a row with the keys given, picks it with Return and goes to the name box
-  keys Tab Tab "$@" Return
+  keys Tab Tab Tab "$@" Return
   sleep 0.3
   keys Tab
 }
-# code -> name -> grid -> update button
+# code -> name -> update button (beside them) -> grid (below)
 dept_row ctrl+Home
 keys shift+Tab ctrl+a
 xdotool type --delay 40 "D9"
 keys Tab
 xdotool type --delay 40 "Gym"
-keys Tab Tab space
+keys Tab space
 told "$(msg 24)"
 [ "$(q "SELECT value2 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'DEPT' AND value1 = 'D9'")" = Gym ] || fail "no department added"
-keys shift+Tab shift+Tab shift+Tab
+keys shift+Tab shift+Tab
 dept_row ctrl+End
 keys ctrl+a
 xdotool type --delay 40 "Gym Hall"
-keys Tab Tab space
+keys Tab Return
 told "$(msg 12)"
 [ "$(q "SELECT value2 FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'DEPT' AND value1 = 'D9'")" = "Gym Hall" ] || fail "not renamed"
-keys shift+Tab shift+Tab shift+Tab
+keys shift+Tab shift+Tab
 dept_row ctrl+End
-keys ctrl+a BackSpace Tab Tab space
+keys ctrl+a BackSpace Tab space
 told "$(msg 13)"
 told "$(msg 14)"
 [ "$(q "SELECT count(*) FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'DEPT' AND value1 = 'D9'")" = 0 ] || fail "not deleted"
-keys shift+Tab shift+Tab shift+Tab
+keys shift+Tab shift+Tab
 dept_row ctrl+Home Down
-keys ctrl+a BackSpace Tab Tab space
+keys ctrl+a BackSpace Tab space
 told "1 $(msg 49)"
 [ "$(q "SELECT count(*) FROM Ini WHERE KEY1 = 'SYSTEM' AND KEY2 = 'DEPT' AND value1 = 'D1'")" = 1 ] || fail "a department with people was deleted"
 echo "departments ok"

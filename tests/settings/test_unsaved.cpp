@@ -6,6 +6,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "main/data/Session.h"
@@ -13,6 +15,7 @@
 #include "main/settings/FormEnhance.h"
 #include "main/settings/FormLabel.h"
 #include "main/settings/FormParam.h"
+#include "main/settings/FormTarget.h"
 #include "main/shell/FormLogin.h"
 #include "main/shell/FormParent.h"
 #include "main/shell/Screens.h"
@@ -148,6 +151,96 @@ TEST_F(UnsavedSettings, AnUntouchedScreenClosesWithoutAsking) {
         EXPECT_EQ(w->Screen(button), nullptr);
         EXPECT_EQ(messages, QStringList{});
     }
+}
+
+// A change taken back is no change: each box of each settings screen typed into and erased
+// again, each check box ticked and unticked, each option group moved and moved back. The update
+// button that the change enabled may stay so; the screen holds nothing unsaved and closes
+// without asking. The boxes of the import frame hold no settings and are left out.
+TEST_F(UnsavedSettings, AChangeTakenBackAsksNothing) {
+    kp::RegisterScreen(18, "FormTarget", [] { return new kp::FormTarget; });
+    for (int button : {14, 18, 19}) {
+        SCOPED_TRACE(button);
+        delete w;
+        kp::Session().LoginCode = kAdmin;
+        w = new kp::FormParent;
+        w->MDIForm_Load();
+        w->Toolbar1_ButtonClick(button);
+        QWidget* screen = w->Screen(button);
+        ASSERT_NE(screen, nullptr);
+        auto* work = dynamic_cast<kp::UnsavedChanges*>(screen);
+        ASSERT_NE(work, nullptr);
+        auto* enhance = qobject_cast<kp::FormEnhance*>(screen);
+        auto takes = [&](QWidget* input) {
+            return input->isVisibleTo(screen) && input->isEnabled() && !(enhance && enhance->Frame2->isAncestorOf(input));
+        };
+        int changes = 0;
+        for (QLineEdit* box : screen->findChildren<QLineEdit*>()) {
+            if (!takes(box) || box->isReadOnly()) continue;
+            SCOPED_TRACE(box->objectName().toStdString());
+            box->end(false);
+            QTest::keyClicks(box, "x");
+            EXPECT_TRUE(work->hasUnsavedChanges());
+            QTest::keyClick(box, Qt::Key_Backspace);
+            EXPECT_FALSE(work->hasUnsavedChanges());
+            ++changes;
+        }
+        for (QAbstractButton* option : screen->findChildren<QAbstractButton*>()) {
+            if (!takes(option) || !option->isCheckable()) continue;
+            SCOPED_TRACE(option->objectName().toStdString());
+            QAbstractButton* back = option;  // what undoes the click
+            if (qobject_cast<QRadioButton*>(option)) {
+                if (option->isChecked()) continue;
+                back = nullptr;
+                for (QRadioButton* other : option->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+                    if (other->isChecked()) back = other;
+                if (!back) continue;  // a group with no choice yet cannot go back to none
+            }
+            option->click();
+            EXPECT_TRUE(work->hasUnsavedChanges());
+            back->click();
+            EXPECT_FALSE(work->hasUnsavedChanges());
+            ++changes;
+        }
+        EXPECT_GE(changes, button == 19 ? 10 : 30);
+        messages.clear();
+        w->Toolbar1_ButtonClick(button);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(w->Screen(button), nullptr);
+        EXPECT_EQ(messages, QStringList{});
+    }
+}
+
+// What a save stored is no longer unsaved, though the boxes still hold it: a section of the
+// settings screen, and the administrator code, whose boxes the screen never empties.
+TEST_F(UnsavedSettings, WhatWasSavedIsNoLongerAskedFor) {
+    kp::Session().LoginCode = kAdmin;
+    w = new kp::FormParent;
+    w->MDIForm_Load();
+    w->Toolbar1_ButtonClick(14);
+    auto* param = qobject_cast<kp::FormParam*>(w->Screen(14));
+    ASSERT_NE(param, nullptr);
+    param->Text9->setText("AAA");
+    param->Text1->setText(kAdmin);
+    param->Text2->setText("NEWCODE1");
+    param->Text7->setText("NEWCODE1");
+    ASSERT_TRUE(param->hasUnsavedChanges());
+    messages.clear();
+    param->UpdateButton(kp::ParamSection::CardNames)->click();
+    param->UpdateButton(kp::ParamSection::Password)->click();
+    EXPECT_EQ(messages, QStringList({kp::MsgText(12), kp::MsgText(12)}));
+    EXPECT_EQ(param->Text2->text(), "NEWCODE1");
+    EXPECT_FALSE(param->hasUnsavedChanges());
+    // Typed again and taken back: compared with what was saved.
+    QTest::keyClick(param->Text2, Qt::Key_Backspace);
+    EXPECT_TRUE(param->hasUnsavedChanges());
+    QTest::keyClicks(param->Text2, "1");
+    EXPECT_FALSE(param->hasUnsavedChanges());
+    messages.clear();
+    w->Toolbar1_ButtonClick(14);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w->Screen(14), nullptr);
+    EXPECT_EQ(messages, QStringList{});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The program's file dialog where Qt draws it: Japanese header, the date column in the program's
-// date form and wide enough to read whole.
+// date form and wide enough to read whole; every control read by a name that says what it is.
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -12,6 +13,7 @@
 #include <memory>
 
 #include "main/shell/FileDialog.h"
+#include "tests/support/SpokenNames.h"
 
 namespace {
 
@@ -48,6 +50,25 @@ TEST(FileDialog, TheDateColumnReadsInJapaneseAndWhole) {
     QTest::qWait(50);
     const int needed = details->fontMetrics().horizontalAdvance(shown.text);
     EXPECT_GT(details->header()->sectionSize(3), needed) << details->header()->sectionSize(3);
+}
+
+// The folder and type lists are read by their captions, not by the folder and the type they
+// show; so is every other control of the open and the save dialog.
+TEST(FileDialog, EveryControlIsReadByWhatItIs) {
+    QTemporaryDir dir;
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        std::unique_ptr<QFileDialog> dialog(kp::MakeFileDialog(nullptr, dir.path(), "CSV (*.csv)", save));
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        for (const char* name : {"lookInCombo", "fileTypeCombo"}) {
+            auto* list = dialog->findChild<QComboBox*>(name);
+            ASSERT_NE(list, nullptr) << name;
+            EXPECT_FALSE(list->currentText().isEmpty()) << name;
+            EXPECT_TRUE(kptest::HoldsAWord(kptest::SpokenName(list))) << name;
+        }
+        kptest::ExpectEveryControlNamed(dialog.get());
+    }
 }
 
 }  // namespace

@@ -158,6 +158,8 @@ TEST_F(Keyboard, DepartmentsGridAsksBeforeReplacingTypedFields) {
     Press(Qt::Key_Tab);
     Type("Nine");
     Press(Qt::Key_Tab);
+    ASSERT_EQ(Focused(), f->Command2);  // beside the fields, above the list
+    Press(Qt::Key_Tab);
     ASSERT_EQ(Focused(), f->MSFlexGrid1);
     f->MSFlexGrid1->setCurrentCell(0, 0);
     answer = QMessageBox::No;
@@ -545,7 +547,7 @@ TEST_F(Keyboard, ReturnPressesTheFocusedButtonAndEscapeCloses) {
     auto* people = open<kp::FormPersonal>(11);
     ASSERT_NE(people, nullptr);
     people->Command11->setFocus();
-    Press(Qt::Key_Space);
+    Press(Qt::Key_Return);  // 「?」, a tool button
     QWidget* info = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->objectName() == "FormBarCodeInfo") info = top;

@@ -1,6 +1,7 @@
 """Driven by keyboard_xvfb.sh inside dbus-run-session and an X server of its own: the barcode
 maker in its smallest view, where Tab must stop only on what the window shows, then the colour
-grid, whose cells a screen reader reads by their colour."""
+grid, opened by Return on its button and by its Alt key, whose cells a screen reader reads by
+their colour."""
 import os
 import sys
 
@@ -86,6 +87,20 @@ def drive(prog):
         key("Left")
         a11y.wait("the keyboard on " + view, lambda: (a11y.focused_name(app) or ("", ""))[1] == view)
     a11y.wait("the detailed view", lambda: a11y.extents(main_window(app))[3] > 300)
+    # Return presses the focused button as Space does.
+    colours = "色(C)..."
+    for _ in range(40):
+        if (a11y.focused_name(app) or ("", ""))[1] == colours:
+            break
+        before = where(a11y.focused(app))
+        key("Tab")
+        a11y.wait("the keyboard to move on", lambda: moved_from(app, before))
+    else:
+        a11y.fail("Tab never reached " + colours)
+    key("Return")
+    a11y.wait("the colour grid by Return", lambda: a11y.focused_name(app) and a11y.focused_name(app)[0] == "list item")
+    key("Escape")
+    a11y.wait("the keyboard back on " + colours, lambda: (a11y.focused_name(app) or ("", ""))[1] == colours)
     key("alt+c")
     a11y.wait("the colour grid", lambda: a11y.focused_name(app) and a11y.focused_name(app)[0] == "list item")
     key("Right")

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "main/data/Settings.h"
 #include "main/records/notices/NoticeTemplates.h"
 #include "main/shell/Style.h"
+#include "main/shell/UnsavedChanges.h"
 #include "tests/records/notices/NoticesFixture.h"
 #include "tests/support/UnusableCharacters.h"
 #include "main/data/RawSql.h"
@@ -56,6 +58,34 @@ TEST_F(FormInfoScreen, TemplateOfADepartmentWithoutRows) {
     form->Combo1->setCurrentIndex(1);
     form->Combo1_Click();
     EXPECT_EQ(form->Text2->toPlainText(), QStringLiteral("一行目\n二行目"));
+}
+
+// Moving through the departments by keyboard, in the template's list (which enables its 更新
+// at once) and in the list of the bulk notice, types nothing: the screen holds nothing unsaved
+// and closes without asking.
+TEST_F(FormInfoScreen, MovingThroughTheDepartmentsIsNoChange) {
+    open();
+    form->show();
+    ASSERT_EQ(form->Combo1->count(), 2);
+    form->Combo1->setFocus();
+    QTest::keyClick(form->Combo1, Qt::Key_Down);
+    EXPECT_EQ(form->Combo1->currentIndex(), 1);
+    EXPECT_TRUE(form->Command1->isEnabled());
+    QTest::keyClick(form->Combo1, Qt::Key_Up);
+    EXPECT_EQ(form->Combo1->currentIndex(), 0);
+    form->List2->setFocus();
+    QTest::keyClick(form->List2, Qt::Key_Down);
+    QTest::keyClick(form->List2, Qt::Key_Space);
+    EXPECT_FALSE(form->hasUnsavedChanges());
+    messages.clear();
+    EXPECT_TRUE(kp::MayClose(form.get()));
+    EXPECT_EQ(messages, QStringList{});
+    // A letter typed and taken back is no change either; one left is.
+    QTest::keyClicks(form->Text1, "x");
+    QTest::keyClick(form->Text1, Qt::Key_Backspace);
+    EXPECT_FALSE(form->hasUnsavedChanges());
+    QTest::keyClicks(form->Text1, "x");
+    EXPECT_TRUE(form->hasUnsavedChanges());
 }
 
 // Without departments the editor shows the rows for people without one and refuses to save.

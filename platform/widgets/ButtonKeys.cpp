@@ -1,14 +1,14 @@
-#include "main/shell/ButtonKeys.h"
+#include "platform/widgets/ButtonKeys.h"
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QDialog>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 
-namespace kp {
+namespace kv {
 namespace {
 
 constexpr char kWatched[] = "kpRadioWatched";
@@ -59,11 +59,14 @@ protected:
             return false;
         }
         if (event->type() != QEvent::KeyPress) return false;
-        auto* button = qobject_cast<QPushButton*>(watched);
-        // In a dialog Qt presses its buttons itself, and the station's dialogs give Return from
-        // the scanner to their code box.
-        if (!button || button->autoDefault() || button->isDefault() || qobject_cast<QDialog*>(button->window()))
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button) return false;
+        // A push button that takes Return itself (in a dialog, or a default button) is left to Qt.
+        if (auto* push = qobject_cast<QPushButton*>(button)) {
+            if (push->autoDefault() || push->isDefault()) return false;
+        } else if (!qobject_cast<QToolButton*>(button)) {
             return false;
+        }
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
@@ -81,4 +84,4 @@ void UseButtonKeysEverywhere() {
     qApp->installEventFilter(keys);
 }
 
-}  // namespace kp
+}  // namespace kv
