@@ -237,12 +237,11 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
         return st(number, QStringLiteral("INSERT INTO inout (") + kStayColumns +
                               QStringLiteral(") VALUES (?, ?, NULL, ?, 0, ?)"),
                   {Text(P[1]), NowText(number, now), TextOrEmpty(P[2]), TextOrEmpty(P[3])});
-    case 1012: {
-        // The station's latest stay: one that begins later (an import's) is not yet the open one.
-        return st(number, QStringLiteral("SELECT ") + kStayColumns +
-                              QStringLiteral(" FROM inout WHERE id = ? AND in_date <= ? ORDER BY in_date DESC"),
-                  {Text(P[1]), NowText(number, now)});
-    }
+    case 1013:
+        // The person's open stay, of which the schema allows one: what an entry refused by it
+        // names.
+        return st(number, QStringLiteral("SELECT in_date FROM inout WHERE id = ? AND out_date IS NULL"),
+                  {Text(P[1])});
     case 14: {
         // Only an open stay that has begun is closed: an exit never lands before its entry, nor
         // over an exit already stored.
