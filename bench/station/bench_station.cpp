@@ -72,8 +72,7 @@ void Percentiles(benchmark::State& state, std::vector<double>& ms) {
 void Reset() {
     g_now = kEnd;
     kp::RawSql(kp::Db()).execute(QStringLiteral("DELETE FROM inout WHERE in_date >= ?"), {kp::CanonicalDateTime(kEnd)});
-    kp::RawSql(kp::Db()).execute(QStringLiteral("UPDATE inout SET out_date = NULL, stamp = 0 WHERE in_date >= ?"),
-                     {kp::CanonicalDateTime(kEnd.addSecs(-12 * 3600))});
+    kpbench::ReopenLastHalfDay(kp::Db(), kEnd);
 }
 
 void BM_CommitFloor(benchmark::State& state) {
@@ -162,7 +161,7 @@ void BM_Parts(benchmark::State& state) {
     for (auto _ : state) {
         const QString id = kpbench::PersonId(1 + (i++ % g_people));
         switch (part) {
-        case 0: benchmark::DoNotOptimize(kp::QueryFirstRow(kp::Db(), kp::GetSQL(kp::StmtBegunStaysOfPerson, kp::Moment{kp::Now()}, id))); break;
+        case 0: benchmark::DoNotOptimize(kp::QueryFirstRow(kp::Db(), kp::GetSQL(kp::StmtStaysOfPerson, id))); break;
         case 1: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(kp::StmtPersonWithDeptName, id))); break;
         case 2: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(kp::StmtHistory, kp::Moment{kp::Now()}, 1))); break;
         case 3: benchmark::DoNotOptimize(kp::Db().query(kp::GetSQL(kp::StmtCountPresent))); break;
@@ -175,7 +174,7 @@ void BM_Parts(benchmark::State& state) {
         }
         }
     }
-    state.SetLabel(QStringList{"latest begun stay of a person (1012)", "person (3)", "history (33)", "count (35)",
+    state.SetLabel(QStringList{"latest stay of a person (12)", "person (3)", "history (33)", "count (35)",
                                "DspHistory", "one committed write"}[part].toStdString());
 }
 

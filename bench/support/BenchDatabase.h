@@ -133,11 +133,24 @@ inline void FillRegisterAndStays(kp::Database& db, const StayFill& f) {
                  timer.elapsed() / 1000.0);
 }
 
+// Each person's latest stay of the half day before `end` open again (a person has one open stay
+// at most), every other stay closed as it was made.
+inline void ReopenLastHalfDay(kp::Database& db, const QDateTime& end) {
+    kp::RawSql(db).execute(QStringLiteral(
+        "UPDATE inout SET out_date = strftime('%Y/%m/%d %H:%M:%S', replace(in_date, '/', '-'), '+20 minutes'), "
+        "stamp = 3 WHERE out_date IS NULL AND EXISTS "
+        "(SELECT 1 FROM inout l WHERE l.id = inout.id AND l.in_date > inout.in_date)"));
+    kp::RawSql(db).execute(QStringLiteral(
+        "UPDATE inout SET out_date = NULL, stamp = 0 WHERE in_date >= ? AND NOT EXISTS "
+        "(SELECT 1 FROM inout l WHERE l.id = inout.id AND l.in_date > inout.in_date)"),
+        {kp::CanonicalDateTime(end.addSecs(-12 * 3600))});
+}
+
 // The station's database at a size: `people` people in one department and `stays` stays, one
 // every 158 seconds up to `end`, each of a random person and 20 minutes to 8 hours long; those
-// of the last half day before `end` are still open. Made once into `file` and reused: a later
-// open removes what a run added after `end` and reopens the last half day, so each run starts
-// from the same rows. Indexes as the program makes them; no statistics the program never makes.
+// of the last half day before `end` are still open, the latest of each person's alone. Made once
+// into `file` and reused: a later open removes what a run added after `end` and reopens the last
+// half day, so each run starts from the same rows. Indexes as the program makes them; no statistics the program never makes.
 inline kp::Database& OpenStationDatabase(const QString& folder, const QString& file, int people, long long stays,
                                          const QDateTime& end, std::function<QDateTime()> clock) {
     QDir().mkpath(QFileInfo(file).absolutePath());
@@ -147,8 +160,7 @@ inline kp::Database& OpenStationDatabase(const QString& folder, const QString& f
     const QString endText = kp::CanonicalDateTime(end);
     if (reuse) {
         kp::RawSql(db).execute(QStringLiteral("DELETE FROM inout WHERE in_date >= ?"), {endText});
-        kp::RawSql(db).execute(QStringLiteral("UPDATE inout SET out_date = NULL, stamp = 0 WHERE in_date >= ?"),
-                   {kp::CanonicalDateTime(end.addSecs(-12 * 3600))});
+        ReopenLastHalfDay(db, end);
         kp::EnsureIndexes(db);
         kp::LoadLabelIni();
         kp::RawSql(db).query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
@@ -181,6 +193,7 @@ inline kp::Database& OpenStationDatabase(const QString& folder, const QString& f
         }
         tx.commit();
     }
+    ReopenLastHalfDay(db, end);
     kp::EnsureIndexes(db);
     kp::RawSql(db).execute(QStringLiteral("PRAGMA cache_size = -2000"));
     kp::RawSql(db).query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));  // a station's steady state: a short log

@@ -34,9 +34,8 @@ Statement GetSQL(int number, const Value& P1 = {}, const Value& P2 = {}, const V
                  const Value& P4 = {}, const Value& P5 = {}, const Value& P6 = {});
 
 // The moment a statement stamps a change with or counts back from: the entry and exit (13, 14),
-// the latest stay begun (1012), the purge's boundary (18), the history's first day (33), an
-// absence's start and end (44, 45), the messages of the last 31 days (48), a message stored or
-// read (49, 50, 53). The caller reads the clock; built without it, those statements fail.
+// the purge's boundary (18), the history's first day (33), an absence's start and end (44, 45),
+// the messages of the last 31 days (48), a message stored or read (49, 50, 53). The caller reads the clock; built without it, those statements fail.
 // A statement as the daily log shows it: its text, then its values as literals in brackets.
 QString StatementText(const Statement& st);
 

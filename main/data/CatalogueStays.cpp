@@ -168,6 +168,64 @@ QVariant wholeOrNull(int number, const Value& v, const char* what, bool int32 = 
 const QString kUnreadColumns = QStringLiteral(
     "SELECT p.ID, p.Name, m.Msg, m.ReadDate, m.fontsize, substr(m.RegDate, 1, 16) AS RegDate ");
 
+// Statements over leave and MsgTable: absences and messages.
+std::optional<Statement> absenceOrMessage(int number, const Values& P, const QDateTime* now) {
+    switch (number) {
+    case 43:
+        return st(number, QStringLiteral(
+            "SELECT id, in_date, leave_in_date, leave_out_date, leave_time FROM leave WHERE id = ? AND in_date = ?"),
+            {Text(P[1]), DateTime(number, P[2], "in_date")});
+    case 1043:
+        // The absences of many stays at once, in the order statement 43 meets them: the stay
+        // report reads a year's in one pass instead of one look-up per stay.
+        return st(number, QStringLiteral(
+            "SELECT id, in_date, leave_time FROM leave WHERE in_date >= ? AND in_date <= ? ORDER BY rowid"),
+            {DateTime(number, P[1], "first in_date"), DateTime(number, P[2], "last in_date")});
+    case 44:
+        return st(number, QStringLiteral(
+            "INSERT INTO leave (id, in_date, leave_in_date, leave_out_date, leave_time) VALUES (?, ?, ?, NULL, 0)"),
+            {Text(P[1]), DateTime(number, P[2], "in_date"), NowText(number, now)});
+    case 45:
+        return st(number, QStringLiteral(
+            "UPDATE leave SET leave_out_date = ?, leave_time = ? WHERE id = ? AND in_date = ?"),
+            {NowText(number, now), Whole(number, P[3], "minutes", true), Text(P[1]), DateTime(number, P[2], "in_date")});
+    case 47:
+        return st(number, kUnreadColumns + QStringLiteral(
+            "FROM personal p LEFT JOIN MsgTable m ON m.Id = p.ID WHERE p.ID = ? AND m.ReadDate IS NULL"),
+            {Text(P[1])});
+    case 48: {
+        QString sql = QStringLiteral(
+            "SELECT p.ID, p.Name, substr(m.RegDate, 1, 16) AS RegDate, substr(m.ReadDate, 1, 16) AS ReadDate, "
+            "m.fontsize, m.Msg FROM MsgTable m JOIN personal p ON p.ID = m.Id WHERE m.ReadDate IS NULL");
+        QVariantList v;
+        if (P[1].isBlank()) {
+            sql += QStringLiteral(" OR m.RegDate >= ?");
+            v << text(wall(GivenNow(number, now)).addDays(-31));
+        }
+        sql += QStringLiteral(" ORDER BY m.ReadDate IS NULL, m.ReadDate DESC");
+        return st(number, sql, v);
+    }
+    case 49:
+        return st(number, QStringLiteral(
+            "UPDATE MsgTable SET Msg = ?, RegDate = ?, fontsize = ? WHERE Id = ? AND ReadDate IS NULL"),
+            {TextOrEmpty(P[2]), NowText(number, now), Whole(number, P[3], "font size", true), Text(P[1])});
+    case 50:
+        return st(number, QStringLiteral(
+            "INSERT INTO MsgTable (Id, Msg, fontsize, RegDate, ReadDate) VALUES (?, ?, ?, ?, NULL)"),
+            {Text(P[1]), TextOrEmpty(P[2]), Whole(number, P[3], "font size", true), NowText(number, now)});
+    case 51:
+        return st(number, QStringLiteral("DELETE FROM MsgTable WHERE Id = ? AND ReadDate IS NULL"), {Text(P[1])});
+    case 52:
+        return st(number, kUnreadColumns + QStringLiteral(
+            "FROM MsgTable m JOIN personal p ON p.ID = m.Id WHERE m.Id = ? AND m.ReadDate IS NULL"), {Text(P[1])});
+    case 53:
+        return st(number, QStringLiteral("UPDATE MsgTable SET ReadDate = ? WHERE Id = ? AND ReadDate IS NULL"),
+                  {NowText(number, now), Text(P[1])});
+    default:
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 std::optional<Statement> StayStatement(int number, const Values& P, const Depts* depts, const QDateTime* now) {
@@ -179,12 +237,11 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
         return st(number, QStringLiteral("INSERT INTO inout (") + kStayColumns +
                               QStringLiteral(") VALUES (?, ?, NULL, ?, 0, ?)"),
                   {Text(P[1]), NowText(number, now), TextOrEmpty(P[2]), TextOrEmpty(P[3])});
-    case 1012: {
-        // The station's latest stay: one that begins later (an import's) is not yet the open one.
-        return st(number, QStringLiteral("SELECT ") + kStayColumns +
-                              QStringLiteral(" FROM inout WHERE id = ? AND in_date <= ? ORDER BY in_date DESC"),
-                  {Text(P[1]), NowText(number, now)});
-    }
+    case 1013:
+        // The person's open stay, of which the schema allows one: what an entry refused by it
+        // names.
+        return st(number, QStringLiteral("SELECT in_date FROM inout WHERE id = ? AND out_date IS NULL"),
+                  {Text(P[1])});
     case 14: {
         // Only an open stay that has begun is closed: an exit never lands before its entry, nor
         // over an exit already stored.
@@ -239,16 +296,6 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
     case 18:
         return st(number, QStringLiteral("DELETE FROM inout WHERE out_date IS NOT NULL AND out_date < ?"),
                   {purgeBoundary(P[1], P[2], now)});
-    case 43:
-        return st(number, QStringLiteral(
-            "SELECT id, in_date, leave_in_date, leave_out_date, leave_time FROM leave WHERE id = ? AND in_date = ?"),
-            {Text(P[1]), DateTime(number, P[2], "in_date")});
-    case 1043:
-        // The absences of many stays at once, in the order statement 43 meets them: the stay
-        // report reads a year's in one pass instead of one look-up per stay.
-        return st(number, QStringLiteral(
-            "SELECT id, in_date, leave_time FROM leave WHERE in_date >= ? AND in_date <= ? ORDER BY rowid"),
-            {DateTime(number, P[1], "first in_date"), DateTime(number, P[2], "last in_date")});
     case 1044:
         // The stay import: a stay of the person still open that began before the end of a
         // finished stay being imported (other than the stay of the same start, which it
@@ -268,48 +315,8 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
             "UNION ALL SELECT in_date, out_date FROM inout WHERE id = ? AND in_date > ? ORDER BY 1 LIMIT 1"),
             {Text(P[1]), start, Text(P[1]), start});
     }
-    case 44:
-        return st(number, QStringLiteral(
-            "INSERT INTO leave (id, in_date, leave_in_date, leave_out_date, leave_time) VALUES (?, ?, ?, NULL, 0)"),
-            {Text(P[1]), DateTime(number, P[2], "in_date"), NowText(number, now)});
-    case 45:
-        return st(number, QStringLiteral(
-            "UPDATE leave SET leave_out_date = ?, leave_time = ? WHERE id = ? AND in_date = ?"),
-            {NowText(number, now), Whole(number, P[3], "minutes", true), Text(P[1]), DateTime(number, P[2], "in_date")});
-    case 47:
-        return st(number, kUnreadColumns + QStringLiteral(
-            "FROM personal p LEFT JOIN MsgTable m ON m.Id = p.ID WHERE p.ID = ? AND m.ReadDate IS NULL"),
-            {Text(P[1])});
-    case 48: {
-        QString sql = QStringLiteral(
-            "SELECT p.ID, p.Name, substr(m.RegDate, 1, 16) AS RegDate, substr(m.ReadDate, 1, 16) AS ReadDate, "
-            "m.fontsize, m.Msg FROM MsgTable m JOIN personal p ON p.ID = m.Id WHERE m.ReadDate IS NULL");
-        QVariantList v;
-        if (P[1].isBlank()) {
-            sql += QStringLiteral(" OR m.RegDate >= ?");
-            v << text(wall(GivenNow(number, now)).addDays(-31));
-        }
-        sql += QStringLiteral(" ORDER BY m.ReadDate IS NULL, m.ReadDate DESC");
-        return st(number, sql, v);
-    }
-    case 49:
-        return st(number, QStringLiteral(
-            "UPDATE MsgTable SET Msg = ?, RegDate = ?, fontsize = ? WHERE Id = ? AND ReadDate IS NULL"),
-            {TextOrEmpty(P[2]), NowText(number, now), Whole(number, P[3], "font size", true), Text(P[1])});
-    case 50:
-        return st(number, QStringLiteral(
-            "INSERT INTO MsgTable (Id, Msg, fontsize, RegDate, ReadDate) VALUES (?, ?, ?, ?, NULL)"),
-            {Text(P[1]), TextOrEmpty(P[2]), Whole(number, P[3], "font size", true), NowText(number, now)});
-    case 51:
-        return st(number, QStringLiteral("DELETE FROM MsgTable WHERE Id = ? AND ReadDate IS NULL"), {Text(P[1])});
-    case 52:
-        return st(number, kUnreadColumns + QStringLiteral(
-            "FROM MsgTable m JOIN personal p ON p.ID = m.Id WHERE m.Id = ? AND m.ReadDate IS NULL"), {Text(P[1])});
-    case 53:
-        return st(number, QStringLiteral("UPDATE MsgTable SET ReadDate = ? WHERE Id = ? AND ReadDate IS NULL"),
-                  {NowText(number, now), Text(P[1])});
     default:
-        return std::nullopt;
+        return absenceOrMessage(number, P, now);
     }
 }
 

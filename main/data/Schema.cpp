@@ -209,15 +209,51 @@ void EnsureIndexes(Database& db) {
         }
     }
     EnsureUniquePersonIds(db);
+    EnsureOneOpenStay(db);
 }
 
 namespace {
 
 const QString kUniqueIdIndex = QStringLiteral("ux_personal_id");
+const QString kOneOpenStayIndex = QStringLiteral("ux_inout_open");
 
-bool UniqueIdIndexExists(Database& db) {
+bool IndexExists(Database& db, const QString& name) {
     return !RawSql(db).query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
-                             {kUniqueIdIndex}).empty();
+                             {name}).empty();
+}
+bool UniqueIdIndexExists(Database& db) { return IndexExists(db, kUniqueIdIndex); }
+
+// Inside the caller's transaction: the index that keeps a person to one open stay, made unless
+// the file already holds people with more than one (IDs compared as the column compares them,
+// whatever an older file declared). Those are returned, one line a person with the entry
+// times of their open stays, for the daily log; nothing of theirs is changed.
+QStringList MakeOneOpenStayIndex(Database& db) {
+    const Rows twice = RawSql(db).query(QStringLiteral(
+        "SELECT id, in_date FROM (SELECT id, in_date, count(*) OVER (PARTITION BY id COLLATE NOCASE) AS n "
+        "FROM inout WHERE out_date IS NULL) WHERE n > 1 ORDER BY id COLLATE NOCASE, in_date"));
+    if (twice.empty()) {
+        RawSql(db).execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ") + kOneOpenStayIndex +
+                           QStringLiteral(" ON inout (id COLLATE NOCASE) WHERE out_date IS NULL"));
+        return {};
+    }
+    QStringList lines;
+    QString person;
+    for (size_t i = 0; i < twice.size(); ++i) {
+        if (i == 0 || twice.text(i, 0).compare(person, Qt::CaseInsensitive) != 0) {
+            person = twice.text(i, 0);
+            lines << person + QStringLiteral(":");
+        }
+        lines.last() += QLatin1Char(' ') + twice.text(i, 1);
+    }
+    return lines;
+}
+
+void LogOpenStaysHeldTwice(const QStringList& lines) {
+    if (lines.isEmpty()) return;
+    WriteLog(LogTimePrefix() +
+             QStringLiteral("退室していない入室の記録が複数ある人がいるため、入室を1人1件に限る索引を作れませんでした"
+                            "（入退室の記録を直すと次の起動で作ります）: ") +
+             lines.join(QStringLiteral(" / ")));
 }
 
 // Moves the later rows of each ID stored twice aside (inside the caller's transaction) and tells
@@ -277,6 +313,10 @@ QStringList EnsureUniquePersonIds(Database& db) {
     if (indexed && found.empty()) return {};
     // The IDs first, in every table at once, so that two that become one are merged below.
     if (indexed && !found.people.empty()) RawSql(db).execute(QStringLiteral("DROP INDEX ") + kUniqueIdIndex);
+    // Two open stays that become one person's are kept rather than stop the start: the index of
+    // open stays goes, and EnsureOneOpenStay, which follows, makes it again or names them.
+    if (!found.others.empty() && IndexExists(db, kOneOpenStayIndex))
+        RawSql(db).execute(QStringLiteral("DROP INDEX ") + kOneOpenStayIndex);
     const FoldedIds folded = FoldIds(db, found);
     QStringList moved;
     if (!indexed || !found.people.empty()) {
@@ -289,6 +329,19 @@ QStringList EnsureUniquePersonIds(Database& db) {
         WriteLog(LogTimePrefix() + QStringLiteral("IDが重複していた %1 行を personal_duplicate に移しました: ").arg(moved.size()) +
                  moved.join(QStringLiteral(", ")));
     return moved;
+}
+
+QStringList EnsureOneOpenStay(Database& db) {
+    // Reading alone first: a start that finds the index writes nothing.
+    if (IndexExists(db, kOneOpenStayIndex)) return {};
+    QStringList twice;
+    {
+        Transaction tx(db);
+        twice = MakeOneOpenStayIndex(db);
+        if (twice.isEmpty()) tx.commit();
+    }
+    LogOpenStaysHeldTwice(twice);
+    return twice;
 }
 
 QStringList TakeMergedIdNotices(Database& db) {

@@ -43,6 +43,13 @@ void EnsureIndexes(Database& db);
 // personal_duplicate, named in the daily log and in a notice kept for the first administrator to
 // log in. Runs as part of EnsureIndexes; returns the IDs moved.
 QStringList EnsureUniquePersonIds(Database& db);
+// Makes the unique index that allows a person one open stay (no exit yet), so that no path can
+// store a second, unless the file already holds people with more than one: those are kept as they
+// are and named in the daily log at every start (one line a person with the entry times), and the
+// index is made at the first start after they have been put right. Returns those lines. Runs as
+// part of EnsureIndexes, after EnsureUniquePersonIds, which takes the index away while it brings
+// an older version's IDs into their stored form (two open stays may become one person's).
+QStringList EnsureOneOpenStay(Database& db);
 // The notices of IDs merged that nobody has read yet; they are read only once.
 QStringList TakeMergedIdNotices(Database& db);
 // Writes every row that must pre-exist, with the administrator code (upper-cased) and its

@@ -72,7 +72,7 @@ enum Stmt : int {
     StmtPersonForMail = 1001,
     StmtSearchPersonsNamed = 1101,
     StmtCountPersonsInDept = 1102,
-    StmtBegunStaysOfPerson = 1012,
+    StmtOpenStayOfPerson = 1013,
     StmtHistoryStay = 1033,
     StmtLeavesOfStays = 1043,
     StmtOpenStayBefore = 1044,

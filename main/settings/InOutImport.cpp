@@ -1,6 +1,7 @@
 #include "main/settings/InOutImport.h"
 
 #include <QHash>
+#include <algorithm>
 #include <map>
 
 #include "main/data/Catalogue.h"
@@ -41,6 +42,7 @@ struct InOutImport::Stay {
     long long points;
     QString target;
     int line;
+    QDateTime until;  // the end of a finished stay; null for an open one
 };
 
 QString InOutImport::StoppedText() {
@@ -104,7 +106,8 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
             const long long minutes = end ? MinuteBoundaries(*start, *end) : 0;
             auto points = pointsOf.find(minutes);
             if (points == pointsOf.end()) points = pointsOf.insert(minutes, CalcStamp(db_, double(minutes)));
-            Stay st{upperId, upperId, *start, end ? Value(*end) : Value::null(), *points, **target, line};
+            Stay st{upperId, upperId, *start, end ? Value(*end) : Value::null(), *points, **target, line,
+                    end.value_or(QDateTime())};
             const QString key = upperId + QLatin1Char('\t') + CanonicalDateTime(*start);
             if (auto earlier = byKey.find(key); earlier != byKey.end()) {
                 if (replace) stays[*earlier] = std::move(st);
@@ -113,12 +116,36 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
             byKey.insert(key, stays.size());
             stays.push_back(std::move(st));
         }
+        refuseOverlapsInFile(stays);
         return [this, stays = std::move(stays), replace, place, progress, half, stop] {
             store(stays, replace, place, [&](size_t done) {
                 if (progress) progress(half + (stays.empty() ? half : qint64(double(half) * done / stays.size())), 2 * half);
             }, stop);
         };
     }, choose);
+}
+
+// Two finished stays of one person that overlap would count the same time twice, in points and
+// in the reports. Each person's stays by start: one overlaps an earlier one when it begins before
+// the latest end so far. The pair whose later line comes first in the file is named.
+void InOutImport::refuseOverlapsInFile(const std::vector<Stay>& stays) {
+    std::vector<const Stay*> finished;
+    for (const Stay& st : stays)
+        if (st.until.isValid()) finished.push_back(&st);
+    std::sort(finished.begin(), finished.end(), [](const Stay* a, const Stay* b) {
+        return a->upperId != b->upperId ? a->upperId < b->upperId : a->start < b->start;
+    });
+    const Stay* reaching = nullptr;  // the person's stay that ends last so far
+    std::pair<int, int> found{0, 0};   // the later line and the earlier
+    for (const Stay* st : finished) {
+        if (reaching && reaching->upperId != st->upperId) reaching = nullptr;
+        if (reaching && st->start < reaching->until) {
+            const std::pair<int, int> lines = std::minmax(reaching->line, st->line);
+            if (found.first == 0 || lines.second < found.first) found = {lines.second, lines.first};
+        }
+        if (!reaching || st->until > reaching->until) reaching = st;
+    }
+    if (found.first != 0) refuse(QStringLiteral("Overlaps the stay of line %1").arg(found.second), found.first);
 }
 
 // The door takes a person's latest stay for their visit: a stay imported that overlaps one still

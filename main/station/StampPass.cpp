@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <sqlite3.h>
 
 #include "main/data/Catalogue.h"
 #include "main/data/FieldText.h"
@@ -151,6 +152,7 @@ PassResult StampPass::run(const QString& code, bool card) {
             result.end = PassEnd::Failed;
             return result;
         case Step::Done:
+        case Step::Kept:
             break;
         }
         // One count serves the full look and the status bar.
@@ -165,64 +167,97 @@ PassResult StampPass::run(const QString& code, bool card) {
     }
 }
 
+StampPass::Latest StampPass::readLatest(const QString& code) {
+    Latest l;
+    // The latest stay whenever it begins: one that begins ahead of the clock is still the
+    // person's, named rather than doubled.
+    const Rows stays = QueryFirstRow(db_, GetSQL(StmtStaysOfPerson, code));
+    if (stays.empty()) return l;
+    const Row& stay = stays[0];
+    l.found = true;
+    l.stay = stay[static_cast<size_t>(columnOr(stays, "id", 0))];
+    l.in = stay[static_cast<size_t>(columnOr(stays, "in_date", 1))];
+    l.out = stay[static_cast<size_t>(columnOr(stays, "out_date", 2))];
+    if (!s_.leaving || !l.out.isBlank()) return l;
+    const Rows leaves = db_.query(GetSQL(StmtLeavesOfStay, l.stay, l.in));
+    if (leaves.empty()) return l;
+    l.away = true;
+    l.leaveIn = leaves[0][static_cast<size_t>(columnOr(leaves, "leave_in_date", 2))];
+    l.leaveOut = leaves[0][static_cast<size_t>(columnOr(leaves, "leave_out_date", 3))];
+    return l;
+}
+
+// The interval runs from the stay's latest recorded time: its exit, entry, step-out or return.
+// A card left on the reader thus never turns a step-out into a return at once, and a repeated
+// read within the interval asks nothing.
+StampPass::Decision StampPass::decide(const Latest& l, const QDateTime& now) const {
+    const auto after = [&](const Value& since, Plan plan) {
+        return Decision{oldEnough(since, now) ? plan : Plan::TooSoon, since};
+    };
+    if (!l.found) return {Plan::Entry, Value()};
+    if (!l.out.isBlank()) return after(l.out, Plan::Entry);
+    if (!s_.leaving) return after(l.in, Plan::Exit);
+    if (!l.away) return after(l.in, Plan::Ask);
+    if (l.leaveOut.isBlank()) return after(l.leaveIn, Plan::ComeBack);
+    return after(l.leaveOut, Plan::Exit);
+}
+
 StampPass::Step StampPass::decideAndRecord(const Person& p, bool card, QString& decision) {
     // One reading of the clock for the whole pass: the decision, the stored times and the points
     // counted from them all see the same moment, however long a dialog or the write lock takes.
     const QDateTime now = Now();
-    const Rows stays = QueryFirstRow(db_, GetSQL(StmtBegunStaysOfPerson, Moment{now}, p.code));  // the latest stay only
-    if (stays.empty()) {
-        decision = QStringLiteral("I");
-        return entry(p, card, now);
-    }
-    const int cId = columnOr(stays, "id", 0), cIn = columnOr(stays, "in_date", 1),
-              cOut = columnOr(stays, "out_date", 2);
-    const Value stayId = stays[0][static_cast<size_t>(cId)];
-    const Value inDate = stays[0][static_cast<size_t>(cIn)];
-    const Value outDate = stays[0][static_cast<size_t>(cOut)];
-
-    // The interval runs from the stay's latest recorded time: its exit, entry, step-out or
-    // return. A card left on the reader thus never turns a step-out into a return at once.
-    if (!outDate.isBlank()) {
-        if (!oldEnough(outDate, now)) return tooSoon(p, outDate, now);
-        decision = QStringLiteral("I");
-        return entry(p, card, now);
-    }
-    if (!s_.leaving) {
-        if (!oldEnough(inDate, now)) return tooSoon(p, inDate, now);
-        decision = QStringLiteral("O");
-        return exit(p, inDate, now);
-    }
-    const Rows leaves = db_.query(GetSQL(StmtLeavesOfStay, stayId, inDate));
-    if (leaves.empty()) {
-        // Tested before the question, so a repeated read within the interval asks nothing.
-        if (!oldEnough(inDate, now)) return tooSoon(p, inDate, now);
+    // Read without the lock to know what to ask: a question is never up while this station holds
+    // the write lock, which another station's pass would wait on.
+    const Latest seen = readLatest(p.code);
+    Decision d = decide(seen, now);
+    if (d.plan == Plan::TooSoon) return tooSoon(p, d.since, now);
+    Value target;
+    if (d.plan == Plan::Entry) {
+        if (refusedFull(card)) return Step::Refused;
+        view_.setPanelColour(s_.colour1);
+        view_.setNameLine(p.nameLine);
+        const std::optional<Value> answer = prompts_.SelectTarget();
+        if (!answer) {
+            abandon(card);
+            return Step::Abandoned;
+        }
+        target = *answer;
+    } else if (d.plan == Plan::Ask) {
         const std::optional<QString> method = prompts_.SelectCMethod();
         if (!method) {
             abandon(card);
             return Step::Abandoned;
         }
-        if (*method == QLatin1String("001")) {
-            decision = QStringLiteral("O");
-            return exit(p, inDate, now);
-        }
-        decision = QStringLiteral("CI");
-        return stepOut(p, inDate, now);
+        d.plan = *method == QLatin1String("001") ? Plan::Exit : Plan::StepOut;
     }
-    const Value leaveIn = leaves[0][static_cast<size_t>(columnOr(leaves, "leave_in_date", 2))];
-    const Value leaveOut = leaves[0][static_cast<size_t>(columnOr(leaves, "leave_out_date", 3))];
-    if (leaveOut.isBlank()) {
-        if (!oldEnough(leaveIn, now)) return tooSoon(p, leaveIn, now);
-        decision = QStringLiteral("CO");
-        return comeBack(p, inDate, leaveIn, now);
+    // Decided again under the write lock from what is stored now: the pass records only what it
+    // decided (and asked) on, so two stations passing one person at once record it once.
+    Transaction tx(db_);
+    const Latest stored = readLatest(p.code);
+    if (stored != seen) return storedMeanwhile(p, stored);
+    Step step;
+    QString recorded;
+    switch (d.plan) {
+    case Plan::Entry:
+        step = entry(p, tx, target, now), recorded = QStringLiteral("I");
+        break;
+    case Plan::StepOut:
+        step = stepOut(p, tx, seen.in, now), recorded = QStringLiteral("CI");
+        break;
+    case Plan::ComeBack:
+        step = comeBack(p, tx, seen.in, seen.leaveIn, now), recorded = QStringLiteral("CO");
+        break;
+    default:
+        step = exit(p, tx, seen.in, now), recorded = QStringLiteral("O");
+        break;
     }
-    if (!oldEnough(leaveOut, now)) return tooSoon(p, leaveOut, now);
-    decision = QStringLiteral("O");
-    return exit(p, inDate, now);
+    if (step != Step::Kept) decision = recorded;
+    return step;
 }
 
 // Within the interval the pass records nothing and says nothing (a card left on the reader). A
-// latest time that lies ahead of the clock (typed by hand, imported by an older version, or
-// stored by a station whose clock runs ahead) would keep the person out without a word until
+// latest time that lies ahead of the clock (typed by hand, or stored by a station whose clock
+// runs ahead: an entry, exit, step-out or return) would keep the person out without a word until
 // then: the panel names it.
 StampPass::Step StampPass::tooSoon(const Person& p, const Value& latest, const QDateTime& now) {
     if (WallSeconds(storedTime(latest), now) < 0) {
@@ -231,7 +266,31 @@ StampPass::Step StampPass::tooSoon(const Person& p, const Value& latest, const Q
         view_.setGreeting(QStringLiteral("記録済みの時刻 %1 が現在より後のため記録しません。").arg(at));
         WriteLog(LogTimePrefix() + QStringLiteral("入退室画面 記録済みの時刻が現在より後 ID=%1 %2").arg(p.code, latest.toText()));
     }
-    return Step::Done;
+    return Step::Kept;
+}
+
+// The person's stay changed while the pass waited for a question or the lock: another station
+// (or a clerk, or an import) recorded it. The panel names what is stored; the next read decides
+// from it.
+StampPass::Step StampPass::storedMeanwhile(const Person& p, const Latest& stored) {
+    QString what, at;
+    if (!stored.found) {
+        what = QStringLiteral("記録が変わった");
+    } else if (!stored.out.isBlank()) {
+        what = QStringLiteral("退室"), at = stored.out.toText();
+    } else if (stored.away && !stored.leaveOut.isBlank()) {
+        what = QStringLiteral("戻り"), at = stored.leaveOut.toText();
+    } else if (stored.away) {
+        what = QStringLiteral("外出"), at = stored.leaveIn.toText();
+    } else {
+        what = QStringLiteral("入室"), at = stored.in.toText();
+    }
+    view_.setPanelColour(s_.colour0);
+    view_.setNameLine(p.nameLine);
+    view_.setGreeting(at.isEmpty() ? QStringLiteral("ほかの端末で記録が変わったため記録しません。もう一度読み取ってください。")
+                                   : QStringLiteral("%1 の%2が記録済みのため記録しません。").arg(at.left(16), what));
+    WriteLog(LogTimePrefix() + QStringLiteral("入退室画面 待つ間に記録が変わったため記録せず ID=%1 %2 %3").arg(p.code, what, at));
+    return Step::Kept;
 }
 
 bool StampPass::mailed(const QString& code, const QString& direction, const Value& stay, const Value& points,
@@ -240,29 +299,38 @@ bool StampPass::mailed(const QString& code, const QString& direction, const Valu
     return InOutMailSucceeded(mail_.sendAt(code, direction, stay, points, at));
 }
 
-StampPass::Step StampPass::entry(const Person& p, bool card, const QDateTime& now) {
+// The count is the one before this entry: with a capacity of 30 the 31st is refused.
+bool StampPass::refusedFull(bool card) {
     const auto present = GetNumberOfRooms(db_);
-    if (s_.refused && s_.isFull(present)) {
-        // The count is the one before this entry: with a capacity of 30 the 31st is refused.
-        view_.setFullLook(true);
-        if (s_.anotherWindows) prompts_.ShowFull();
-        if (!card) readyForNext();
-        return Step::Refused;
+    if (!s_.refused || !s_.isFull(present)) return false;
+    view_.setFullLook(true);
+    if (s_.anotherWindows) prompts_.ShowFull();
+    if (!card) readyForNext();
+    return true;
+}
+
+StampPass::Step StampPass::entry(const Person& p, Transaction& tx, const Value& target, const QDateTime& now) {
+    try {
+        db_.execute(GetSQL(StmtInsertIn, Moment{now}, p.code, s_.name2, target));
+    } catch (const DbError& e) {
+        // The schema allows one open stay a person: one that is not the latest (a stay stored
+        // after it by hand) is named, and nothing recorded.
+        if (e.code() != SQLITE_CONSTRAINT) throw;
+        const Rows open = db_.query(GetSQL(StmtOpenStayOfPerson, p.code));
+        if (open.empty()) throw;
+        const QString at = open.text(0, 0);
+        view_.setPanelColour(s_.colour0);
+        view_.setGreeting(QStringLiteral("%1 の入室が退室のないまま記録されているため記録しません。").arg(at.left(16)));
+        WriteLog(LogTimePrefix() + QStringLiteral("入退室画面 退室のない入室があるため記録せず ID=%1 %2").arg(p.code, at));
+        return Step::Kept;
     }
-    view_.setPanelColour(s_.colour1);
-    view_.setNameLine(p.nameLine);
-    const std::optional<Value> target = prompts_.SelectTarget();
-    if (!target) {
-        abandon(card);
-        return Step::Abandoned;
-    }
-    db_.execute(GetSQL(StmtInsertIn, Moment{now}, p.code, s_.name2, *target));
+    tx.commit();
     view_.setGreeting(s_.msgIn);
     sound_.play(s_.inSoundPath);
     return mailed(p.code, QStringLiteral("I"), Value(QString()), Value(QString()), now) ? Step::Done : Step::MailFailed;
 }
 
-StampPass::Step StampPass::exit(const Person& p, const Value& inDate, const QDateTime& now) {
+StampPass::Step StampPass::exit(const Person& p, Transaction& tx, const Value& inDate, const QDateTime& now) {
     long long stay = MinuteBoundaries(storedTime(inDate), now);
     if (s_.leaving) {
         const Value absence = GetLeaveTime(db_, p.code, inDate);
@@ -274,15 +342,12 @@ StampPass::Step StampPass::exit(const Person& p, const Value& inDate, const QDat
     }
     const long long computed = CalcStamp(db_, static_cast<double>(stay));
     const int points = static_cast<int>(std::min<long long>(computed, std::numeric_limits<int>::max()));
-    {
-        // Closing first and adding the points in the same transaction: a failure leaves neither,
-        // so points are never added to a stay that stays open (and counted again at its exit).
-        Transaction tx(db_);
-        if (db_.execute(GetSQL(StmtSetOut, Moment{now}, p.code, inDate, points)) == 0)
-            throw std::runtime_error("the stay to close is no longer there");
-        db_.execute(GetSQL(StmtAddPersonStamp, p.code, points));
-        tx.commit();
-    }
+    // Closing and adding the points in one transaction: a failure leaves neither, so points are
+    // never added to a stay that stays open (and counted again at its exit).
+    if (db_.execute(GetSQL(StmtSetOut, Moment{now}, p.code, inDate, points)) == 0)
+        throw std::runtime_error("the stay to close is no longer there");
+    db_.execute(GetSQL(StmtAddPersonStamp, p.code, points));
+    tx.commit();
     QString greeting = ReplaceAll(s_.msgOut, QStringLiteral("{STAY}"), QString::number(stay));
     greeting = ReplaceAll(greeting, QStringLiteral("{POINT}"), QString::number(points));
     view_.setGreeting(greeting);
@@ -293,8 +358,9 @@ StampPass::Step StampPass::exit(const Person& p, const Value& inDate, const QDat
                ? Step::Done : Step::MailFailed;
 }
 
-StampPass::Step StampPass::stepOut(const Person& p, const Value& inDate, const QDateTime& now) {
+StampPass::Step StampPass::stepOut(const Person& p, Transaction& tx, const Value& inDate, const QDateTime& now) {
     db_.execute(GetSQL(StmtInsertLeave, Moment{now}, p.code, inDate));
+    tx.commit();
     view_.setPanelColour(s_.colour1);
     view_.setNameLine(p.nameLine);
     view_.setGreeting(s_.msgCIn);
@@ -302,12 +368,13 @@ StampPass::Step StampPass::stepOut(const Person& p, const Value& inDate, const Q
     return Step::Done;
 }
 
-StampPass::Step StampPass::comeBack(const Person& p, const Value& inDate, const Value& leaveInDate,
+StampPass::Step StampPass::comeBack(const Person& p, Transaction& tx, const Value& inDate, const Value& leaveInDate,
                                     const QDateTime& now) {
     const long long away = MinuteBoundaries(storedTime(leaveInDate), now);
     const int minutes = static_cast<int>(std::clamp<long long>(away, std::numeric_limits<int>::min(),
                                                                 std::numeric_limits<int>::max()));
     db_.execute(GetSQL(StmtCloseLeave, Moment{now}, p.code, inDate, minutes));
+    tx.commit();
     view_.setGreeting(s_.msgCOut);
     view_.setPanelColour(s_.colour2);
     view_.setNameLine(p.nameLine);

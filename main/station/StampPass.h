@@ -16,6 +16,7 @@ namespace kp {
 
 class Database;
 class SoundPlayer;
+class Transaction;
 
 // What the pass shows on the station screen.
 class StationView {
@@ -85,17 +86,39 @@ private:
         QString code;
         QString nameLine;
     };
-    enum class Step { Done, Abandoned, Refused, MailFailed };
+    // Kept: nothing recorded, what is stored stands (and the panel may say why).
+    enum class Step { Done, Kept, Abandoned, Refused, MailFailed };
+    // What a decision reads: the person's latest stay, whenever it begins, and (when the station
+    // records absences) the absence of that stay while it is open.
+    struct Latest {
+        bool found = false;
+        Value stay, in, out;  // the stay's person ID as stored, its entry and exit
+        bool away = false;    // an absence was read
+        Value leaveIn, leaveOut;
+        bool operator==(const Latest&) const = default;
+    };
+    enum class Plan { Entry, Exit, Ask, StepOut, ComeBack, TooSoon };
+    struct Decision {
+        Plan plan;
+        Value since;  // the latest recorded time, from which the interval runs
+    };
 
     PassResult run(const QString& code, bool card);
     Step decideAndRecord(const Person& p, bool card, QString& decision);
+    Latest readLatest(const QString& code);
+    Decision decide(const Latest& latest, const QDateTime& now) const;
     bool oldEnough(const Value& stamp, const QDateTime& now) const;
     Step tooSoon(const Person& p, const Value& latest, const QDateTime& now);
-    // Each records at `now`, the pass's one reading of the clock.
-    Step entry(const Person& p, bool card, const QDateTime& now);
-    Step exit(const Person& p, const Value& inDate, const QDateTime& now);
-    Step stepOut(const Person& p, const Value& inDate, const QDateTime& now);
-    Step comeBack(const Person& p, const Value& inDate, const Value& leaveInDate, const QDateTime& now);
+    // Nothing recorded: what is stored changed while the pass waited (another station's pass).
+    Step storedMeanwhile(const Person& p, const Latest& stored);
+    bool refusedFull(bool card);
+    // Each records at `now`, the pass's one reading of the clock, in the transaction `tx` that
+    // decided it, and commits it.
+    Step entry(const Person& p, Transaction& tx, const Value& target, const QDateTime& now);
+    Step exit(const Person& p, Transaction& tx, const Value& inDate, const QDateTime& now);
+    Step stepOut(const Person& p, Transaction& tx, const Value& inDate, const QDateTime& now);
+    Step comeBack(const Person& p, Transaction& tx, const Value& inDate, const Value& leaveInDate,
+                  const QDateTime& now);
     bool mailed(const QString& code, const QString& direction, const Value& stay, const Value& points,
                 const QDateTime& at);
     void readyForNext();

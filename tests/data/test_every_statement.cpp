@@ -51,9 +51,9 @@ TEST_F(EveryStatement, RunsAndGivesItsColumns) {
         {102, [] { return GetSQL(102, "TARGET", "00001", "Study", ""); }, -1},
         {11, [] { return GetSQL(11, "", "TIME", "STAMP"); }, -1},
         {12, [] { return GetSQL(12, "A001"); }, 6},
-        {1012, [] { return GetSQL(1012, kp::Moment{kp::Now()}, "A001"); }, 6},
+        {1013, [] { return GetSQL(1013, "A001"); }, 1},
         {13, [] { return GetSQL(13, kp::Moment{kp::Now()}, "A002"); }, -1},
-        {130, [&] { return GetSQL(130, kp::ZaisekiFields{"Study"}, "A002", "2026/03/01 08:00:00", "", "", 0); }, -1},
+        {130, [&] { return GetSQL(130, kp::ZaisekiFields{"Study"}, "A002", "2026/03/01 08:00:00", "2026/03/01 09:00:00", "", 0); }, -1},
         {14, [&] { return GetSQL(14, kp::Moment{kp::Now()}, "A001", in, 1); }, -1},
         {140, [&] { return GetSQL(140, "A001", in, "2026/04/01 09:00:00", {}, 2); }, -1},
         {141, [] { return GetSQL(141, "A002", "2026/03/01 08:00:00"); }, -1},
@@ -88,7 +88,7 @@ TEST_F(EveryStatement, RunsAndGivesItsColumns) {
         {38, [] { return GetSQL(38, "A001", "2026/01/01 00:00:00"); }, -1},
         {39, [] { return GetSQL(39, "A001"); }, 19},
         {40, [] { return GetSQL(40, "00001"); }, 1},
-        {41, [] { return GetSQL(41, "A002", "2026/01/01 08:00:00", "", 0, ""); }, -1},
+        {41, [] { return GetSQL(41, "A002", "2026/01/01 08:00:00", "2026/01/01 09:00:00", 0, ""); }, -1},
         {43, [&] { return GetSQL(43, "A001", in); }, 5},
         {44, [] { return GetSQL(44, kp::Moment{kp::Now()}, "A002", "2026/01/01 08:00:00"); }, -1},
         {45, [&] { return GetSQL(45, kp::Moment{kp::Now()}, "A001", in, 3); }, -1},
@@ -115,7 +115,7 @@ TEST_F(EveryStatement, RunsAndGivesItsColumns) {
         }
         covered.insert(c.number);
     }
-    std::set<int> index = {-2, -1, 81, 82, 91, 101, 102, 130, 140, 141, 142, 1001, 1012, 1101, 1102};
+    std::set<int> index = {-2, -1, 81, 82, 91, 101, 102, 130, 140, 141, 142, 1001, 1013, 1101, 1102};
     for (int n = 0; n <= 53; ++n) index.insert(n);
     EXPECT_EQ(covered, index);
 }
@@ -127,7 +127,6 @@ TEST(StatementMoment, BoundAsGivenAndNeverReadFromTheClock) {
     const QString in = "2026/04/01 08:00:00";
     struct Case { int number; std::vector<kp::Value> p; QString bound; } cases[] = {
         {13, {"A001"}, "2030/01/02 03:04:05"},
-        {1012, {"A001"}, "2030/01/02 03:04:05"},
         {14, {"A001", in, 1}, "2030/01/02 03:04:05"},
         {18, {"d", -1}, "2030/01/01 03:04:05"},
         {33, {2}, "2030/01/01"},
@@ -159,7 +158,7 @@ TEST_F(EveryStatement, NumbersOutsideTheIndexGiveAnEmptyStatement) {
 
 TEST_F(EveryStatement, TheStationStatementsNeverScanATable) {
     const std::vector<kp::Statement> statements = {
-        GetSQL(3, "A001"), GetSQL(12, "A001"), GetSQL(1012, kp::Moment{kp::Now()}, "A001"), GetSQL(13, kp::Moment{kp::Now()}, "A001"), GetSQL(14, kp::Moment{kp::Now()}, "A001", "2026/04/01 08:00:00", 1),
+        GetSQL(3, "A001"), GetSQL(12, "A001"), GetSQL(1013, "A001"), GetSQL(13, kp::Moment{kp::Now()}, "A001"), GetSQL(14, kp::Moment{kp::Now()}, "A001", "2026/04/01 08:00:00", 1),
         GetSQL(32, "A001", 1), GetSQL(33, kp::Moment{kp::Now()}, 1), GetSQL(35), GetSQL(43, "A001", "2026/04/01 08:00:00"),
         GetSQL(45, kp::Moment{kp::Now()}, "A001", "2026/04/01 08:00:00", 1), GetSQL(52, "A001"), GetSQL(53, kp::Moment{kp::Now()}, "A001"), GetSQL(1001, "A001"),
         GetSQL(17, "2026/04/01 09:00:00"), GetSQL(16, "2026/04", "1"),

@@ -408,6 +408,24 @@ TEST_F(StartUpTest, FullWidthIdsStayAsTheyWereWhenTheirChangeFails) {
     EXPECT_EQ(kp::RawSql(db).query("SELECT 1 FROM sqlite_master WHERE name IN ('ux_personal_id', 'personal_duplicate')").size(), 1u);
 }
 
+// A file that already holds a person with two open stays (two stations of an older version
+// passing them at once) still opens, naming them in the daily log (tests/data/test_open_stays.cpp
+// has the rest).
+TEST_F(StartUpTest, AFileWithTwoOpenStaysOfOnePersonOpensAndNamesThem) {
+    {
+        kp::Database db;
+        db.open(folder + "/data/kelvara.db");
+        for (const char* id : {"P07", "p07"})
+            kp::RawSql(db).execute("INSERT INTO inout (id, in_date, prace, stamp) VALUES (?, '2026/03/31 09:00:00', 'Gate', 0)", {id});
+    }
+    ASSERT_EQ(restart({"KelvaraPlus"}), 0);
+    ASSERT_NE(kp::MainWindow(), nullptr);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(logLines().filter(QString::fromUtf8("退室していない入室")).size(), 1) << logLines().join('\n').toStdString();
+    EXPECT_TRUE(logLines().filter(QString::fromUtf8("退室していない入室")).join("").endsWith(
+        ": P07: 2026/03/31 09:00:00 2026/03/31 09:00:00"));
+}
+
 TEST_F(StartUpTest, MissingDatabaseEndsWithTheErrorAlone) {
     QFile::remove(folder + "/data/kelvara.db");
     EXPECT_NE(restart({"KelvaraPlus"}), 0);
@@ -602,7 +620,7 @@ TEST(InitDb, MakesEveryRequiredRowAndNeverOverwrites) {
     // Every table the programs use is there before the first start (a reader through the data
     // source sees them all), with the indexes of the start.
     EXPECT_EQ(d.tables(), (QStringList{"Ini", "MsgTable", "import_journal", "inout", "leave", "personal"}));
-    for (const char* index : {"ix_msg_id", "ix_leave_stay", "ix_import_journal", "ux_personal_id"})
+    for (const char* index : {"ix_msg_id", "ix_leave_stay", "ix_import_journal", "ux_personal_id", "ux_inout_open"})
         EXPECT_EQ(kp::RawSql(d).query("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?", {index})
                       .text(0, 0), "1") << index;
     d.close();

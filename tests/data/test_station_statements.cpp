@@ -34,30 +34,38 @@ TEST_F(Station, EntryThenExitToTheSecond) {
     setNow(at("2026/04/01 09:00:00"));
     ASSERT_EQ(x(GetSQL(13, kp::Moment{kp::Now()}, "A001", "Room 1", "Study")), 1);
     advance(1);
-    ASSERT_EQ(x(GetSQL(13, kp::Moment{kp::Now()}, "a001", "Room 1")), 1);  // a second stay one second later
+    // The schema allows a person one open stay, whatever the spelling of the ID.
+    EXPECT_THROW(x(GetSQL(13, kp::Moment{kp::Now()}, "a001", "Room 1")), kp::DbError);
+    EXPECT_EQ(x(GetSQL(14, kp::Moment{kp::Now()}, "A001", "2026/04/01 09:00:00", 2)), 1);
+    ASSERT_EQ(x(GetSQL(13, kp::Moment{kp::Now()}, "a001", "Room 1")), 1);  // the next stay, in the same second
 
     kp::Rows r = q(GetSQL(12, "A001"));
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r.text(0, 1), "2026/04/01 09:00:01");  // newest first
     EXPECT_EQ(r.text(1, 1), "2026/04/01 09:00:00");
     EXPECT_TRUE(r.rows[0][2].isNull());
+    EXPECT_EQ(r.text(1, 2), "2026/04/01 09:00:01");
     EXPECT_EQ(r.text(1, 3), "Room 1");
-    EXPECT_EQ(r.text(1, 4), "0");
+    EXPECT_EQ(r.text(1, 4), "2");
     EXPECT_EQ(r.text(1, 5), "Study");
     EXPECT_EQ(r.text(0, 5), "");
     EXPECT_FALSE(r.rows[0][5].isNull());
-    EXPECT_EQ(q(GetSQL(35)).text(0, 0), "2");
-
-    // Close the older stay by the in_date read back: exactly that stay changes.
-    advance(3600);
-    EXPECT_EQ(x(GetSQL(14, kp::Moment{kp::Now()}, "A001", r.text(1, 1), 2)), 1);
-    r = q(GetSQL(12, "A001"));
-    EXPECT_EQ(r.text(1, 2), "2026/04/01 10:00:01");
-    EXPECT_EQ(r.text(1, 4), "2");
-    EXPECT_TRUE(r.rows[0][2].isNull());
     EXPECT_EQ(q(GetSQL(35)).text(0, 0), "1");
+    EXPECT_EQ(q(GetSQL(1013, "a001")).text(0, 0), "2026/04/01 09:00:01");  // the open one
+
+    // Close a stay by the in_date read back: exactly that stay changes, never one closed already.
+    advance(3600);
+    EXPECT_EQ(x(GetSQL(14, kp::Moment{kp::Now()}, "A001", r.text(1, 1), 5)), 0);
+    EXPECT_EQ(x(GetSQL(14, kp::Moment{kp::Now()}, "A001", r.text(0, 1), 2)), 1);
+    r = q(GetSQL(12, "A001"));
+    EXPECT_EQ(r.text(0, 2), "2026/04/01 10:00:01");
+    EXPECT_EQ(r.text(0, 4), "2");
+    EXPECT_EQ(r.text(1, 2), "2026/04/01 09:00:01");
+    EXPECT_EQ(q(GetSQL(35)).text(0, 0), "0");
+    EXPECT_TRUE(q(GetSQL(1013, "A001")).empty());
 
     // A key that is not the stored second finds nothing; a key that is no date-time fails.
+    kp::RawSql(Db()).execute("UPDATE inout SET out_date = NULL WHERE in_date = '2026/04/01 09:00:01'");
     EXPECT_EQ(x(GetSQL(14, kp::Moment{kp::Now()}, "A001", "2026/04/01 09:00:02", 1)), 0);
     EXPECT_EQ(x(GetSQL(14, kp::Moment{kp::Now()}, "A001", "2026/4/1 9:00:01", 1)), 1);  // same instant, loosely written
     EXPECT_THROW(GetSQL(14, kp::Moment{kp::Now()}, "A001", "2026/04/31 09:00:01", 1), kp::DbError);

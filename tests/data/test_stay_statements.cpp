@@ -27,7 +27,8 @@ protected:
 
 TEST_F(Stays, PresenceAtEachGranularity) {
     stay("A001", "2026/04/01 09:30:00", "2026/04/01 11:30:00", "Hall", 0, "S7");  // earlier the same day
-    stay("A002", "2026/03/30 08:00:00", Value::null(), "Hall", 0, "S8");          // open since days
+    person("A003", "Dan", "D02");
+    stay("A003", "2026/03/30 08:00:00", Value::null(), "Hall", 0, "S8");          // open since days
     struct Case {
         const char* granularity;
         const char* when;
@@ -154,49 +155,51 @@ TEST_F(Stays, ReportColumnsRowsAndLog) {
 }
 
 TEST_F(Stays, CorrectionsFromThePresenceList) {
+    person("A003", "Dan", "D02");  // no stay open: the list may enter and reopen one
     kp::ZaisekiFields z{"Lecture"};
-    ASSERT_EQ(x(GetSQL(130, z, "A002", "2026/3/1 8:00", "", "", 0)), 1);
-    kp::Rows r = q(GetSQL(37, "a002", "2026/03/01 08:00:00"));
+    ASSERT_EQ(x(GetSQL(130, z, "A003", "2026/3/1 8:00", "", "", 0)), 1);
+    kp::Rows r = q(GetSQL(37, "a003", "2026/03/01 08:00:00"));
     ASSERT_EQ(r.size(), 1u);
     EXPECT_TRUE(r.rows[0][2].isNull());  // empty exit and place are null
     EXPECT_TRUE(r.rows[0][3].isNull());
     EXPECT_EQ(r.text(0, 5), "Lecture");
-    EXPECT_EQ(x(GetSQL(140, "A002", "2026/03/01 08:00:00", "2026/03/01 12:30", {}, 8)), 1);
-    r = q(GetSQL(37, "A002", "2026/03/01 08:00:00"));
+    EXPECT_EQ(x(GetSQL(140, "A003", "2026/03/01 08:00:00", "2026/03/01 12:30", {}, 8)), 1);
+    r = q(GetSQL(37, "A003", "2026/03/01 08:00:00"));
     EXPECT_EQ(r.text(0, 2), "2026/03/01 12:30:00");
     EXPECT_EQ(r.text(0, 4), "8");
-    EXPECT_EQ(x(GetSQL(140, "A002", "2026/03/01 08:00:00", Value::null(), {}, 8)), 1);
-    EXPECT_TRUE(q(GetSQL(37, "A002", "2026/03/01 08:00:00")).rows[0][2].isNull());
-    EXPECT_EQ(x(GetSQL(142, "A002", "2026/03/01 08:00:00", "It's")), 1);
-    EXPECT_EQ(q(GetSQL(37, "A002", "2026/03/01 08:00:00")).text(0, 5), "It's");
+    EXPECT_EQ(x(GetSQL(140, "A003", "2026/03/01 08:00:00", Value::null(), {}, 8)), 1);
+    EXPECT_TRUE(q(GetSQL(37, "A003", "2026/03/01 08:00:00")).rows[0][2].isNull());
+    EXPECT_EQ(x(GetSQL(142, "A003", "2026/03/01 08:00:00", "It's")), 1);
+    EXPECT_EQ(q(GetSQL(37, "A003", "2026/03/01 08:00:00")).text(0, 5), "It's");
     // A stay that does not exist changes nothing, without failure.
-    EXPECT_EQ(x(GetSQL(140, "A002", "2026/03/01 08:00:01", "", {}, 1)), 0);
-    EXPECT_EQ(x(GetSQL(142, "A002", "2026/03/01 08:00:01", "x")), 0);
-    EXPECT_EQ(x(GetSQL(141, "A002", "2026/03/01 08:00:01")), 0);
-    EXPECT_EQ(x(GetSQL(141, "A002", "2026/03/01 08:00:00")), 1);
-    EXPECT_TRUE(q(GetSQL(37, "A002", "2026/03/01 08:00:00")).empty());
+    EXPECT_EQ(x(GetSQL(140, "A003", "2026/03/01 08:00:01", "", {}, 1)), 0);
+    EXPECT_EQ(x(GetSQL(142, "A003", "2026/03/01 08:00:01", "x")), 0);
+    EXPECT_EQ(x(GetSQL(141, "A003", "2026/03/01 08:00:01")), 0);
+    EXPECT_EQ(x(GetSQL(141, "A003", "2026/03/01 08:00:00")), 1);
+    EXPECT_TRUE(q(GetSQL(37, "A003", "2026/03/01 08:00:00")).empty());
 
     for (const auto& bad : {std::make_pair("2026/02/29 08:00", ""), std::make_pair("2026/03/01 08:00", "noon")}) {
-        EXPECT_THROW(GetSQL(130, z, "A002", bad.first, bad.second, "", 0), kp::DbError);
-        EXPECT_THROW(GetSQL(140, "A002", bad.first, bad.second, {}, 0), kp::DbError);
+        EXPECT_THROW(GetSQL(130, z, "A003", bad.first, bad.second, "", 0), kp::DbError);
+        EXPECT_THROW(GetSQL(140, "A003", bad.first, bad.second, {}, 0), kp::DbError);
     }
-    EXPECT_THROW(GetSQL(130, "A002", "2026/03/01 08:00", "", "", 0), kp::DbError);
+    EXPECT_THROW(GetSQL(130, "A003", "2026/03/01 08:00", "", "", 0), kp::DbError);
 }
 
 TEST_F(Stays, RecordImport) {
-    ASSERT_EQ(x(GetSQL(41, "A002", "2026/01/05 09:00:00", Value::null(), 3, "Study", "Annex")), 1);
-    ASSERT_EQ(x(GetSQL(41, "A002", "2026/01/06 09:00:00", "2026/01/06 10:00:00", "", "", "Annex")), 1);
-    kp::Rows r = q(GetSQL(37, "A002", "2026/01/05 09:00:00"));
+    person("A003", "Dan", "D02");  // no stay open: the import may store one
+    ASSERT_EQ(x(GetSQL(41, "A003", "2026/01/05 09:00:00", Value::null(), 3, "Study", "Annex")), 1);
+    ASSERT_EQ(x(GetSQL(41, "A003", "2026/01/06 09:00:00", "2026/01/06 10:00:00", "", "", "Annex")), 1);
+    kp::Rows r = q(GetSQL(37, "A003", "2026/01/05 09:00:00"));
     ASSERT_EQ(r.size(), 1u);
     EXPECT_TRUE(r.rows[0][2].isNull());
     EXPECT_EQ(r.text(0, 3), "Annex");
     EXPECT_EQ(r.text(0, 4), "3");
     EXPECT_EQ(r.text(0, 5), "Study");
-    r = q(GetSQL(37, "A002", "2026/01/06 09:00:00"));
+    r = q(GetSQL(37, "A003", "2026/01/06 09:00:00"));
     EXPECT_TRUE(r.rows[0][4].isNull());  // marked values: empty gives null
-    EXPECT_EQ(x(GetSQL(38, "a002", "2026/01/05 09:00:00")), 1);
-    EXPECT_TRUE(q(GetSQL(37, "A002", "2026/01/05 09:00:00")).empty());
-    EXPECT_THROW(GetSQL(41, "A002", "2026/01/32 09:00:00"), kp::DbError);
+    EXPECT_EQ(x(GetSQL(38, "a003", "2026/01/05 09:00:00")), 1);
+    EXPECT_TRUE(q(GetSQL(37, "A003", "2026/01/05 09:00:00")).empty());
+    EXPECT_THROW(GetSQL(41, "A003", "2026/01/32 09:00:00"), kp::DbError);
 }
 
 TEST_F(Stays, PurgeClosedStaysBeforeAMovedNow) {
@@ -235,8 +238,9 @@ TEST_F(Stays, PurgeCountOutOfRangeIsRefusedNeverNow) {
 }
 
 TEST_F(Stays, PlacesDistinctAndOrdered) {
-    stay("A002", "2026/01/01 00:00:00", Value::null(), "");
-    kp::RawSql(Db()).execute("INSERT INTO inout (id, in_date, prace) VALUES ('A002', '2026/01/02 00:00:00', NULL)");
+    stay("A002", "2026/01/01 00:00:00", "2026/01/01 01:00:00", "");
+    kp::RawSql(Db()).execute("INSERT INTO inout (id, in_date, out_date, prace) VALUES ('A002', '2026/01/02 00:00:00', "
+                             "'2026/01/02 01:00:00', NULL)");
     const kp::Rows r = q(GetSQL(31));
     ASSERT_EQ(r.size(), 4u);
     EXPECT_TRUE(r.rows[0][0].isNull());  // a stay without a place gives a null row first

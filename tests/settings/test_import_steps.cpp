@@ -49,14 +49,15 @@ protected:
         }
         return text;
     }
-    // Stays of 51 minutes every ten minutes from the day on, of B002 and A001 by turns.
+    // Stays of 51 minutes every half hour from the day on, of B002 and A001 by turns (none of a
+    // person overlapping another of theirs).
     static QString alternatingStays(int count, QDate from) {
         QString text;
         for (int s = 0; s < count; ++s)
             text += QString("%1,%2,%3,1\r\n")
                         .arg(s % 2 ? "A001" : "B002")
-                        .arg(QDateTime(from, QTime(9, 0)).addSecs(qint64(s) * 600).toString("yyyy/MM/dd HH:mm"),
-                             QDateTime(from, QTime(9, 51)).addSecs(qint64(s) * 600).toString("yyyy/MM/dd HH:mm"));
+                        .arg(QDateTime(from, QTime(9, 0)).addSecs(qint64(s) * 1800).toString("yyyy/MM/dd HH:mm"),
+                             QDateTime(from, QTime(9, 51)).addSecs(qint64(s) * 1800).toString("yyyy/MM/dd HH:mm"));
         return text;
     }
     // The tables in stored order, and the journal's rows.
@@ -229,7 +230,7 @@ protected:
     static QString file() {
         QString text = "A001,2024/04/20 07:00:00,,1\r\n";
         for (int s = 0; s < kStays; ++s) {
-            const QDateTime in = QDateTime(QDate(2024, 4, 1), QTime(9, 0)).addSecs(qint64(s) * 600);
+            const QDateTime in = QDateTime(QDate(2024, 4, 1), QTime(9, 0)).addSecs(qint64(s) * 52 * 60);
             text += QString("B002,%1,%2,1\r\n").arg(in.toString("yyyy/MM/dd HH:mm"), in.addSecs(51 * 60).toString("yyyy/MM/dd HH:mm"));
         }
         return text;

@@ -120,6 +120,26 @@ TEST_F(InOutImportTest, OneRecordCases) {
          nullptr, 10, "2026/04/01 07:00:00|2026/04/01 08:00:00"},
         {"open, then a stay inside it", "A001,2026/4/1 8:00,,1\r\nA001,2026/4/1 8:10,2026/4/1 8:40,1",
          "Overlaps the open stay from 2026/04/01 08:00:00", 2, nullptr, 10},
+        // Two finished stays of one person in the file that overlap would count the time twice:
+        // both lines are named, however the file orders or spells them.
+        {"finished stays overlapping", "A001,2026/4/1 7:00,2026/4/1 8:00,1\r\nA001,2026/4/1 7:30,2026/4/1 8:30,1",
+         "Overlaps the stay of line 1", 2, nullptr, 10},
+        {"one inside another, a stay between",
+         "A001,2026/3/31 6:00,2026/3/31 9:00,1\r\nA001,2026/3/30 6:00,2026/3/30 7:00,1\r\na001,2026/3/31 7:00,2026/3/31 7:10,1",
+         "Overlaps the stay of line 1", 3, nullptr, 10},
+        {"later line first in time", "A001,2026/3/31 8:00,2026/3/31 9:00,1\r\nB002,2026/3/31 6:00,2026/3/31 9:00,1\r\n"
+         "A001,2026/3/31 6:00,2026/3/31 8:01,1",
+         "Overlaps the stay of line 1", 3, nullptr, 10},
+        {"full-width ID overlapping", "A001,2026/3/31 8:00,2026/3/31 9:00,1\r\nＡ００１,2026/3/31 8:59,2026/3/31 10:00,1",
+         "Overlaps the stay of line 1", 2, nullptr, 10},
+        {"one ends as the next begins", "A001,2026/3/31 8:00,2026/3/31 9:00,1\r\nA001,2026/3/31 9:00,2026/3/31 9:51,1",
+         nullptr, 0,
+         "A001|2026/03/31 08:00:00|2026/03/31 09:00:00|Hall|1|Study;A001|2026/03/31 09:00:00|2026/03/31 09:51:00|Hall|1|Study",
+         12},
+        {"two people at the same time", "A001,2026/3/31 8:00,2026/3/31 9:00,1\r\nB002,2026/3/31 8:00,2026/3/31 9:00,1",
+         nullptr, 0,
+         "A001|2026/03/31 08:00:00|2026/03/31 09:00:00|Hall|1|Study;B002|2026/03/31 08:00:00|2026/03/31 09:00:00|Hall|1|Study",
+         11},
         {"ends as the open stay begins", "A001,2026/4/1 7:00,2026/4/1 8:00,1", nullptr, 0,
          "A001|2026/04/01 07:00:00|2026/04/01 08:00:00|Hall|1|Study;A001|2026/04/01 08:00:00|<null>|Old|0|x", 11,
          "2026/04/01 08:00:00"},
@@ -246,7 +266,7 @@ protected:
         QString text;
         for (int s = 0; s < stays; ++s) {
             const QDateTime in = QDateTime(QDate(2024, 4, 1), QTime(9, 0)).addSecs(qint64(s) * 600);
-            text += QString("B002,%1,%2,1\r\n").arg(in.toString("yyyy/MM/dd HH:mm"), in.addSecs(51 * 60).toString("yyyy/MM/dd HH:mm"));
+            text += QString("B002,%1,%2,1\r\n").arg(in.toString("yyyy/MM/dd HH:mm"), in.addSecs(9 * 60).toString("yyyy/MM/dd HH:mm"));
         }
         return text;
     }

@@ -62,6 +62,8 @@ struct FakePrompts : kp::StationPrompts {
     QString target = QStringLiteral("Study");
     QString method = QStringLiteral("001");
     int messages = 0, targets = 0, methods = 0, fulls = 0;
+    // Run while the question is up, before it is answered (another station's pass meanwhile).
+    std::function<void()> whileTargetUp, whileMethodUp;
 
     bool CheckMsg(const QString&) override {
         ++messages;
@@ -69,11 +71,13 @@ struct FakePrompts : kp::StationPrompts {
     }
     std::optional<kp::Value> SelectTarget() override {
         ++targets;
+        if (whileTargetUp) whileTargetUp();
         if (cancelTarget) return std::nullopt;
         return kp::Value(target);
     }
     std::optional<QString> SelectCMethod() override {
         ++methods;
+        if (whileMethodUp) whileMethodUp();
         if (cancelMethod) return std::nullopt;
         return method;
     }

@@ -481,33 +481,67 @@ TEST_F(PassTest, FailedCloseLeavesNoPoints) {
     EXPECT_EQ(total("P1"), 6);
 }
 
-// An import may store a stay that begins later than now beside the person's real one: the pass
-// neither takes it as the open stay nor closes anything with an exit before its entry, and never
-// writes over an exit already stored.
-TEST_F(PassTest, AStayThatHasNotBegunIsNotTheOpenOne) {
-    setSetting("SYSTEM", "INTERVAL", "0");
-    at(16, 29, 44);
-    EXPECT_EQ(typed("P1").decision, "I");
-    kp::RawSql(kp::Db()).execute(
-        "INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES ('P1', '2026/04/01 16:30:00', NULL, '', 0, '')");
-    at(16, 29, 50);
-    EXPECT_EQ(typed("P1").decision, "O");
-    kp::Rows r = stays("P1");
-    ASSERT_EQ(r.size(), 2);
-    EXPECT_EQ(r.text(0, 0), "2026/04/01 16:29:44");
-    EXPECT_EQ(r.text(0, 1), "2026/04/01 16:29:50");  // the real entry is closed
-    EXPECT_TRUE(r[1][1].isNull());                    // the later one is left as it was
-    // Once it has begun it is the open one, and is closed after its entry.
-    at(16, 31);
-    EXPECT_EQ(typed("P1").decision, "O");
-    r = stays("P1");
-    EXPECT_EQ(r.text(0, 1), "2026/04/01 16:29:50");
-    EXPECT_EQ(r.text(1, 1), "2026/04/01 16:31:00");
-    // Closing a stay (statement 14) before its entry, or one already closed, changes nothing.
-    EXPECT_EQ(kp::Db().execute(kp::GetSQL(kp::StmtSetOut, kp::Moment{kp::Now()}, "P1", "2026/04/01 16:29:44", 1)), 0);
-    at(16, 20);
-    kp::RawSql(kp::Db()).execute("UPDATE inout SET out_date = NULL WHERE in_date = '2026/04/01 16:30:00'");
-    EXPECT_EQ(kp::Db().execute(kp::GetSQL(kp::StmtSetOut, kp::Moment{kp::Now()}, "P1", "2026/04/01 16:30:00", 1)), 0);
+// A station whose clock ran ahead stored an entry that begins after now: the next pass with the
+// clock right finds it, asks nothing, records nothing and names it; once it has begun it is the
+// open stay an exit closes. An exit never lands before its entry, nor over an exit already
+// stored.
+TEST_F(PassTest, AnOpenStayAheadOfTheClockIsNamedNeverDoubled) {
+    for (const bool leaving : {false, true}) {
+        SCOPED_TRACE(leaving ? "leaving" : "no leaving");
+        kp::RawSql(kp::Db()).execute("DELETE FROM inout");
+        setSetting("SYSTEM", "INTERVAL", "0");
+        setSetting("SYSTEM", "LEAVING", leaving ? "1" : "0");
+        loaded = false;
+        prompts.targets = prompts.methods = 0;
+        sound.played.clear();
+        kp::RawSql(kp::Db()).execute(
+            "INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES ('P1', '2026/04/01 05:12:00', NULL, 'Gate A', 0, 'Study')");
+        at(4, 12);
+        for (bool isCard : {false, true}) {
+            view.label1.clear();
+            const auto res = isCard ? card("IDM:P1", true) : typed("P1");
+            EXPECT_EQ(res.end, PassEnd::Normal);
+            EXPECT_EQ(res.decision, "");
+            EXPECT_EQ(view.label1, "Taro ");
+            EXPECT_EQ(view.label6, QStringLiteral("記録済みの時刻 2026/04/01 05:12 が現在より後のため記録しません。"));
+        }
+        EXPECT_EQ(prompts.targets + prompts.methods, 0);
+        EXPECT_EQ(stays("P1").size(), 1u);
+        EXPECT_TRUE(sound.played.isEmpty());
+        // Closing it (statement 14) before its entry changes nothing.
+        EXPECT_EQ(kp::Db().execute(kp::GetSQL(kp::StmtSetOut, kp::Moment{kp::Now()}, "P1", "2026/04/01 05:12:00", 1)), 0);
+        at(5, 13);
+        prompts.method = "001";
+        EXPECT_EQ(typed("P1").decision, "O");
+        const kp::Rows r = stays("P1");
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r.text(0, 1), "2026/04/01 05:13:00");
+        // Nor over an exit already stored.
+        EXPECT_EQ(kp::Db().execute(kp::GetSQL(kp::StmtSetOut, kp::Moment{kp::Now()}, "P1", "2026/04/01 05:12:00", 1)), 0);
+    }
+}
+
+// The database keeps a person to one open stay whatever writes it (IDs compared as the column
+// compares them). A pass that would open a second one beside an open stay that is not the latest
+// (a later stay typed in by hand) records nothing and names the open one.
+TEST_F(PassTest, TheDatabaseRefusesASecondOpenStay) {
+    const char* insert = "INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, ?, '', 0, '')";
+    kp::RawSql(kp::Db()).execute(insert, {"P1", "2026/04/01 08:00:00", QVariant()});
+    EXPECT_THROW(kp::RawSql(kp::Db()).execute(insert, {"p1", "2026/04/01 08:10:00", QVariant()}), kp::DbError);
+    kp::RawSql(kp::Db()).execute(insert, {"P1", "2026/04/01 08:20:00", "2026/04/01 08:30:00"});
+    EXPECT_THROW(kp::RawSql(kp::Db()).execute("UPDATE inout SET out_date = NULL WHERE in_date = '2026/04/01 08:20:00'"),
+                 kp::DbError);
+    at(9, 0);
+    const auto res = typed("P1");
+    EXPECT_EQ(res.end, PassEnd::Normal);
+    EXPECT_EQ(res.decision, "");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(" / ").toStdString();
+    EXPECT_EQ(view.label1, "Taro ");
+    EXPECT_EQ(view.label6, QStringLiteral("2026/04/01 08:00 の入室が退室のないまま記録されているため記録しません。"));
+    EXPECT_EQ(view.panel, settings.colour0);
+    EXPECT_TRUE(sound.played.isEmpty());
+    EXPECT_EQ(stays("P1").size(), 2u);
+    EXPECT_TRUE(kptest::TodaysLog().contains(QStringLiteral("ID=P1 2026/04/01 08:00:00")));
 }
 
 // The database file taken away under the station: the pass records nothing, and says so naming
@@ -604,26 +638,30 @@ TEST_F(PassTest, AStoredTimeAheadOfTheClockIsToldOnThePanel) {
     setSetting("SYSTEM", "LEAVING", "1");
     struct Case {
         const char* name;
-        const char* out;                  // the stay's exit, or null
+        const char* in;                   // the stay's entry
+        const char* out;                  // its exit, or null
         const char* leaveIn, *leaveOut;   // its absence, or null
         const char* shown;                // the time the panel names
     };
     const Case cases[] = {
-        {"exit ahead", "2026/04/01 10:00:00", nullptr, nullptr, "2026/04/01 10:00"},
-        {"step-out ahead", nullptr, "2026/04/01 09:30:00", nullptr, "2026/04/01 09:30"},
-        {"return ahead", nullptr, "2026/04/01 08:50:00", "2026/04/01 09:45:00", "2026/04/01 09:45"},
+        {"exit ahead", "2026/04/01 08:30:00", "2026/04/01 10:00:00", nullptr, nullptr, "2026/04/01 10:00"},
+        {"step-out ahead", "2026/04/01 08:30:00", nullptr, "2026/04/01 09:30:00", nullptr, "2026/04/01 09:30"},
+        {"return ahead", "2026/04/01 08:30:00", nullptr, "2026/04/01 08:50:00", "2026/04/01 09:45:00", "2026/04/01 09:45"},
+        {"entry ahead", "2026/04/01 09:40:00", nullptr, nullptr, nullptr, "2026/04/01 09:40"},
+        {"entry and step-out ahead", "2026/04/01 09:40:00", nullptr, "2026/04/01 09:50:00", nullptr, "2026/04/01 09:50"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kp::RawSql(kp::Db()).execute("DELETE FROM inout");
         kp::RawSql(kp::Db()).execute("DELETE FROM leave");
         kp::RawSql(kp::Db()).execute(
-            "INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES ('P1', '2026/04/01 08:30:00', ?, '', 0, '')",
-            {c.out ? QVariant(QString::fromLatin1(c.out)) : QVariant()});
+            "INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES ('P1', ?, ?, '', 0, '')",
+            {QString::fromLatin1(c.in), c.out ? QVariant(QString::fromLatin1(c.out)) : QVariant()});
         if (c.leaveIn)
             kp::RawSql(kp::Db()).execute(
-                "INSERT INTO leave (id, in_date, leave_in_date, leave_out_date, leave_time) VALUES ('P1', '2026/04/01 08:30:00', ?, ?, 0)",
-                {QString::fromLatin1(c.leaveIn), c.leaveOut ? QVariant(QString::fromLatin1(c.leaveOut)) : QVariant()});
+                "INSERT INTO leave (id, in_date, leave_in_date, leave_out_date, leave_time) VALUES ('P1', ?, ?, ?, 0)",
+                {QString::fromLatin1(c.in), QString::fromLatin1(c.leaveIn),
+                 c.leaveOut ? QVariant(QString::fromLatin1(c.leaveOut)) : QVariant()});
         at(9, 15);
         for (bool isCard : {false, true}) {
             view.label1.clear();
@@ -632,10 +670,11 @@ TEST_F(PassTest, AStoredTimeAheadOfTheClockIsToldOnThePanel) {
             EXPECT_EQ(res.decision, "");
             EXPECT_EQ(res.end, PassEnd::Normal);
             EXPECT_EQ(view.label1, "Taro ");
-            EXPECT_TRUE(view.label6.contains(QString::fromLatin1(c.shown))) << view.label6;
+            EXPECT_EQ(view.label6, QStringLiteral("記録済みの時刻 %1 が現在より後のため記録しません。").arg(c.shown));
         }
         EXPECT_EQ(stays("P1").size(), 1u);
-        EXPECT_EQ(prompts.methods, 0);
+        EXPECT_EQ(leaves("P1").size(), c.leaveIn ? 1u : 0u);
+        EXPECT_EQ(prompts.methods + prompts.targets, 0);
     }
     // Within the interval of a time already past, the pass stays silent as before.
     kp::RawSql(kp::Db()).execute("DELETE FROM leave");

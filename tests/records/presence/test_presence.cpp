@@ -174,7 +174,7 @@ public:
         kp::RawSql(kp::Db()).execute("DELETE FROM inout");
         kp::RawSql(kp::Db()).execute("UPDATE personal SET stamp = CASE ID WHEN 'P1' THEN 10 ELSE 0 END");
         addStay("P1", kIn, "2026/03/31 11:30:00", "Hall", 3, "Study");
-        addStay("P1", "2026/04/01 08:00:00");
+        addStay("P1", "2026/04/01 08:00:00", "2026/04/01 08:30:00");  // closed: the loaded stay may be reopened
     }
     static StayForm loaded() {
         StayForm f;
