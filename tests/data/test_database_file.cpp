@@ -414,3 +414,28 @@ TEST(InitDb, NamesWhatIsThereAndMakesNothing) {
         }
     }
 }
+
+// unixODBC reads the user's and the system's odbc.ini whole by name: a named pipe or a folder in
+// the place of one leaves the data source unwritten (named in the daily log) and the start goes
+// on at once, the thing in the way left as it was.
+TEST_F(StartUpTest, AnOdbcFileThatIsNoFileLeavesTheDataSourceAndTheStartGoesOn) {
+    for (const QString& odbcIni : {dir.filePath("user-odbc.ini"), dir.filePath("odbc.ini")}) {
+        for (const auto& place : testsupport::UnreadablePlaces()) {
+            SCOPED_TRACE(place.what + (" at " + odbcIni).toStdString());
+            QFile::remove(odbcIni);
+            ASSERT_TRUE(place.make(odbcIni));
+            QFile::remove(folder + "/kelvara20260401.log");
+            const QStringList before = Holding(dir.path());
+            QElapsedTimer timer;
+            timer.start();
+            EXPECT_EQ(restart({"KelvaraPlus"}), 0);
+            EXPECT_LT(timer.elapsed(), testsupport::waitMs(3000));
+            ASSERT_NE(kp::MainWindow(), nullptr);
+            EXPECT_TRUE(kp::MainWindow()->isVisible());
+            EXPECT_TRUE(logLines().contains("data source not written: " + odbcIni + ": " + place.reason))
+                << logLines().join('|').toStdString();
+            EXPECT_EQ(Holding(dir.path()).join('|').toStdString(), before.join('|').toStdString());
+            testsupport::RemovePlace(odbcIni);
+        }
+    }
+}
