@@ -1,7 +1,6 @@
 #include "barcode/components/TAboutDlg.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -9,6 +8,7 @@
 
 #include "barcode/components/ProgramFolder.h"
 #include "barcode/components/TURLLink.h"
+#include "platform/file/readfile.h"
 
 #ifndef KODRIXCD_VERSION
 #define KODRIXCD_VERSION "0.0.0"
@@ -35,18 +35,36 @@ QByteArray VersionBlock(const QByteArray& fields) { return marker() + fields + "
 
 QString GetVersionText(const QString& fileName) {
     if (fileName.isEmpty()) return {};
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray data = f.readAll();
-    const qsizetype start = data.indexOf(marker());
-    if (start < 0) return {};
-    const qsizetype body = start + marker().size();
-    const qsizetype end = data.indexOf("\x7f\x7f", body);
-    if (end < 0) return {};
-    for (const QByteArray& line : data.mid(body, end - body).split('\n')) {
-        if (line.startsWith("FileVersion=")) return QString::fromUtf8(line.mid(12));
+    // Read a piece at a time only up to the block's end mark, opened as every file read is (only
+    // a regular file, never waited on): what is held is a piece and the block.
+    constexpr qint64 kPiece = 1 << 16;
+    constexpr qsizetype kBlockLimit = 1 << 16;  // the fields of a block are a few lines
+    const QByteArray begin = marker();
+    kv::file::FileToRead file(fileName);
+    QByteArray seen;  // before the marker, the end of the last piece; after it, the block so far
+    bool inBlock = false;
+    for (;;) {
+        const QByteArray piece = file.read(kPiece);
+        if (piece.isEmpty()) return {};  // the end (or a read that failed) before the block ended
+        seen += piece;
+        if (!inBlock) {
+            const qsizetype start = seen.indexOf(begin);
+            if (start < 0) {
+                seen = seen.right(begin.size() - 1);  // a marker split between two pieces
+                continue;
+            }
+            seen.remove(0, start + begin.size());
+            inBlock = true;
+        }
+        const qsizetype end = seen.indexOf("\x7f\x7f");
+        if (end < 0) {
+            if (seen.size() > kBlockLimit) return {};
+            continue;
+        }
+        for (const QByteArray& line : seen.left(end).split('\n'))
+            if (line.startsWith("FileVersion=")) return QString::fromUtf8(line.mid(12));
+        return QStringLiteral("UnKnown");
     }
-    return QStringLiteral("UnKnown");
 }
 
 TAboutDlg::TAboutDlg(QWidget* owner) : QDialog(owner) {

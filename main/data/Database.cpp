@@ -22,6 +22,7 @@
 
 #include "main/data/CommonFunction.h"
 #include "main/data/TextTables.h"
+#include "platform/file/readfile.h"
 
 
 namespace kp {
@@ -97,6 +98,14 @@ void Database::open(const QString& file, const QString& password, OpenMode mode,
                     const std::function<void(const QString&)>& recognise) {
     static std::atomic<int> counter{0};
     close();
+    // SQLite would wait without end on a named pipe at the path or at its journal, and take a
+    // device or a folder there for a file: what is no regular file is refused by its name first.
+    for (const char* side : {"", "-wal", "-shm", "-journal"}) {
+        const QString path = file.isEmpty() ? QString() : absolute(file) + QLatin1String(side);
+        if (const QString why = kv::file::NotARegularFile(path); !why.isEmpty())
+            throw UserFailure(kv::file::UnreadableFileText(path, why),
+                              QStringLiteral("database file %1 is no regular file").arg(path));
+    }
     file_ = file;
     // What SQLite opens must be the file recognised: one put in its place meanwhile is not taken.
     FileId recognised;

@@ -101,7 +101,8 @@ public:
     // Opens the SQLite file (WAL, synchronous FULL, the log cut back to kLogLimit after each
     // checkpoint). Throws DbError, also when the database cannot use write-ahead logging.
     // `recognise` is given the file first, before SQLite opens it; what it throws is thrown with
-    // nothing opened. A file replaced while it is opened is refused (UserFailure).
+    // nothing opened. A file replaced while it is opened is refused (UserFailure), and so is a
+    // path, or its -wal, -shm or -journal, that is no regular file, before SQLite is given it.
     void open(const QString& file, const QString& password = {}, OpenMode mode = OpenMode::CreateIfMissing,
               const std::function<void(const QString&)>& recognise = {});
     bool isOpen() const;

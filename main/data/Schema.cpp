@@ -4,6 +4,7 @@
 #include <map>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -17,6 +18,7 @@
 #include "main/data/Settings.h"
 #include "main/data/StoredIds.h"
 #include "main/data/TextTables.h"
+#include "platform/file/readfile.h"
 
 namespace kp {
 
@@ -67,15 +69,32 @@ QString NewerVersion(long long version) {
                           "新しい版のプログラムをお使いください。").arg(version);
 }
 
+// `from` copied to `to` a piece at a time, opened as every file read is: false when the copy
+// could not be written; a source that is no regular file or cannot be read throws, naming it.
+bool CopyPieces(const QString& from, const QString& to) {
+    kv::file::FileToRead in(from);
+    QFile out(to);
+    bool ok = in.isOpen() && out.open(QIODevice::WriteOnly);
+    while (ok) {
+        const QByteArray piece = in.read(1 << 16);
+        if (piece.isEmpty()) break;
+        ok = out.write(piece) == piece.size();
+    }
+    if (!in.result().ok() && !in.result().missing())
+        throw UserFailure(kv::file::UnreadableFileText(from, in.result().reason),
+                          QStringLiteral("refused to copy %1: %2").arg(from, in.result().reason));
+    return ok && in.result().ok() && out.flush();
+}
+
 // An unmarked file told by its tables, read from a private copy of the file with its log and
 // journal: SQLite opening the file itself would write a pending log or a hot journal into it.
 void InspectUnmarked(const QString& file) {
     QTemporaryDir folder;
     const QString copy = folder.path() + QStringLiteral("/inspected.db");
-    bool copied = folder.isValid() && QFile::copy(file, copy);
+    bool copied = folder.isValid() && CopyPieces(file, copy);
     for (const char* side : {"-wal", "-journal"})
         if (copied && QFileInfo::exists(file + QLatin1String(side)))
-            copied = QFile::copy(file + QLatin1String(side), copy + QLatin1String(side));
+            copied = CopyPieces(file + QLatin1String(side), copy + QLatin1String(side));
     if (!copied)
         Refuse(file, QStringLiteral("ファイルを確かめるための写しを一時フォルダ %1 に作れなかったため、開きませんでした。"
                                     "一時フォルダの空き容量を確かめてください。").arg(QDir::toNativeSeparators(QDir::tempPath())));
@@ -112,12 +131,18 @@ void InspectUnmarked(const QString& file) {
 }  // namespace
 
 void RecogniseDatabase(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return;  // opening it says why
+    // Opened as every file read is (no regular file is refused, a named pipe never waited on).
+    kv::file::FileToRead f(file);
+    if (f.result().missing()) return;  // opening it says why
+    if (!f.isOpen())
+        throw UserFailure(kv::file::UnreadableFileText(file, f.result().reason),
+                          QStringLiteral("refused to open %1: %2").arg(file, f.result().reason));
     // The header of a SQLite file: its format's name, the journal modes of its writer and its
     // reader (1 a rollback journal, 2 the write-ahead log), its user version and mark.
     const QByteArray header = f.read(100);
-    f.close();
+    if (!f.result().ok())
+        throw UserFailure(kv::file::UnreadableFileText(file, f.result().reason),
+                          QStringLiteral("refused to open %1: %2").arg(file, f.result().reason));
     const auto mode = [&](int at) { return header[at] == 1 || header[at] == 2; };
     if (header.size() < 100 || !header.startsWith(QByteArrayView("SQLite format 3\0", 16)) || !mode(18) || !mode(19))
         Refuse(file, kNotOurs);

@@ -14,6 +14,7 @@
 #include "main/data/Database.h"
 #include "main/data/FieldText.h"
 #include "main/data/Schema.h"
+#include "platform/file/readfile.h"
 
 namespace {
 
@@ -85,8 +86,14 @@ int main(int argc, char** argv) {
         return Refuse(QString::fromUtf8("環境変数 KELVARA_ADMIN_CODE に UTF-8 の文字として読めないバイトがあります。"));
     code = kp::StoredCode(code);
     if (const QString problem = AdminCodeProblem(code); !problem.isEmpty()) return Refuse(problem);
-    if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
-        std::fprintf(stderr, "kelvara-initdb: %s exists; it is never overwritten\n", qPrintable(file));
+    // Nothing there is written over or taken: not the file, nor a log or journal of one (SQLite
+    // would take it as the new file's, or remove it). What is no file is named as what it is.
+    for (const char* end : {"", "-wal", "-shm", "-journal"}) {
+        const QString there = file + QLatin1String(end);
+        if (!QFileInfo::exists(there) && !QFileInfo(there).isSymLink()) continue;
+        const QString what = kv::file::NotARegularFile(there);
+        std::fprintf(stderr, "kelvara-initdb: %s exists%s; it is never overwritten\n", there.toUtf8().constData(),
+                     what.isEmpty() ? "" : (" (" + what + ")").toUtf8().constData());
         return 1;
     }
     // Everything made from here on is the owner's alone.

@@ -9,6 +9,7 @@
 
 #include "main/data/CsvExport.h"
 #include "main/data/TextTables.h"
+#include "platform/file/readfile.h"
 #include "platform/file/wholefile.h"
 
 namespace kp {
@@ -17,12 +18,15 @@ namespace {
 quint32 le32(const char* p) { return qFromLittleEndian<quint32>(p); }
 quint16 le16(const char* p) { return qFromLittleEndian<quint16>(p); }
 
+// Both read a piece at a time, opened as every file read is (only a regular file, never waited on).
 bool sameBytes(const QString& a, const QString& b) {
-    QFile fa(a), fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size()) return false;
-    while (!fa.atEnd())
-        if (fa.read(1 << 16) != fb.read(1 << 16)) return false;
-    return true;
+    kv::file::FileToRead fa(a), fb(b);
+    if (!fa.isOpen() || !fb.isOpen() || fa.size() != fb.size()) return false;
+    for (;;) {
+        const QByteArray piece = fa.read(1 << 16);
+        if (piece != fb.read(1 << 16)) return false;
+        if (piece.isEmpty()) return fa.result().ok() && fb.result().ok();
+    }
 }
 
 }  // namespace
@@ -77,20 +81,23 @@ PlacedFile PlaceInFolder(const QString& path, const QString& folder) {
         }
         // The copy never replaces a file: a name taken meanwhile makes it fail, and the next is tried.
         kv::file::WholeFile copy(target, kv::file::Access::Shared, kv::file::Existing::NewNameOnly);
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly))
-            throw UserFailure(QStringLiteral("%1 を読めません。").arg(QDir::toNativeSeparators(path)),
-                              QStringLiteral("copy of %1: %2").arg(path, in.errorString()));
+        kv::file::FileToRead in(path);
+        const auto unreadable = [&] {
+            return UserFailure(QString::fromUtf8("%1 を読めません: %2。").arg(QDir::toNativeSeparators(path), in.result().reason),
+                               QStringLiteral("copy of %1: %2").arg(path, in.result().reason));
+        };
+        if (!in.isOpen()) throw unreadable();
         bool ok = copy.open();
-        while (ok && !in.atEnd()) {
+        while (ok) {
             const QByteArray chunk = in.read(1 << 16);
-            ok = !chunk.isEmpty() && copy.write(chunk);
+            if (chunk.isEmpty()) break;
+            ok = copy.write(chunk);
         }
-        if (ok && in.error() == QFileDevice::NoError && copy.commit()) return {name, true};
+        if (!in.result().ok()) throw unreadable();
+        if (ok && copy.commit()) return {name, true};
         if (copy.errorNumber() == EEXIST) continue;
         throw UserFailure(FileWriteReason(target, copy.diskFull()),
-                          QStringLiteral("copy of %1 to %2 failed: %3")
-                              .arg(path, target, copy.errorString().isEmpty() ? in.errorString() : copy.errorString()));
+                          QStringLiteral("copy of %1 to %2 failed: %3").arg(path, target, copy.errorString()));
     }
     throw UserFailure(QStringLiteral("%1 と同じ名前のファイルが %2 に多すぎます。")
                           .arg(source.fileName(), QDir::toNativeSeparators(folder)),

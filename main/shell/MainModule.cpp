@@ -56,8 +56,10 @@ QString LoginCodeFromCommandLine(const QString& commandLine) {
 }
 
 void CreateDSN() {
-    kv::odbc::recreateDataSource(QStringLiteral("kelvara"), QStringLiteral("SQLite3"),
-                                 QStringLiteral("Kelvara for Access"), databaseFile());
+    // A failure is ignored: the station works without the data source.
+    const QString inTheWay = kv::odbc::recreateDataSource(QStringLiteral("kelvara"), QStringLiteral("SQLite3"),
+                                                          QStringLiteral("Kelvara for Access"), databaseFile());
+    if (!inTheWay.isEmpty()) WriteLog(QStringLiteral("data source not written: ") + inTheWay);
 }
 
 bool TableExists(const QString& tableName) {

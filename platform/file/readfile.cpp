@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -58,20 +59,76 @@ ReadResult OpenFailure(int e) {
 
 }  // namespace
 
-ReadResult ReadWhole(const QString& path, qint64 limit) {
-    if (path.isEmpty()) return OpenFailure(ENOENT);
+FileToRead::FileToRead(const QString& path, qint64 limit) {
+    if (path.isEmpty()) {
+        result_ = OpenFailure(ENOENT);
+        return;
+    }
     const QByteArray name = QFile::encodeName(path);
     // Looked at before it is opened: opening a device may already do something.
     struct stat st {};
-    if (::stat(name.constData(), &st) != 0) return OpenFailure(errno);
-    if (!S_ISREG(st.st_mode)) return Refused(NotAFile(st.st_mode));
-    if (st.st_size > limit) return TooLarge(st.st_size, limit);
+    if (::stat(name.constData(), &st) != 0) {
+        result_ = OpenFailure(errno);
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result_ = Refused(NotAFile(st.st_mode));
+        return;
+    }
+    if (st.st_size > limit) {
+        result_ = TooLarge(st.st_size, limit);
+        return;
+    }
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return OpenFailure(errno);
+    if (fd < 0) {
+        result_ = OpenFailure(errno);
+        return;
+    }
     // And again once open: the name may have been given to something else in between.
-    ReadResult r = ReadOpened(fd, limit);
+    if (::fstat(fd, &st) != 0) result_ = Refused(QString::fromUtf8("ファイルを読めません（%1）").arg(ErrnoText(errno)), errno);
+    else if (!S_ISREG(st.st_mode)) result_ = Refused(NotAFile(st.st_mode));
+    else if (st.st_size > limit) result_ = TooLarge(st.st_size, limit);
+    else {
+        fd_ = fd;
+        size_ = st.st_size;
+        result_.outcome = ReadResult::Outcome::Read;
+        return;
+    }
     ::close(fd);
-    return r;
+}
+
+FileToRead::~FileToRead() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+qint64 FileToRead::read(char* into, qint64 max) {
+    if (fd_ < 0) return -1;
+    for (;;) {
+        const ssize_t n = ::read(fd_, into, size_t(max));
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        result_ = Refused(QString::fromUtf8("ファイルを読めません（%1）").arg(ErrnoText(errno)), errno);
+        return -1;
+    }
+}
+
+QByteArray FileToRead::read(qint64 max) {
+    QByteArray bytes(qsizetype(std::min<qint64>(max, 1 << 16)), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < max) {
+        if (got == bytes.size()) bytes.resize(qsizetype(std::min(max, got * 2)));
+        const qint64 n = read(bytes.data() + got, bytes.size() - got);
+        if (n < 0) return {};
+        if (n == 0) break;
+        got += n;
+    }
+    bytes.truncate(qsizetype(got));
+    return bytes;
+}
+
+ReadResult ReadWhole(const QString& path, qint64 limit) {
+    const FileToRead file(path, limit);
+    return file.isOpen() ? ReadOpened(file.fd_, limit) : file.result();
 }
 
 ReadResult ReadOpened(int fd, qint64 limit) {
@@ -112,6 +169,12 @@ ReadResult ReadOpened(int fd, qint64 limit) {
         }
     }
     return r;
+}
+
+QString NotARegularFile(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    return NotAFile(st.st_mode);
 }
 
 QString UnreadableFileText(const QString& path, const QString& reason) {

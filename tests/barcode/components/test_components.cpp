@@ -25,6 +25,9 @@
 #include "barcode/components/TURLLink.h"
 #include "barcode/components/TWinSpinEdit.h"
 #include "platform/ini/inifile.h"
+#include "tests/support/InChild.h"
+#include "tests/support/TestTime.h"
+#include "tests/support/UnreadablePlaces.h"
 
 namespace {
 
@@ -529,6 +532,53 @@ namespace {
 
 TEST(GetVersionTextTest, ThisBuildCarriesItsVersion) {
     EXPECT_EQ(GetVersionText(QCoreApplication::applicationFilePath()), QStringLiteral(KELVARA_VERSION));
+}
+
+// The program file is read a piece at a time only as far as its version block: a block split
+// between two pieces or far in is found, gigabytes after it cost nothing, and what is no regular
+// file in its place gives no version at once (each in a child with little memory and a second).
+TEST(GetVersionTextTest, ReadsOnlyUpToTheBlockAndNothingThatIsNoFile) {
+    QTemporaryDir dir;
+    const QByteArray block = VersionBlock("Translation=041103A4\nFileVersion=7.8.9\n");
+    // The block between stretches of zeros that take no disk.
+    const auto write = [&](const QString& name, qint64 before, qint64 after) {
+        QFile f(dir.filePath(name));
+        const bool ok = f.open(QIODevice::WriteOnly) && f.seek(before) && f.write(block) == block.size() &&
+                        f.resize(before + block.size() + after);
+        return ok ? f.fileName() : QString();
+    };
+    const auto inChild = [](const QString& path, const QString& expected) {
+        const testsupport::ChildEnd end = testsupport::InChild([&] { return GetVersionText(path) == expected; },
+                                                               16 * 1024 * 1024, testsupport::waitMs(1000));
+        EXPECT_TRUE(end.inTime) << "still reading after a second";
+        EXPECT_EQ(end.status, 0) << "not the version expected";
+    };
+    const qint64 piece = 1 << 16;
+    for (const qint64 before : {piece - 3, piece - block.size() + 1, piece - 1, qint64(64) << 20}) {
+        SCOPED_TRACE(before);
+        const QString file = write(QString::number(before), before, 100);
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_EQ(GetVersionText(file), "7.8.9");
+    }
+    const QString endless = write("endless", 1000, qint64(8) << 30);
+    ASSERT_FALSE(endless.isEmpty());
+    inChild(endless, "7.8.9");
+    for (const auto& place : testsupport::UnreadablePlaces()) {
+        SCOPED_TRACE(place.what);
+        const QString path = dir.filePath("place");
+        ASSERT_TRUE(place.make(path));
+        inChild(path, "");
+        testsupport::RemovePlace(path);
+    }
+
+    // What the about box shows of a program file with its block far in.
+    kd::SetProgramFolder(dir.path());
+    kd::SetProgramFileName(QString::number(qint64(64) << 20));
+    TAboutDlg about;
+    about.FormShow();
+    EXPECT_EQ(about.Ver->text(), "7.8.9");
+    kd::SetProgramFolder({});
+    kd::SetProgramFileName({});
 }
 
 TEST(TURLLinkTest, TargetsAndHoverColour) {

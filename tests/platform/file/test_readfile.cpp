@@ -6,20 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/csv/csvfile.h"
 #include "platform/file/readfile.h"
 #include "platform/ini/inifile.h"
+#include "tests/support/InChild.h"
 #include "tests/support/TestTime.h"
 
 namespace {
@@ -28,52 +25,6 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-// The virtual memory the process has now, in bytes.
-rlim_t VirtualSize() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmSize:")) return rlim_t(line.mid(7).trimmed().split(' ').value(0).toULongLong()) * 1024;
-    return 0;
-}
-
-struct ChildEnd {
-    bool inTime = false;  // ended by itself within the bound
-    int status = -1;      // its exit status (0: the check held)
-};
-
-// Runs `check` in a child process that may take no more than `spare` bytes of memory beyond what
-// it starts with, killed when it has not ended after `ms`.
-ChildEnd InChild(const std::function<bool()>& check, rlim_t spare, int ms) {
-    const rlim_t now = VirtualSize();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const rlimit limit{now + spare, now + spare};
-        ::setrlimit(RLIMIT_AS, &limit);
-        bool ok = false;
-        try {
-            ok = check();
-        } catch (...) {  // std::bad_alloc of a reader that reads without a bound
-        }
-        ::_exit(ok ? 0 : 1);
-    }
-    ChildEnd end;
-    QElapsedTimer timer;
-    timer.start();
-    int status = 0;
-    while (timer.elapsed() < ms) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            end.inTime = true;
-            end.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            return end;
-        }
-        ::usleep(2000);
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    return end;
 }
 
 }  // namespace
@@ -117,6 +68,10 @@ TEST(ReadWhole, WhatIsNoRegularFileWithinItsLimitIsRefusedAtOnceByEveryReader) {
              ini.load(p);
              return ini.refused() ? ini.refusalText() : QString();
          }},
+        {"FileToRead", [](const QString& p) {
+             kv::file::FileToRead file(p, kv::file::kImportLimit);
+             return file.isOpen() ? QString() : kv::file::UnreadableFileText(p, file.result().reason);
+         }},
         {"csv::Reader", [](const QString& p) {
              kv::csv::Reader reader;
              return reader.open(p) ? QString() : kv::file::UnreadableFileText(p, reader.errorString());
@@ -125,7 +80,7 @@ TEST(ReadWhole, WhatIsNoRegularFileWithinItsLimitIsRefusedAtOnceByEveryReader) {
     for (const auto& place : places) {
         for (const auto& reader : readers) {
             SCOPED_TRACE(std::string(place.what) + " read by " + reader.what);
-            const ChildEnd end = InChild(
+            const testsupport::ChildEnd end = testsupport::InChild(
                 [&] {
                     const QString text = reader.refusal(place.path);
                     return text.contains(QString::fromUtf8("「%1」").arg(QDir::toNativeSeparators(place.path))) &&
