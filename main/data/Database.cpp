@@ -27,6 +27,8 @@
 
 namespace kp {
 
+bool DbError::refusedByRule() const { return code_ == SQLITE_CONSTRAINT; }
+
 int Rows::column(const QString& name) const {
     for (int i = 0; i < columns.size(); ++i)
         if (columns[i].compare(name, Qt::CaseInsensitive) == 0) return i;

@@ -78,6 +78,8 @@ public:
     DbError(const std::string& what, int code, const QString& file)
         : std::runtime_error(what), code_(code), file_(file) {}
     int code() const { return code_; }
+    // A rule of the schema (a unique index, NOT NULL) refused the change.
+    bool refusedByRule() const;
     QString file() const { return file_; }
 
 private:

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
-#include <sqlite3.h>
 
 #include "main/data/Catalogue.h"
 #include "main/data/FieldText.h"
@@ -315,7 +314,7 @@ StampPass::Step StampPass::entry(const Person& p, Transaction& tx, const Value& 
     } catch (const DbError& e) {
         // The schema allows one open stay a person: one that is not the latest (a stay stored
         // after it by hand) is named, and nothing recorded.
-        if (e.code() != SQLITE_CONSTRAINT) throw;
+        if (!e.refusedByRule()) throw;
         const Rows open = db_.query(GetSQL(StmtOpenStayOfPerson, p.code));
         if (open.empty()) throw;
         const QString at = open.text(0, 0);
