@@ -26,22 +26,18 @@ struct Line {
     QString text;      // decoded, trimmed, byte-order mark removed
 };
 
-bool validUtf8(const QByteArray& b) {
-    const QString s = QString::fromUtf8(b);
-    return !s.contains(QChar::ReplacementCharacter) && s.toUtf8() == b;
-}
-
 bool hasHighBytes(const QByteArray& b) {
     for (char c : b)
         if (static_cast<unsigned char>(c) >= 0x80) return true;
     return false;
 }
 
-// The encoding the file is in. A file of plain ASCII follows its line ends: LF is a Linux
+// The encoding the file is in, as the readers take it (bytes valid both ways included, so that
+// the value reads back as written). A file of plain ASCII follows its line ends: LF is a Linux
 // file (UTF-8), CRLF or nothing yet the profile file of the description (CP932).
 Encoding encodingOf(const QByteArray& data) {
     if (data.startsWith("\xEF\xBB\xBF")) return Encoding::Utf8;
-    if (hasHighBytes(data)) return validUtf8(data) ? Encoding::Utf8 : Encoding::Cp932;
+    if (hasHighBytes(data)) return kv::text::detectEncoding(data) == kv::text::TextEncoding::Cp932 ? Encoding::Cp932 : Encoding::Utf8;
     return data.contains('\n') && !data.contains("\r\n") ? Encoding::Utf8 : Encoding::Cp932;
 }
 
