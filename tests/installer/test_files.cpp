@@ -270,6 +270,8 @@ TEST_F(FilesTest, IniValuesKeepTheFilesEncodingAndLineEnds) {
         {"new", {}, "Settings", "Folder", "/a/b/", "[Settings]\r\nFolder=/a/b/\r\n"},
         {"ascii-lf", "[s]\nk=1\n", "s", "K", "2", "[s]\nk=2\n"},
         {"cr-only", "[s]\rk=1\r[t]\rx=1", "s", "n", "2", "[s]\rk=1\rn=2\r[t]\rx=1\r"},
+        // ﾅｵA in CP932 is also the UTF-8 of ŵA: the readers take CP932, so the value goes in CP932.
+        {"cp932-also-utf8", "[s]\r\nNick=\xC5\xB5" "A\r\n", "s", "Name", "山田", "[s]\r\nNick=\xC5\xB5" "A\r\nName=\x8E\x52\x93\x63\r\n"},
     };
     for (const auto& c : cases) {
         const QString file = app + c.name + ".ini";
@@ -286,6 +288,7 @@ TEST_F(FilesTest, IniValuesKeepTheFilesEncodingAndLineEnds) {
         EXPECT_EQ(readFile(file), expect) << c.name;
         EXPECT_EQ(kv::ini::GetPrivateProfileString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), {}, file), QString::fromUtf8(c.value)) << c.name;
     }
+    EXPECT_EQ(kv::ini::GetPrivateProfileString("s", "Nick", {}, app + "cp932-also-utf8.ini"), QString::fromUtf8("ﾅｵA"));
     // A byte-order mark further down belongs to its key, for the writer as for the reader.
     const QString bom = app + "bom-in-a-line.ini";
     writeFile(bom, "[s]\r\n\xEF\xBB\xBFk=1\r\n");
