@@ -216,143 +216,145 @@ QStringList classNames() {
     return out;
 }
 
+// Half-width katakana beside Latin letters: the word before and after a letter, alone, and
+// the half-width names of names.h with a letter of their class.
+bool halfWidthKana(const QTemporaryDir& dir) {
+    ImportCounts cp, u8;
+    GuessCounts guess;
+    SettingsCounts settings{};
+    settings.path = dir.filePath(QStringLiteral("Kodrixcd.ini"));
+    QStringList words;
+    for (const QString& w : halfWidthWords()) words << w + u'A' << u'K' + w << w;
+    words << classNames();
+    for (const QString& n : bench::GivenNames())
+        if (n[0].unicode() >= 0xFF61) words << n + u'B' << n + QStringLiteral(" 1A");
+    for (const QString& w : words) {
+        QByteArray b;
+        holdsCp932(row(1, w), &b);
+        cp.add(b, row(1, w));
+        guess.add(b, row(1, w));
+        u8.add(row(1, w).toUtf8(), row(1, w));
+        QByteArray v;
+        holdsCp932(w, &v);
+        settings.add(v, w, true);
+        settings.store(w);
+    }
+    cp.print("half-width kana beside letters, CP932");
+    u8.print("half-width kana beside letters, UTF-8");
+    settings.print("  as a settings value (CP932)");
+    guess.print("  where no one can be asked, CP932");
+    return cp.held() && u8.held() && settings.held();
+}
+
+// Kanji names: every surname with every given name, one to a file and five to a file.
+bool kanjiNames(const QTemporaryDir& dir) {
+    ImportCounts cp1, u81, cp5, u85;
+    GuessCounts guessCp, guessU8;
+    SettingsCounts scp{}, su8{};
+    scp.path = su8.path = dir.filePath(QStringLiteral("kelvara.conf"));
+    QStringList names;
+    for (const QString& s : bench::Surnames())
+        for (const QString& g : bench::GivenNames()) names << s + u' ' + g << s + g;
+    names << bench::GivenNames();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString one = row(1, names[i]);
+        QByteArray b;
+        holdsCp932(one, &b);
+        cp1.add(b, one);
+        u81.add(one.toUtf8(), one);
+        guessCp.add(b, one);
+        guessU8.add(one.toUtf8(), one);
+        if (i % 5 == 4) {
+            QString five;
+            for (qsizetype k = i - 4; k <= i; ++k) five += row(int(k % 1000), names[k]);
+            holdsCp932(five, &b);
+            cp5.add(b, five);
+            u85.add(five.toUtf8(), five);
+        }
+        // The settings files: every seventh name (each a synced save and two reads).
+        if (i % 7 == 0) {
+            holdsCp932(names[i], &b);
+            scp.add(b, names[i], true);
+            su8.add(names[i].toUtf8(), names[i], false);
+            scp.store(names[i]);
+        }
+    }
+    cp1.print("kanji names one to a file, CP932");
+    u81.print("kanji names one to a file, UTF-8");
+    cp5.print("kanji names five to a file, CP932");
+    u85.print("kanji names five to a file, UTF-8");
+    scp.print("  as a settings value (CP932)");
+    su8.print("  as a settings value (UTF-8)");
+    guessCp.print("  where no one can be asked, CP932");
+    guessU8.print("  where no one can be asked, UTF-8");
+    return cp1.held() && u81.held() && cp5.held() && u85.held() && scp.held() && su8.held();
+}
+
+// Accented Latin names in UTF-8 (CP932 holds none of them), alone and beside a kanji name;
+// and names of every kind mixed in one row, as a name and a class.
+bool latinAndMixedNames(const QTemporaryDir& dir) {
+    ImportCounts latin, mixedCp, mixedU8;
+    GuessCounts guessLatin;
+    BrokenCounts broken;
+    SettingsCounts s8{};
+    s8.path = dir.filePath(QStringLiteral("Address.ini"));
+    const QStringList europe = bench::EuropeanNames();
+    const QStringList surnames = bench::Surnames();
+    const QStringList classes = classNames();
+    for (qsizetype i = 0; i < europe.size(); ++i) {
+        latin.add(row(1, europe[i]).toUtf8(), row(1, europe[i]));
+        guessLatin.add(row(1, europe[i]).toUtf8(), row(1, europe[i]));
+        for (qsizetype k = 0; k < surnames.size(); ++k) {
+            const QString two = row(1, surnames[k]) + row(2, europe[i]);
+            latin.add(two.toUtf8(), two);
+        }
+        s8.add(europe[i].toUtf8(), europe[i], false);
+        s8.store(europe[i]);
+    }
+    for (qsizetype k = 0; k < surnames.size(); ++k) {
+        for (qsizetype c = k % 7; c < classes.size(); c += 7) {
+            const QString text = QStringLiteral("S001,%1,%2\r\n").arg(surnames[k], classes[c]);
+            QByteArray b;
+            holdsCp932(text, &b);
+            mixedCp.add(b, text);
+            mixedU8.add(text.toUtf8(), text);
+        }
+    }
+    // Not valid UTF-8: a name cut short by one or two bytes, and a Latin-1 name beside UTF-8.
+    // What is valid CP932 of them is asked about where most of its bytes beyond ASCII form
+    // UTF-8 characters, else read as the CP932 it is.
+    for (qsizetype k = 0; k < surnames.size(); ++k) {
+        for (const QString& g : bench::GivenNames()) {
+            const QByteArray utf8 = row(1, surnames[k] + u' ' + g).toUtf8();
+            const qsizetype end = utf8.indexOf(",D1");
+            for (int drop = 1; drop <= 2; ++drop) {
+                const QByteArray bytes = utf8.left(end - drop);
+                if (!QString::fromUtf8(bytes).contains(QChar(0xFFFD))) continue;
+                broken.add(bytes);
+            }
+        }
+        for (const QString& e : europe)
+            if (QString::fromLatin1(e.toLatin1()) == e)
+                broken.add(row(1, surnames[k]).toUtf8() + row(2, e).toLatin1());
+    }
+    latin.print("accented Latin names, UTF-8");
+    s8.print("  as a settings value (UTF-8)");
+    guessLatin.print("  where no one can be asked, UTF-8");
+    mixedCp.print("a kanji name and a half-width class, CP932");
+    mixedU8.print("a kanji name and a half-width class, UTF-8");
+    broken.print("UTF-8 cut short, or with a Latin-1 name");
+    return latin.held() && s8.held() && mixedCp.held() && mixedU8.held();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir dir(QStringLiteral("/dev/shm/sweep-XXXXXX"));  // in memory: each save is a synced write
-    bool held = true;
-
-    // Half-width katakana beside Latin letters: the word before and after a letter, alone, and
-    // the half-width names of names.h with a letter of their class.
-    {
-        ImportCounts cp, u8;
-        GuessCounts guess;
-        SettingsCounts settings{};
-        settings.path = dir.filePath(QStringLiteral("Kodrixcd.ini"));
-        QStringList words;
-        for (const QString& w : halfWidthWords()) words << w + u'A' << u'K' + w << w;
-        words << classNames();
-        for (const QString& n : bench::GivenNames())
-            if (n[0].unicode() >= 0xFF61) words << n + u'B' << n + QStringLiteral(" 1A");
-        for (const QString& w : words) {
-            QByteArray b;
-            holdsCp932(row(1, w), &b);
-            cp.add(b, row(1, w));
-            guess.add(b, row(1, w));
-            u8.add(row(1, w).toUtf8(), row(1, w));
-            QByteArray v;
-            holdsCp932(w, &v);
-            settings.add(v, w, true);
-            settings.store(w);
-        }
-        cp.print("half-width kana beside letters, CP932");
-        u8.print("half-width kana beside letters, UTF-8");
-        settings.print("  as a settings value (CP932)");
-        guess.print("  where no one can be asked, CP932");
-        held = held && cp.held() && u8.held() && settings.held();
-    }
-
-    // Kanji names: every surname with every given name, one to a file and five to a file.
-    {
-        ImportCounts cp1, u81, cp5, u85;
-        GuessCounts guessCp, guessU8;
-        SettingsCounts scp{}, su8{};
-        scp.path = su8.path = dir.filePath(QStringLiteral("kelvara.conf"));
-        QStringList names;
-        for (const QString& s : bench::Surnames())
-            for (const QString& g : bench::GivenNames()) names << s + u' ' + g << s + g;
-        names << bench::GivenNames();
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            const QString one = row(1, names[i]);
-            QByteArray b;
-            holdsCp932(one, &b);
-            cp1.add(b, one);
-            u81.add(one.toUtf8(), one);
-            guessCp.add(b, one);
-            guessU8.add(one.toUtf8(), one);
-            if (i % 5 == 4) {
-                QString five;
-                for (qsizetype k = i - 4; k <= i; ++k) five += row(int(k % 1000), names[k]);
-                holdsCp932(five, &b);
-                cp5.add(b, five);
-                u85.add(five.toUtf8(), five);
-            }
-            // The settings files: every seventh name (each a synced save and two reads).
-            if (i % 7 == 0) {
-                holdsCp932(names[i], &b);
-                scp.add(b, names[i], true);
-                su8.add(names[i].toUtf8(), names[i], false);
-                scp.store(names[i]);
-            }
-        }
-        cp1.print("kanji names one to a file, CP932");
-        u81.print("kanji names one to a file, UTF-8");
-        cp5.print("kanji names five to a file, CP932");
-        u85.print("kanji names five to a file, UTF-8");
-        scp.print("  as a settings value (CP932)");
-        su8.print("  as a settings value (UTF-8)");
-        guessCp.print("  where no one can be asked, CP932");
-        guessU8.print("  where no one can be asked, UTF-8");
-        held = held && cp1.held() && u81.held() && cp5.held() && u85.held() && scp.held() && su8.held();
-    }
-
-    // Accented Latin names in UTF-8 (CP932 holds none of them), alone and beside a kanji name;
-    // and names of every kind mixed in one row, as a name and a class.
-    {
-        ImportCounts latin, mixedCp, mixedU8;
-        GuessCounts guessLatin;
-        BrokenCounts broken;
-        SettingsCounts s8{};
-        s8.path = dir.filePath(QStringLiteral("Address.ini"));
-        const QStringList europe = bench::EuropeanNames();
-        const QStringList surnames = bench::Surnames();
-        const QStringList classes = classNames();
-        for (qsizetype i = 0; i < europe.size(); ++i) {
-            latin.add(row(1, europe[i]).toUtf8(), row(1, europe[i]));
-            guessLatin.add(row(1, europe[i]).toUtf8(), row(1, europe[i]));
-            for (qsizetype k = 0; k < surnames.size(); ++k) {
-                const QString two = row(1, surnames[k]) + row(2, europe[i]);
-                latin.add(two.toUtf8(), two);
-            }
-            s8.add(europe[i].toUtf8(), europe[i], false);
-            s8.store(europe[i]);
-        }
-        for (qsizetype k = 0; k < surnames.size(); ++k) {
-            for (qsizetype c = k % 7; c < classes.size(); c += 7) {
-                const QString text = QStringLiteral("S001,%1,%2\r\n").arg(surnames[k], classes[c]);
-                QByteArray b;
-                holdsCp932(text, &b);
-                mixedCp.add(b, text);
-                mixedU8.add(text.toUtf8(), text);
-            }
-        }
-        // Not valid UTF-8: a name cut short by one or two bytes, and a Latin-1 name beside UTF-8.
-        // What is valid CP932 of them is asked about where most of its bytes beyond ASCII form
-        // UTF-8 characters, else read as the CP932 it is.
-        for (qsizetype k = 0; k < surnames.size(); ++k) {
-            for (const QString& g : bench::GivenNames()) {
-                const QByteArray utf8 = row(1, surnames[k] + u' ' + g).toUtf8();
-                const qsizetype end = utf8.indexOf(",D1");
-                for (int drop = 1; drop <= 2; ++drop) {
-                    const QByteArray bytes = utf8.left(end - drop);
-                    if (!QString::fromUtf8(bytes).contains(QChar(0xFFFD))) continue;
-                    broken.add(bytes);
-                }
-            }
-            for (const QString& e : europe)
-                if (QString::fromLatin1(e.toLatin1()) == e)
-                    broken.add(row(1, surnames[k]).toUtf8() + row(2, e).toLatin1());
-        }
-        latin.print("accented Latin names, UTF-8");
-        s8.print("  as a settings value (UTF-8)");
-        guessLatin.print("  where no one can be asked, UTF-8");
-        mixedCp.print("a kanji name and a half-width class, CP932");
-        mixedU8.print("a kanji name and a half-width class, UTF-8");
-        broken.print("UTF-8 cut short, or with a Latin-1 name");
-        held = held && latin.held() && s8.held() && mixedCp.held() && mixedU8.held();
-    }
+    bool held = halfWidthKana(dir);
+    held = kanjiNames(dir) && held;
+    held = latinAndMixedNames(dir) && held;
     std::printf("%s\n", held ? "held: no file read as other text without a question, no valid settings file refused "
                                "or changed beyond the line set"
                              : "NOT HELD (see above)");

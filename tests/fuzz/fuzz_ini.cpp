@@ -115,14 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QFile saved(copy);
     FUZZ_CHECK(saved.open(QIODevice::ReadOnly));
     FUZZ_CHECK(kv::text::ReadLines(saved.readAll(), now, nowForm, bad));
-    size_t kept = 0, from = 0;
-    for (const kv::text::FileLine& o : old) {
-        size_t k = from;
-        while (k < now.size() && !(now[k].bytes == o.bytes && now[k].end == o.end)) ++k;
-        if (k < now.size()) ++kept, from = k + 1;
-    }
-    FUZZ_CHECK(kept + 1 >= old.size());
-    FUZZ_CHECK(now.size() <= old.size() + 2);
+    // The lines kept before and after the one changed or the ones added.
+    size_t head = 0, tail = 0;
+    const auto same = [](const kv::text::FileLine& a, const kv::text::FileLine& b) { return a.bytes == b.bytes && a.end == b.end; };
+    while (head < old.size() && head < now.size() && same(old[head], now[head])) ++head;
+    while (tail + head < old.size() && tail + head < now.size() && same(old[old.size() - 1 - tail], now[now.size() - 1 - tail])) ++tail;
+    FUZZ_CHECK(head + tail + 1 >= old.size());
+    FUZZ_CHECK(now.size() <= head + tail + 3);
     auto back = everyValue(IniFile(copy));
     back.erase({section.toLower(), key.toLower()});
     FUZZ_CHECK(back == expected);

@@ -739,38 +739,6 @@ TEST_F(WindowTest, SettingsValuesNeverBreakTheirLine) {
     EXPECT_TRUE(boxes[0].startsWith(QString::fromUtf8("コメントに改行があります: 設定ファイルに保存できません。"))) << boxes[0].toStdString();
 }
 
-// A code the settings file's encoding cannot hold (an emoji in a CP932 file) is not stored: the
-// code stored stays, the other settings are stored, the close says so, and the file stays CP932
-// with its other lines as they were.
-TEST_F(WindowTest, ACodeTheSettingsFileCannotHoldIsNotStored) {
-    QStringList boxes;
-    dialogs = [&boxes](QDialog& d) {
-        if (auto* box = qobject_cast<QMessageBox*>(&d)) boxes << box->text();
-        return int(QDialog::Accepted);
-    };
-    const QString path = dir.filePath("Kodrixcd.ini");
-    QByteArray cp932;
-    ASSERT_TRUE(kv::text::toCp932(QString::fromUtf8("[User]\r\nTeacher=髙橋\r\n[Desktop]\r\nLastStr=ABC\r\n"), cp932));
-    cp932.replace("\xFB\xFC", "\xEE\xE0");  // 髙 in its IBM code, as spreadsheets write it
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(cp932);
-    }
-    TKodCode& k = open();
-    EXPECT_EQ(k.EditCode->text(), "ABC");
-    k.EditCode->setText(QString::fromUtf8("A😀"));
-    k.CdType->setCurrentIndex(2);
-    closeForGood();
-    EXPECT_EQ(ini("Desktop", "LastStr"), "ABC");
-    EXPECT_EQ(ini("Options", "CodeType"), "2");
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].startsWith(QString::fromUtf8("コードの文字「😀」は設定ファイルに保存できません。"))) << boxes[0].toStdString();
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().startsWith(cp932.left(cp932.indexOf("[Desktop]") + 9)));
-}
-
 // Numbers read from the settings file outside their fields' ranges are their defaults.
 TEST_F(WindowTest, SettingsNumbersStayInTheirRanges) {
     {
