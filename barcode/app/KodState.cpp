@@ -96,8 +96,9 @@ QString SettingsWriteFailure(const QString& path, const QString& reason) {
 }
 
 QString WriteKodState(TIniGT& ini, const KodState& s) {
-    // A comment the file cannot keep stays as it was stored, rather than stored changed.
+    // A comment or a code the file cannot keep stays as it was stored, rather than stored changed.
     const QString commentRefusal = CommentStoreRefusal(s.comntStr, ini.FirstUnsaveable(s.comntStr));
+    const QString unsaveableCode = ini.FirstUnsaveable(s.code);
     ini.BeginUpdate();
     ini.WriteBool(kOptions, QStringLiteral("TaskTary"), s.trayResident);
     ini.WriteInteger(kOptions, QStringLiteral("CodeType"), s.codeType);
@@ -116,7 +117,7 @@ QString WriteKodState(TIniGT& ini, const KodState& s) {
     ini.WriteInteger(kOptions, QStringLiteral("TopMargin"), s.topMargin);
     ini.WritePlacement(kDesktop, kWindows, s.placement.show, s.placement.x, s.placement.y,
                        s.placement.right, s.placement.bottom);
-    ini.WriteString(kDesktop, QStringLiteral("LastStr"), s.code);
+    if (unsaveableCode.isEmpty()) ini.WriteString(kDesktop, QStringLiteral("LastStr"), s.code);
     ini.WriteFont(kOptions, QStringLiteral("Font"), s.font, s.fontColor);
     ini.WriteBool(kOptions, QStringLiteral("BoxDraw"), s.boxDraw);
     ini.WriteBool(kOptions, QStringLiteral("Comment"), s.comment);
@@ -127,9 +128,13 @@ QString WriteKodState(TIniGT& ini, const KodState& s) {
     // A refused level selects none: the stored one stays for the next start.
     if (s.qrLevel >= 0) ini.WriteInteger(kOptions, QStringLiteral("QRErrLebel"), s.qrLevel);
     if (!ini.EndUpdate()) return SettingsWriteFailure(ini.Path(), ini.LastWriteError());
-    if (commentRefusal.isEmpty()) return {};
-    return QStringLiteral("%1。設定ファイル「%2」にコメントは保存していません（ほかの設定は保存しました）")
-        .arg(commentRefusal, QDir::toNativeSeparators(ini.Path()));
+    if (!commentRefusal.isEmpty())
+        return QStringLiteral("%1。設定ファイル「%2」にコメントは保存していません（ほかの設定は保存しました）")
+            .arg(commentRefusal, QDir::toNativeSeparators(ini.Path()));
+    if (!unsaveableCode.isEmpty())
+        return QStringLiteral("コードの文字「%1」は設定ファイルに保存できません。設定ファイル「%2」にコードは保存していません（ほかの設定は保存しました）")
+            .arg(unsaveableCode, QDir::toNativeSeparators(ini.Path()));
+    return {};
 }
 
 bool ApplyOptionToState(KodState& s, const OptionAction& a) {

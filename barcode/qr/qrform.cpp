@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "barcode/qr/yomi.h"
@@ -72,37 +73,54 @@ QString ComposeMebkm(const QString& title, const QString& url) {
 
 QString QrAddressList::load(const QString& path) {
     items_.clear();
+    lines_.clear();
+    form_ = {};
     const kv::file::ReadResult read = kv::file::ReadWhole(path, kv::file::kListLimit);
     if (read.missing()) return {};
     if (!read.ok()) return kv::file::UnreadableFileText(path, read.reason);
-    QString text;
-    if (int badLine = 0; !kv::text::decodeText(read.bytes, text, badLine)) return kv::text::RefusedFileText(path, badLine);
-    for (QString line : text.split(u'\n')) {
-        if (line.endsWith(u'\r')) line.chop(1);
-        if (!line.isEmpty()) items_ << line;
+    if (int badLine = 0; !kv::text::ReadLines(read.bytes, lines_, form_, badLine)) {
+        lines_.clear();
+        form_ = {};
+        return kv::text::RefusedFileText(path, badLine);
     }
+    for (const kv::text::FileLine& l : lines_)
+        if (!l.text.isEmpty()) items_ << l.text;
     return {};
 }
 
-bool QrAddressList::save(const QString& path, QString* error) const {
-    QByteArray bytes;
+bool QrAddressList::save(const QString& path, QString* error) {
+    // An added address the file cannot hold (or that would make it read as other text) is left
+    // out; the lines read are written back as they were.
+    std::vector<kv::text::FileLine> lines = lines_;
     QStringList left;
-    for (const QString& a : items_) {
-        QByteArray line;
-        if (!kv::text::toCp932(a, line)) {
-            left << a;
-            continue;
-        }
-        bytes += line + "\r\n";
+    std::optional<QByteArray> bytes;
+    kv::text::LineFailure failure;
+    while (!(bytes = kv::text::WriteLines(lines, form_, &failure))) {
+        auto added = std::find_if(lines.begin(), lines.end(), [](const kv::text::FileLine& l) { return !l.kept; });
+        if (failure.line >= 0 && size_t(failure.line) < lines.size() && !lines[size_t(failure.line)].kept)
+            added = lines.begin() + failure.line;
+        if (added == lines.end()) break;
+        left << added->text;
+        lines.erase(added);
     }
-    if (QString cause; !kv::file::WriteWhole(path, bytes, &cause)) {
+    if (!bytes) {
+        if (error) *error = QStringLiteral("%1 に書き込めません: ほかの文字として読まれてしまいます").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (QString cause; !kv::file::WriteWhole(path, *bytes, &cause)) {
         if (error) *error = QStringLiteral("%1 に書き込めません: %2").arg(QDir::toNativeSeparators(path), cause);
         return false;
     }
+    const kv::text::FileForm written = form_;
+    if (int badLine = 0; kv::text::ReadLines(*bytes, lines_, form_, badLine)) {
+        items_.clear();
+        for (const kv::text::FileLine& l : lines_)
+            if (!l.text.isEmpty()) items_ << l.text;
+    }
     if (!left.isEmpty()) {
         if (error)
-            *error = QStringLiteral("Shift_JIS で保存できない文字を含むアドレスは保存しませんでした: %1")
-                         .arg(left.join(QStringLiteral(", ")));
+            *error = QStringLiteral("このファイルの文字コード（%1）で保存できないアドレスは保存しませんでした: %2")
+                         .arg(kv::text::FormName(written), left.join(QStringLiteral(", ")));
         return false;
     }
     return true;
@@ -110,13 +128,12 @@ bool QrAddressList::save(const QString& path, QString* error) const {
 
 void QrAddressList::update(const QString& address) {
     if (address.isEmpty()) return;
-    if (items_.isEmpty()) {
-        items_ << address;
-        return;
-    }
     for (const QString& a : items_)
         if (a.compare(address, Qt::CaseInsensitive) == 0) return;
-    items_.insert(1, address);
+    // After the first address, which stays first; the lines around keep their places.
+    auto at = std::find_if(lines_.begin(), lines_.end(), [](const kv::text::FileLine& l) { return !l.text.isEmpty(); });
+    lines_.insert(at == lines_.end() ? at : at + 1, {address, {}, std::nullopt, false});
+    items_.insert(items_.isEmpty() ? 0 : 1, address);
 }
 
 }  // namespace kd::qr

@@ -5,8 +5,10 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 #include "barcode/qr/qrdraw.h"
+#include "platform/text/textlines.h"
 
 class QComboBox;
 class QLineEdit;
@@ -47,14 +49,17 @@ QString ComposeMebkm(const QString& title, const QString& url);
 // The remembered mail addresses: no size limit, compared without regard to letter case.
 class QrAddressList {
 public:
-    // A missing file is an empty list. CP932 or UTF-8, at most kv::file::kListLimit; a file with
-    // bytes that are neither, or one that cannot be read (too large, a folder, a device or a pipe
-    // in its place), is refused whole (an empty list): the message naming the file and the reason,
-    // else the empty text.
+    // A missing file is an empty list. CP932, UTF-8 or UTF-16 as the settings files are read
+    // (kv::text::ReadLines), at most kv::file::kListLimit; a file with bytes that are no text, or
+    // one that cannot be read (too large, a folder, a device or a pipe in its place), is refused
+    // whole (an empty list): the message naming the file and the reason, else the empty text.
     QString load(const QString& path);
-    // Replaces the file (CP932, CR LF). Addresses without a CP932 form are left out and named
-    // in `error`; a file that cannot be written gives false and `error`.
-    bool save(const QString& path, QString* error) const;
+    // Replaces the file: the lines read keep their bytes (empty lines included), the addresses
+    // added are written in the file's encoding with its line ends (a new file: CP932 with CR LF,
+    // kv::text::WriteLines). Added addresses the file cannot hold are left out and named in
+    // `error`; a file that cannot be written gives false and `error`. Once written, the list is
+    // what the file holds.
+    bool save(const QString& path, QString* error);
     // Adds an address: to an empty list; otherwise, when not present, as the second entry so
     // that the first stays first. A present address is not moved.
     void update(const QString& address);
@@ -62,7 +67,9 @@ public:
     bool isEmpty() const { return items_.isEmpty(); }
 
 private:
-    QStringList items_;
+    std::vector<kv::text::FileLine> lines_;
+    kv::text::FileForm form_;
+    QStringList items_;  // the lines that are not empty
 };
 
 }  // namespace kd::qr

@@ -26,22 +26,18 @@ struct Line {
     QString text;      // decoded, trimmed, byte-order mark removed
 };
 
-bool validUtf8(const QByteArray& b) {
-    const QString s = QString::fromUtf8(b);
-    return !s.contains(QChar::ReplacementCharacter) && s.toUtf8() == b;
-}
-
 bool hasHighBytes(const QByteArray& b) {
     for (char c : b)
         if (static_cast<unsigned char>(c) >= 0x80) return true;
     return false;
 }
 
-// The encoding the file is in. A file of plain ASCII follows its line ends: LF is a Linux
+// The encoding the file is in, as the readers take it (bytes valid both ways included, so that
+// the value reads back as written). A file of plain ASCII follows its line ends: LF is a Linux
 // file (UTF-8), CRLF or nothing yet the profile file of the description (CP932).
 Encoding encodingOf(const QByteArray& data) {
     if (data.startsWith("\xEF\xBB\xBF")) return Encoding::Utf8;
-    if (hasHighBytes(data)) return validUtf8(data) ? Encoding::Utf8 : Encoding::Cp932;
+    if (hasHighBytes(data)) return kv::text::detectEncoding(data) == kv::text::TextEncoding::Cp932 ? Encoding::Cp932 : Encoding::Utf8;
     return data.contains('\n') && !data.contains("\r\n") ? Encoding::Utf8 : Encoding::Cp932;
 }
 
@@ -82,10 +78,18 @@ std::optional<QString> keyOf(const Line& l) {
     return l.text.left(l.text.indexOf('=')).trimmed();
 }
 
-}  // namespace
+// Whether the readers take the bytes as the text they hold in `e` (bytes valid both ways are read
+// one way only).
+bool readsBack(const QByteArray& out, Encoding e) {
+    const kv::text::Decoded read = kv::text::readTextOrUtf16(out, std::nullopt, kv::text::Asking::Settle);
+    if (!read.ok() || read.utf16) return false;
+    if (e == Encoding::Cp932) return read.text == kv::text::fromCp932(out);
+    const qsizetype mark = out.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    return read.text == QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom)(QByteArrayView(out).sliced(mark));
+}
 
-std::optional<QByteArray> IniBytesWithValue(const QByteArray& data, const QString& section, const QString& key, const QString& value) {
-    const Encoding e = data.isEmpty() ? Encoding::Cp932 : encodingOf(data);
+std::optional<QByteArray> withValueIn(const QByteArray& data, Encoding e, const QString& section, const QString& key,
+                                      const QString& value) {
     const QByteArray eol = data.contains("\r\n") ? "\r\n" : data.contains('\n') ? "\n" : data.contains('\r') ? "\r" : "\r\n";
     auto encode = [e](const QString& t) -> std::optional<QByteArray> {
         if (e == Encoding::Utf8) return t.toUtf8();
@@ -128,6 +132,18 @@ std::optional<QByteArray> IniBytesWithValue(const QByteArray& data, const QStrin
     QByteArray out;
     for (const Line& l : lines) out += l.bytes + l.end;
     return out;
+}
+
+}  // namespace
+
+std::optional<QByteArray> IniBytesWithValue(const QByteArray& data, const QString& section, const QString& key, const QString& value) {
+    const Encoding e = data.isEmpty() ? Encoding::Cp932 : encodingOf(data);
+    if (std::optional<QByteArray> out = withValueIn(data, e, section, key, value); out && readsBack(*out, e)) return out;
+    // A file of ASCII alone has no encoding of its own to keep: the other one, where that reads back.
+    if (hasHighBytes(data)) return std::nullopt;
+    const Encoding other = e == Encoding::Utf8 ? Encoding::Cp932 : Encoding::Utf8;
+    std::optional<QByteArray> out = withValueIn(data, other, section, key, value);
+    return out && readsBack(*out, other) ? out : std::nullopt;
 }
 
 // Lines that are no text could be matched or placed only by guessing at them.

@@ -4,7 +4,8 @@
 // key after its section's last line that is not blank, a missing section at the end), and only
 // that line changes: the other lines keep their bytes, the file its encoding (CP932, or UTF-8
 // with or without a byte-order mark) and its line ends. A new file is CP932 with CRLF. A file
-// that holds bytes that are neither CP932 nor UTF-8 is not changed.
+// that holds bytes that are neither CP932 nor UTF-8 is not changed, nor one the value would make
+// read as other text.
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -16,7 +17,9 @@ struct OpsContext;
 // Whether the writer may change a file of these bytes: text in CP932 or UTF-8, not UTF-16 (it
 // keeps a file's bytes, and has no UTF-16 to write them in).
 bool IniBytesWritable(const QByteArray& data);
-// The file's bytes with the value set; nothing when the value has no form in its encoding.
+// The file's bytes with the value set; nothing when the value has no form in its encoding, or
+// when the readers would then take the file as other text (its bytes valid both ways, read the
+// other way). A file of ASCII alone takes the other encoding where that reads back.
 std::optional<QByteArray> IniBytesWithValue(const QByteArray& data, const QString& section, const QString& key,
                                             const QString& value);
 // Through the guard, replacing the file atomically with its mode kept. 0 or an error code

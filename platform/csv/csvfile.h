@@ -7,8 +7,9 @@
 // doubled. A file of plain fields is what older versions wrote, so their readers still read ours.
 //
 // Read: in the encoding kv::text::readText finds (UTF-8 after a byte-order mark, UTF-8, or
-// CP932), or the one a person chose where it asks; a file with bytes that are neither is refused
-// whole. One record per line; blanks before
+// CP932), or the one a person chose where it asks (bytes valid both ways that read differently,
+// or UTF-8 broken in a few places); a file with bytes that are neither is refused whole. One
+// record per line; blanks before
 // a field and after an unquoted one are dropped; a field in double quotes may hold commas, doubled
 // quotes and line breaks. Empty lines and line ends at the end of the file are no records; an
 // empty line elsewhere is a record without fields, so line numbers stay true.

@@ -29,25 +29,26 @@ bool IniFile::load(const QString& path) {
     lines_.clear();
     refusedLine_ = 0;
     unreadable_.clear();
-    utf16_ = kv::text::Utf16Order::None;
-    utf16Mark_ = false;
+    form_ = {};
     const kv::file::ReadResult file = kv::file::ReadWhole(path, kMaxFileBytes);
     if (file.missing()) return false;
     if (!file.ok()) {
         unreadable_ = file.reason;
         return false;
     }
-    const QByteArray& bytes = file.bytes;
-    const kv::text::Decoded read = kv::text::readTextOrUtf16(bytes, std::nullopt, kv::text::Asking::Settle);
-    if (!read.ok()) {
-        refusedLine_ = read.badLine;
+    std::vector<kv::text::FileLine> read;
+    int badLine = 0;
+    if (!kv::text::ReadLines(file.bytes, read, form_, badLine)) {
+        refusedLine_ = badLine;
+        form_ = {};
         return false;
     }
-    setText(path, read.text);
-    // ASCII alone is no UTF-8 yet: what is added to it is written as the programs write.
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
-    encoding_ = ascii ? kv::text::TextEncoding::Cp932 : read.encoding;
-    utf16_ = kv::text::utf16Order(bytes, &utf16Mark_);
+    for (kv::text::FileLine& l : read) {
+        Line line;
+        line.file = std::move(l);
+        parse(line);
+        lines_.push_back(std::move(line));
+    }
     return true;
 }
 
@@ -57,35 +58,60 @@ QString IniFile::refusalText() const {
     return kv::file::UnreadableFileText(path_, unreadable_);
 }
 
+void IniFile::parse(Line& line) const {
+    const QString t = line.file.text.trimmed();
+    line.isSection = line.isKey = false;
+    line.section.clear();
+    line.key.clear();
+    if (t.startsWith('[')) {
+        const qsizetype close = t.indexOf(']');
+        line.isSection = true;
+        line.section = (close > 0 ? t.mid(1, close - 1) : t.mid(1)).trimmed();
+    } else if (!t.startsWith(';') && t.contains('=')) {
+        line.isKey = true;
+        line.key = t.left(t.indexOf('=')).trimmed();
+    }
+}
+
 void IniFile::setText(const QString& path, const QString& text) {
     path_ = path;
     lines_.clear();
     refusedLine_ = 0;
     unreadable_.clear();
-    encoding_ = kv::text::TextEncoding::Cp932;
-    utf16_ = kv::text::Utf16Order::None;
-    utf16Mark_ = false;
-    // CRLF, LF and a CR alone each end a line, as the decoder counts lines.
-    QString joined = text;
-    joined.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    joined.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QStringList raw = joined.split('\n');
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        const QString& l = raw[i];
-        if (i == raw.size() - 1 && l.isEmpty()) break;  // final line end
+    form_ = {};
+    for (kv::text::FileLine& l : kv::text::LinesOf(text)) {
         Line line;
-        line.text = l;
-        const QString t = l.trimmed();
-        if (t.startsWith('[')) {
-            const qsizetype close = t.indexOf(']');
-            line.isSection = true;
-            line.section = (close > 0 ? t.mid(1, close - 1) : t.mid(1)).trimmed();
-        } else if (!t.startsWith(';') && t.contains('=')) {
-            line.isKey = true;
-            line.key = t.left(t.indexOf('=')).trimmed();
-        }
-        lines_.push_back(line);
+        line.file = std::move(l);
+        parse(line);
+        lines_.push_back(std::move(line));
     }
+}
+
+QString IniFile::failureText(const kv::text::LineFailure& failure, const std::vector<Line>& lines) const {
+    const QString kept = QString::fromUtf8("ファイル「%1」は書き換えていません。").arg(QDir::toNativeSeparators(path_));
+    if (failure.line < 0 || size_t(failure.line) >= lines.size() || lines[size_t(failure.line)].file.kept)
+        return QString::fromUtf8("書き込むとファイルがほかの文字として読まれてしまいます。") + kept;
+    // The key (and its section) the line sets, or the line itself.
+    const Line& l = lines[size_t(failure.line)];
+    QString what = l.file.text;
+    if (l.isKey) {
+        QString section;
+        for (qsizetype i = failure.line; i >= 0 && section.isEmpty(); --i)
+            if (lines[size_t(i)].isSection) section = lines[size_t(i)].section;
+        const QString& t = l.file.text;
+        what = QString::fromUtf8("[%1] %2 の値「%3」").arg(section, l.key, unquote(t.mid(t.indexOf('=') + 1)));
+    } else {
+        what = QString::fromUtf8("行「%1」").arg(what);
+    }
+    if (failure.readsOther)
+        return QString::fromUtf8("%1を書くと、このファイル（%2）はほかの文字として読まれてしまうため書けません"
+                                 "（CP932 としても UTF-8 としても読めるバイトになります）。")
+                   .arg(what, kv::text::FormName(form_)) + kept;
+    const QString ch = failure.character;
+    return QString::fromUtf8("%1の文字「%2」（U+%3）は、このファイルの文字コード（%4）では書けません。")
+               .arg(what, ch.size() == 1 && ch[0].isSurrogate() ? QString() : ch)
+               .arg(ch.toUcs4().value(0, ch.isEmpty() ? 0 : ch[0].unicode()), 4, 16, QLatin1Char('0'))
+               .arg(kv::text::FormName(form_)) + kept;
 }
 
 bool IniFile::save(const QString& path, Encoding encoding, QString* error) const {
@@ -94,43 +120,28 @@ bool IniFile::save(const QString& path, Encoding encoding, QString* error) const
         return false;
     }
     const QString target = path.isEmpty() ? path_ : path;
-    QString text;
-    for (const Line& l : lines_) {
-        text += l.text;
-        text += QLatin1String("\r\n");
+    std::vector<kv::text::FileLine> lines;
+    lines.reserve(lines_.size());
+    kv::text::FileForm form = form_;
+    for (const Line& l : lines_) lines.push_back(l.file);
+    if (encoding == Encoding::Cp932OrUtf8) {
+        // Written anew, as a file of the programs' own.
+        if (form.kind != kv::text::FileForm::Utf16) form = {};
+        for (kv::text::FileLine& l : lines) {
+            l.kept = false;
+            l.end.reset();
+        }
     }
-    if (const QString lone = firstUnsaveable(text); !lone.isEmpty()) {
-        if (error) *error = QString::fromUtf8("文字として書けない値があります（U+%1）").arg(lone[0].unicode(), 4, 16, QLatin1Char('0'));
+    kv::text::LineFailure failure;
+    const std::optional<QByteArray> bytes = kv::text::WriteLines(lines, form, &failure);
+    if (!bytes) {
+        if (error) *error = failureText(failure, lines_);
         return false;
     }
-    QByteArray bytes;
-    if (utf16_ != kv::text::Utf16Order::None) {
-        QStringEncoder utf16(utf16_ == kv::text::Utf16Order::LittleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                             utf16Mark_ ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
-        bytes = utf16(text);
-    } else {
-        // Kept in its encoding where that reads back as this text without a question; otherwise
-        // UTF-8 after a byte-order mark, which always does.
-        const auto readsBack = [&text](const QByteArray& b) {
-            const kv::text::Decoded back = kv::text::readText(b);
-            return back.ok() && back.text == text;
-        };
-        const kv::text::TextEncoding as = encoding == Encoding::Cp932OrUtf8 ? kv::text::TextEncoding::Cp932 : encoding_;
-        bool kept = false;
-        if (as == kv::text::TextEncoding::Cp932) kept = kv::text::toCp932(text, bytes) && readsBack(bytes);
-        else if (as == kv::text::TextEncoding::Utf8) kept = readsBack(bytes = text.toUtf8());
-        if (!kept) bytes = "\xEF\xBB\xBF" + text.toUtf8();
-    }
-    return kv::file::WriteWhole(target, bytes, error);
+    return kv::file::WriteWhole(target, *bytes, error);
 }
 
-QString IniFile::firstUnsaveable(const QString& text) const {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
-        else if (text[i].isSurrogate()) return text.mid(i, 1);
-    }
-    return {};
-}
+QString IniFile::firstUnsaveable(const QString& text) const { return kv::text::FirstUnholdable(form_, text); }
 
 int IniFile::findSection(const QString& section) const {
     for (size_t i = 0; i < lines_.size(); ++i)
@@ -156,7 +167,7 @@ int IniFile::findKey(int sectionLine, const QString& key) const {
 std::optional<QString> IniFile::value(const QString& section, const QString& key) const {
     const int k = findKey(findSection(section), key);
     if (k < 0) return std::nullopt;
-    const QString& t = lines_[k].text;
+    const QString& t = lines_[k].file.text;
     return unquote(t.mid(t.indexOf('=') + 1));
 }
 
@@ -207,24 +218,26 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         Line h;
         h.isSection = true;
         h.section = section;
-        h.text = '[' + section + ']';
+        h.file.text = '[' + section + ']';
         lines_.push_back(h);
         s = static_cast<int>(lines_.size()) - 1;
+    }
+    const int k = findKey(s, key);
+    if (k >= 0) {
+        if (this->value(section, key) == value) return;
+        // The key keeps its spelling, the line its line end.
+        Line& l = lines_[size_t(k)];
+        l.file.text = l.key + '=' + value;
+        l.file.kept = false;
+        return;
     }
     Line kl;
     kl.isKey = true;
     kl.key = key;
-    kl.text = key + '=' + value;
-    const int k = findKey(s, key);
-    if (k >= 0) {
-        kl.key = lines_[k].key;
-        kl.text = lines_[k].key + '=' + value;
-        lines_[k] = kl;
-        return;
-    }
+    kl.file.text = key + '=' + value;
     // Append after the section's last non-blank line.
     int pos = sectionEnd(s);
-    while (pos - 1 > s && lines_[pos - 1].text.trimmed().isEmpty()) --pos;
+    while (pos - 1 > s && lines_[pos - 1].file.text.trimmed().isEmpty()) --pos;
     lines_.insert(lines_.begin() + pos, kl);
 }
 

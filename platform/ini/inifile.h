@@ -3,19 +3,22 @@
 // compare without regard to case, the first match wins, a value is the trimmed text after the
 // first "=" (one pair of enclosing quotes removed), and a missing key gives the caller's default.
 // Files are read whole (kv::file::ReadWhole, at most kMaxFileBytes) as CP932, UTF-8 or UTF-16 (by
-// its byte-order mark or its NULs; CP932 and UTF-8 as kv::text::readText settles them), with lines
-// ended by CRLF, LF or a CR alone, and written with CRLF in the encoding they were read in,
-// replaced atomically: what is written reads back the same. CP932 (also for a new file) becomes
-// UTF-8 with a byte-order mark once it holds a character CP932 cannot hold or its bytes would read
-// as another text or two ways; UTF-8 without a mark gets one for the same reason. A file whose
-// bytes are no text, one larger than the bound and one that is there but cannot be read (a folder,
-// a device such as /dev/zero or a named pipe in its place) are refused whole, and never written
-// over: reading them as empty or with replacement characters and saving would lose the user's
-// settings for good.
+// its byte-order mark or its NULs; CP932 and UTF-8 as kv::text::readText takes them where no one
+// can be asked), with lines ended by CRLF, LF or a CR alone, and replaced atomically when saved.
+// A save changes only the lines of the keys set (and removed): every other line keeps its bytes
+// and its line end, whichever encoding the reader took the file to be in (kv::text::FileLine).
+// A new line is written in the file's encoding with its line end; one that encoding cannot hold,
+// or whose bytes would make the file read as other text, is refused, naming the key. A file of
+// ASCII alone or a new one takes CP932 with CRLF, or UTF-8 after a byte-order mark where CP932
+// cannot hold a value or would read as other text. A file whose bytes are no text, one larger than
+// the bound and one that is there but cannot be read (a folder, a device such as /dev/zero or a
+// named pipe in its place) are refused whole, and never written over: reading them as empty or
+// with replacement characters and saving would lose the user's settings for good.
 #include <QString>
 #include <QStringList>
 #include "platform/file/readfile.h"
 #include "platform/text/cp932.h"
+#include "platform/text/textlines.h"
 #include <optional>
 #include <vector>
 
@@ -41,14 +44,15 @@ public:
     // Takes the document from text already read from `path` (the path it is saved to).
     void setText(const QString& path, const QString& text);
     enum class Encoding {
-        AsRead,       // the encoding the file was read in (CP932 for a new one)
-        Cp932OrUtf8,  // CP932 whatever it was read in (UTF-16 stays UTF-16)
+        AsRead,       // the lines not set as read, the others in the file's encoding (above)
+        Cp932OrUtf8,  // every line anew, as for a new file (UTF-16 stays UTF-16)
     };
     // Writes the document back to the path it was loaded from (or `path` when given), in the
-    // encoding above. `error` gets the reason of a failure.
+    // encoding above. `error` gets the reason of a failure, in Japanese.
     bool save(const QString& path = {}, Encoding encoding = Encoding::AsRead, QString* error = nullptr) const;
-    // The first character of `text` that the file cannot hold (a lone surrogate, which no
-    // encoding holds), or the empty text.
+    // The first character of `text` that the file's encoding cannot hold (CP932's, or a lone
+    // surrogate, which no encoding holds), or the empty text. A file of ASCII alone or a new one
+    // holds any character.
     QString firstUnsaveable(const QString& text) const;
     const QString& path() const { return path_; }
 
@@ -60,19 +64,22 @@ public:
     QStringList sections() const;
     QStringList keys(const QString& section) const;
 
-    // Sets the first matching key, appending the key (and the section) when missing.
+    // Sets the first matching key, appending the key (and the section) when missing. A key that
+    // already reads as the value keeps its line as it is.
     void writeString(const QString& section, const QString& key, const QString& value);
     void removeKey(const QString& section, const QString& key);
     void removeSection(const QString& section);
 
 private:
     struct Line {
-        QString text;     // the line as read, written back unchanged unless it is set
+        kv::text::FileLine file;  // the line as read, written back unchanged unless it is set
         QString section;  // for a header line, its name
         QString key;      // for a key line, its name
         bool isSection = false;
         bool isKey = false;
     };
+    void parse(Line& line) const;
+    QString failureText(const kv::text::LineFailure& failure, const std::vector<Line>& lines) const;
     int findSection(const QString& section) const;
     int findKey(int sectionLine, const QString& key) const;
     int sectionEnd(int sectionLine) const;
@@ -81,9 +88,7 @@ private:
     std::vector<Line> lines_;
     int refusedLine_ = 0;
     QString unreadable_;  // why a file that is there could not be read
-    kv::text::TextEncoding encoding_ = kv::text::TextEncoding::Cp932;
-    kv::text::Utf16Order utf16_ = kv::text::Utf16Order::None;
-    bool utf16Mark_ = false;
+    kv::text::FileForm form_;
 };
 
 // One-call forms, as the profile functions are used: each opens and reads the file. A file

@@ -84,9 +84,8 @@ QString fromCp932(const QByteArray& bytes) {
 namespace {
 
 // Well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF). Returns the offset
-// of the first byte that breaks it, or -1; `longChars` (when given) counts the characters of
-// three or four bytes before it.
-qsizetype firstBadUtf8(QByteArrayView bytes, qsizetype* longChars = nullptr) {
+// of the first byte that breaks it, or -1.
+qsizetype firstBadUtf8(QByteArrayView bytes) {
     const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* p = begin;
     const auto* end = p + bytes.size();
@@ -113,7 +112,6 @@ qsizetype firstBadUtf8(QByteArrayView bytes, qsizetype* longChars = nullptr) {
         if (end - p <= n || p[1] < lo || p[1] > hi) return p - begin;
         for (int i = 2; i <= n; ++i)
             if (p[i] < 0x80 || p[i] > 0xBF) return p - begin;
-        if (n > 1 && longChars) ++*longChars;
         p += n + 1;
     }
     return -1;
@@ -213,10 +211,13 @@ int plausibility(char32_t prev, char32_t c, char32_t next) {
     const bool besideLetter = isAsciiLetter(prev) || isAsciiLetter(next);
     const bool besideJapanese = isIdeograph(prev) || isIdeograph(next) || isKana(prev) || isKana(next);
     if (isHalfWidthKana(c)) {
-        // Half-width katakana come in words; one between two kanji is what UTF-8 read as CP932
-        // makes of the last byte of a character.
+        // Half-width katakana come in words, apart from full-width kana and kanji; one right
+        // after a kanji, or a word begun by a sign, a small kana or a sound mark, is what UTF-8
+        // read as CP932 makes of the last byte of a character.
         const bool inWord = isHalfWidthKana(prev) || isHalfWidthKana(next);
-        if (besideLetter) return -4;
+        const bool afterJapanese = isIdeograph(prev) || isKana(prev);
+        const bool oddStart = !isHalfWidthKana(prev) && (c <= 0xFF65 || (c >= 0xFF67 && c <= 0xFF70) || c >= 0xFF9E);
+        if (besideLetter || afterJapanese || oddStart) return -4;
         if (inWord) return 1;
         return besideJapanese ? -4 : 0;
     }
@@ -281,36 +282,57 @@ std::vector<View> splitLines(View text) {
 // A margin of plausibility that settles which of two readings is meant.
 constexpr int kSettles = 4;
 
-// The line (from 1) where valid CP932 that is no UTF-8 looks like UTF-8 read wrongly: cut short,
-// or with Latin-1 letters; 0 for none. Such a line reads implausibly as CP932, or holds more
-// well-formed UTF-8 characters of three or four bytes than faults and reads as plausible text in
-// UTF-8 (CP932 makes one such character by chance now and then, as the bytes of 手動 do, and
-// breaks UTF-8 at nearly every kana or kanji), or is UTF-8 whose one fault is its last character
-// cut short.
+// Whether one line's only fault is a character of three or four bytes cut short by its end, as
+// UTF-8 cut at a byte limit is.
+bool endsCutShort(QByteArrayView line) {
+    const qsizetype bad = firstBadUtf8(line);
+    if (bad < 0 || uchar(line[bad]) < 0xE0 || uchar(line[bad]) > 0xF4) return false;
+    const QByteArrayView tail = line.sliced(bad);
+    if (tail.size() >= (uchar(tail[0]) >= 0xF0 ? 4 : 3)) return false;
+    for (qsizetype k = 1; k < tail.size(); ++k)
+        if (uchar(tail[k]) < 0x80 || uchar(tail[k]) > 0xBF) return false;
+    return true;
+}
+
+// The line (from 1) to ask about where valid CP932 that is no UTF-8 is rather UTF-8 broken in a
+// few places, 0 where it is not. Such a file has most of its bytes beyond ASCII in well-formed
+// UTF-8 characters of three or four bytes, or a line whose one fault is its last character cut
+// short. The half-width katakana of CP932 never form such a character (their bytes are below
+// 0xE0); its kana and kanji do by chance (the bytes of ゆき are the UTF-8 of U+40AB), so the
+// UTF-8 reading must also be no less plausible than the CP932 one: what it shows in the place of
+// CP932 kana and kanji is rare ideographs and letters of other scripts.
 int lineOfBrokenUtf8(QByteArrayView bytes, const QString& cp932) {
-    const std::vector<QByteArrayView> byteLines = splitLines(bytes);
-    const std::vector<QStringView> textLines = splitLines(QStringView(cp932));
-    for (size_t i = 0; i < byteLines.size() && i < textLines.size(); ++i) {
-        const QByteArrayView line = byteLines[i];
-        qsizetype longChars = 0, faults = 0, lastFault = -1;
-        for (qsizetype from = 0, bad; (bad = firstBadUtf8(line.sliced(from), &longChars)) >= 0;) {
-            ++faults;
-            lastFault = from + bad;
-            // The continuation bytes of a character cut short belong to its one fault.
-            for (from = lastFault + 1; from < line.size() && uchar(line[from]) >= 0x80 && uchar(line[from]) <= 0xBF;) ++from;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    qsizetype high = 0, inLong = 0;
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
         }
-        if (faults == 0) continue;
-        const int asCp932 = linePlausibility(textLines[i], true);
-        if (asCp932 < 0) return int(i) + 1;
-        if (longChars > faults && linePlausibility(QString::fromUtf8(line), false) > asCp932 - kSettles)
-            return int(i) + 1;
-        // One character of three or four bytes cut short by the end of the line.
-        const QByteArrayView tail = line.sliced(lastFault);
-        bool cut = faults == 1 && uchar(tail[0]) >= 0xE0 && tail.size() < (uchar(tail[0]) >= 0xF0 ? 4 : 3);
-        for (qsizetype k = 1; k < tail.size() && cut; ++k) cut = uchar(tail[k]) >= 0x80 && uchar(tail[k]) <= 0xBF;
-        if (cut) return int(i) + 1;
+        const qsizetype n = *p >= 0xF0 ? 4 : *p >= 0xE0 ? 3 : 0;
+        if (n > 0 && end - p >= n && firstBadUtf8(QByteArrayView(p, n)) < 0) {
+            high += n;
+            inLong += n;
+            p += n;
+        } else {
+            ++high;
+            ++p;
+        }
     }
-    return 0;
+    const std::vector<QByteArrayView> byteLines = splitLines(bytes);
+    int line = inLong * 2 > high ? lineOf(bytes, firstBadUtf8(bytes)) : 0;
+    for (size_t i = 0; i < byteLines.size() && !line; ++i)
+        if (endsCutShort(byteLines[i])) line = int(i) + 1;
+    if (!line) return 0;
+    const std::vector<QStringView> textLines = splitLines(QStringView(cp932));
+    int asUtf8 = 0, asCp932 = 0;
+    for (size_t i = 0; i < byteLines.size() && i < textLines.size(); ++i) {
+        if (std::all_of(byteLines[i].begin(), byteLines[i].end(), [](char c) { return uchar(c) < 0x80; })) continue;
+        asUtf8 += linePlausibility(QString::fromUtf8(byteLines[i]), false);
+        asCp932 += linePlausibility(textLines[i], true);
+    }
+    return asUtf8 > asCp932 - kSettles ? line : 0;
 }
 
 Ambiguity ambiguityAt(QByteArrayView bytes, const QString& cp932, int line, bool utf8Valid) {
@@ -321,7 +343,37 @@ Ambiguity ambiguityAt(QByteArrayView bytes, const QString& cp932, int line, bool
             k < byteLines.size() ? QString::fromUtf8(byteLines[k]) : QString(), utf8Valid};
 }
 
-// The result of reading without a choice; `ask` false settles what readText would ask about.
+// Where no one can be asked, which of two valid readings that differ is taken: UTF-8 when it
+// holds a character of three or more bytes (kana, kanji: what UTF-8 files of Japanese hold) and
+// reads as more plausible text by a margin, CP932 otherwise. Half-width katakana beside Latin
+// letters (ﾅｵA) thus stay CP932, as the programs write them, rather than read as the Latin and
+// Cyrillic letters (ŵA) their bytes also are in UTF-8.
+TextEncoding guess(const QString& cp932, const QString& utf8) {
+    const bool longChar = std::any_of(utf8.begin(), utf8.end(), [](QChar c) { return c.unicode() >= 0x800; });
+    if (!longChar) return TextEncoding::Cp932;
+    const std::vector<QStringView> asCp932 = splitLines(QStringView(cp932));
+    const std::vector<QStringView> asUtf8 = splitLines(QStringView(utf8));
+    int forCp932 = 0, forUtf8 = 0;
+    bool utf8Odd = false;
+    for (size_t i = 0; i < asCp932.size() && i < asUtf8.size(); ++i) {
+        if (asCp932[i] == asUtf8[i]) continue;
+        const int c = linePlausibility(asCp932[i], true), u = linePlausibility(asUtf8[i], false);
+        forCp932 += c;
+        forUtf8 += u;
+        utf8Odd = utf8Odd || u < 0;
+    }
+    return forUtf8 >= forCp932 + kSettles && !utf8Odd ? TextEncoding::Utf8 : TextEncoding::Cp932;
+}
+
+// The first line (from 1) where two readings differ.
+int firstDifferingLine(const QString& a, const QString& b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    while (i < n && a[i] == b[i]) ++i;
+    return LineOf(a, i);
+}
+
+// The result of reading without a choice; `ask` false takes a reading where readText would ask.
 Decoded decide(const QByteArray& bytes, bool ask) {
     Decoded d;
     if (bytes.startsWith("\xEF\xBB\xBF")) return readTextAs(bytes, TextEncoding::Utf8WithBom);
@@ -335,9 +387,10 @@ Decoded decide(const QByteArray& bytes, bool ask) {
         return d;
     }
     if (badUtf8 >= 0) {
-        if (const int line = lineOfBrokenUtf8(bytes, cp932)) {
-            if (ask) d.ambiguity = ambiguityAt(bytes, cp932, line, false);
-            else d.badLine = line;
+        // CP932 only. UTF-8 broken in a few places is asked about (only CP932 can be chosen, and
+        // cancelled); where no one can be asked, valid CP932 is read as CP932.
+        if (const int line = ask ? lineOfBrokenUtf8(bytes, cp932) : 0) {
+            d.ambiguity = ambiguityAt(bytes, cp932, line, false);
             return d;
         }
         d.text = std::move(cp932);
@@ -349,34 +402,13 @@ Decoded decide(const QByteArray& bytes, bool ask) {
         d.text = std::move(utf8);
         return d;
     }
-    // Valid in both: by plausibility, line by line; a line that reads implausibly in the chosen
-    // encoding leaves the question open.
-    const std::vector<QStringView> asCp932 = splitLines(QStringView(cp932));
-    const std::vector<QStringView> asUtf8 = splitLines(QStringView(utf8));
-    int forCp932 = 0, forUtf8 = 0, firstDiffering = 0;
-    bool cp932Odd = false, utf8Odd = false;
-    for (size_t i = 0; i < asCp932.size() && i < asUtf8.size(); ++i) {
-        if (asCp932[i] == asUtf8[i]) continue;
-        if (!firstDiffering) firstDiffering = int(i) + 1;
-        const int c = linePlausibility(asCp932[i], true), u = linePlausibility(asUtf8[i], false);
-        forCp932 += c;
-        forUtf8 += u;
-        cp932Odd = cp932Odd || c < 0;
-        utf8Odd = utf8Odd || u < 0;
-    }
-    const bool utf8Settles = forUtf8 >= forCp932 + kSettles && !utf8Odd;
-    const bool cp932Settles = forCp932 >= forUtf8 + kSettles && !cp932Odd;
-    if (ask && !utf8Settles && !cp932Settles) {
-        d.ambiguity = ambiguityAt(bytes, cp932, firstDiffering, true);
+    // Valid in both, read differently: nothing in the bytes says which is meant.
+    if (ask) {
+        d.ambiguity = ambiguityAt(bytes, cp932, firstDifferingLine(cp932, utf8), true);
         return d;
     }
-    if (utf8Settles || forUtf8 > forCp932) {
-        d.text = std::move(utf8);
-        d.encoding = TextEncoding::Utf8;
-    } else {
-        d.text = std::move(cp932);
-        d.encoding = TextEncoding::Cp932;
-    }
+    d.encoding = guess(cp932, utf8);
+    d.text = std::move(d.encoding == TextEncoding::Utf8 ? utf8 : cp932);
     return d;
 }
 

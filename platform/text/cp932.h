@@ -23,17 +23,18 @@ QByteArray toCp932Lossy(const QString& text);
 QString fromCp932(const QByteArray& bytes);
 
 // What a file's bytes are written in. A byte-order mark says it. Otherwise bytes valid in only one
-// of CP932 and UTF-8 are in that one, and bytes valid in both whose readings differ are in the one
-// that reads as plausible text (kana and common kanji, accented letters inside Latin words) rather
-// than as what a file read in the wrong encoding shows (half-width katakana between Latin letters
-// or kanji, rare ideographs beside Latin letters, private-use characters).
+// of CP932 and UTF-8 are in that one, and bytes valid in both that read differently cannot be told
+// by their bytes: where someone can be asked they are asked about, whatever their text.
 enum class TextEncoding { Cp932, Utf8, Utf8WithBom };
 
 // A file that cannot be read without asking which encoding it is in: both readings of the first
-// line that differs. Either the bytes are valid in both and neither reading is plausible enough
-// to settle it, or they are valid CP932 only and read as what UTF-8 cut short or Latin-1 letters
-// in UTF-8 look like in CP932 (then `utf8Valid` is false: only CP932 can be chosen, and `utf8`
-// shows the bytes that are no UTF-8 as U+FFFD).
+// line that differs. Either the bytes are valid in both and read differently, or they are valid
+// CP932 only but UTF-8 broken in a few places (then `utf8Valid` is false: only CP932 can be chosen,
+// and `utf8` shows the bytes that are no UTF-8 as U+FFFD): most of their bytes beyond ASCII form
+// UTF-8 characters of three or four bytes, which the half-width katakana of CP932 never do, or a
+// line's one fault is its last character cut short; and the UTF-8 reading of the rest is no less
+// plausible text than the CP932 one (CP932 kana and kanji form such characters by chance, reading
+// as rare ideographs and letters of other scripts in UTF-8).
 struct Ambiguity {
     int line = 0;  // from 1
     QString cp932;
@@ -52,30 +53,29 @@ struct Decoded {
     bool ok() const { return badLine == 0 && !ambiguity; }
 };
 
-// Reads by the rule above; asks (ambiguity) where the rule does not settle it, or, where no one
-// can be asked (Settle), takes the more plausible of two valid readings (CP932 when they are
-// equally so) and refuses valid CP932 that reads as broken UTF-8 at that line. Lines end in LF,
-// CRLF or a CR alone.
+// Reads by the rule above, asking (ambiguity) where it says so; or, where no one can be asked
+// (Settle), never asking and never refusing valid CP932: of two valid readings CP932, or UTF-8
+// where that reading holds a character of three or more bytes (kana, kanji) and reads as
+// plausible text by a margin (a guess: the readers that cannot ask keep the file's bytes). Lines
+// end in LF, CRLF or a CR alone.
 enum class Asking { Ask, Settle };
 Decoded readText(const QByteArray& bytes, Asking asking = Asking::Ask);
 // Reads in the encoding a person chose (a byte-order mark read as UTF-8 goes); refused at the line
 // of the first byte that is no text in it.
 Decoded readTextAs(const QByteArray& bytes, TextEncoding encoding);
 
-// The encoding readText finds, where no one can be asked: of two valid readings the more
-// plausible (CP932 when they are equally so); bytes that are no valid UTF-8 are CP932.
+// The encoding readText finds where no one can be asked (Settle); bytes that are no valid UTF-8
+// are CP932.
 TextEncoding detectEncoding(const QByteArray& bytes);
 
 // Decodes a file's contents in the encoding detectEncoding gives (without the byte-order mark).
 QString decodeAnsiOrUtf8(const QByteArray& bytes);
 
-// Decodes a file's contents where no one can be asked which encoding it is in, and refuses bytes
-// that are no text: false when they are neither valid CP932 nor valid UTF-8, UTF-8 after a
-// byte-order mark that breaks it, or valid CP932 that reads as UTF-8 cut short or with Latin-1
-// letters (see Ambiguity), with `badLine` the line (from 1) of the first such byte or line. Of
-// two valid readings the more plausible is taken (CP932 when they are equally so); what the
-// programs write never reads two ways. A file that held bytes that are no text would otherwise
-// be stored with replacement characters, or other characters, in its place.
+// Decodes a file's contents where no one can be asked which encoding it is in (Settle), and
+// refuses bytes that are no text: false when they are neither valid CP932 nor valid UTF-8, or
+// UTF-8 after a byte-order mark that breaks it, with `badLine` the line (from 1) of the first such
+// byte. A file that held bytes that are no text would otherwise be stored with replacement
+// characters in their place.
 bool decodeText(const QByteArray& bytes, QString& out, int& badLine);
 // The same, and UTF-16 (either byte order) after its byte-order mark or, without one, told by its
 // NULs (utf16Order), as text editors save files. A NUL in any other text is refused as a byte

@@ -155,6 +155,29 @@ TEST_F(TextTablesTest, ShippedFileHasEveryKey) {
     EXPECT_FALSE(kp::AppNameText(0).isEmpty());
 }
 
+// Half-width katakana beside Latin letters in the shipped CP932 file (L002=ｸﾗｽA is no UTF-8;
+// M03=ﾅｵA would also be the UTF-8 of ŵA): the file is read, each text as written.
+TEST_F(TextTablesTest, HalfWidthKanaBesideLettersAreRead) {
+    QFile staged(KELVARA_STAGE_MAIN "/Label.ini");
+    ASSERT_TRUE(staged.open(QIODevice::ReadOnly));
+    QByteArray bytes = staged.readAll();
+    const qsizetype l002 = bytes.indexOf("\r\nL002=");
+    ASSERT_GT(l002, 0);
+    bytes.replace(l002 + 2, bytes.indexOf("\r\n", l002 + 2) - l002 - 2, "L002=\xB8\xD7\xBD" "A");
+    QFile copy(dir.filePath("Label.ini"));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(bytes);
+    copy.close();
+    kp::LoadLabelIni();
+    EXPECT_EQ(kp::LabelText(2), QString::fromUtf8("ｸﾗｽA"));
+    EXPECT_NE(kp::LabelText(3), "ERROR");
+
+    writeLabel(QString::fromUtf8("[MESSAGE]\r\nM03=ﾅｵA\r\n[LABEL]\r\nL002=ﾐｷB\r\n"));
+    kp::LoadLabelIni();
+    EXPECT_EQ(kp::MsgText(3), QString::fromUtf8("ﾅｵA"));
+    EXPECT_EQ(kp::LabelText(2), QString::fromUtf8("ﾐｷB"));
+}
+
 using ValuesRoundTrip = kptest::ProgramFixture;
 
 TEST_F(ValuesRoundTrip, QuotesAndLeadingZerosComeBackUnchanged) {

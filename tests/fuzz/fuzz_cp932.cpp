@@ -1,7 +1,10 @@
 // CP932 decoding and encoding: bytes read as CP932 encode back to the same text whenever they
 // decoded cleanly; a text that encodes strictly gives the same bytes as the lossy encoder and
 // decodes cleanly; a failed strict encoding leaves nothing behind; a file's bytes are read as
-// one of their valid readings, asked about, or refused, never as anything else.
+// one of their valid readings, asked about, or refused, never as anything else. Where someone can
+// be asked, bytes valid both ways that read differently are always asked about, and bytes valid
+// one way only are read in it (or, as UTF-8 broken in a few places, asked about with only CP932
+// to choose); where no one can be asked, valid CP932 is never refused.
 #include <QList>
 #include <QStringDecoder>
 
@@ -50,6 +53,25 @@ void bytesAsText(const QByteArray& bytes) {
     FUZZ_CHECK(toCp932(back, again) && fromCp932(again) == back);
 }
 
+void readingRule(const QByteArray& bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) return;
+    const Decoded cp932 = readTextAs(bytes, TextEncoding::Cp932), utf8 = readTextAs(bytes, TextEncoding::Utf8);
+    const Decoded asked = readText(bytes), settled = readText(bytes, Asking::Settle);
+    FUZZ_CHECK(!settled.ambiguity);
+    if (cp932.ok() && utf8.ok() && cp932.text != utf8.text) {
+        FUZZ_CHECK(asked.ambiguity && asked.ambiguity->utf8Valid && asked.text.isEmpty());
+        FUZZ_CHECK(asked.ambiguity->line >= 1 && asked.ambiguity->cp932 != asked.ambiguity->utf8);
+        FUZZ_CHECK(settled.ok() && (settled.text == cp932.text || settled.text == utf8.text));
+    } else if (utf8.ok()) {
+        FUZZ_CHECK(asked.ok() && asked.text == utf8.text && settled.ok() && settled.text == utf8.text);
+    } else if (cp932.ok()) {
+        FUZZ_CHECK(asked.ok() ? asked.text == cp932.text : asked.ambiguity && !asked.ambiguity->utf8Valid);
+        FUZZ_CHECK(settled.ok() && settled.text == cp932.text);
+    } else {
+        FUZZ_CHECK(asked.badLine >= 1 && !asked.ambiguity && settled.badLine == asked.badLine);
+    }
+}
+
 void lineEnds(const QByteArray& bytes) {
     const QString text = QString::fromLatin1(bytes);
     const QString crlf = toCrlf(text);
@@ -63,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     bytesAsCp932(bytes);
     bytesAsText(bytes);
+    readingRule(bytes);
     lineEnds(bytes);
     return 0;
 }

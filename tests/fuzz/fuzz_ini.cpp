@@ -1,8 +1,8 @@
 // The INI engine over any file: every listed key reads back, names compare without regard to
-// ASCII case, a write changes only the key written, and a saved file reads back the same
-// wherever its text has a CP932 form that cannot be mistaken for UTF-8 (whole or broken). A file
-// whose bytes are no text (neither CP932, UTF-8 nor UTF-16, or broken UTF-8) is refused at the
-// line the strict decoder names, reads as nothing, and is never written over.
+// ASCII case, a write changes only the key written, a saved file reads back the same, and a save
+// after a write keeps every line of the file but the one set byte for byte (or is refused, the
+// file left as it was). A file whose bytes are no text (neither CP932, UTF-8 nor UTF-16) is
+// refused at the line the strict decoder names, reads as nothing, and is never written over.
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -10,6 +10,7 @@
 
 #include "platform/ini/inifile.h"
 #include "platform/text/cp932.h"
+#include "platform/text/textlines.h"
 #include "tests/fuzz/fuzz.h"
 
 using kv::ini::IniFile;
@@ -98,5 +99,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto expected = before;
     expected.erase({section.toLower(), key.toLower()});
     FUZZ_CHECK(after == expected);
+
+    // Saved, every line read keeps its bytes but the one set (and the last one's end, when a line
+    // follows it now): at most one changed, at most two added. Or the save is refused, and the
+    // file stays as it was.
+    QFile::remove(copy);
+    if (!ini.save(copy)) {
+        FUZZ_CHECK(!QFile::exists(copy));
+        return 0;
+    }
+    std::vector<kv::text::FileLine> old, now;
+    kv::text::FileForm oldForm, nowForm;
+    int bad = 0;
+    FUZZ_CHECK(kv::text::ReadLines(file, old, oldForm, bad));
+    QFile saved(copy);
+    FUZZ_CHECK(saved.open(QIODevice::ReadOnly));
+    FUZZ_CHECK(kv::text::ReadLines(saved.readAll(), now, nowForm, bad));
+    // The lines kept before and after the one changed or the ones added.
+    size_t head = 0, tail = 0;
+    const auto same = [](const kv::text::FileLine& a, const kv::text::FileLine& b) { return a.bytes == b.bytes && a.end == b.end; };
+    while (head < old.size() && head < now.size() && same(old[head], now[head])) ++head;
+    while (tail + head < old.size() && tail + head < now.size() && same(old[old.size() - 1 - tail], now[now.size() - 1 - tail])) ++tail;
+    FUZZ_CHECK(head + tail + 1 >= old.size());
+    FUZZ_CHECK(now.size() <= head + tail + 3);
+    auto back = everyValue(IniFile(copy));
+    back.erase({section.toLower(), key.toLower()});
+    FUZZ_CHECK(back == expected);
     return 0;
 }

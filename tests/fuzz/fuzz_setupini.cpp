@@ -59,11 +59,6 @@ void checkValue(const QString& raw, const Folders& f) {
     ParseRelation(raw, raw, f);
 }
 
-bool validUtf8(const QByteArray& b) {
-    const QString s = QString::fromUtf8(b);
-    return !s.contains(QChar::ReplacementCharacter) && s.toUtf8() == b;
-}
-
 // The lines of bytes, each with its line end.
 QList<QByteArray> linesOf(const QByteArray& b) {
     QList<QByteArray> out;
@@ -90,16 +85,11 @@ void checkValueWriter(const QByteArray& data, const kv::ini::IniFile& ini, const
             FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(*out);
             file.close();
-            // The reader takes a file that is valid UTF-8 as UTF-8: when the change made the file
-            // valid UTF-8 (or no longer), it reads other names; nothing to compare then.
-            // A file whose other lines hold bytes that are no text keeps them, and is refused whole.
+            // The reader takes the file back as written: the writer writes nothing else.
             const kv::ini::IniFile reread(path);
-            if (reread.refusedLine() > 0) {
-                FUZZ_CHECK(reread.sections().isEmpty());
-            } else if (validUtf8(data) == validUtf8(*out)) {
-                const QString back = reread.readString(section, key, {});
-                FUZZ_CHECK_MSG(back == QLatin1String("v1"), section + QLatin1Char('/') + key + QLatin1String(" reads ") + back);
-            }
+            FUZZ_CHECK(reread.refusedLine() == 0);
+            const QString back = reread.readString(section, key, {});
+            FUZZ_CHECK_MSG(back == QLatin1String("v1"), section + QLatin1Char('/') + key + QLatin1String(" reads ") + back);
             // Only the value's line (or the lines added for it) differ; the last line may gain a line end.
             const QList<QByteArray> d = linesOf(data), r = linesOf(*out);
             auto same = [&](qsizetype i, qsizetype j) {

@@ -270,6 +270,10 @@ TEST_F(FilesTest, IniValuesKeepTheFilesEncodingAndLineEnds) {
         {"new", {}, "Settings", "Folder", "/a/b/", "[Settings]\r\nFolder=/a/b/\r\n"},
         {"ascii-lf", "[s]\nk=1\n", "s", "K", "2", "[s]\nk=2\n"},
         {"cr-only", "[s]\rk=1\r[t]\rx=1", "s", "n", "2", "[s]\rk=1\rn=2\r[t]\rx=1\r"},
+        // ﾅｵA in CP932 is also the UTF-8 of ŵA: the readers take CP932, so the value goes in CP932.
+        {"cp932-also-utf8", "[s]\r\nNick=\xC5\xB5" "A\r\n", "s", "Name", "山田", "[s]\r\nNick=\xC5\xB5" "A\r\nName=\x8E\x52\x93\x63\r\n"},
+        // 齋藤 in UTF-8 would read as the CP932 鮨玖陸: a file of ASCII takes it in CP932.
+        {"ascii-lf-cp932", "[s]\nk=1\n", "s", "Name", "齋藤", "[s]\nk=1\nName=\xE2\x56\x93\xA1\n"},
     };
     for (const auto& c : cases) {
         const QString file = app + c.name + ".ini";
@@ -286,6 +290,7 @@ TEST_F(FilesTest, IniValuesKeepTheFilesEncodingAndLineEnds) {
         EXPECT_EQ(readFile(file), expect) << c.name;
         EXPECT_EQ(kv::ini::GetPrivateProfileString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), {}, file), QString::fromUtf8(c.value)) << c.name;
     }
+    EXPECT_EQ(kv::ini::GetPrivateProfileString("s", "Nick", {}, app + "cp932-also-utf8.ini"), QString::fromUtf8("ﾅｵA"));
     // A byte-order mark further down belongs to its key, for the writer as for the reader.
     const QString bom = app + "bom-in-a-line.ini";
     writeFile(bom, "[s]\r\n\xEF\xBB\xBFk=1\r\n");
@@ -305,6 +310,13 @@ TEST_F(FilesTest, IniValuesKeepTheFilesEncodingAndLineEnds) {
     const QByteArray kept = readFile(file);
     EXPECT_EQ(WriteIniValue(*ctx, "x", "y", QString::fromUtf8("😀"), file), kInvalidData);
     EXPECT_EQ(readFile(file), kept);
+    // Nor one whose bytes would make the file read as other text: 逕ｰ荳ｭ in CP932 is the UTF-8
+    // of 田中, and ŵA beside it would read as UTF-8.
+    const QString twoWays = app + "two-ways.ini";
+    const QByteArray before = "[s]\r\nNick=\xC5\xB5" "A\r\n";
+    writeFile(twoWays, before);
+    EXPECT_EQ(WriteIniValue(*ctx, "s", "Other", QString::fromUtf8("逕ｰ荳ｭ"), twoWays), kInvalidData);
+    EXPECT_EQ(readFile(twoWays), before);
     EXPECT_EQ(WriteIniValue(*ctx, "x", "y", "z", folders.home + "/.bash_aliases"), kOutsidePlaces);
 }
 

@@ -130,19 +130,46 @@ TEST_F(CsvFrames, AnImportedPersonOpensSavesAndDeletesUnchanged) {
     EXPECT_EQ(field("ID34567890123456789M", "ID"), "<none>");
 }
 
-// Half-width katakana in pairs make bytes that are also valid UTF-8 (ﾐｷ reads as "з").
-TEST_F(CsvFrames, ACp932FileOfHalfWidthKanaKeepsItsKana) {
+// Half-width katakana beside Latin letters, as class names and nicknames are typed. Where their
+// CP932 is also UTF-8 (ﾐｷ reads as з, ﾅｵA as ŵA) the import asks, showing both readings, and
+// stores the one chosen (nothing when cancelled); where it is no UTF-8 (ｸﾗｽA, 1ﾈﾝAｸﾐ) it stores
+// the names as typed without a question.
+TEST_F(CsvFrames, HalfWidthKanaAreStoredAsTypedOrAskedAbout) {
     open();
-    const QString text = QString::fromUtf8("K1,ﾐｷ,D01,,ﾅｵ,,,,,,,,,,,,,,,\r\n");
-    QByteArray bytes;
-    ASSERT_TRUE(kv::text::toCp932(text, bytes));
-    ASSERT_TRUE(QString::fromUtf8(bytes).toUtf8() == bytes);  // valid UTF-8 as well
-    ASSERT_EQ(importFile(*form, writeFile("kana.csv", bytes), messages), QStringList{kp::MsgText(24)});
+    const auto cp932 = [](const char* text) {
+        QByteArray b;
+        EXPECT_TRUE(kv::text::toCp932(QString::fromUtf8(text), b));
+        return b;
+    };
+    const QByteArray twoWays = cp932("K1,ﾐｷ,D01,,ﾅｵA,,,,,,,,,,,,,,,\r\n");
+    ASSERT_TRUE(QString::fromUtf8(twoWays).toUtf8() == twoWays);  // valid UTF-8 as well
+    answer = QMessageBox::Cancel;
+    const QStringList cancelled = importFile(*form, writeFile("kana.csv", twoWays), messages);
+    ASSERT_EQ(cancelled.size(), 1);
+    EXPECT_TRUE(cancelled[0].contains(QString::fromUtf8("CP932 として: K1,ﾐｷ,D01,,ﾅｵA,"))) << cancelled[0].toStdString();
+    EXPECT_TRUE(cancelled[0].contains(QString::fromUtf8("UTF-8 として: K1,з,D01,,ŵA,"))) << cancelled[0].toStdString();
     QTest::mouseClick(form->Command2, Qt::LeftButton);
-    const int row = rowOf(*form, "K1");
+    EXPECT_EQ(rowOf(*form, "K1"), -1);
+
+    answer = QMessageBox::Yes;  // 「CP932 として読む」
+    const QStringList chosen = importFile(*form, writeFile("kana.csv", twoWays), messages);
+    ASSERT_EQ(chosen.size(), 2);
+    EXPECT_EQ(chosen[0], cancelled[0]);
+    EXPECT_EQ(chosen[1], kp::MsgText(24));
+    QTest::mouseClick(form->Command2, Qt::LeftButton);
+    int row = rowOf(*form, "K1");
     ASSERT_GT(row, 0);
     EXPECT_EQ(form->GridText(row, 1), QString::fromUtf8("ﾐｷ"));
-    EXPECT_EQ(form->GridText(row, 4), QString::fromUtf8("ﾅｵ"));
+    EXPECT_EQ(form->GridText(row, 4), QString::fromUtf8("ﾅｵA"));
+
+    answer = QMessageBox::Cancel;  // never asked
+    ASSERT_EQ(importFile(*form, writeFile("class.csv", cp932("K2,ｸﾗｽA,D01,,1ﾈﾝAｸﾐ,,,,,,,,,,,,,,,\r\n")), messages),
+              QStringList{kp::MsgText(24)});
+    QTest::mouseClick(form->Command2, Qt::LeftButton);
+    row = rowOf(*form, "K2");
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(form->GridText(row, 1), QString::fromUtf8("ｸﾗｽA"));
+    EXPECT_EQ(form->GridText(row, 4), QString::fromUtf8("1ﾈﾝAｸﾐ"));
 }
 
 // A name that CP932 cannot hold, typed on the screen: the export offers UTF-8, which reads back.

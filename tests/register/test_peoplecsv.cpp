@@ -304,7 +304,8 @@ TEST_F(PeopleCsvTest, ABadTenthRecordLeavesTheTablesAsTheyWere) {
         QString text;
         for (int i = 1; i <= 9; ++i) text += line(QString("G%1").arg(i), "Good", "D02");
         text += c.record + line("G11", "Good", "D02");
-        const kp::Outcome o = import(c.utf8 ? write("bad.csv", text.toUtf8()) : writeCp932("bad.csv", text), false, true);
+        // UTF-8 after a mark: without one, some of these bytes are CP932 too and asked about.
+        const kp::Outcome o = import(c.utf8 ? write("bad.csv", "\xEF\xBB\xBF" + text.toUtf8()) : writeCp932("bad.csv", text), false, true);
         EXPECT_FALSE(o.done) << c.what;
         ASSERT_EQ(o.messages.size(), 1) << c.what;
         const QString m = o.messages[0];
@@ -351,7 +352,8 @@ TEST_F(PeopleCsvTest, BytesThatAreNoTextRefuseTheWholeFile) {
 TEST_F(PeopleCsvTest, LimitsCountCharactersNotUtf16Units) {
     const QString wide = QString::fromUtf8("𠮷");
     const QString name = wide.repeated(50), memo1 = wide.repeated(15);
-    const kp::Outcome o = import(write("wide.csv", line("W1", name, "D01", ",,,,,,,," + memo1).toUtf8()), false, false);
+    // After a mark: without one, these bytes are CP932 too (ｮｷ after a private-use character).
+    const kp::Outcome o = import(write("wide.csv", "\xEF\xBB\xBF" + line("W1", name, "D01", ",,,,,,,," + memo1).toUtf8()), false, false);
     EXPECT_EQ(o.messages, QStringList{kp::MsgText(24)});
     EXPECT_EQ(field("W1", "Name"), name);
     EXPECT_EQ(field("W1", "Memo1"), memo1);
@@ -381,9 +383,11 @@ TEST_F(PeopleCsvTest, AFileWithoutAPersonSaysNothingWasImported) {
     }
 }
 
-// Short files where CP932 and UTF-8 meet are stored as typed, or asked about with both readings
-// of the line and stored only as chosen; cancelling stores nothing. UTF-8 cut short or with a
-// Latin-1 name, valid CP932 as they may be (菴占陸 鄒主調, Ren馥), is never stored as that.
+// Short files where CP932 and UTF-8 meet. A file valid both ways that reads differently is asked
+// about with both readings of the line, whichever looks likelier, and stored only as chosen;
+// cancelling stores nothing. One valid one way only is stored as typed without a question, but
+// for UTF-8 broken in a few places (cut short, a Latin-1 name among UTF-8 ones), asked about with
+// only CP932 to choose: valid CP932 as it may be (菴占陸 鄒主調), it is never stored so unasked.
 TEST_F(PeopleCsvTest, EachEncodingIsStoredAsTypedOrAskedAbout) {
     const auto cp932 = [](const QString& text) {
         QByteArray b;
@@ -394,24 +398,29 @@ TEST_F(PeopleCsvTest, EachEncodingIsStoredAsTypedOrAskedAbout) {
     const QByteArray brokenUtf8 = line("U01", QString::fromUtf8("佐藤 美咲"), "D01").toUtf8() +
                                   line("U02", "Jane Doe", "D02").toUtf8() + line("U03", latin1Renee, "D01").toLatin1();
     enum Answer { NotAsked, Cp932, Utf8, Cancel };
+    enum Offered { None, Both, Cp932Only };
     const struct {
         const char* what;
         QByteArray bytes;
         Answer answer;     // what the clerk answers when asked
-        bool asked;
+        Offered offered;   // whether asked, and the readings offered
         int line;          // of the question
         const char* name;  // stored under U01; null: nothing stored
     } cases[] = {
-        {"莉子 in CP932", cp932(line("U01", QString::fromUtf8("莉子"), "D01")), NotAsked, false, 0, "莉子"},
-        {"後藤 莉子 in CP932", cp932(line("U01", QString::fromUtf8("後藤 莉子"), "D01")), NotAsked, false, 0, "後藤 莉子"},
-        {"渡邉みゆき in CP932", cp932(line("U01", QString::fromUtf8("渡邉みゆき"), "D01")), NotAsked, false, 0, "渡邉みゆき"},
-        {"後藤 莉子 in UTF-8", line("U01", QString::fromUtf8("後藤 莉子"), "D01").toUtf8(), NotAsked, false, 0, "後藤 莉子"},
-        {"Müller in UTF-8", line("U01", QString::fromUtf8("Müller"), "D01").toUtf8(), NotAsked, false, 0, "Müller"},
-        {"José García in UTF-8", line("U01", QString::fromUtf8("José García"), "D01").toUtf8(), NotAsked, false, 0, "José García"},
-        {"São in UTF-8", line("U01", QString::fromUtf8("São"), "D01").toUtf8(), NotAsked, false, 0, "São"},
-        {"UTF-8 cut short, cancelled", QByteArray("U01,田中 花").chopped(1), Cancel, true, 1, nullptr},
-        {"Latin-1 on line 3, cancelled", brokenUtf8, Cancel, true, 3, nullptr},
-        {"Latin-1 on line 3, read as CP932 on request", brokenUtf8, Cp932, true, 3, "菴占陸 鄒主調"},
+        {"ﾅｵA in CP932 (C5 B5 41, also the UTF-8 of ŵA)", cp932(line("U01", QString::fromUtf8("ﾅｵA"), "D01")), Cp932, Both, 1, "ﾅｵA"},
+        {"ﾄｼK in CP932 (ļK), cancelled", cp932(line("U01", QString::fromUtf8("ﾄｼK"), "D01")), Cancel, Both, 1, nullptr},
+        {"莉子 in CP932 (从q)", cp932(line("U01", QString::fromUtf8("莉子"), "D01")), Cp932, Both, 1, "莉子"},
+        {"齋藤 in UTF-8 (鮨玖陸)", line("U01", QString::fromUtf8("齋藤"), "D01").toUtf8(), Utf8, Both, 1, "齋藤"},
+        {"林A in UTF-8 (譫輸)", line("U01", QString::fromUtf8("林A"), "D01").toUtf8(), Utf8, Both, 1, "林A"},
+        {"Müller in UTF-8 (Mﾃｼller)", line("U01", QString::fromUtf8("Müller"), "D01").toUtf8(), Utf8, Both, 1, "Müller"},
+        {"ｸﾗｽA in CP932 (no UTF-8)", cp932(line("U01", QString::fromUtf8("ｸﾗｽA"), "D01")), NotAsked, None, 0, "ｸﾗｽA"},
+        {"1ﾈﾝAｸﾐ in CP932 (no UTF-8)", cp932(line("U01", QString::fromUtf8("1ﾈﾝAｸﾐ"), "D01")), NotAsked, None, 0, "1ﾈﾝAｸﾐ"},
+        {"後藤 莉子 in CP932", cp932(line("U01", QString::fromUtf8("後藤 莉子"), "D01")), NotAsked, None, 0, "後藤 莉子"},
+        {"渡邉みゆき in CP932", cp932(line("U01", QString::fromUtf8("渡邉みゆき"), "D01")), NotAsked, None, 0, "渡邉みゆき"},
+        {"後藤 莉子 in UTF-8", line("U01", QString::fromUtf8("後藤 莉子"), "D01").toUtf8(), NotAsked, None, 0, "後藤 莉子"},
+        {"UTF-8 cut short, cancelled", QByteArray("U01,田中 花").chopped(1), Cancel, Cp932Only, 1, nullptr},
+        {"Latin-1 on line 3, cancelled", brokenUtf8, Cancel, Cp932Only, 3, nullptr},
+        {"Latin-1 on line 3, read as CP932 on request", brokenUtf8, Cp932, Cp932Only, 3, "菴占陸 鄒主調"},
     };
     const QString before = dump();
     for (const auto& c : cases) {
@@ -426,11 +435,13 @@ TEST_F(PeopleCsvTest, EachEncodingIsStoredAsTypedOrAskedAbout) {
                                               if (c.answer == Utf8) return kv::text::TextEncoding::Utf8;
                                               return std::nullopt;
                                           });
-        ASSERT_EQ(asked.has_value(), c.asked);
+        ASSERT_EQ(asked.has_value(), c.offered != None);
         if (asked) {
             EXPECT_EQ(asked->line, c.line);
-            EXPECT_FALSE(asked->utf8Valid);  // only CP932 can be chosen: the UTF-8 is broken
-            EXPECT_TRUE(asked->utf8.contains(QChar(0xFFFD)));
+            // Only CP932 can be chosen where the UTF-8 is broken.
+            EXPECT_EQ(asked->utf8Valid, c.offered == Both);
+            EXPECT_EQ(asked->utf8.contains(QChar(0xFFFD)), c.offered == Cp932Only);
+            EXPECT_NE(asked->cp932, asked->utf8);
         }
         if (!c.name) {
             EXPECT_TRUE(o.messages.isEmpty()) << qPrintable(o.messages.join('|'));

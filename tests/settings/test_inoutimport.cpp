@@ -256,6 +256,44 @@ TEST_F(InOutImportTest, TheFrameThroughItsControls) {
     EXPECT_EQ(stays(), QStringList{"C003|2024/07/01 09:00:00|2024/07/01 09:51:00|Hall|1|Study"});
 }
 
+// A stays file whose header reads two ways (ﾅｵA in CP932 is also the UTF-8 of ŵA) is asked about
+// before anything is read, showing both readings; cancelled, nothing is stored. A header of
+// half-width kana that is no UTF-8 (ｸﾗｽA) is read without a question.
+TEST_F(InOutImportTest, TheFrameAsksAboutAFileThatReadsTwoWaysAndOnlyThen) {
+    kp::InOutImportFrame frame;
+    frame.Check2->setChecked(true);  // the first line is a header
+    const auto importFile = [&](const char* header, int answerGiven) {
+        QByteArray bytes;
+        EXPECT_TRUE(kv::text::toCp932(QString::fromUtf8(header) + "\r\nC003,2024/7/1 9:00,2024/7/1 9:51,1\r\n", bytes));
+        const QString path = dir.filePath("header.csv");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        frame.Text3->setText(path);
+        messages.clear();
+        answer = answerGiven;
+        QSignalSpy ended(&frame, &kp::InOutImportFrame::ImportEnded);
+        QTest::mouseClick(frame.Command2, Qt::LeftButton);
+        if (!messages.isEmpty() && answerGiven == QMessageBox::Cancel) return;
+        EXPECT_TRUE(ended.wait(20000));
+    };
+    importFile("ID,ﾅｵA", QMessageBox::Cancel);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QString::fromUtf8("CP932 として: ID,ﾅｵA"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QString::fromUtf8("UTF-8 として: ID,ŵA"))) << messages[0].toStdString();
+    EXPECT_TRUE(frame.Command2->isEnabled());
+    EXPECT_TRUE(stays().isEmpty());
+
+    importFile("ID,ﾅｵA", QMessageBox::Yes);  // 「CP932 として読む」
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[1], kp::MsgText(24));
+    EXPECT_EQ(stays(), QStringList{"C003|2024/07/01 09:00:00|2024/07/01 09:51:00|Hall|1|Study"});
+
+    importFile("ID,ｸﾗｽA", QMessageBox::Cancel);  // never asked
+    EXPECT_EQ(messages, QStringList{kp::MsgText(24)});
+}
+
 // The import runs beside the window, not inside it: the window's events go on between the steps
 // (and never run inside the data layer's steps), another write of this instance gets its turn,
 // and closing the window asks: "no" lets the import finish, "yes" stops it between two steps

@@ -548,10 +548,13 @@ TEST_F(ProgramTest, ScriptedRunsKeepTheSettingsFileOrSayWhyNot) {
         ASSERT_EQ(run({"/C128", "/SAVE:" + root.filePath("x"), "ABC", "/EXIT"}), 0) << lastErr.toStdString();
         const QByteArray after = readAll(settings);
         const QString back = f.utf16 ? QStringDecoder(QStringConverter::Utf16LE)(after) : kv::text::decodeAnsiOrUtf8(after);
+        // The file's own line ends, also on the lines the run sets.
+        const QString eol = f.utf16 ? QStringLiteral("\r\n") : QStringLiteral("\r");
+        EXPECT_FALSE(!f.utf16 && back.contains(u'\n')) << back.toStdString();
         EXPECT_EQ(back.count("BarHeight="), 1) << back.toStdString();
-        EXPECT_TRUE(back.contains("BarHeight=77\r\n")) << back.toStdString();
-        EXPECT_TRUE(back.contains(QString::fromUtf8("ComntStr=全角　空白\r\n"))) << back.toStdString();
-        EXPECT_TRUE(back.contains("LastStr=ABC\r\n")) << back.toStdString();
+        EXPECT_TRUE(back.contains("BarHeight=77" + eol)) << back.toStdString();
+        EXPECT_TRUE(back.contains(QString::fromUtf8("ComntStr=全角　空白") + eol)) << back.toStdString();
+        EXPECT_TRUE(back.contains("LastStr=ABC" + eol)) << back.toStdString();
         EXPECT_EQ(after.startsWith(QByteArray("[\0", 2)), f.utf16);
     }
 
@@ -605,6 +608,49 @@ TEST_F(ProgramTest, ScriptedRunsLeaveASettingsFileTheNextStartReadsTheSame) {
     EXPECT_EQ(back.readString("Extra", "Item0", {}), QString::fromUtf8("𠮷"));
     EXPECT_EQ(back.readString("Extra", "Font", {}), QString::fromUtf8("😀Sans"));
     EXPECT_EQ(back.readString("Extra", "Name", {}), QString::fromUtf8("Renée"));
+}
+
+// A run changes only the lines of the settings it sets: the other lines of a file another editor
+// wrote keep every byte, the file its encoding and line ends. UTF-8 without a mark holding 翔太;
+// CP932 holding 髙 in its IBM code (EE E0, which CP932 writes as FB FC) and half-width kana beside
+// a letter whose bytes are also UTF-8 (ﾐｷB); CP932 that is no UTF-8 (ｸﾗｽA), which never stops a
+// start. A code of half-width kana beside a letter stays CP932 and reads back as run.
+TEST_F(ProgramTest, AScriptedRunChangesOnlyTheLinesOfTheSettingsItSets) {
+    const QString settings = QDir(folder).filePath("Kodrixcd.ini");
+    const QByteArray placement = "[Desktop]\r\nWindows.X=10\r\nWindows.Y=10\r\nWindows.XSize=500\r\nWindows.YSize=400\r\n";
+    auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    auto readAll = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const struct {
+        const char* what;
+        QByteArray user;  // a section the programs never set
+        const char* code;
+    } files[] = {
+        {"UTF-8 without a mark", QByteArray("[User]\nTeacher=翔太\n"), "ABC123"},
+        {"CP932 with an IBM code and kana beside a letter", "[User]\r\nTeacher=\xEE\xE0\x8B\xB4\r\nNick=\xD0\xB7" "B\r\n", "ﾅｵA"},
+        {"CP932 that is no UTF-8", "[User]\r\nItem=\xB8\xD7\xBD" "A\r\n", "ABC123"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        ASSERT_TRUE(put(settings, f.user + "[Options]\r\nCodeType=1\r\n" + placement));
+        ASSERT_EQ(run({"/QR2", "/SAVE:" + root.filePath("k"), QString::fromUtf8(f.code), "/EXIT"}), 0) << lastErr.toStdString();
+        EXPECT_TRUE(lastErr.isEmpty()) << lastErr.toStdString();
+        const QByteArray after = readAll(settings);
+        EXPECT_TRUE(after.startsWith(f.user + "[Options]\r\n")) << after.toStdString();
+        EXPECT_TRUE(after.contains(placement)) << after.toStdString();
+        const kv::ini::IniFile back(settings);
+        ASSERT_FALSE(back.refused()) << back.refusalText().toStdString();
+        EXPECT_EQ(back.readString("Desktop", "LastStr", {}), QString::fromUtf8(f.code));
+        // The next start reads it: a run that draws nothing stores nothing.
+        EXPECT_EQ(run({"/QR2", "/QRV41", "ABC", "/EXIT"}), 1);
+        EXPECT_FALSE(lastErr.contains(QString::fromUtf8("ファイルを直してから起動してください"))) << lastErr.toStdString();
+        EXPECT_EQ(readAll(settings), after);
+    }
 }
 
 // A picture that does not reach the disk ends a scripted run with status 1 and the reason, in

@@ -1,12 +1,15 @@
 // The barcode maker's window and its values from outside: the settings file's values held to
-// their controls' ranges, option values that are none, and /EXIT handed to a running window.
+// their controls' ranges, option values that are none, /EXIT handed to a running window, and a
+// code the settings file cannot hold.
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include "barcode/picture/TBarImage.h"
+#include "platform/text/cp932.h"
 #include "tests/barcode/app/WindowFixture.h"
 
 namespace {
@@ -131,6 +134,38 @@ TEST_F(WindowTest, ExitEndsOnlyTheScriptsOwnRun) {
     EXPECT_EQ(ended.count(), 1);
     EXPECT_EQ(ini("Options", "TaskTary"), "1");
     EXPECT_EQ(ini("Desktop", "LastStr"), "TRAY");
+}
+
+// A code the settings file's encoding cannot hold (an emoji in a CP932 file) is not stored: the
+// code stored stays, the other settings are stored, the close says so, and the file stays CP932
+// with its other lines as they were.
+TEST_F(WindowTest, ACodeTheSettingsFileCannotHoldIsNotStored) {
+    QStringList boxes;
+    dialogs = [&boxes](QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d)) boxes << box->text();
+        return int(QDialog::Accepted);
+    };
+    const QString path = dir.filePath("Kodrixcd.ini");
+    QByteArray cp932;
+    ASSERT_TRUE(kv::text::toCp932(QString::fromUtf8("[User]\r\nTeacher=髙橋\r\n[Desktop]\r\nLastStr=ABC\r\n"), cp932));
+    cp932.replace("\xFB\xFC", "\xEE\xE0");  // 髙 in its IBM code, as spreadsheets write it
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(cp932);
+    }
+    TKodCode& k = open();
+    EXPECT_EQ(k.EditCode->text(), "ABC");
+    k.EditCode->setText(QString::fromUtf8("A😀"));
+    k.CdType->setCurrentIndex(2);
+    closeForGood();
+    EXPECT_EQ(ini("Desktop", "LastStr"), "ABC");
+    EXPECT_EQ(ini("Options", "CodeType"), "2");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QString::fromUtf8("コードの文字「😀」は設定ファイルに保存できません。"))) << boxes[0].toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith(cp932.left(cp932.indexOf("[Desktop]") + 9)));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "barcode/qr/qrform.h"
 #include "barcode/qr/yomi.h"
+#include "platform/text/cp932.h"
 #include "tests/support/KeyDrive.h"
 #include "tests/support/SpokenNames.h"
 #include "tests/support/UnreadablePlaces.h"
@@ -122,6 +123,42 @@ TEST(QrAddressList, FileIsCp932WithCrLf) {
     EXPECT_TRUE(error.contains("caf\u00e9@x.jp"));
     again.load(path);
     EXPECT_EQ(again.items().size(), 2);
+}
+
+// An address list another editor wrote keeps every byte of its lines, empty ones and line ends
+// included, in its encoding: an added address goes after the first one, in UTF-8 here; in a
+// CP932 list, one that CP932 cannot hold is left out and named.
+TEST(QrAddressList, AnAddedAddressLeavesTheOtherLinesAsTheyWere) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Address.txt");
+    const QByteArray utf8 = QByteArray("翔太 <s@x.jp>\n\nb@x.jp\r\n");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(utf8);
+    f.close();
+    QrAddressList list;
+    ASSERT_TRUE(list.load(path).isEmpty());
+    EXPECT_EQ(list.items(), QStringList({"翔太 <s@x.jp>", "b@x.jp"}));
+    list.update("café@x.jp");
+    QString error;
+    ASSERT_TRUE(list.save(path, &error)) << error.toStdString();
+    EXPECT_EQ(readFile(path), QByteArray("翔太 <s@x.jp>\ncafé@x.jp\n\nb@x.jp\r\n"));
+
+    QByteArray cp932;
+    ASSERT_TRUE(kv::text::toCp932(QStringLiteral("ﾐｷB <m@x.jp>\r\n"), cp932));
+    const QByteArray kept = cp932 + "\xEE\xE0 <t@x.jp>\r\n";  // 髙 in its IBM code
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(kept);
+    f.close();
+    ASSERT_TRUE(list.load(path).isEmpty());
+    list.update("😀@x.jp");
+    list.update("ﾅｵA@x.jp");
+    EXPECT_FALSE(list.save(path, &error));
+    EXPECT_TRUE(error.contains("😀@x.jp")) << error.toStdString();
+    EXPECT_FALSE(error.contains("ﾅｵA@x.jp")) << error.toStdString();
+    QByteArray added;
+    ASSERT_TRUE(kv::text::toCp932(QStringLiteral("ﾅｵA@x.jp\r\n"), added));
+    EXPECT_EQ(readFile(path), cp932 + added + "\xEE\xE0 <t@x.jp>\r\n");
 }
 
 TEST(TQRForm, ComposesDrawsAndShowsTheSymbol) {

@@ -45,7 +45,7 @@ TEST(CsvReader, BytesThatAreNoTextRefuseTheFile) {
         {"\xEF\xBB\xBF" "A\r\n\xE8\xA1\xA8\xC3\x28\r\n", 2},  // UTF-8 after its mark, broken
         {"\xEF\xBB\xBF\xFF", 1},
         {"A,\x93\xFA\x96\x7B\r\n", 0},                   // CP932 text
-        {"A,\xE6\x97\xA5\r\n", 0},                        // UTF-8 text
+        {"A,\xE3\x81\x82,D\r\n", 0},                     // UTF-8 text (あ, no CP932)
     };
     for (const auto& [bytes, line] : cases) {
         SCOPED_TRACE(bytes.toHex(' ').toStdString());
@@ -54,16 +54,18 @@ TEST(CsvReader, BytesThatAreNoTextRefuseTheFile) {
         EXPECT_EQ(r.undecodableLine(), line);
         if (line) EXPECT_TRUE(r.readAll().empty());
     }
-    // Bytes that read two ways give no record until a reading is chosen.
-    const QByteArray cut = QByteArray("A,田中 花").chopped(1);
-    Reader asked;
-    EXPECT_FALSE(asked.setData(cut));
-    EXPECT_EQ(asked.undecodableLine(), 0);
-    ASSERT_TRUE(asked.ambiguity());
-    EXPECT_TRUE(asked.readAll().empty());
-    ASSERT_TRUE(asked.setData(cut, kv::text::TextEncoding::Cp932));
-    EXPECT_FALSE(asked.ambiguity());
-    EXPECT_EQ(asked.readAll().size(), 1u);
+    // Bytes that read two ways (日 in UTF-8 is 譌･ in CP932), or as UTF-8 cut short, give no
+    // record until a reading is chosen.
+    for (const QByteArray& twoWays : {QByteArray("A,\xE6\x97\xA5\r\n"), QByteArray("A,田中 花").chopped(1)}) {
+        Reader asked;
+        EXPECT_FALSE(asked.setData(twoWays));
+        EXPECT_EQ(asked.undecodableLine(), 0);
+        ASSERT_TRUE(asked.ambiguity());
+        EXPECT_TRUE(asked.readAll().empty());
+        ASSERT_TRUE(asked.setData(twoWays, kv::text::TextEncoding::Cp932));
+        EXPECT_FALSE(asked.ambiguity());
+        EXPECT_EQ(asked.readAll().size(), 1u);
+    }
     // A file on disk the same.
     QTemporaryDir dir;
     QFile f(dir.filePath("bad.csv"));

@@ -46,7 +46,7 @@ TEST(IniFile, MissingFileGivesDefaults) {
     EXPECT_EQ(kv::ini::GetPrivateProfileString("A", "B", "ERROR", "/nonexistent/x.ini"), "ERROR");
 }
 
-TEST(IniFile, ReadsCp932AndWritesCp932Crlf) {
+TEST(IniFile, ReadsCp932AndWritesNewLinesInItWithTheFileLineEnds) {
     QTemporaryDir dir;
     QByteArray sjis;
     ASSERT_TRUE(kv::text::toCp932(QString::fromUtf8("[LABEL]\nL000=氏名\n"), sjis));
@@ -58,8 +58,15 @@ TEST(IniFile, ReadsCp932AndWritesCp932Crlf) {
     f.open(QIODevice::ReadOnly);
     const QByteArray bytes = f.readAll();
     QByteArray expect;
-    kv::text::toCp932(QString::fromUtf8("[LABEL]\r\nL000=氏名\r\nL001=部門\r\n[New]\r\nK=v\r\n"), expect);
+    kv::text::toCp932(QString::fromUtf8("[LABEL]\nL000=氏名\nL001=部門\n[New]\nK=v\n"), expect);
     EXPECT_EQ(bytes, expect);
+    // A new file is CP932 with CRLF.
+    const QString fresh = dir.filePath("fresh.ini");
+    ASSERT_TRUE(kv::ini::WritePrivateProfileString("LABEL", "L001", QString::fromUtf8("部門"), fresh));
+    QFile g(fresh);
+    g.open(QIODevice::ReadOnly);
+    kv::text::toCp932(QString::fromUtf8("[LABEL]\r\nL001=部門\r\n"), expect);
+    EXPECT_EQ(g.readAll(), expect);
 }
 
 TEST(IniFile, ReadIntegerAndRemove) {
@@ -105,7 +112,7 @@ TEST(IniFile, BytesThatAreNoTextAreRefusedAndNeverWrittenOver) {
         {"byte-order mark, then broken UTF-8", "\xEF\xBB\xBF[A]\nK=\xE6\x97\n", 2},
         {"UTF-16 with an odd byte at the end", QByteArray("\xFF\xFE[\0A\0]\0\r", 9), 1},
         {"NULs in 8-bit text", QByteArray("[A]\r\nK=\0\0v\r\n", 13), 2},
-        {"UTF-8 with a stray Latin-1 byte", "[A]\nName=佐藤 美咲\nOther=鈴木 翔太\nK=Ren\xE9" "e\n", 4},
+        {"Latin-1 that is no CP932 either", "[A]\nName=佐藤 美咲\nK=M\xFCller\n", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,7 +155,7 @@ TEST(IniFile, Utf16AndCrOnlyLineEndsAreReadAndKept) {
         {"UTF-16BE with a mark", QStringEncoder(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom)(text),
          QStringEncoder(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom)(QString(text).replace("=7", "=8"))},
         {"CR-only line ends", kv::text::toCp932Lossy(QString(text).replace("\r\n", "\r")),
-         kv::text::toCp932Lossy(QString(text).replace("=7", "=8"))},
+         kv::text::toCp932Lossy(QString(text).replace("\r\n", "\r").replace("=7", "=8"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,15 +171,14 @@ TEST(IniFile, Utf16AndCrOnlyLineEndsAreReadAndKept) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), c.written);
     }
-    // Every file holds what CP932 cannot; only a lone surrogate has no form at all.
+    // UTF-16 holds any character, CP932 not 𠮷; a lone surrogate has no form at all.
     EXPECT_TRUE(IniFile(writeFile(dir, cases[0].bytes)).firstUnsaveable(QString::fromUtf8("𠮷")).isEmpty());
-    EXPECT_TRUE(IniFile(writeFile(dir, cases[2].bytes)).firstUnsaveable(QString::fromUtf8("a𠮷")).isEmpty());
-    EXPECT_EQ(IniFile(writeFile(dir, cases[2].bytes)).firstUnsaveable(QStringLiteral("a") + QChar(0xD800)), QString(QChar(0xD800)));
+    EXPECT_EQ(IniFile(writeFile(dir, cases[2].bytes)).firstUnsaveable(QString::fromUtf8("a𠮷")), QString::fromUtf8("𠮷"));
+    EXPECT_EQ(IniFile(writeFile(dir, cases[0].bytes)).firstUnsaveable(QStringLiteral("a") + QChar(0xD800)), QString(QChar(0xD800)));
 }
 
-// What is written reads back the same: kept in the encoding it was read in, and UTF-8 after a
-// byte-order mark once CP932 cannot hold a value or its bytes would read as other text or two
-// ways (莉子 in CP932 is also the UTF-8 of 从q; ﾃｩ is also the UTF-8 of é).
+// What is written reads back the same: in the encoding the file was read in, and a file of ASCII
+// alone in CP932, or in UTF-8 after a byte-order mark once CP932 cannot hold a value.
 TEST(IniFile, WhatIsWrittenReadsBackTheSame) {
     QTemporaryDir dir;
     const QByteArray bom("\xEF\xBB\xBF");
@@ -193,7 +199,7 @@ TEST(IniFile, WhatIsWrittenReadsBackTheSame) {
         {"ASCII, an accented name", ascii, "Renée", true},
         {"CP932 stays CP932", cp932, "渡邉みゆき", false},
         {"UTF-8 stays UTF-8", utf8, "Müller", false},
-        {"UTF-8 whose bytes alone would read as CP932 gets a mark", "[A]\r\nK=v\r\n", "é", true},
+        {"ASCII with LF, an accented letter", "[A]\nK=v\n", "é", true},
         {"UTF-8 with a mark, and one part-way through", bom + "[A]\r\nK=v\r\n" + bom + "[Options]\r\n", "😀", true},
     };
     for (const auto& c : cases) {
@@ -265,4 +271,138 @@ TEST(IniFile, WhatCannotBeReadWholeIsRefusedAndNeverWrittenOver) {
     EXPECT_TRUE(QFileInfo(zero).isSymLink());
     EXPECT_EQ(QFileInfo(big).size(), IniFile::kMaxFileBytes + 7);
     EXPECT_FALSE(IniFile(dir.filePath("none.ini")).refused());
+}
+
+namespace {
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+QByteArray utf16(const QString& text, QStringConverter::Encoding e, bool mark) {
+    QStringEncoder encoder(e, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    return QByteArray(encoder(text));
+}
+}  // namespace
+
+// A save changes the line of the key set and keeps every other byte of the file, whichever way
+// the reader took it: CP932 with IBM and NEC codes that decode to characters CP932 writes otherwise
+// (髙 as EE E0, Ⅰ as FA 4A, 纊 as ED 40, ￢ as EE F9, ≒ as 87 90), UTF-8 with and without a mark,
+// UTF-16 in either byte order, mixed line ends, a last line without one. A key added takes the
+// file's encoding and its first line end.
+TEST(IniFile, ASaveKeepsEveryLineButTheOneSetByteForByte) {
+    QTemporaryDir dir;
+    const QByteArray ibm = "[Options]\r\nTeacher=\xEE\xE0\x8B\xB4\r\nMarks=\xFA\x4A\xED\x40\xEE\xF9\x87\x90\r\n";
+    const QString text = QString::fromUtf8("[Options]\nTeacher=翔太\r\nName = \"Renée\" \r[Desktop]\nLastStr=ABC\r\nEnd=x");
+    const struct {
+        const char* what;
+        QByteArray before;
+        QByteArray lastStr;  // LastStr=XYZ翔 as the file writes it
+        QByteArray added;    // a new key's line, without its end
+    } cases[] = {
+        {"CP932 with IBM and NEC codes", ibm + "[Desktop]\r\nLastStr=ABC\r\nEnd=x", "LastStr=XYZ\xE3\xC4", "New=\x82\xA0"},
+        {"UTF-8 without a mark", text.toUtf8(), "LastStr=XYZ翔", "New=あ"},
+        {"UTF-8 with a mark, and one part-way through", "\xEF\xBB\xBF" + text.toUtf8().replace("End=", "\xEF\xBB\xBF" "End="),
+         "LastStr=XYZ翔", "New=あ"},
+        {"UTF-16LE with a mark", utf16(text, QStringConverter::Utf16LE, true), utf16("LastStr=XYZ翔", QStringConverter::Utf16LE, false),
+         utf16("New=あ", QStringConverter::Utf16LE, false)},
+        {"UTF-16BE without a mark", utf16(text, QStringConverter::Utf16BE, false), utf16("LastStr=XYZ翔", QStringConverter::Utf16BE, false),
+         utf16("New=あ", QStringConverter::Utf16BE, false)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString p = writeFile(dir, c.before);
+        IniFile ini(p);
+        ASSERT_FALSE(ini.refused()) << qPrintable(ini.refusalText());
+        ini.writeString("desktop", "LASTSTR", QString::fromUtf8("XYZ翔"));
+        ini.writeString("Options", "Teacher", ini.readString("Options", "Teacher", {}));  // the same value: kept as it is
+        QString error;
+        ASSERT_TRUE(ini.save({}, IniFile::Encoding::AsRead, &error)) << qPrintable(error);
+        const bool wide = QByteArray(c.what).startsWith("UTF-16");
+        const auto asFile = [&](const char* ascii) {
+            return wide ? utf16(QString::fromLatin1(ascii), QByteArray(c.what).contains("LE") ? QStringConverter::Utf16LE
+                                                                                                : QStringConverter::Utf16BE, false)
+                        : QByteArray(ascii);
+        };
+        QByteArray expected = c.before;
+        expected.replace(asFile("LastStr=ABC"), c.lastStr);
+        EXPECT_EQ(bytesOf(p), expected);
+        EXPECT_EQ(IniFile(p).readString("Desktop", "LastStr", {}), QString::fromUtf8("XYZ翔"));
+
+        // A new key after the section's last line, which now ends as the file's first line does.
+        IniFile again(p);
+        again.writeString("Desktop", "New", QString::fromUtf8("あ"));
+        ASSERT_TRUE(again.save({}, IniFile::Encoding::AsRead, &error)) << qPrintable(error);
+        const QByteArray firstEnd = QByteArray(c.what).startsWith("CP932") ? asFile("\r\n") : asFile("\n");
+        EXPECT_EQ(bytesOf(p), expected + firstEnd + c.added + firstEnd);
+    }
+}
+
+// A value the file's encoding cannot hold, or whose bytes would make the file read as other text,
+// is refused naming the key, and the file is left as it is. A file of ASCII alone has no encoding
+// to keep: CP932 when it can hold the value as itself, else UTF-8 after a byte-order mark.
+TEST(IniFile, AValueTheFileCannotHoldIsRefusedByName) {
+    QTemporaryDir dir;
+    QByteArray cp932;
+    ASSERT_TRUE(kv::text::toCp932(QString::fromUtf8("[Options]\r\nComntStr=後藤\r\n[Desktop]\r\nLastStr=ABC\r\n"), cp932));
+    QByteArray nick;  // ﾅｵA: also the UTF-8 of ŵA, taken as CP932
+    ASSERT_TRUE(kv::text::toCp932(QString::fromUtf8("[Options]\r\nNick=ﾅｵA\r\n[Desktop]\r\nLastStr=ABC\r\n"), nick));
+    const QByteArray ascii = "[Options]\r\nCodeType=1\r\n[Desktop]\r\nLastStr=ABC\r\n";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* value;
+        const char* refusal;  // null: written
+        bool mark;            // written after a byte-order mark
+    } cases[] = {
+        {"CP932, an emoji", cp932, "A😀", "[Desktop] LastStr の値「A😀」の文字「😀」（U+1f600）は、このファイルの文字コード（CP932）では書けません。", false},
+        {"CP932, an accented letter", cp932, "Renée", "の文字「é」（U+00e9）は、このファイルの文字コード（CP932）では書けません。", false},
+        // 逕ｰ荳ｭ in CP932 is the UTF-8 of 田中: the file would read as UTF-8.
+        {"CP932 of ﾅｵA, a value whose CP932 reads as UTF-8", nick, "逕ｰ荳ｭ", "[Desktop] LastStr の値「逕ｰ荳ｭ」を書くと、このファイル（CP932）はほかの文字として読まれてしまうため書けません", false},
+        {"CP932 of ﾅｵA, half-width kana beside letters", nick, "ﾐｷB", nullptr, false},
+        {"ASCII, an emoji", ascii, "A😀", nullptr, true},
+        {"ASCII, a value whose CP932 reads as UTF-8", ascii, "逕ｰ荳ｭ", nullptr, true},
+        {"ASCII, half-width kana beside letters", ascii, "ﾅｵA", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString p = writeFile(dir, c.bytes);
+        IniFile ini(p);
+        ASSERT_FALSE(ini.refused());
+        ini.writeString("Desktop", "LastStr", QString::fromUtf8(c.value));
+        QString error;
+        if (c.refusal) {
+            EXPECT_FALSE(ini.save({}, IniFile::Encoding::AsRead, &error));
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.refusal))) << qPrintable(error);
+            EXPECT_TRUE(error.contains(QString::fromUtf8("ファイル「%1」は書き換えていません。").arg(p))) << qPrintable(error);
+            EXPECT_EQ(bytesOf(p), c.bytes);
+            continue;
+        }
+        ASSERT_TRUE(ini.save({}, IniFile::Encoding::AsRead, &error)) << qPrintable(error);
+        const QByteArray after = bytesOf(p);
+        EXPECT_EQ(after.startsWith("\xEF\xBB\xBF"), c.mark);
+        // The other lines as they were.
+        EXPECT_TRUE(after.contains(c.bytes.left(c.bytes.indexOf("LastStr="))));
+        const IniFile back(p);
+        EXPECT_EQ(back.readString("Desktop", "LastStr", {}), QString::fromUtf8(c.value));
+        EXPECT_EQ(back.sections(), ini.sections());
+    }
+    EXPECT_EQ(IniFile(writeFile(dir, cp932)).firstUnsaveable(QString::fromUtf8("ab😀c")), QString::fromUtf8("😀"));
+    EXPECT_TRUE(IniFile(writeFile(dir, ascii)).firstUnsaveable(QString::fromUtf8("ab😀c")).isEmpty());
+}
+
+// Valid CP932 is never refused where no one can be asked, whatever its half-width katakana sit
+// beside, and a Latin-1 letter (no UTF-8) reads as the CP932 it is.
+TEST(IniFile, ValidCp932IsNeverRefused) {
+    QTemporaryDir dir;
+    for (const char* value : {"ｸﾗｽA", "ﾃｽﾄA", "ﾒｰﾙA", "1ﾈﾝAｸﾐ", "ﾅｵA", "ﾐｷB"}) {
+        SCOPED_TRACE(value);
+        QByteArray b;
+        ASSERT_TRUE(kv::text::toCp932(QString::fromUtf8("[Options]\r\nItem=%1\r\n").arg(QString::fromUtf8(value)), b));
+        const IniFile ini(writeFile(dir, b));
+        ASSERT_FALSE(ini.refused()) << qPrintable(ini.refusalText());
+        EXPECT_EQ(ini.readString("Options", "Item", {}), QString::fromUtf8(value));
+    }
+    const IniFile latin1(writeFile(dir, "[A]\nName=佐藤 美咲\nK=Ren\xE9" "e\n"));
+    ASSERT_FALSE(latin1.refused());
+    EXPECT_EQ(latin1.readString("A", "K", {}), QString::fromUtf8("Ren馥"));
 }

@@ -40,8 +40,8 @@ QByteArray cp932Of(const char* text) {
     return b;
 }
 
-// What reading a file gives: its text in an encoding, a question (at a line; false when only the
-// CP932 reading can be chosen) or a refusal at a line.
+// What reading a file gives where someone can be asked: its text in an encoding, a question (at a
+// line; false when only the CP932 reading can be chosen) or a refusal at a line.
 struct Expected {
     enum Kind { Text, Ask, Refuse } kind;
     TextEncoding encoding = TextEncoding::Utf8;
@@ -72,24 +72,29 @@ void expectReading(const QByteArray& bytes, const QString& written, const Expect
         EXPECT_TRUE(d.text.isEmpty());
         break;
     }
-    // Where no one can be asked: the same text, or a refusal; never another text.
+    // Where no one can be asked: the text as written, or one of the readings asked about (valid
+    // CP932 is never refused), or the refusal.
     QString out;
     int line = -1;
     if (decodeText(bytes, out, line)) {
-        EXPECT_TRUE(e.kind == Expected::Text || (e.kind == Expected::Ask && e.utf8Valid)) << "read where it is refused";
-        if (e.kind == Expected::Text) {
-            EXPECT_EQ(out, written);
+        EXPECT_NE(e.kind, Expected::Refuse) << "read where it is refused";
+        if (e.kind == Expected::Text) EXPECT_EQ(out, written);
+        if (e.kind == Expected::Ask) {
+            EXPECT_TRUE(out == readTextAs(bytes, TextEncoding::Cp932).text || (e.utf8Valid && out == QString::fromUtf8(bytes)));
+            if (!e.utf8Valid) EXPECT_EQ(out, readTextAs(bytes, TextEncoding::Cp932).text);
         }
     } else {
-        EXPECT_TRUE(e.kind == Expected::Refuse || (e.kind == Expected::Ask && !e.utf8Valid)) << "refused where it is read";
+        EXPECT_EQ(e.kind, Expected::Refuse) << "refused where it is read";
         EXPECT_EQ(line, e.line);
     }
 }
 
 }  // namespace
 
-// Short files are where the two encodings meet: a name or two, valid in both or cut short. Each
-// file is read as written, asked about, or refused; never read as other text.
+// Short files are where the two encodings meet: a name or two, valid in both or cut short. No rule
+// that weighs the text settles them: a file valid both ways that reads differently is asked about,
+// one valid one way only is read in it, but for UTF-8 broken in a few places, which is asked about
+// with only CP932 to choose. Never read as other text without a question.
 TEST(Cp932, EachFileReadsAsWrittenOrIsAskedAboutOrRefused) {
     const QByteArray bom("\xEF\xBB\xBF");
     const struct {
@@ -98,31 +103,37 @@ TEST(Cp932, EachFileReadsAsWrittenOrIsAskedAboutOrRefused) {
         const char* written;  // what the person typed
         Expected expected;
     } cases[] = {
-        // CP932 of 莉 and the first byte of 子 are the UTF-8 of 从.
-        {"莉子 in CP932", cp932Of("M00002,莉子,D01\r\n"), "M00002,莉子,D01\r\n", text(TextEncoding::Cp932)},
-        {"後藤 莉子 in CP932", cp932Of("M00001,後藤 莉子,D01\r\n"), "M00001,後藤 莉子,D01\r\n", text(TextEncoding::Cp932)},
+        // Valid both ways, read differently: asked, whichever reading looks likelier.
+        {"ﾅｵA in CP932 (C5 B5 41, the UTF-8 of ŵA)", cp932Of("S001,ﾅｵA,D1\r\n"), nullptr, ask(1)},
+        {"ﾄｼK in CP932 on line 2 (ļK)", cp932Of("S001,ABC,D1\r\nS002,ﾄｼK,D1\r\n"), nullptr, ask(2)},
+        {"half-width kana pairs in CP932 (Cyrillic in UTF-8)", cp932Of("ﾐｷ,ﾅｵ"), nullptr, ask(1)},
+        {"莉子 in CP932 (从q)", cp932Of("M00002,莉子,D01\r\n"), nullptr, ask(1)},
+        {"齋藤 in UTF-8 (鮨玖陸)", "S001,齋藤,D1\r\n", nullptr, ask(1)},
+        {"林A in UTF-8 (譫輸, the A swallowed)", "S001,林A,D1\r\n", nullptr, ask(1)},
+        {"Müller in UTF-8 (Mﾃｼller)", "M1,Müller,D01\r\n", nullptr, ask(1)},
+        {"José García in UTF-8 (Josﾃｩ Garcﾃｭa)", "M1,José García,D01\r\n", nullptr, ask(1)},
+        {"UTF-8 with half-width kana: 邉見ﾐｷ", "M00001,邉見ﾐｷ,D01", nullptr, ask(1)},
+        // Valid one way only: read in it without a question.
+        {"ｸﾗｽA in CP932", cp932Of("S001,ｸﾗｽA,D1\r\n"), "S001,ｸﾗｽA,D1\r\n", text(TextEncoding::Cp932)},
+        {"ﾃｽﾄA, ﾒｰﾙA, 1ﾈﾝAｸﾐ in CP932", cp932Of("S1,ﾃｽﾄA\nS2,ﾒｰﾙA\nS3,1ﾈﾝAｸﾐ\n"), "S1,ﾃｽﾄA\nS2,ﾒｰﾙA\nS3,1ﾈﾝAｸﾐ\n",
+         text(TextEncoding::Cp932)},
         {"渡邉みゆき in CP932", cp932Of("M3,渡邉みゆき,D01"), "M3,渡邉みゆき,D01", text(TextEncoding::Cp932)},
-        {"member list 後藤 莉子 in CP932", cp932Of("AB123,後藤 莉子\r\n"), "AB123,後藤 莉子\r\n", text(TextEncoding::Cp932)},
-        {"half-width kana pairs in CP932 (also the UTF-8 of Cyrillic)", cp932Of("ﾐｷ,ﾅｵ"), "ﾐｷ,ﾅｵ", text(TextEncoding::Cp932)},
         {"CP932 with kanji and half-width kana", cp932Of("A3,蛯原 ｱｲ\r\n"), "A3,蛯原 ｱｲ\r\n", text(TextEncoding::Cp932)},
-        {"莉子 in UTF-8", "M00002,莉子,D01\r\n", "M00002,莉子,D01\r\n", text(TextEncoding::Utf8)},
         {"後藤 莉子 in UTF-8", "M00001,後藤 莉子,D01\r\n", "M00001,後藤 莉子,D01\r\n", text(TextEncoding::Utf8)},
         {"渡邉みゆき in UTF-8", "M3,渡邉みゆき,D01", "M3,渡邉みゆき,D01", text(TextEncoding::Utf8)},
-        // C3 BC is also two half-width katakana: Mﾃｼller.
-        {"Müller in UTF-8", "M1,Müller,D01\r\n", "M1,Müller,D01\r\n", text(TextEncoding::Utf8)},
-        {"José García in UTF-8", "M1,José García,D01\r\n", "M1,José García,D01\r\n", text(TextEncoding::Utf8)},
-        {"São in UTF-8", "M1,São,D01\r\n", "M1,São,D01\r\n", text(TextEncoding::Utf8)},
         {"kana and two-byte UTF-8 together", "ﾐｷ 登録 зé", "ﾐｷ 登録 зé", text(TextEncoding::Utf8)},
+        // CP932 kana by chance form UTF-8 characters (ゆき is E4 82 AB): still CP932.
+        {"後藤 莉子 in CP932", cp932Of("M1,後藤 莉子,D01\r\n"), "M1,後藤 莉子,D01\r\n", text(TextEncoding::Cp932)},
+        {"a Latin-1 letter is no UTF-8: the CP932 it is", "M1,Ren\xE9" "e Dupont,D01\r\n", "M1,Ren馥 Dupont,D01\r\n",
+         text(TextEncoding::Cp932)},
         {"ASCII", "A,1", "A,1", text(TextEncoding::Utf8)},
         {"byte-order mark", bom + "з", "з", text(TextEncoding::Utf8WithBom)},
         {"a mark part-way through, after the file's own", bom + "A" + bom + "B", "A\xEF\xBB\xBF" "B", text(TextEncoding::Utf8WithBom)},
-        // Valid CP932 that UTF-8 explains better: 逕ｰ荳ｭ 闃 and Ren馥 Dupont as CP932.
+        // UTF-8 broken in a few places: most bytes beyond ASCII form UTF-8 characters (逕ｰ荳ｭ 闃).
         {"UTF-8 cut short: 田中 花", QByteArray("M1,田中 花").chopped(1), nullptr, ask(1, false)},
         {"UTF-8 cut short: 林湊", QByteArray("M00001,林湊").chopped(1), nullptr, ask(1, false)},
-        {"UTF-8 with half-width kana: 邉見ﾐｷ", "M00001,邉見ﾐｷ,D01", "M00001,邉見ﾐｷ,D01", text(TextEncoding::Utf8)},
-        {"Latin-1 Renée Dupont", "M1,Ren\xE9" "e Dupont,D01\r\n", nullptr, ask(1, false)},
         {"UTF-8 with a Latin-1 name on line 3", "M1,佐藤 美咲\nM2,Jane Doe\nM3,Ren\xE9" "e Martin\nM4,鈴木\n", nullptr, ask(3, false)},
-        {"UTF-8 with the Latin-1 name first", "M1,Ren\xE9" "e Martin\r\nM2,佐藤 美咲\r\n", nullptr, ask(1, false)},
+        // Neither.
         {"Latin-1 that is no CP932 either", "M1,M\xFCller\n", nullptr, refuse(1)},
         {"CP932 broken on line 2", cp932Of("A1,登録\r\n") + "A2,\x82\xFF\r\n", nullptr, refuse(2)},
         {"a mark, then bytes that are no UTF-8", bom + "A\n\x82\xA0", nullptr, refuse(2)},
@@ -134,13 +145,19 @@ TEST(Cp932, EachFileReadsAsWrittenOrIsAskedAboutOrRefused) {
         // Both readings of the line are shown, and the one chosen is read.
         const Decoded d = readText(c.bytes);
         EXPECT_FALSE(d.ambiguity->cp932.isEmpty());
+        EXPECT_NE(d.ambiguity->cp932, d.ambiguity->utf8);
         EXPECT_TRUE(readTextAs(c.bytes, TextEncoding::Cp932).ok());
         EXPECT_EQ(readTextAs(c.bytes, TextEncoding::Utf8).ok(), c.expected.utf8Valid);
     }
+    // The question shows the line as both readings give it.
+    const Decoded naoA = readText(cp932Of("S001,ﾅｵA,D1"));
+    ASSERT_TRUE(naoA.ambiguity);
+    EXPECT_EQ(naoA.ambiguity->cp932, QString::fromUtf8("S001,ﾅｵA,D1"));
+    EXPECT_EQ(naoA.ambiguity->utf8, QString::fromUtf8("S001,ŵA,D1"));
 }
 
 // The same names five to a file, as a short file of several pupils is.
-TEST(Cp932, FiveLineFilesReadAsWritten) {
+TEST(Cp932, FiveLineFilesReadAsWrittenOrAsked) {
     const char* names[] = {"莉子", "後藤 莉子", "渡邉みゆき", "野村 莉子", "渡邊 玲央"};
     QString file;
     for (int i = 0; i < 5; ++i) file += QStringLiteral("M%1,%2,D01\r\n").arg(i).arg(QString::fromUtf8(names[i]));
@@ -149,7 +166,7 @@ TEST(Cp932, FiveLineFilesReadAsWritten) {
     expectReading(cp932, file, text(TextEncoding::Cp932));
     expectReading(file.toUtf8(), file, text(TextEncoding::Utf8));
     const QString european = QString::fromUtf8("M1,Müller\r\nM2,José García\r\nM3,São\r\nM4,Renée Dupont\r\nM5,Zoë\r\n");
-    expectReading(european.toUtf8(), european, text(TextEncoding::Utf8));
+    expectReading(european.toUtf8(), european, ask(1));
 }
 
 // The station's own display texts, as installed in CP932 and as kept in UTF-8: every line read as
@@ -165,12 +182,36 @@ TEST(Cp932, TheDisplayTextsReadAsWrittenInEitherEncoding) {
     expectReading(utf8, labels, text(TextEncoding::Utf8));
 }
 
-TEST(Cp932, DecodesUtf8WithOrWithoutBomElseCp932Settled) {
-    // Where no one is asked, of two valid readings the more plausible: ﾃｩ alone is kana.
-    EXPECT_EQ(detectEncoding("\xC3\xA9"), TextEncoding::Cp932);
-    EXPECT_EQ(decodeAnsiOrUtf8("\xC3\xA9"), QString::fromUtf8("ﾃｩ"));
-    EXPECT_EQ(detectEncoding("M1,Müller"), TextEncoding::Utf8);
-    EXPECT_EQ(detectEncoding(cp932Of("莉子")), TextEncoding::Cp932);
+// Where no one can be asked, a file valid one way is read in it (valid CP932 is never refused),
+// and of two valid readings CP932 is taken unless the UTF-8 one holds kana or kanji and reads as
+// plausible text: half-width katakana beside Latin letters stay what the programs wrote.
+TEST(Cp932, WhereNoOneCanBeAskedValidCp932IsReadAndTwoReadingsAreGuessed) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* read;
+        TextEncoding encoding;
+    } cases[] = {
+        {"L002=ｸﾗｽA in CP932 (no UTF-8)", cp932Of("[LABEL]\r\nL002=ｸﾗｽA\r\n"), "[LABEL]\r\nL002=ｸﾗｽA\r\n", TextEncoding::Cp932},
+        {"Item=ﾃｽﾄA in CP932 (no UTF-8)", cp932Of("Item=ﾃｽﾄA\n"), "Item=ﾃｽﾄA\n", TextEncoding::Cp932},
+        {"UTF-8 cut short is CP932 here", QByteArray("M1,田中 花").chopped(1), "M1,逕ｰ荳ｭ 闃", TextEncoding::Cp932},
+        {"Nick=ﾐｷB in CP932 (зB)", cp932Of("Nick=ﾐｷB"), "Nick=ﾐｷB", TextEncoding::Cp932},
+        {"Item=ﾅｵA in CP932 (ŵA)", cp932Of("Item=ﾅｵA"), "Item=ﾅｵA", TextEncoding::Cp932},
+        {"莉子 in CP932 (从q)", cp932Of("Name=莉子"), "Name=莉子", TextEncoding::Cp932},
+        {"ﾃｩ alone (é)", "\xC3\xA9", "ﾃｩ", TextEncoding::Cp932},
+        {"Teacher=翔太 in UTF-8 (鄙泌､ｪ)", "Teacher=翔太\r\n", "Teacher=翔太\r\n", TextEncoding::Utf8},
+        // Two-byte UTF-8 alone is what half-width katakana pairs are too: taken as those.
+        {"Müller in UTF-8 is taken as CP932", "Name=Müller", "Name=Mﾃｼller", TextEncoding::Cp932},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Decoded d = readText(c.bytes, Asking::Settle);
+        ASSERT_TRUE(d.ok());
+        EXPECT_EQ(d.text, QString::fromUtf8(c.read));
+        EXPECT_EQ(d.encoding, c.encoding);
+        EXPECT_EQ(detectEncoding(c.bytes), c.encoding);
+        EXPECT_EQ(decodeAnsiOrUtf8(c.bytes), QString::fromUtf8(c.read));
+    }
 }
 
 TEST(Cp932, CrlfConversion) {

@@ -67,7 +67,7 @@ TEST(ReportIdList, LinesIdsAndLineEnds) {
         // An ID however it is spelt: blanks around it, full-width letters and digits, case.
         {"stored form", QString::fromUtf8(" a1 ,x\r\n　Ａ１\r\nａ２\r\n\tb3\r\n").toUtf8(), {"A1", "A1", "A2", "B3"}, {1, 2, 3, 4}},
         {"CP932", kv::text::toCp932Lossy(QString::fromUtf8("山田,太郎\r\n")), {QString::fromUtf8("山田")}, {1}},
-        {"UTF-8", QString::fromUtf8("\xEF\xBB\xBF山田\r\n").toUtf8(), {QString::fromUtf8("山田")}, {1}},
+        {"UTF-8", QByteArray("\xEF\xBB\xBF") + "山田\r\n", {QString::fromUtf8("山田")}, {1}},
         {"empty file", "", {}, {}},
         {"bytes that are no text: none", "A1\r\nB\x82\xFF\r\n", {}, {}},
     };
