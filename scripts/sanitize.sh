@@ -24,8 +24,15 @@ start=$(date +%s)
 cmake --build "$ASAN_BUILD" -j "$JOBS"
 echo "sanitizer build: $(( $(date +%s) - start )) s ($( [ "$ASAN_FUZZ" = ON ] && echo clang with libFuzzer || echo gcc))"
 
-# log_exe_name puts the program's name in each report file's name.
-export ASAN_OPTIONS="log_exe_name=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:abort_on_error=0"
+# log_exe_name puts the program's name in each report file's name. intercept_tls_get_addr=0: up to
+# LLVM 16 and GCC 13 the runtime takes a thread's dynamic TLS block (a dlopen'ed library's
+# thread-locals) that happens to start 16 bytes into a page for glibc 2.19's layout, and reads the
+# allocator's header before it as the block's bounds; scanning those at exit kills LeakSanitizer's
+# tracer ("Tracer caught signal 11"). Here that was the barcode maker's main thread, which encodes
+# its picture as JPEG for a clipboard manager as it ends (libjpeg, loaded with Qt's plugin, has an
+# 8-byte thread-local): about one such exit in 200. Since glibc 2.25 the blocks are heap blocks that
+# LeakSanitizer reaches anyway, so the leak check loses nothing.
+export ASAN_OPTIONS="log_exe_name=1:intercept_tls_get_addr=0:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:abort_on_error=0"
 export UBSAN_OPTIONS="log_exe_name=1:print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
