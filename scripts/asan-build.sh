@@ -9,6 +9,12 @@
 
 ASAN_BUILD=${KELVARA_ASAN_BUILD_DIR:-build-asan}
 JOBS=${KELVARA_JOBS:-$(nproc)}
+# The sanitizer suite's reports (scripts/sanitize.sh); the build gives each test a folder of its
+# own under test/, named after it.
+case $ASAN_BUILD in
+  /*) ASAN_REPORTS=$ASAN_BUILD/sanitizer-reports ;;
+  *) ASAN_REPORTS=$PWD/$ASAN_BUILD/sanitizer-reports ;;
+esac
 
 # A clang and clang++ of one version: Debian installs them with the version in their names.
 asan_find_clang() {
@@ -45,6 +51,7 @@ asan_configure() {
     "${compilers[@]}" \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
-    -DCMAKE_EXE_LINKER_FLAGS="$san" -DCMAKE_SHARED_LINKER_FLAGS="$san" >/dev/null
+    -DCMAKE_EXE_LINKER_FLAGS="$san" -DCMAKE_SHARED_LINKER_FLAGS="$san" \
+    -DKELVARA_TEST_REPORTS="$ASAN_REPORTS/test" >/dev/null
   ASAN_FUZZ=$fuzz
 }

@@ -37,7 +37,8 @@ echo "fuzz: ${#targets[@]} targets, $JOBS at a time, $each s each"
 OUT=$ROOT/$BUILD/fuzz-logs
 ART=$ROOT/$BUILD/fuzz-artifacts
 mkdir -p "$OUT" "$ART"
-export ASAN_OPTIONS="detect_stack_use_after_return=1:check_initialization_order=1"
+# intercept_tls_get_addr=0: as in scripts/sanitize.sh, which says why.
+export ASAN_OPTIONS="intercept_tls_get_addr=0:detect_stack_use_after_return=1:check_initialization_order=1"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1"
 export QT_QPA_PLATFORM=offscreen
