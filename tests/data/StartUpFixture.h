@@ -1,6 +1,7 @@
 #pragma once
 // A program folder with an installed database, for the tests of the program's start.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@
 #include "main/shell/MsgBox.h"
 #include "platform/text/cp932.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/TestTime.h"
 
 inline int modeOf(const QString& path) {
     struct stat st {};
@@ -73,6 +75,16 @@ protected:
         delete kp::MainWindow();
         kptest::ResetProgramState();
         return kp::Main(args);
+    }
+    // A start that a file stops at once, before any window: what it said.
+    QStringList refusedStart() {
+        messages.clear();
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_NE(restart({"KelvaraPlus"}), 0);
+        EXPECT_LT(timer.elapsed(), testsupport::waitMs(1000));
+        EXPECT_EQ(kp::MainWindow(), nullptr);
+        return messages;
     }
 
     QTemporaryDir dir;

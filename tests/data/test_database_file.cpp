@@ -176,13 +176,7 @@ TEST_F(StartUpTest, WhatIsNoFileAtTheDatabasesPathsStopsTheStartAtOnceNamingIt) 
             ASSERT_FALSE(QFileInfo::exists(at));
             ASSERT_TRUE(place.make(at));
             const QStringList before = Holding(folder + "/data");
-            messages.clear();
-            QElapsedTimer timer;
-            timer.start();
-            EXPECT_NE(restart({"KelvaraPlus"}), 0);
-            EXPECT_LT(timer.elapsed(), testsupport::waitMs(1000));
-            EXPECT_EQ(kp::MainWindow(), nullptr);
-            EXPECT_EQ(messages.join('|').toStdString(), kv::file::UnreadableFileText(at, place.reason).toStdString());
+            EXPECT_EQ(refusedStart().join('|').toStdString(), kv::file::UnreadableFileText(at, place.reason).toStdString());
             EXPECT_EQ(Holding(folder + "/data").join('|').toStdString(), before.join('|').toStdString());
             testsupport::RemovePlace(at);
             if (!*side) {

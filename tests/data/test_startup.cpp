@@ -485,13 +485,7 @@ TEST_F(StartUpTest, ASettingsOrTextFileThatCannotBeReadStopsTheStartNamingIt) {
         for (const auto& place : places) {
             SCOPED_TRACE(std::string(name) + " as " + place.what);
             ASSERT_TRUE(place.make(file));
-            messages.clear();
-            QElapsedTimer timer;
-            timer.start();
-            EXPECT_NE(restart({"KelvaraPlus"}), 0);
-            EXPECT_LT(timer.elapsed(), testsupport::waitMs(1000));
-            EXPECT_EQ(kp::MainWindow(), nullptr);
-            ASSERT_EQ(messages.size(), 1);
+            ASSERT_EQ(refusedStart().size(), 1);
             EXPECT_TRUE(messages[0].contains(QString::fromUtf8("「%1」").arg(QDir::toNativeSeparators(file)))) << messages[0].toStdString();
             EXPECT_TRUE(messages[0].contains(place.reason)) << messages[0].toStdString();
             testsupport::RemovePlace(file);

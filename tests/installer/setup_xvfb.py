@@ -92,12 +92,7 @@ def abort_installation():
         text = answer(app, "中断", "OK")
         if "処理を中断しました。" not in text:
             fail("the abort message reads %r" % text)
-        try:
-            code = proc.wait(20)
-        except subprocess.TimeoutExpired:
-            fail("the installer did not end after the abort")
-        if code != 1:
-            fail("the aborted installer ended with %d, not 1" % code)
+        ends_with_1(proc, "the aborted installer", "the abort")
     finally:
         ear.terminate()
         if proc.poll() is None:
@@ -118,6 +113,16 @@ def abort_installation():
         fail("work folders left: %r" % left)
 
 
+def ends_with_1(proc, who, after):
+    """A run that did not do all it set out to ends with status 1."""
+    try:
+        code = proc.wait(20)
+    except subprocess.TimeoutExpired:
+        fail("%s did not end after %s" % (who, after))
+    if code != 1:
+        fail("%s ended with %d, not 1" % (who, code))
+
+
 def setup_env():
     return dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", KELVARA_SETUP_ROOT=ROOT,
                 HOME=ROOT + "/home", XDG_DATA_HOME=ROOT + "/home/.local/share", XDG_CONFIG_HOME=ROOT + "/home/.config",
@@ -136,12 +141,7 @@ def refused_description_ends_with_1():
         wait("the page naming the pipe", lambda: any(
             a.getRole() == pyatspi.ROLE_LABEL and wanted in a.name for a in walk(app)))
         press(app, "終了(E)")
-        try:
-            code = proc.wait(20)
-        except subprocess.TimeoutExpired:
-            fail("the installer did not end after 終了(E)")
-        if code != 1:
-            fail("the refusing installer ended with %d, not 1" % code)
+        ends_with_1(proc, "the refusing installer", "終了(E)")
     finally:
         if proc.poll() is None:
             proc.kill()

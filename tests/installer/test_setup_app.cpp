@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string_view>
+
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +57,9 @@ protected:
         d.replace("[DefaultFolder]", QString::fromUtf8(text) + "\n[DefaultFolder]");
         writeDescription(d.toUtf8().constData());
     }
+    // A package with a licence, read page by page: the title, the licence, the main page and the
+    // last page, each given to `check` as it shows.
+    void everyPage(const std::function<void(const char* page)>& check);
 };
 
 TEST_F(SetupWindowTest, WithoutLicenceAndReadmeTheSecondClickShowsTheMainPage) {
@@ -717,52 +723,43 @@ TEST_F(SetupWindowTest, AccessibleNamesAreTheCaptions) {
 }
 
 // Every box of every page has a name: the title, the licence, the main page and the last page.
-TEST_F(SetupWindowTest, EveryBoxOfEveryPageHasAName) {
+void SetupWindowTest::everyPage(const std::function<void(const char* page)>& check) {
     writeFile(pkg + "EULA.TXT", kv::text::toCp932Lossy(QString::fromUtf8("使用許諾契約書の本文")));
     withSection("[EULA]\nFile=\\EULA.TXT");
     open();
     dlg->show();
-    for (int page = 0; page < 3; ++page) {
-        SCOPED_TRACE(page);
-        kptest::ExpectEveryInputNamed(dlg.get());
-        if (page == 1) dlg->chkEULARead->click();
+    for (const char* page : {"title", "licence", "main"}) {
+        check(page);
+        if (std::string_view(page) == "licence") dlg->chkEULARead->click();
         dlg->btnEvent->click();
     }
     dlg->onAction = nullptr;
     Driver driver(*dlg);
-    QTimer::singleShot(0, dlg.get(), [this] {
-        SCOPED_TRACE("last page");
+    QTimer::singleShot(0, dlg.get(), [&check] { check("last"); });
+    dlg->finalPage(QStringLiteral("完了"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("終了(&E)"));
+}
+
+TEST_F(SetupWindowTest, EveryBoxOfEveryPageHasAName) {
+    everyPage([this](const char* page) {
+        SCOPED_TRACE(page);
         kptest::ExpectEveryInputNamed(dlg.get());
     });
-    dlg->finalPage(QStringLiteral("完了"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("終了(&E)"));
 }
 
 // No two Tab stops of a window read alike (the same name in the same role): each page of the
 // installer's window, the status window and the question of a shared file.
 TEST_F(SetupWindowTest, NoTwoTabStopsOfAWindowReadAlike) {
-    writeFile(pkg + "EULA.TXT", kv::text::toCp932Lossy(QString::fromUtf8("使用許諾契約書の本文")));
-    withSection("[EULA]\nFile=\\EULA.TXT");
-    open();
-    dlg->show();
-    for (int page = 0; page < 3; ++page) {
+    everyPage([this](const char* page) {
         SCOPED_TRACE(page);
         EXPECT_GT(kptest::ExpectTabStopsReadApart(dlg.get()), 1);
-        if (page == 1) dlg->chkEULARead->click();
-        dlg->btnEvent->click();
-    }
-    for (QDialog* window : {static_cast<QDialog*>(dlg->frmStatus), static_cast<QDialog*>(dlg->frmCustomDlg)}) {
-        SCOPED_TRACE(window->objectName().toStdString());
-        window->show();
-        EXPECT_GT(kptest::ExpectTabStopsReadApart(window), 0);
-        window->hide();
-    }
-    dlg->onAction = nullptr;
-    Driver driver(*dlg);
-    QTimer::singleShot(0, dlg.get(), [this] {
-        SCOPED_TRACE("last page");
-        EXPECT_GT(kptest::ExpectTabStopsReadApart(dlg.get()), 1);
+        if (std::string_view(page) != "main") return;
+        for (QDialog* window : {static_cast<QDialog*>(dlg->frmStatus), static_cast<QDialog*>(dlg->frmCustomDlg)}) {
+            SCOPED_TRACE(window->objectName().toStdString());
+            window->show();
+            EXPECT_GT(kptest::ExpectTabStopsReadApart(window), 0);
+            window->hide();
+        }
     });
-    dlg->finalPage(QStringLiteral("完了"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("終了(&E)"));
 }
 
 // After the folder dialog, the keyboard is back on 参照, also when it was opened by its Alt key

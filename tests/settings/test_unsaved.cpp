@@ -42,6 +42,24 @@ protected:
         ProgramFixture::TearDown();
     }
 
+    // A new main window, logged in as the administrator, with the screen of `button` open.
+    QWidget* openAnew(int button) {
+        delete w;
+        kp::Session().LoginCode = kAdmin;
+        w = new kp::FormParent;
+        w->MDIForm_Load();
+        w->Toolbar1_ButtonClick(button);
+        return w->Screen(button);
+    }
+    // Its button closes the screen without a question.
+    void expectClosesWithoutAsking(int button) {
+        messages.clear();
+        w->Toolbar1_ButtonClick(button);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(w->Screen(button), nullptr);
+        EXPECT_EQ(messages, QStringList{});
+    }
+
     kp::FormParent* w = nullptr;
 };
 
@@ -101,12 +119,7 @@ TEST_F(UnsavedSettings, ClosingAsksToSaveDiscardOrStay) {
             setSetting("SYSTEM", "LOG", "0");
             kp::RawSql(kp::Db()).execute("UPDATE Ini SET value2 = '' WHERE KEY1 = 'MENULABEL' AND KEY2 = '0005'");
             const QString before = sc.stored();
-            delete w;
-            kp::Session().LoginCode = kAdmin;
-            w = new kp::FormParent;
-            w->MDIForm_Load();
-            w->Toolbar1_ButtonClick(sc.button);
-            ASSERT_NE(w->Screen(sc.button), nullptr);
+            ASSERT_NE(openAnew(sc.button), nullptr);
             sc.change(w->Screen(sc.button));
             if (c.otherChanged) kp::RawSql(db()).execute(sc.otherSets);
             messages.clear();
@@ -139,17 +152,8 @@ TEST_F(UnsavedSettings, ClosingAsksToSaveDiscardOrStay) {
 TEST_F(UnsavedSettings, AnUntouchedScreenClosesWithoutAsking) {
     for (int button : {14, 15, 19}) {
         SCOPED_TRACE(button);
-        delete w;
-        kp::Session().LoginCode = kAdmin;
-        w = new kp::FormParent;
-        w->MDIForm_Load();
-        w->Toolbar1_ButtonClick(button);
-        ASSERT_NE(w->Screen(button), nullptr);
-        messages.clear();
-        w->Toolbar1_ButtonClick(button);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(w->Screen(button), nullptr);
-        EXPECT_EQ(messages, QStringList{});
+        ASSERT_NE(openAnew(button), nullptr);
+        expectClosesWithoutAsking(button);
     }
 }
 
@@ -161,12 +165,7 @@ TEST_F(UnsavedSettings, AChangeTakenBackAsksNothing) {
     kp::RegisterScreen(18, "FormTarget", [] { return new kp::FormTarget; });
     for (int button : {14, 18, 19}) {
         SCOPED_TRACE(button);
-        delete w;
-        kp::Session().LoginCode = kAdmin;
-        w = new kp::FormParent;
-        w->MDIForm_Load();
-        w->Toolbar1_ButtonClick(button);
-        QWidget* screen = w->Screen(button);
+        QWidget* screen = openAnew(button);
         ASSERT_NE(screen, nullptr);
         auto* work = dynamic_cast<kp::UnsavedChanges*>(screen);
         ASSERT_NE(work, nullptr);
@@ -203,22 +202,14 @@ TEST_F(UnsavedSettings, AChangeTakenBackAsksNothing) {
             ++changes;
         }
         EXPECT_GE(changes, button == 19 ? 10 : 30);
-        messages.clear();
-        w->Toolbar1_ButtonClick(button);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(w->Screen(button), nullptr);
-        EXPECT_EQ(messages, QStringList{});
+        expectClosesWithoutAsking(button);
     }
 }
 
 // What a save stored is no longer unsaved, though the boxes still hold it: a section of the
 // settings screen, and the administrator code, whose boxes the screen never empties.
 TEST_F(UnsavedSettings, WhatWasSavedIsNoLongerAskedFor) {
-    kp::Session().LoginCode = kAdmin;
-    w = new kp::FormParent;
-    w->MDIForm_Load();
-    w->Toolbar1_ButtonClick(14);
-    auto* param = qobject_cast<kp::FormParam*>(w->Screen(14));
+    auto* param = qobject_cast<kp::FormParam*>(openAnew(14));
     ASSERT_NE(param, nullptr);
     param->Text9->setText("AAA");
     param->Text1->setText(kAdmin);
@@ -236,11 +227,7 @@ TEST_F(UnsavedSettings, WhatWasSavedIsNoLongerAskedFor) {
     EXPECT_TRUE(param->hasUnsavedChanges());
     QTest::keyClicks(param->Text2, "1");
     EXPECT_FALSE(param->hasUnsavedChanges());
-    messages.clear();
-    w->Toolbar1_ButtonClick(14);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(w->Screen(14), nullptr);
-    EXPECT_EQ(messages, QStringList{});
+    expectClosesWithoutAsking(14);
 }
 
 }  // namespace

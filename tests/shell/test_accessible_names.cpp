@@ -27,6 +27,7 @@
 #include "main/station/Station.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/SpokenNames.h"
+#include "tests/shell/StationWindows.h"
 
 namespace {
 
@@ -80,23 +81,12 @@ TEST_F(AccessibleNames, EveryControlOfEveryScreenDialogAndWindowHasItsOwnName) {
 
     setSetting("TARGET", "00001", "Study");
     setSetting("TARGET", "00003", "Club");
-    kp::FormMokuteki purpose;
-    purpose.Form_Load();
-    kp::FormTargetButton buttons;
-    buttons.Form_Load(kp::PurposeRows(kp::Settings::Load()));
-    kp::FormCMethod leave;
-    leave.Form_Load();
-    kp::FormFull full;
-    full.Form_Load();
-    kp::FormMsgSHow message({"Taro", "Hello", "", "2026/04/01 09:00"}, [] {});
-    message.Form_Load();
-    kp::FormStatus status;
-    kp::FormBarCodeInfo card;
-    for (QWidget* window : std::initializer_list<QWidget*>{&purpose, &buttons, &leave, &full, &message, &status, &card}) {
+    kptest::StationWindows windows;
+    for (QWidget* window : windows.all()) {
         SCOPED_TRACE(window->objectName().toStdString());
         window->show();  // the check reads what is visible
         // The leave and full dialogs show their question in large type and keep no title.
-        kptest::ExpectEveryControlNamed(window, {}, window != &leave && window != &full);
+        kptest::ExpectEveryControlNamed(window, {}, window != &windows.leave && window != &windows.full);
         window->hide();
     }
 }

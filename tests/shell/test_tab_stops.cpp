@@ -33,6 +33,7 @@
 #include "tests/support/Fixture.h"
 #include "tests/support/KeyDrive.h"
 #include "tests/support/TabStops.h"
+#include "tests/shell/StationWindows.h"
 
 namespace {
 
@@ -112,21 +113,11 @@ TEST_F(TabStopsTest, TheDepartmentsNameIsNotReadAsTheToolbarsButton) {
 TEST_F(TabStopsTest, NoTwoStopsOfADialogOrWindowReadAlike) {
     setSetting("TARGET", "00001", "Study");
     setSetting("TARGET", "00003", "Club");
-    kp::FormMokuteki purpose;
-    purpose.Form_Load();
-    kp::FormTargetButton buttons;
-    buttons.Form_Load(kp::PurposeRows(kp::Settings::Load()));
-    kp::FormCMethod leave;
-    leave.Form_Load();
-    kp::FormFull full;
-    full.Form_Load();
-    kp::FormMsgSHow message({"Taro", "Hello", "", "2026/04/01 09:00"}, [] {});
-    message.Form_Load();
-    kp::FormStatus status;
-    kp::FormBarCodeInfo card;
+    kptest::StationWindows windows;
     const std::unique_ptr<QFileDialog> save(kp::MakeFileDialog(nullptr, QDir::tempPath(), "CSV (*.csv)", true));
-    for (QWidget* window : std::initializer_list<QWidget*>{&purpose, &buttons, &leave, &full, &message, &status, &card,
-                                                           save.get()}) {
+    std::vector<QWidget*> all = windows.all();
+    all.push_back(save.get());
+    for (QWidget* window : all) {
         SCOPED_TRACE(window->objectName().toStdString());
         window->show();
         EXPECT_GT(kptest::ExpectTabStopsReadApart(window), 0);
