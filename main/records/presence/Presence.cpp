@@ -175,8 +175,8 @@ std::optional<long long> Presence::PointsFor(const QString& in, const QString& o
 // time (it has earned nothing yet). `keep` is the in time of the stay being corrected.
 void Presence::refuseOverlap(const QString& id, const QString& in, const QString& out, const QString& keep) const {
     const auto overlaps = [](const QString& in1, const QString& out1, const QString& in2, const QString& out2) {
-        if (in1 == in2) return true;
-        if (out1.isEmpty() && out2.isEmpty()) return false;
+        // One person is inside once: the database refuses a second open stay as well.
+        if (in1 == in2 || (out1.isEmpty() && out2.isEmpty())) return true;
         if (out1.isEmpty()) return in2 <= in1 && in1 < out2;
         if (out2.isEmpty()) return in1 <= in2 && in2 < out1;
         return in1 < out2 && in2 < out1;

@@ -344,6 +344,45 @@ TEST_F(PresenceRegister, PlainlyWrongStaysAreRefusedNamingTheField) {
     EXPECT_EQ(presence().Register(next, false, view), RegisterEnd::Done);
 }
 
+// A person inside is inside once: a second stay without an exit, typed new or made by clearing an
+// exit, is refused naming the open one, not left to the database's own refusal.
+TEST_F(PresenceRegister, ASecondOpenStayIsRefusedNamingTheOpenOne) {
+    addStay("P2", "2026/03/31 10:00:00", "2026/03/31 11:00:00");
+    addStay("P2", "2026/04/01 08:00:00");
+    const auto newP2 = [](const char* in) {
+        StayForm f = PresenceRegister::fresh();
+        f.in = in;
+        f.points = "0";
+        return f;
+    };
+    const struct {
+        const char* name;
+        StayForm form;
+    } cases[] = {
+        {"new open stay after it", newP2("2026/04/01 09:00")},
+        {"new open stay before it", newP2("2026/03/31 12:00")},
+        {"an earlier exit cleared", [] {
+             StayForm f;
+             f.person = "P2|Kato";
+             f.in = f.loadedIn = "2026/03/31 10:00:00";
+             f.loadedOut = "2026/03/31 11:00:00";
+             f.points = f.loadedPoints = "0";
+             return f;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view = {};
+        StayForm f = c.form;
+        EXPECT_EQ(presence().Register(f, false, view), RegisterEnd::Failed);
+        ASSERT_EQ(view.shown.size(), 1);
+        EXPECT_TRUE(view.shown[0].contains(QString::fromUtf8("2026/04/01 08:00:00 - "))) << view.shown[0].toStdString();
+        EXPECT_TRUE(view.shown[0].contains(QString::fromUtf8("重なります"))) << view.shown[0].toStdString();
+        EXPECT_EQ(stay("P2", "2026/03/31 10:00:00"), "2026/03/31 11:00:00|0|Hall|");
+        EXPECT_EQ(stayCount(), 4);
+    }
+}
+
 // A mail tells the time of the entry or exit that was entered, not the moment of the correction.
 TEST_F(PresenceRegister, NoticeMailsTellTheStaysTimes) {
     setNow(QDateTime(QDate(2026, 12, 15), QTime(0, 9)));
