@@ -230,27 +230,40 @@ StampPass::Step StampPass::decideAndRecord(const Person& p, bool card, QString& 
         d.plan = *method == QLatin1String("001") ? Plan::Exit : Plan::StepOut;
     }
     // Decided again under the write lock from what is stored now: the pass records only what it
-    // decided (and asked) on, so two stations passing one person at once record it once.
-    Transaction tx(db_);
-    const Latest stored = readLatest(p.code);
-    if (stored != seen) return storedMeanwhile(p, stored);
+    // decided (and asked) on, so two stations passing one person at once record it once, and
+    // the last free place is taken once.
     Step step;
     QString recorded;
-    switch (d.plan) {
-    case Plan::Entry:
-        step = entry(p, tx, target, now), recorded = QStringLiteral("I");
-        break;
-    case Plan::StepOut:
-        step = stepOut(p, tx, seen.in, now), recorded = QStringLiteral("CI");
-        break;
-    case Plan::ComeBack:
-        step = comeBack(p, tx, seen.in, seen.leaveIn, now), recorded = QStringLiteral("CO");
-        break;
-    default:
-        step = exit(p, tx, seen.in, now), recorded = QStringLiteral("O");
-        break;
+    {
+        Transaction tx(db_);
+        const Latest stored = readLatest(p.code);
+        if (stored != seen) return storedMeanwhile(p, stored);
+        if (d.plan == Plan::Entry && s_.refused && s_.isFull(GetNumberOfRooms(db_))) {
+            step = Step::Refused;
+        } else {
+            switch (d.plan) {
+            case Plan::Entry:
+                step = entry(p, tx, target, now), recorded = QStringLiteral("I");
+                break;
+            case Plan::StepOut:
+                step = stepOut(p, tx, seen.in, now), recorded = QStringLiteral("CI");
+                break;
+            case Plan::ComeBack:
+                step = comeBack(p, tx, seen.in, seen.leaveIn, now), recorded = QStringLiteral("CO");
+                break;
+            default:
+                step = exit(p, tx, seen.in, now), recorded = QStringLiteral("O");
+                break;
+            }
+        }
     }
-    if (step != Step::Kept) decision = recorded;
+    // The full notice is a window: it is never up while this station holds the write lock.
+    if (step == Step::Refused) {
+        view_.setPanelColour(s_.colour0);
+        view_.setNameLine(QString());
+        showFull(card);
+    }
+    if (step != Step::Kept && step != Step::Refused) decision = recorded;
     return step;
 }
 
@@ -300,12 +313,15 @@ bool StampPass::mailed(const QString& code, const QString& direction, const Valu
 
 // The count is the one before this entry: with a capacity of 30 the 31st is refused.
 bool StampPass::refusedFull(bool card) {
-    const auto present = GetNumberOfRooms(db_);
-    if (!s_.refused || !s_.isFull(present)) return false;
+    if (!s_.refused || !s_.isFull(GetNumberOfRooms(db_))) return false;
+    showFull(card);
+    return true;
+}
+
+void StampPass::showFull(bool card) {
     view_.setFullLook(true);
     if (s_.anotherWindows) prompts_.ShowFull();
     if (!card) readyForNext();
-    return true;
 }
 
 StampPass::Step StampPass::entry(const Person& p, Transaction& tx, const Value& target, const QDateTime& now) {

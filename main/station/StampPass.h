@@ -112,6 +112,7 @@ private:
     // Nothing recorded: what is stored changed while the pass waited (another station's pass).
     Step storedMeanwhile(const Person& p, const Latest& stored);
     bool refusedFull(bool card);
+    void showFull(bool card);
     // Each records at `now`, the pass's one reading of the clock, in the transaction `tx` that
     // decided it, and commits it.
     Step entry(const Person& p, Transaction& tx, const Value& target, const QDateTime& now);

@@ -141,6 +141,30 @@ TEST_F(TwoStations, AQuestionUpAtBothStationsRecordsThePassOnce) {
     }
 }
 
+// The last free place is taken by the other station while the purpose question is up here: the
+// entry is refused as full, not stored beyond the capacity.
+TEST_F(TwoStations, TheLastPlaceTakenMeanwhileRefusesTheEntry) {
+    setSetting("SYSTEM", "MAXNUM", "1");
+    setSetting("SYSTEM", "REFUSED", "1");
+    setSetting("SYSTEM", "ANOTHERWINDOWS", "1");
+    setSetting("SYSTEM", "WAITSEC", "3");
+    addPerson("P08", "Jiro");
+    auto here = station("Gate A");
+    auto other = station("Gate B");
+    kp::PassResult otherResult;
+    here->prompts.whileTargetUp = [&] { otherResult = other->typed("P08"); };
+    const kp::PassResult result = here->typed("P07");
+    EXPECT_EQ(otherResult.decision, "I");
+    EXPECT_TRUE(result.refused);
+    EXPECT_EQ(result.decision, "");
+    EXPECT_EQ(here->prompts.fulls, 1);
+    EXPECT_TRUE(here->view.full);
+    EXPECT_EQ(here->view.label1, "");  // the name asked about is no longer shown as entering
+    EXPECT_TRUE(here->sound.played.isEmpty());
+    EXPECT_TRUE(stays("P07").empty());
+    EXPECT_EQ(openStays(), 1);
+}
+
 // Both stations read the person, then wait for the write lock another writer holds (an import's
 // step, a clerk's save): the one that gets it second decides again from what the first stored.
 TEST_F(TwoStations, BothWaitingForTheLockRecordOneEntry) {
