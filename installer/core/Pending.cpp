@@ -59,34 +59,38 @@ bool Pending::write(const QList<Entry>& entries) {
         text += x.join('\t').toUtf8() + '\n';
     }
     QDir().mkpath(c_.folders.win);
-    if (!kv::file::WriteWhole(file(), text, nullptr, kv::file::Access::OwnerOnly)) return false;
-    // The next login applies what is left; the entry goes once nothing is, and with it the
-    // folders made to hold it (noted before they were made), when empty.
     const QString entry = autostartEntry();
     const QString madeFile = c_.folders.win + QStringLiteral("AUTOSTART-MADE.TXT");
     if (entries.isEmpty()) {
+        // The list goes first (that needs no room on the disk), then the entry, and with it the
+        // folders made to hold it, when empty.
+        if (QFileInfo(file()).exists() && !QFile::remove(file())) return false;
         if (QFileInfo::exists(entry) && c_.guard.allows(entry, Guard::Op::Delete)) QFile::remove(entry);
         if (const auto made = ReadPrivateFile(madeFile))
             for (const QByteArray& folder : made->split('\n'))
                 if (!folder.isEmpty() && Guard::isSameOrBelow(QFile::decodeName(folder), CleanPath(c_.folders.configHome)))
                     ::rmdir(folder.constData());
         QFile::remove(madeFile);
-        QFile::remove(file());
         return true;
     }
-    if (QFileInfo::exists(entry) || !c_.guard.allows(entry, Guard::Op::Write)) return true;
-    QByteArray made;  // deepest first
-    for (QString p = CleanPath(c_.folders.sup); !QFileInfo::exists(p) && Guard::isSameOrBelow(p, CleanPath(c_.folders.configHome));
-         p = QFileInfo(p).path())
-        made += QFile::encodeName(p) + '\n';
-    if (!made.isEmpty()) kv::file::WriteWhole(madeFile, made, nullptr, kv::file::Access::OwnerOnly);
-    QDir().mkpath(c_.folders.sup);
-    const QString exec = DesktopExec({c_.folders.win + QStringLiteral("UNTAVSET.EXE"), QStringLiteral("--apply-pending")});
-    kv::file::WriteWhole(entry, QStringLiteral("[Desktop Entry]\nType=Application\nName=Kelvara setup: pending file operations\n"
-                                               "Exec=%1\nNoDisplay=true\nTerminal=false\n")
-                                    .arg(exec)
-                                    .toUtf8());
-    return true;
+    // The next login applies what waits. Its entry is made before the list: work listed with no
+    // entry to apply it would wait unseen, and a folder made for the entry is noted first, or not
+    // made at all.
+    if (!QFileInfo::exists(entry) && c_.guard.allows(entry, Guard::Op::Write)) {
+        QByteArray made;  // deepest first
+        for (QString p = CleanPath(c_.folders.sup); !QFileInfo::exists(p) && Guard::isSameOrBelow(p, CleanPath(c_.folders.configHome));
+             p = QFileInfo(p).path())
+            made += QFile::encodeName(p) + '\n';
+        if (!made.isEmpty() && !kv::file::WriteWhole(madeFile, made, nullptr, kv::file::Access::OwnerOnly)) return false;
+        const QString exec = DesktopExec({c_.folders.win + QStringLiteral("UNTAVSET.EXE"), QStringLiteral("--apply-pending")});
+        if (!QDir().mkpath(c_.folders.sup) ||
+            !kv::file::WriteWhole(entry, QStringLiteral("[Desktop Entry]\nType=Application\nName=Kelvara setup: pending file operations\n"
+                                                        "Exec=%1\nNoDisplay=true\nTerminal=false\n")
+                                             .arg(exec)
+                                             .toUtf8()))
+            return false;
+    }
+    return kv::file::WriteWhole(file(), text, nullptr, kv::file::Access::OwnerOnly);
 }
 
 bool Pending::add(const Entry& e) {

@@ -163,6 +163,47 @@ TEST_F(SystemTest, PendingMovesAndDeletesWaitForApply) {
     EXPECT_FALSE(QFileInfo::exists(folders.sup + "kelvara-setup-pending.desktop"));
 }
 
+// Work for the next login is listed only once the entry that applies it is there, and a folder
+// made for that entry was noted first: with either write failing nothing is listed or made, and
+// the failure is said.
+TEST_F(SystemTest, PendingWorkThatNoLoginWouldApplyIsRefused) {
+    ASSERT_TRUE(ctx->setInstallFolder(folders.prg + "K/"));
+    const QString locked = folders.prg + "K/locked.txt";
+    writeFile(locked, "x");
+    ASSERT_FALSE(QFileInfo::exists(folders.sup));
+    const QString madeNote = folders.win + "AUTOSTART-MADE.TXT";
+    const struct {
+        const char* name;
+        std::function<void()> plant, undo;
+    } cases[] = {
+        {"no room for the note of the folders", [&] { QDir().mkpath(madeNote); }, [&] { QDir().rmdir(madeNote); }},
+        {"the entry's folder cannot be made",
+         [&] {
+             QDir().mkpath(folders.configHome);
+             writeFile(CleanPath(folders.sup), "a file where the folder goes");
+         },
+         [&] { QFile::remove(CleanPath(folders.sup)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.shown.clear();
+        c.plant();
+        EXPECT_FALSE(DeleteAtRestart(*ctx, locked));
+        ASSERT_EQ(ui.shown.size(), 1);
+        EXPECT_EQ(ui.shown[0].text, QString::fromUtf8("MoveFileEx関数が失敗しました。"));
+        EXPECT_TRUE(Pending(*ctx).entries().isEmpty());
+        EXPECT_FALSE(QFileInfo(folders.sup).isDir());
+        EXPECT_FALSE(QFileInfo::exists(folders.sup + "kelvara-setup-pending.desktop"));
+        c.undo();
+    }
+    // With room the same work is listed, and applying it takes away the folder made for it.
+    ASSERT_TRUE(DeleteAtRestart(*ctx, locked));
+    EXPECT_TRUE(QFileInfo(folders.sup).isDir());
+    EXPECT_EQ(Pending(*ctx).apply(), 0);
+    EXPECT_FALSE(QFileInfo::exists(locked));
+    EXPECT_FALSE(QFileInfo::exists(folders.sup));
+}
+
 namespace {
 // True when call ends within ms and returns true; it runs in a child process, so one that would
 // wait for ever is killed instead of the test.
