@@ -40,6 +40,7 @@
 #include "tests/support/QtPrint.h"
 #include "tests/support/TestTime.h"
 #include "platform/widgets/Announce.h"
+#include "tests/shell/MainWindowFixture.h"
 
 namespace {
 
@@ -47,24 +48,12 @@ using kptest::Focused;
 using kptest::Press;
 using kptest::Type;
 
-class Keyboard : public kptest::ProgramFixture {
+class Keyboard : public kptest::MainWindowFixture {
 protected:
     void SetUp() override {
-        ProgramFixture::SetUp();
-        kp::RegisterAllScreens();
-        kp::RawSql(kp::Db()).execute(
-            "INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', 'D1', 'Dept One')");
-        kp::Session().LoginCode = kAdmin;
-        w = new kp::FormParent;
-        w->MDIForm_Load();
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(kptest::ShowActive(w));
-    }
-    void TearDown() override {
-        answer = QMessageBox::No;
-        w->CloseAllScreens();
-        delete w;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ProgramFixture::TearDown();
     }
     // Opens a screen by its toolbar key, as the clerk does.
     template <class S>
@@ -73,7 +62,6 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return qobject_cast<S*>(w->Screen(button));
     }
-    kp::FormParent* w = nullptr;
 };
 
 TEST_F(Keyboard, EveryScreenOpensWithAFieldFocused) {

@@ -33,32 +33,21 @@
 #include "tests/support/Fixture.h"
 #include "tests/support/KeyDrive.h"
 #include "tests/support/TabStops.h"
+#include "tests/shell/MainWindowFixture.h"
 #include "tests/shell/StationWindows.h"
 
 namespace {
 
-class TabStopsTest : public kptest::ProgramFixture {
+class TabStopsTest : public kptest::MainWindowFixture {
 protected:
     void SetUp() override {
-        ProgramFixture::SetUp();
         kv::AnnounceChangesEverywhere();  // as each program's main does
-        kp::RegisterAllScreens();
-        kp::RawSql(kp::Db()).execute(
-            "INSERT INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'DEPT', 'D1', 'Dept One')");
-        kp::Session().LoginCode = kAdmin;
-        w = new kp::FormParent;
-        w->MDIForm_Load();
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         // The display the program is made for: every toolbar button is shown, none in an
         // overflow menu.
         w->resize(1366, 768);
         ASSERT_TRUE(kptest::ShowActive(w));
-    }
-    void TearDown() override {
-        answer = QMessageBox::No;
-        w->CloseAllScreens();
-        delete w;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ProgramFixture::TearDown();
     }
     // The toolbar buttons that open a screen, the login last: it keeps the keyboard until it closes.
     static std::vector<int> buttons() {
@@ -76,7 +65,6 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return w->Screen(button);
     }
-    kp::FormParent* w = nullptr;
 };
 
 // The toolbar's buttons and the open screen's controls are one window to a screen reader: the
