@@ -126,6 +126,8 @@ private:
     void updateRecords();
     void offerInstallDetails();
     QString incompleteMessage() const;
+    // "<what> は完了していません…" and each failed step once, with how often it failed.
+    QString failedStepsText(const QString& what) const;
     void finishInstall();
     int writeRecords();
     int writeUninstallEntry();

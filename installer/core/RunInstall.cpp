@@ -570,18 +570,22 @@ QString Runs::cannotUninstall() const {
     return {};
 }
 
-// What failed, and how to finish: the cause removed, the same installation again takes over what
-// this one made and does the rest; or the uninstallation removes it.
-QString Runs::incompleteMessage() const {
-    const QString ss = s_.setupString, us = s_.unSetupString;
-    QString text = ss + S("は完了していません。次の処理が失敗しました。") + kCrlf;
+QString Runs::failedStepsText(const QString& what) const {
+    QString text = what + S("は完了していません。次の処理が失敗しました。") + kCrlf;
     QStringList seen;
     for (const QString& step : failedSteps) {
         if (seen.contains(step)) continue;
         seen << step;
         text += S("　・") + step + S("(%1件)").arg(failedSteps.count(step)) + kCrlf;
     }
-    text += kCrlf;
+    return text;
+}
+
+// What failed, and how to finish: the cause removed, the same installation again takes over what
+// this one made and does the rest; or the uninstallation removes it.
+QString Runs::incompleteMessage() const {
+    const QString ss = s_.setupString, us = s_.unSetupString;
+    QString text = failedStepsText(ss) + kCrlf;
     if (diskFull) text += S("ディスクの空き容量が足りません。不要なファイルを削除するなどして空き容量を増やしてから、");
     else text += S("失敗の詳細を確かめ、原因(フォルダの書き込み権限など)を取り除いてから、");
     text += S("もう一度同じフォルダに") + ss + S("すると、残りの処理を行って") + ss + S("を完了します。");

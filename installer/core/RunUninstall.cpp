@@ -355,15 +355,7 @@ void Runs::offerUninstallDetails() {
 
 // What was not removed, and what to do about it: it stays until the user removes it.
 QString Runs::unfinishedUninstallMessage() const {
-    const QString us = s_.unSetupString;
-    QString text = us + S("は完了していません。次の処理が失敗しました。") + kCrlf;
-    QStringList seen;
-    for (const QString& step : failedSteps) {
-        if (seen.contains(step)) continue;
-        seen << step;
-        text += S("　・") + step + S("(%1件)").arg(failedSteps.count(step)) + kCrlf;
-    }
-    return text + kCrlf + S("失敗の詳細を確かめてください。残ったファイルやフォルダは、不要であればファイルマネージャなどから直接削除してください。");
+    return failedStepsText(s_.unSetupString) + kCrlf + S("失敗の詳細を確かめてください。残ったファイルやフォルダは、不要であればファイルマネージャなどから直接削除してください。");
 }
 
 // The final page, then the restart. A scheduled delete (a flag, not a search of the log) asks
