@@ -28,6 +28,18 @@ namespace {
 
 using testsupport::waitMs;
 
+// A settings file as another editor left it, and what a run left there.
+bool putBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+// The window's place on the display, as a settings file the program saved holds it.
+const QByteArray kPlacement = "[Desktop]\r\nWindows.X=10\r\nWindows.Y=10\r\nWindows.XSize=500\r\nWindows.YSize=400\r\n";
+
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -523,14 +535,6 @@ TEST_F(ProgramTest, ScriptedRunsKeepTheSettingsFileOrSayWhyNot) {
     const QString settings = QDir(folder).filePath("Kodrixcd.ini");
     const QString text = QStringLiteral("[Options]\r\nBarHeight=77\r\nComntStr=全角　空白\r\n[Desktop]\r\n"
                                         "Windows.X=10\r\nWindows.Y=10\r\nWindows.XSize=500\r\nWindows.YSize=400\r\n");
-    auto readAll = [](const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    };
-    auto put = [](const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-    };
     const struct {
         const char* what;
         QByteArray bytes;
@@ -541,12 +545,12 @@ TEST_F(ProgramTest, ScriptedRunsKeepTheSettingsFileOrSayWhyNot) {
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.what);
-        ASSERT_TRUE(put(settings, f.bytes));
+        ASSERT_TRUE(putBytes(settings, f.bytes));
         // /QRV41 makes no symbol: nothing of the run is stored.
         EXPECT_EQ(run({"/QR2", "/QRV41", "/C:new", "ABC", "/EXIT"}), 1);
-        EXPECT_EQ(readAll(settings), f.bytes);
+        EXPECT_EQ(bytesOf(settings), f.bytes);
         ASSERT_EQ(run({"/C128", "/SAVE:" + root.filePath("x"), "ABC", "/EXIT"}), 0) << lastErr.toStdString();
-        const QByteArray after = readAll(settings);
+        const QByteArray after = bytesOf(settings);
         const QString back = f.utf16 ? QStringDecoder(QStringConverter::Utf16LE)(after) : kv::text::decodeAnsiOrUtf8(after);
         // The file's own line ends, also on the lines the run sets.
         const QString eol = f.utf16 ? QStringLiteral("\r\n") : QStringLiteral("\r");
@@ -567,7 +571,7 @@ TEST_F(ProgramTest, ScriptedRunsKeepTheSettingsFileOrSayWhyNot) {
     disk.fill();
     EXPECT_EQ(run({"/C128", "/SAVE:" + root.filePath("y"), "NEW", "/EXIT"}), 1);
     EXPECT_TRUE(lastErr.contains(QStringLiteral("設定ファイル「%1」に設定を保存できません: ").arg(settings))) << lastErr.toStdString();
-    EXPECT_EQ(readAll(disk.filePath("Kodrixcd.ini")), stored);
+    EXPECT_EQ(bytesOf(disk.filePath("Kodrixcd.ini")), stored);
 }
 
 // What a scripted run writes into the settings file the next start reads back the same: a name
@@ -575,14 +579,9 @@ TEST_F(ProgramTest, ScriptedRunsKeepTheSettingsFileOrSayWhyNot) {
 // cannot hold in a file read as UTF-8, a byte-order mark part-way through included.
 TEST_F(ProgramTest, ScriptedRunsLeaveASettingsFileTheNextStartReadsTheSame) {
     const QString settings = QDir(folder).filePath("Kodrixcd.ini");
-    const QByteArray placement = "[Desktop]\r\nWindows.X=10\r\nWindows.Y=10\r\nWindows.XSize=500\r\nWindows.YSize=400\r\n";
-    auto put = [](const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-    };
     for (const char* name : {"後藤 莉子", "莉子"}) {
         SCOPED_TRACE(name);
-        ASSERT_TRUE(put(settings, "[Options]\r\nCodeType=1\r\n" + placement));
+        ASSERT_TRUE(putBytes(settings, "[Options]\r\nCodeType=1\r\n" + kPlacement));
         ASSERT_EQ(run({"/QR2", "/SAVE:" + root.filePath("n"), QString::fromUtf8(name), "/EXIT"}), 0) << lastErr.toStdString();
         EXPECT_TRUE(lastErr.isEmpty()) << lastErr.toStdString();
         const kv::ini::IniFile back(settings);
@@ -595,8 +594,8 @@ TEST_F(ProgramTest, ScriptedRunsLeaveASettingsFileTheNextStartReadsTheSame) {
     }
     const QByteArray bom("\xEF\xBB\xBF");
     const QByteArray utf8 = QString::fromUtf8("[Extra]\r\nCode=𠮷ABC\r\nItem0=𠮷\r\nFont=😀Sans\r\nName=Renée\r\n").toUtf8() +
-                            bom + "[Options]\r\nCodeType=1\r\n" + placement;
-    ASSERT_TRUE(put(settings, utf8));
+                            bom + "[Options]\r\nCodeType=1\r\n" + kPlacement;
+    ASSERT_TRUE(putBytes(settings, utf8));
     ASSERT_EQ(run({"/C128", "/SAVE:" + root.filePath("u"), "ABC", "/EXIT"}), 0) << lastErr.toStdString();
     QFile f(settings);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -617,15 +616,6 @@ TEST_F(ProgramTest, ScriptedRunsLeaveASettingsFileTheNextStartReadsTheSame) {
 // start. A code of half-width kana beside a letter stays CP932 and reads back as run.
 TEST_F(ProgramTest, AScriptedRunChangesOnlyTheLinesOfTheSettingsItSets) {
     const QString settings = QDir(folder).filePath("Kodrixcd.ini");
-    const QByteArray placement = "[Desktop]\r\nWindows.X=10\r\nWindows.Y=10\r\nWindows.XSize=500\r\nWindows.YSize=400\r\n";
-    auto put = [](const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-    };
-    auto readAll = [](const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    };
     const struct {
         const char* what;
         QByteArray user;  // a section the programs never set
@@ -637,19 +627,19 @@ TEST_F(ProgramTest, AScriptedRunChangesOnlyTheLinesOfTheSettingsItSets) {
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.what);
-        ASSERT_TRUE(put(settings, f.user + "[Options]\r\nCodeType=1\r\n" + placement));
+        ASSERT_TRUE(putBytes(settings, f.user + "[Options]\r\nCodeType=1\r\n" + kPlacement));
         ASSERT_EQ(run({"/QR2", "/SAVE:" + root.filePath("k"), QString::fromUtf8(f.code), "/EXIT"}), 0) << lastErr.toStdString();
         EXPECT_TRUE(lastErr.isEmpty()) << lastErr.toStdString();
-        const QByteArray after = readAll(settings);
+        const QByteArray after = bytesOf(settings);
         EXPECT_TRUE(after.startsWith(f.user + "[Options]\r\n")) << after.toStdString();
-        EXPECT_TRUE(after.contains(placement)) << after.toStdString();
+        EXPECT_TRUE(after.contains(kPlacement)) << after.toStdString();
         const kv::ini::IniFile back(settings);
         ASSERT_FALSE(back.refused()) << back.refusalText().toStdString();
         EXPECT_EQ(back.readString("Desktop", "LastStr", {}), QString::fromUtf8(f.code));
         // The next start reads it: a run that draws nothing stores nothing.
         EXPECT_EQ(run({"/QR2", "/QRV41", "ABC", "/EXIT"}), 1);
         EXPECT_FALSE(lastErr.contains(QString::fromUtf8("ファイルを直してから起動してください"))) << lastErr.toStdString();
-        EXPECT_EQ(readAll(settings), after);
+        EXPECT_EQ(bytesOf(settings), after);
     }
 }
 
