@@ -239,8 +239,8 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
                   {Text(P[1]), NowText(number, now), TextOrEmpty(P[2]), TextOrEmpty(P[3])});
     case 1013:
         // The person's open stay, of which the schema allows one: what an entry refused by it
-        // names.
-        return st(number, QStringLiteral("SELECT in_date FROM inout WHERE id = ? AND out_date IS NULL"),
+        // names. Letter case ignored, as the rule that refused it ignores it.
+        return st(number, QStringLiteral("SELECT in_date FROM inout WHERE id = ? COLLATE NOCASE AND out_date IS NULL"),
                   {Text(P[1])});
     case 14: {
         // Only an open stay that has begun is closed: an exit never lands before its entry, nor
@@ -315,6 +315,15 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
             "UNION ALL SELECT in_date, out_date FROM inout WHERE id = ? AND in_date > ? ORDER BY 1 LIMIT 1"),
             {Text(P[1]), start, Text(P[1]), start});
     }
+    case 1046:
+        // The stay import: the person's latest finished stay that begins before the end of a
+        // finished stay being imported (other than the stay of the same start, which it
+        // replaces). Finished stays of one person never overlap one another, so this one ends
+        // last of them: when it ends before the imported stay begins, none overlaps it.
+        return st(number, QStringLiteral(
+            "SELECT in_date, out_date FROM inout WHERE id = ? AND in_date < ? AND in_date <> ? "
+            "AND out_date IS NOT NULL ORDER BY in_date DESC LIMIT 1"),
+            {Text(P[1]), DateTime(number, P[3], "out_date"), DateTime(number, P[2], "in_date")});
     default:
         return absenceOrMessage(number, P, now);
     }
