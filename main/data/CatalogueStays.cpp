@@ -315,15 +315,6 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
             "UNION ALL SELECT in_date, out_date FROM inout WHERE id = ? AND in_date > ? ORDER BY 1 LIMIT 1"),
             {Text(P[1]), start, Text(P[1]), start});
     }
-    case 1046:
-        // The stay import: the person's latest finished stay that begins before the end of a
-        // finished stay being imported (other than the stay of the same start, which it
-        // replaces). Finished stays of one person never overlap one another, so this one ends
-        // last of them: when it ends before the imported stay begins, none overlaps it.
-        return st(number, QStringLiteral(
-            "SELECT in_date, out_date FROM inout WHERE id = ? AND in_date < ? AND in_date <> ? "
-            "AND out_date IS NOT NULL ORDER BY in_date DESC LIMIT 1"),
-            {Text(P[1]), DateTime(number, P[3], "out_date"), DateTime(number, P[2], "in_date")});
     default:
         return absenceOrMessage(number, P, now);
     }

@@ -77,7 +77,6 @@ enum Stmt : int {
     StmtLeavesOfStays = 1043,
     StmtOpenStayBefore = 1044,
     StmtStayEndingAfter = 1045,
-    StmtFinishedStayBefore = 1046,
     // The journal of an import stored in steps (ImportJournal.cpp).
     StmtJournalCreate = 2001,
     StmtJournalIndex = 2002,

@@ -152,14 +152,7 @@ void InOutImport::refuseOverlapsInFile(const std::vector<Stay>& stays) {
 // open would hide it (the next exit becomes an entry, and the open one is counted present for
 // ever), and an open one imported before a later stay would be hidden by it. Looked up in the
 // step that writes, so stays stored meanwhile count too.
-// A finished stay imported over a finished one stored would count the same time twice, as two
-// in the file would.
 void InOutImport::refuseOverlap(const Stay& st) const {
-    if (!st.end.isNull()) {
-        const Rows finished = db_.query(GetSQL(StmtFinishedStayBefore, st.upperId, st.start, st.end));
-        if (!finished.empty() && finished.text(0, 1).left(19) > CanonicalDateTime(st.start))
-            refuse(QStringLiteral("Overlaps the stay from %1").arg(finished.text(0, 0)), st.line);
-    }
     const Rows other = st.end.isNull() ? db_.query(GetSQL(StmtStayEndingAfter, st.upperId, st.start))
                                        : db_.query(GetSQL(StmtOpenStayBefore, st.upperId, st.start, st.end));
     if (other.empty()) return;
