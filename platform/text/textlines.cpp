@@ -60,8 +60,9 @@ std::optional<QByteArray> encode(const QString& text, const FileForm& form) {
     switch (form.kind) {
     case FileForm::Undecided:
     case FileForm::Cp932: {
+        // A character CP932 writes as another one (〜 as the bytes of ～) is none it holds.
         QByteArray b;
-        if (!toCp932(text, b)) return std::nullopt;
+        if (!toCp932(text, b) || fromCp932(b) != text) return std::nullopt;
         return b;
     }
     case FileForm::Utf8:
@@ -165,9 +166,20 @@ std::optional<QByteArray> WriteLines(const std::vector<FileLine>& lines, const F
         failed.line = firstNotReadBack(*bytes, lines);
         failed.readsOther = failed.line >= 0;
         if (failed.readsOther) {
-            // The blame is the first line set: the lines kept read otherwise only because of it.
-            const auto set = std::find_if(lines.begin(), lines.end(), [](const FileLine& l) { return !l.kept; });
-            if (set != lines.end()) failed.line = set - lines.begin();
+            // The blame is a line set: the first that reads otherwise, or else the first beyond
+            // ASCII (ASCII reads alike both ways), the lines kept reading otherwise only because
+            // of it.
+            const auto set = [&](auto holds) {
+                return std::find_if(lines.begin(), lines.end(), [&](const FileLine& l) { return !l.kept && holds(l); });
+            };
+            const auto beyondAscii = set([](const FileLine& l) {
+                return std::any_of(l.text.begin(), l.text.end(), [](QChar c) { return c.unicode() >= 0x80; });
+            });
+            if (failed.line >= qsizetype(lines.size()) || lines[size_t(failed.line)].kept) {
+                if (beyondAscii != lines.end()) failed.line = beyondAscii - lines.begin();
+                else if (const auto first = set([](const FileLine&) { return true; }); first != lines.end())
+                    failed.line = first - lines.begin();
+            }
             bytes.reset();
         }
     }
@@ -187,7 +199,14 @@ std::optional<QByteArray> WriteLines(const std::vector<FileLine>& lines, const F
 
 QString FirstUnholdable(const FileForm& form, const QString& text) {
     if (QString lone = loneSurrogate(text); !lone.isEmpty()) return lone;
-    return form.kind == FileForm::Cp932 ? firstWithoutCp932Form(text) : QString();
+    if (form.kind != FileForm::Cp932) return {};
+    if (QString none = firstWithoutCp932Form(text); !none.isEmpty()) return none;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        if (!encode(text.mid(i, n), form)) return text.mid(i, n);
+        i += n;
+    }
+    return {};
 }
 
 QString FormName(const FileForm& form) {

@@ -356,6 +356,9 @@ TEST(IniFile, AValueTheFileCannotHoldIsRefusedByName) {
     } cases[] = {
         {"CP932, an emoji", cp932, "A😀", "[Desktop] LastStr の値「A😀」の文字「😀」（U+1f600）は、このファイルの文字コード（CP932）では書けません。", false},
         {"CP932, an accented letter", cp932, "Renée", "の文字「é」（U+00e9）は、このファイルの文字コード（CP932）では書けません。", false},
+        // CP932 writes 〜 as the bytes of ～, which read back as that other character.
+        {"CP932, a wave dash", cp932, "A〜B", "の文字「〜」（U+301c）は、このファイルの文字コード（CP932）では書けません。", false},
+        {"ASCII, a wave dash", ascii, "A〜B", nullptr, true},
         // 逕ｰ荳ｭ in CP932 is the UTF-8 of 田中: the file would read as UTF-8.
         {"CP932 of ﾅｵA, a value whose CP932 reads as UTF-8", nick, "逕ｰ荳ｭ", "[Desktop] LastStr の値「逕ｰ荳ｭ」を書くと、このファイル（CP932）はほかの文字として読まれてしまうため書けません", false},
         {"CP932 of ﾅｵA, half-width kana beside letters", nick, "ﾐｷB", nullptr, false},
@@ -387,6 +390,14 @@ TEST(IniFile, AValueTheFileCannotHoldIsRefusedByName) {
         EXPECT_EQ(back.sections(), ini.sections());
     }
     EXPECT_EQ(IniFile(writeFile(dir, cp932)).firstUnsaveable(QString::fromUtf8("ab😀c")), QString::fromUtf8("😀"));
+    EXPECT_EQ(IniFile(writeFile(dir, cp932)).firstUnsaveable(QString::fromUtf8("a〜c")), QString::fromUtf8("〜"));
+    // Of several values set, the one that makes the file read otherwise is named, not the first.
+    IniFile two(writeFile(dir, nick));
+    two.writeString("Options", "CodeType", "2");
+    two.writeString("Desktop", "LastStr", QString::fromUtf8("逕ｰ荳ｭ"));
+    QString error;
+    EXPECT_FALSE(two.save({}, IniFile::Encoding::AsRead, &error));
+    EXPECT_TRUE(error.contains(QString::fromUtf8("[Desktop] LastStr の値「逕ｰ荳ｭ」"))) << qPrintable(error);
     EXPECT_TRUE(IniFile(writeFile(dir, ascii)).firstUnsaveable(QString::fromUtf8("ab😀c")).isEmpty());
 }
 
