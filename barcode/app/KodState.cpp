@@ -128,13 +128,15 @@ QString WriteKodState(TIniGT& ini, const KodState& s) {
     // A refused level selects none: the stored one stays for the next start.
     if (s.qrLevel >= 0) ini.WriteInteger(kOptions, QStringLiteral("QRErrLebel"), s.qrLevel);
     if (!ini.EndUpdate()) return SettingsWriteFailure(ini.Path(), ini.LastWriteError());
+    // Both refusals are told when both happen: each names what stayed unsaved.
+    QStringList told;
     if (!commentRefusal.isEmpty())
-        return QStringLiteral("%1。設定ファイル「%2」にコメントは保存していません（ほかの設定は保存しました）")
-            .arg(commentRefusal, QDir::toNativeSeparators(ini.Path()));
+        told << QStringLiteral("%1。設定ファイル「%2」にコメントは保存していません（ほかの設定は保存しました）")
+                    .arg(commentRefusal, QDir::toNativeSeparators(ini.Path()));
     if (!unsaveableCode.isEmpty())
-        return QStringLiteral("コードの文字「%1」は設定ファイルに保存できません。設定ファイル「%2」にコードは保存していません（ほかの設定は保存しました）")
-            .arg(unsaveableCode, QDir::toNativeSeparators(ini.Path()));
-    return {};
+        told << QStringLiteral("コードの文字「%1」は設定ファイルに保存できません。設定ファイル「%2」にコードは保存していません（ほかの設定は保存しました）")
+                    .arg(unsaveableCode, QDir::toNativeSeparators(ini.Path()));
+    return told.join(QLatin1Char('\n'));
 }
 
 bool ApplyOptionToState(KodState& s, const OptionAction& a) {

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include "platform/text/cp932.h"
 #include <vector>
 
 #include "barcode/app/ScriptedRun.h"
@@ -737,6 +739,33 @@ TEST_F(WindowTest, SettingsValuesNeverBreakTheirLine) {
     EXPECT_EQ(ini.readString("HistoryEx1", "0", "?"), "ABC[Injected]Key=1CodeType=7X");
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QString::fromUtf8("コメントに改行があります: 設定ファイルに保存できません。"))) << boxes[0].toStdString();
+}
+
+// A code the settings file's encoding cannot hold and a comment that cannot be stored, at one
+// close: the box tells both, and the rest is stored.
+TEST_F(WindowTest, ACodeAndACommentBothRefusedAreBothTold) {
+    QByteArray cp932;
+    ASSERT_TRUE(kv::text::toCp932(QString::fromUtf8("[Options]\r\nComntStr=後藤\r\n"), cp932));
+    {
+        QFile f(dir.filePath("Kodrixcd.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(cp932) == cp932.size());
+    }
+    QStringList boxes;
+    dialogs = [&boxes](QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d)) boxes << box->text();
+        return int(QDialog::Accepted);
+    };
+    TKodCode& k = open();
+    k.EditCode->setText(QString::fromUtf8("A😀"));
+    k.ComntStr->setText("a\nb");
+    k.CdType->setCurrentIndex(2);
+    closeForGood();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QString::fromUtf8("コメントに改行があります"))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QString::fromUtf8("コードの文字「😀」"))) << boxes[0].toStdString();
+    const kv::ini::IniFile ini(dir.filePath("Kodrixcd.ini"));
+    EXPECT_EQ(ini.readString("Options", "ComntStr", "?"), QString::fromUtf8("後藤"));
+    EXPECT_EQ(ini.readString("Options", "CodeType", "?"), "2");
 }
 
 // Numbers read from the settings file outside their fields' ranges are their defaults.
