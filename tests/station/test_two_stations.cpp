@@ -124,6 +124,7 @@ TEST_F(TwoStations, AQuestionUpAtBothStationsRecordsThePassOnce) {
         here->prompts.whileTargetUp = otherPasses;
         here->prompts.whileMethodUp = otherPasses;
 
+        const qsizetype logged = kptest::TodaysLog().size();
         const kp::PassResult result = here->typed("P07");
         EXPECT_EQ(otherResult.end, kp::PassEnd::Normal) << other->view.boxes.join(" / ").toStdString();
         EXPECT_EQ(otherResult.decision, QString::fromLatin1(c.otherDecision));
@@ -137,7 +138,8 @@ TEST_F(TwoStations, AQuestionUpAtBothStationsRecordsThePassOnce) {
         EXPECT_EQ(stayRows("P07"), c.rows);
         EXPECT_EQ(leaves("P07").size(), size_t(c.leaves));
         EXPECT_EQ(total("P07"), stays("P07").text(0, 2).toLongLong());  // points added once, if at all
-        EXPECT_TRUE(kptest::TodaysLog().contains("ID=P07")) << "the pass that recorded nothing is in the log";
+        EXPECT_TRUE(kptest::TodaysLog().mid(logged).contains(QStringLiteral("待つ間に記録が変わったため記録せず ID=P07")))
+            << "the pass that recorded nothing is in the log";
     }
 }
 
