@@ -1,5 +1,7 @@
 #include "main/settings/EnhanceSettings.h"
 
+#include <algorithm>
+
 #include "main/data/Settings.h"
 #include "main/data/TextTables.h"
 
@@ -21,6 +23,14 @@ EnhanceState EnhanceSettings::FromSettings(const Settings& s) {
     e.Check7 = s.whole(CMethod) == 1;
     e.Check4 = s.whole(Log) == 1;
     return e;
+}
+
+// Compared as the rows they write: a box holds what the frame shows when it would write the same.
+bool EnhanceSettings::Changed(EnhanceFrame frame, const EnhanceState& state, const Settings& loaded) {
+    const std::vector<SettingWrite> now = Rows(frame, state);
+    const std::vector<SettingWrite> shown = Rows(frame, FromSettings(loaded));
+    return !std::equal(now.begin(), now.end(), shown.begin(), shown.end(),
+                       [](const SettingWrite& a, const SettingWrite& b) { return a.value == b.value; });
 }
 
 std::vector<SettingWrite> EnhanceSettings::Rows(EnhanceFrame frame, const EnhanceState& e) {

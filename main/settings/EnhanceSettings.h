@@ -27,6 +27,9 @@ public:
     static EnhanceState FromSettings(const Settings& settings);
     // The rows of a frame; the writer checks the capacity and the wait by their declarations.
     static std::vector<SettingWrite> Rows(EnhanceFrame frame, const EnhanceState& state);
+    // Whether the frame's rows would be written with other values than the frame shows after
+    // loading `loaded`: what a close asks about.
+    static bool Changed(EnhanceFrame frame, const EnhanceState& state, const Settings& loaded);
     // Of the frame's rows only those that differ from what `loaded` (the rows the frame was
     // loaded from) holds, each while the table still holds what was loaded (ChangedRows).
     static SaveOutcome Save(Database& db, EnhanceFrame frame, const EnhanceState& state, const Settings& loaded);

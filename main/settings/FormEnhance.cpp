@@ -196,11 +196,7 @@ void FormEnhance::Command4_Click() { save(EnhanceFrame::Log); }
 // A frame shows what it was loaded from (a save loads it again): it holds changes when its rows
 // would be written with other values.
 bool FormEnhance::changed(EnhanceFrame frame) const {
-    const std::vector<SettingWrite> now = EnhanceSettings::Rows(frame, state());
-    const std::vector<SettingWrite> shown =
-        EnhanceSettings::Rows(frame, EnhanceSettings::FromSettings(loaded_[size_t(frame)]));
-    return !std::equal(now.begin(), now.end(), shown.begin(), shown.end(),
-                       [](const SettingWrite& a, const SettingWrite& b) { return a.value == b.value; });
+    return EnhanceSettings::Changed(frame, state(), loaded_[size_t(frame)]);
 }
 
 bool FormEnhance::hasUnsavedChanges() const {

@@ -568,10 +568,7 @@ std::array<QString, 3> FormParam::codes() const { return {Text1->text(), Text2->
 // FromSettings makes them, after the load, a save or a refusal for another program's change.
 bool FormParam::sectionChanged(ParamSection section) const {
     if (section == ParamSection::Password) return codes() != savedCodes_;
-    const ParamState shown = ParamSettings::FromSettings(loaded_[at(section)]);
-    ParamState now = shown;
-    ParamSettings::TakeSection(section, now, state());
-    return !(now == shown);
+    return ParamSettings::SectionChanged(section, state(), loaded_[at(section)]);
 }
 
 bool FormParam::hasUnsavedChanges() const {

@@ -104,11 +104,7 @@ bool FormTarget::save() {
 }
 
 // The screen shows what it was loaded from; a save loads it again.
-bool FormTarget::hasUnsavedChanges() const {
-    const TargetState now = typed();
-    const TargetState shown = TargetSettings::FromSettings(loaded_);
-    return now.names != shown.names || now.style != shown.style;
-}
+bool FormTarget::hasUnsavedChanges() const { return TargetSettings::Changed(typed(), loaded_); }
 
 // A save refused for another program's change shows that program's names: the screen stays open.
 bool FormTarget::saveChanges() { return save() && !hasUnsavedChanges(); }

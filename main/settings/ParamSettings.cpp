@@ -263,6 +263,13 @@ void ParamSettings::TakeSection(ParamSection section, ParamState& into, const Pa
     }
 }
 
+bool ParamSettings::SectionChanged(ParamSection section, const ParamState& state, const Settings& loaded) {
+    const ParamState shown = FromSettings(loaded);
+    ParamState now = shown;
+    TakeSection(section, now, state);
+    return !(now == shown);
+}
+
 SaveOutcome ParamSettings::Save(Database& db, ParamSection section, ParamState& p, const Settings& loaded) {
     if (const QString reason = Refusal(section, p); !reason.isEmpty()) return SaveOutcome::Refused(reason);
     ParamState stored = p;

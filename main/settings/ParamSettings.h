@@ -87,6 +87,9 @@ public:
     static SaveOutcome Save(Database& db, ParamSection section, ParamState& state, const Settings& loaded);
     // Copies the inputs of one section from `from` into `into`.
     static void TakeSection(ParamSection section, ParamState& into, const ParamState& from);
+    // Whether the section's inputs in `state` differ from what the section shows after loading
+    // `loaded`: what a close asks about (the password section keeps no rows to compare).
+    static bool SectionChanged(ParamSection section, const ParamState& state, const Settings& loaded);
 
     // The two sound boxes; why the text of one cannot be saved (empty: it can). A path of an
     // existing file is the file itself, anything else names the file of its base name in sound/,

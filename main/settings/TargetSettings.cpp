@@ -15,6 +15,8 @@ TargetState TargetSettings::FromSettings(const Settings& s) {
     return t;
 }
 
+bool TargetSettings::Changed(const TargetState& state, const Settings& loaded) { return !(state == FromSettings(loaded)); }
+
 SaveOutcome TargetSettings::Save(Database& db, const TargetState& t, const Settings& loaded) {
     if (t.names[0].isEmpty()) return {34, {}};
     std::vector<SettingWrite> rows;

@@ -14,6 +14,7 @@ class Settings;
 struct TargetState {
     std::array<QString, kPurposes> names;  // index 0 is code 00001
     int style = -1;                        // 0 "TEXT", 1 "BUTTON", -1 none selected
+    bool operator==(const TargetState&) const = default;
 };
 
 class TargetSettings {
@@ -26,6 +27,8 @@ public:
     // keys are passed over, as the station passes them; STYLE "TEXT" selects the typed code, any
     // other value the buttons.
     static TargetState FromSettings(const Settings& settings);
+    // Whether the screen holds other than it shows after loading `loaded`: what a close asks about.
+    static bool Changed(const TargetState& state, const Settings& loaded);
     // MsgText 34 when code 00001 has no name, MsgText 31 naming a name longer than kNameLength
     // (nothing is written then). Otherwise of the forty rows and the style row
     // (each inserted when missing) those that differ from what `loaded` (the rows the screen was

@@ -16,6 +16,9 @@
 #include "main/settings/FormLabel.h"
 #include "main/settings/FormParam.h"
 #include "main/settings/FormTarget.h"
+#include "main/settings/EnhanceSettings.h"
+#include "main/settings/ParamSettings.h"
+#include "main/settings/TargetSettings.h"
 #include "main/shell/FormLogin.h"
 #include "main/shell/FormParent.h"
 #include "main/shell/Screens.h"
@@ -146,6 +149,35 @@ TEST_F(UnsavedSettings, ClosingAsksToSaveDiscardOrStay) {
             if (c.otherChanged) EXPECT_TRUE(messages[1].startsWith(kp::MsgText(31))) << messages[1].toStdString();
         }
     }
+}
+
+// What a close asks about, without a screen: a section or frame holds changes only where its own
+// values differ from what it was loaded from, and a value set back is no change.
+TEST_F(UnsavedSettings, ChangesAreThoseOfTheSectionItself) {
+    kp::RawSql(kp::Db()).execute("INSERT OR REPLACE INTO Ini (KEY1, KEY2, value1, value2) VALUES ('SYSTEM', 'NAME1', 'Gate', '')");
+    const kp::Settings loaded = kp::Settings::Load();
+
+    kp::ParamState param = kp::ParamSettings::FromSettings(loaded);
+    EXPECT_FALSE(kp::ParamSettings::SectionChanged(kp::ParamSection::CardNames, param, loaded));
+    param.Name1 = "Hall";
+    EXPECT_TRUE(kp::ParamSettings::SectionChanged(kp::ParamSection::CardNames, param, loaded));
+    EXPECT_FALSE(kp::ParamSettings::SectionChanged(kp::ParamSection::Mail, param, loaded));
+    param.Name1 = "Gate";
+    EXPECT_FALSE(kp::ParamSettings::SectionChanged(kp::ParamSection::CardNames, param, loaded));
+
+    kp::EnhanceState enhance = kp::EnhanceSettings::FromSettings(loaded);
+    EXPECT_FALSE(kp::EnhanceSettings::Changed(kp::EnhanceFrame::Leaving, enhance, loaded));
+    enhance.Text4 = "Welcome back";
+    EXPECT_TRUE(kp::EnhanceSettings::Changed(kp::EnhanceFrame::Leaving, enhance, loaded));
+    EXPECT_FALSE(kp::EnhanceSettings::Changed(kp::EnhanceFrame::Capacity, enhance, loaded));
+
+    kp::TargetState target = kp::TargetSettings::FromSettings(loaded);
+    EXPECT_FALSE(kp::TargetSettings::Changed(target, loaded));
+    target.style = target.style == 0 ? 1 : 0;
+    EXPECT_TRUE(kp::TargetSettings::Changed(target, loaded));
+    target = kp::TargetSettings::FromSettings(loaded);
+    target.names[4] += "x";
+    EXPECT_TRUE(kp::TargetSettings::Changed(target, loaded));
 }
 
 // Opened and closed untouched, no screen asks.
