@@ -71,7 +71,6 @@ void Percentiles(benchmark::State& state, std::vector<double>& ms) {
 // Starts each benchmark from the same rows and the same clock.
 void Reset() {
     g_now = kEnd;
-    kp::RawSql(kp::Db()).execute(QStringLiteral("DELETE FROM inout WHERE in_date >= ?"), {kp::CanonicalDateTime(kEnd)});
     kpbench::ReopenLastHalfDay(kp::Db(), kEnd);
 }
 

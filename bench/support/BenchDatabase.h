@@ -133,9 +133,12 @@ inline void FillRegisterAndStays(kp::Database& db, const StayFill& f) {
                  timer.elapsed() / 1000.0);
 }
 
-// Each person's latest stay of the half day before `end` open again (a person has one open stay
-// at most), every other stay closed as it was made.
+// The rows as made, in one transaction (a run stopped half-way leaves them whole): what a run
+// added from `end` on removed, each person's latest stay of the half day before `end` open again
+// (a person has one open stay at most), every other stay closed as it was made.
 inline void ReopenLastHalfDay(kp::Database& db, const QDateTime& end) {
+    kp::Transaction tx(db);
+    kp::RawSql(db).execute(QStringLiteral("DELETE FROM inout WHERE in_date >= ?"), {kp::CanonicalDateTime(end)});
     kp::RawSql(db).execute(QStringLiteral(
         "UPDATE inout SET out_date = strftime('%Y/%m/%d %H:%M:%S', replace(in_date, '/', '-'), '+20 minutes'), "
         "stamp = 3 WHERE out_date IS NULL AND EXISTS "
@@ -144,6 +147,7 @@ inline void ReopenLastHalfDay(kp::Database& db, const QDateTime& end) {
         "UPDATE inout SET out_date = NULL, stamp = 0 WHERE in_date >= ? AND NOT EXISTS "
         "(SELECT 1 FROM inout l WHERE l.id = inout.id AND l.in_date > inout.in_date)"),
         {kp::CanonicalDateTime(end.addSecs(-12 * 3600))});
+    tx.commit();
 }
 
 // The station's database at a size: `people` people in one department and `stays` stays, one
@@ -157,9 +161,7 @@ inline kp::Database& OpenStationDatabase(const QString& folder, const QString& f
     QFile::copy(QStringLiteral(KELVARA_SOURCE_DIR "/data/Label.ini"), folder + "/Label.ini");
     const bool reuse = QFile::exists(file);
     kp::Database& db = OpenBenchDatabase(folder, file, std::move(clock));
-    const QString endText = kp::CanonicalDateTime(end);
     if (reuse) {
-        kp::RawSql(db).execute(QStringLiteral("DELETE FROM inout WHERE in_date >= ?"), {endText});
         ReopenLastHalfDay(db, end);
         kp::EnsureIndexes(db);
         kp::LoadLabelIni();
