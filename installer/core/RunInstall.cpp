@@ -217,17 +217,17 @@ bool Runs::copyOne(const QString& raw, int& diskNo, int& done, qint64& doneBytes
         result = copy ? CopyOneFile(c_, source, e.target) : kOk;
     }
     ++done;
-    if (result == kSharingViolation) {
-        in_.lockedReplaced = true;
-        ReplaceAtRestart(c_, source, e.target);
-    }
-    if (result == kOk || result == kSharingViolation) {
+    // A file in use is replaced at the next login; one that cannot wait for it is not copied.
+    const bool waits = result == kSharingViolation && ReplaceAtRestart(c_, source, e.target);
+    in_.lockedReplaced = in_.lockedReplaced || waits;
+    if (result == kOk || waits) {
         in_.lists[kFiles] << e.target + optionText;
         in_.owned << Guard::resolve(e.target);
         if (result == kOk) noteLauncher(e.target);
         if (HasOption(e.options, 'R') && QFileInfo::exists(e.target)) RegisterComFile(c_, e.target, true);
     } else {
-        fail(S("<File> "), e.target, result);
+        fail(S("<File> "), e.target, result,
+             result == kSharingViolation ? ErrorText(result) + S("次のログインで置き換える登録もできませんでした。") : QString());
     }
     if (e.compressed && expanded) DeleteOneFile(c_, source);
     doneBytes += std::max<qint64>(QFileInfo(compressedSource).size(), 1);
