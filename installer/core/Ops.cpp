@@ -524,6 +524,7 @@ bool ReplaceAtRestart(const OpsContext& c, const QString& source, const QString&
     }
     QDir().mkpath(c.folders.win);
     if (CopyOneFile(c, source, temp) != kOk || !Pending(c).addMove(temp, target)) {
+        QFile::remove(temp);  // nothing will move it: no copy left behind in the installer's folder
         c.ask(QStringLiteral("MoveFileEx関数が失敗しました。"), QStringLiteral("内部エラー"), kMbIconExclamation);
         return false;
     }

@@ -210,14 +210,19 @@ bool Registry::transform(Root root, const QString& key, const QString& name,
     });
 }
 
-bool Registry::deleteKey(Root root, const QString& key) {
+bool Registry::mayDelete(Root root, const QString& key) const {
     const QString k = normKey(key);
     const qsizetype depth = k.split('\\', Qt::SkipEmptyParts).size();
     // The classes an association adds are one level deep: ".ext" and "ext_auto_file".
     const bool association = root == Root::ClassesRoot && depth >= 1 &&
         (k.startsWith('.') || k.section('\\', 0, 0).endsWith(QLatin1String("_auto_file"), Qt::CaseInsensitive));
     if (depth <= 2 && !association) return false;
-    if (k.compare(kUninstallRoot, Qt::CaseInsensitive) == 0) return false;
+    return k.compare(kUninstallRoot, Qt::CaseInsensitive) != 0;
+}
+
+bool Registry::deleteKey(Root root, const QString& key) {
+    if (!mayDelete(root, key)) return false;
+    const QString k = normKey(key);
     return modify(root, [&](QJsonObject& hive) {
         QStringList doomed;
         for (auto it = hive.begin(); it != hive.end(); ++it)

@@ -66,6 +66,8 @@ public:
     // list itself, so a faulty record can never wipe a whole branch; only the classes of a file
     // association (".ext", "ext_auto_file") may be shallower.
     bool deleteKey(Root root, const QString& key);
+    // False for the keys deleteKey never deletes (shallow ones, the uninstall list itself).
+    bool mayDelete(Root root, const QString& key) const;
 
     static constexpr qint64 kHiveLimit = kv::file::kIniLimit;
 

@@ -73,10 +73,11 @@ void Runs::fail(const QString& tag, const QString& item, int code, const QString
         {S("<Folder> "), S("フォルダの作成")}, {S("<File> "), S("ファイルのコピー")}, {S("<ShortCut> "), S("ショートカットの作成")},
         {S("<IniFile> "), S("INIファイルの設定")}, {S("<AddDeleteFile> "), S("削除するファイルの登録")},
         {S("<SetupFile> "), S("記録の更新")}, {S("<UnSetupFile> "), S("記録の更新")}, {S("<Menu> "), S("ショートカットの作成")},
-        {S("<Registry> "), S("レジストリキーの作成")}};
+        {S("<Registry> "), S("レジストリキーの作成")}, {S("<Relate> "), S("関連付けの設定")}};
     static const QHash<QString, QString> unsteps = {
         {S("<Folder> "), S("フォルダの削除")}, {S("<File> "), S("ファイルの削除")}, {S("<ShortCut> "), S("ショートカットの削除")},
-        {S("<SetupFolder> "), S("インストールフォルダの削除")}};
+        {S("<SetupFolder> "), S("インストールフォルダの削除")}, {S("<Registry> "), S("レジストリの削除")},
+        {S("<SetupFile> "), S("記録の更新")}};
     failedSteps << (c_.uninstallMode ? unsteps : steps).value(tag, tag.trimmed());
     diskFull = diskFull || code == kDiskFull || code == kHandleDiskFull;
 }

@@ -148,6 +148,7 @@ private:
     void deleteRegistryKeys();
     void restoreAssociations();
     void deleteUninstallEntry();
+    void removeKey(Root root, const QString& key, const QString& shown);
     void deleteInstallFolder();
     void removeFoldersAbove();
     void removeDataSourcesAndBus();

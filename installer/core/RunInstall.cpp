@@ -217,17 +217,17 @@ bool Runs::copyOne(const QString& raw, int& diskNo, int& done, qint64& doneBytes
         result = copy ? CopyOneFile(c_, source, e.target) : kOk;
     }
     ++done;
-    if (result == kSharingViolation) {
-        in_.lockedReplaced = true;
-        ReplaceAtRestart(c_, source, e.target);
-    }
-    if (result == kOk || result == kSharingViolation) {
+    // A file in use is replaced at the next login; one that cannot wait for it is not copied.
+    const bool waits = result == kSharingViolation && ReplaceAtRestart(c_, source, e.target);
+    in_.lockedReplaced = in_.lockedReplaced || waits;
+    if (result == kOk || waits) {
         in_.lists[kFiles] << e.target + optionText;
         in_.owned << Guard::resolve(e.target);
         if (result == kOk) noteLauncher(e.target);
         if (HasOption(e.options, 'R') && QFileInfo::exists(e.target)) RegisterComFile(c_, e.target, true);
     } else {
-        fail(S("<File> "), e.target, result);
+        fail(S("<File> "), e.target, result,
+             result == kSharingViolation ? ErrorText(result) + S("次のログインで置き換える登録もできませんでした。") : QString());
     }
     if (e.compressed && expanded) DeleteOneFile(c_, source);
     doneBytes += std::max<qint64>(QFileInfo(compressedSource).size(), 1);
@@ -405,7 +405,11 @@ bool Runs::makeAssociations() {
                    S("関連付けの確認"), kMbYesNo | kMbIconQuestion) != kIdYes)
             continue;
         const QString dotKey = '.' + r.extension;
-        c_.registry.createKey(Root::ClassesRoot, dotKey);
+        errno = 0;
+        if (!c_.registry.createKey(Root::ClassesRoot, dotKey)) {
+            fail(S("<Relate> "), S("(Class)") + dotKey, writeFailure(), c_.registry.refusalText());
+            continue;
+        }
         bool saved = false;
         for (const QString& item : in_.restore)
             saved = saved || GetField(item, ',', 1).compare(r.extension, Qt::CaseInsensitive) == 0;
@@ -414,11 +418,15 @@ bool Runs::makeAssociations() {
             in_.restore << r.extension + ',' + (previous ? previous->text : QString());
         }
         const QString cls = r.extension + S("_auto_file");
-        c_.registry.setValue(Root::ClassesRoot, dotKey, {}, RegValue::str(cls));
-        c_.registry.setValue(Root::ClassesRoot, cls, {}, RegValue::str(r.description));
-        c_.registry.setValue(Root::ClassesRoot, cls + S("\\DefaultIcon"), {}, RegValue::str(r.icon));
-        c_.registry.setValue(Root::ClassesRoot, cls + S("\\shell\\") + r.verb + S("\\command"), {}, RegValue::str(r.command));
-        step_ = S("完了");
+        errno = 0;
+        if (!c_.registry.setValue(Root::ClassesRoot, dotKey, {}, RegValue::str(cls)) ||
+            !c_.registry.setValue(Root::ClassesRoot, cls, {}, RegValue::str(r.description)) ||
+            !c_.registry.setValue(Root::ClassesRoot, cls + S("\\DefaultIcon"), {}, RegValue::str(r.icon)) ||
+            !c_.registry.setValue(Root::ClassesRoot, cls + S("\\shell\\") + r.verb + S("\\command"), {}, RegValue::str(r.command))) {
+            fail(S("<Relate> "), S("(Class)") + dotKey, writeFailure(), c_.registry.refusalText());
+            continue;
+        }
+        if (step_ == S("なし")) step_ = S("完了");
     }
     closeStep();
     return true;

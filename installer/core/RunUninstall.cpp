@@ -66,8 +66,18 @@ bool Runs::beginUninstall() {
     un_.record = Guard::resolve(s_.argPath, true);
     un_.kept = KeptRecordFile(c_.folders, s_.argPath);
     if (!ReadPrivateFile(un_.kept))
-        if (const auto copy = ReadPrivateFile(s_.descriptionCopy); copy && MakeFolders(c_, c_.folders.win))
-            WriteNotedFile(c_, un_.kept, *copy, 0600);
+        if (const auto copy = ReadPrivateFile(s_.descriptionCopy)) {
+            errno = 0;
+            int r = MakeFolders(c_, c_.folders.win) ? kOk : writeFailure();
+            if (r == kOk) r = WriteNotedFile(c_, un_.kept, *copy, 0600);
+            if (r != kOk) {
+                // Without the copy a run killed after the record went could not be finished.
+                c_.ask(un_.kept + kCrlf + ErrorText(r) + kCrlf + us + S("情報の控えを書き込めないため、何も削除せずに") + us +
+                           S("を中止します。"), S("致命的エラー"), kMbIconStop);
+                outcome_ = RunOutcome::Stopped;
+                return false;
+            }
+        }
     return true;
 }
 
@@ -75,10 +85,11 @@ void Runs::dropPackageListEntry() {
     if (s_.programId.isEmpty()) return;
     const QString pkgs = c_.folders.win + S("TAVPKGS.INI");
     kv::ini::IniFile list(pkgs);
-    if (list.hasSection(s_.programId) && c_.guard.allows(pkgs, Guard::Op::Write)) {
-        list.removeSection(s_.programId);
-        list.save();
-    }
+    if (!list.hasSection(s_.programId)) return;
+    list.removeSection(s_.programId);
+    errno = 0;
+    if (const int g = c_.guard.check(pkgs, Guard::Op::Write)) fail(S("<SetupFile> "), pkgs, g);
+    else if (!list.save()) fail(S("<SetupFile> "), pkgs, writeFailure());
 }
 
 // What the installation made: its folder unless the record says it was there before, and the
@@ -239,7 +250,7 @@ void Runs::deleteRegistryKeys() {
     nextStep(S("レジストリの") + s_.unSetupString + S("処理．．．"));
     for (const QString& k : NumberedValues(s_.desc, S("DeleteRegistry"), S("Key"))) {
         const RegKey key = SplitRegKey(k);
-        c_.registry.deleteKey(key.root, key.key);
+        removeKey(key.root, key.key, k);
     }
 }
 
@@ -251,20 +262,29 @@ void Runs::restoreAssociations() {
         const QString ext = v.section(',', 0, 0);
         QString previous = v.section(',', 1);
         if (!previous.isEmpty() && c_.registry.keyExists(Root::ClassesRoot, '.' + ext)) {
-            c_.registry.setValue(Root::ClassesRoot, '.' + ext, {}, RegValue::str(previous));
+            errno = 0;
+            if (!c_.registry.setValue(Root::ClassesRoot, '.' + ext, {}, RegValue::str(previous)))
+                fail(S("<Registry> "), S("(Class)") + '.' + ext, writeFailure(), c_.registry.refusalText());
         } else {
             previous.clear();
-            c_.registry.deleteKey(Root::ClassesRoot, '.' + ext);
+            removeKey(Root::ClassesRoot, '.' + ext, S("(Class)") + '.' + ext);
         }
         if (previous.compare(ext + S("_auto_file"), Qt::CaseInsensitive) != 0)
-            c_.registry.deleteKey(Root::ClassesRoot, ext + S("_auto_file"));
+            removeKey(Root::ClassesRoot, ext + S("_auto_file"), S("(Class)") + ext + S("_auto_file"));
     }
 }
 
 void Runs::deleteUninstallEntry() {
     nextStep(s_.unSetupString + S("情報の処理．．．"));
     const QString entry = s_.desc.readString(S("UnSetupRegistryKey"), S("Key"), {});
-    if (!entry.isEmpty()) c_.registry.deleteKey(Root::LocalMachine, entry);
+    if (!entry.isEmpty()) removeKey(Root::LocalMachine, entry, S("(Local)") + entry);
+}
+
+// A key already gone, or one never deleted (a shallow key), is no failure; a key left is.
+void Runs::removeKey(Root root, const QString& key, const QString& shown) {
+    errno = 0;
+    if (!c_.registry.mayDelete(root, key) || !c_.registry.keyExists(root, key) || c_.registry.deleteKey(root, key)) return;
+    fail(S("<Registry> "), shown, writeFailure(), c_.registry.refusalText());
 }
 
 void Runs::deleteInstallFolder() {

@@ -79,8 +79,14 @@ bool Session::start() {
         if (!uninstallMode()) CopyOneFile(*ctx, programFile, ctx->workFolder + QStringLiteral("SETUPB.EXE"));
         descriptionCopy = ctx->workFolder + (uninstallMode() ? QStringLiteral("UNSETUP.INI") : QStringLiteral("SETUP.INI"));
         // The copy holds the bytes that were read: the name is not read a second time.
-        if (read.ok()) kv::file::WriteWhole(descriptionCopy, read.bytes, nullptr, kv::file::Access::OwnerOnly);
-        if (uninstallMode() && !QFileInfo::exists(descriptionCopy) && !QFileInfo::exists(QFileInfo(argPath).path())) {
+        kv::file::WholeFile copy(descriptionCopy, kv::file::Access::OwnerOnly);
+        if (read.ok() && !(copy.open() && copy.write(read.bytes) && copy.commit())) {
+            // What was read is there; only its copy is missing, so nothing is taken as done.
+            error += QStringLiteral("【致命的エラー → iniファイル読み込み失敗】") + kCrlf;
+            error += QStringLiteral("ファイル「%1」を作業フォルダにコピーできません: ").arg(QDir::toNativeSeparators(original)) +
+                     ErrorText(copy.errorNumber() ? ErrorFromErrno(copy.errorNumber()) : kAccessDenied);
+            if (copy.diskFull()) error += QStringLiteral("ディスクの空き容量が足りません。不要なファイルを削除するなどして空き容量を増やしてください。") + kCrlf;
+        } else if (uninstallMode() && !QFileInfo::exists(descriptionCopy) && !QFileInfo::exists(QFileInfo(argPath).path())) {
             // Killed in its last steps: only the installer's own folder may be left to tidy.
             TidyInstallerFolder(*ctx);
             error += QStringLiteral("【") + argPath + QStringLiteral(" はありません → ") +

@@ -198,6 +198,34 @@ TEST_F(RunsTest, LockedTargetIsReplacedAtRestartAndOnlyAChosenRestartHappens) {
     EXPECT_EQ(readFile(app() + "prog"), "#!/bin/sh\nexit 1\n");
 }
 
+// A file in use whose replacement cannot be listed for the next login is a failed copy: the run
+// ends incomplete and names the step, no restart is offered for it, and no copy waits unlisted.
+TEST_F(RunsTest, ALockedTargetThatCannotWaitForTheNextLoginIsAFailedCopy) {
+    FakeView view;
+    FakeRestarter restarter;
+    { auto s = session(); ASSERT_EQ(install(*s, view, restarter), RunOutcome::Finished); }
+    writeFile(pkg + "prog", "#!/bin/sh\nexit 1\n");
+    { QFile f(pkg + "prog"); f.open(QIODevice::ReadWrite); f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime); }
+    const int fd = open(QFile::encodeName(app() + "prog").constData(), O_RDONLY);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    QDir().mkpath(Pending(*ctx).file());  // the list for the next login cannot be written
+
+    auto s = session();
+    kv::setup::InstallChoices c;
+    c.folder = s->folder;
+    Runs runs(*s, view, restarter);
+    ASSERT_EQ(runs.install(c), RunOutcome::Finished);
+    close(fd);
+    EXPECT_TRUE(runs.incomplete);
+    EXPECT_TRUE(runs.errorLog.contains("<File> " + app() + "prog\r\n")) << qPrintable(runs.errorLog);
+    EXPECT_TRUE(view.finalMessage.startsWith(QString::fromUtf8("インストールは完了していません。次の処理が失敗しました。\r\n　・ファイルのコピー(1件)\r\n")))
+        << qPrintable(view.finalMessage);
+    EXPECT_EQ(view.option2, "");
+    EXPECT_EQ(view.finalButton, QString::fromUtf8("インストール終了(&E)"));
+    EXPECT_FALSE(QFileInfo::exists(folders.win + "TVTMP1.TMP"));
+    EXPECT_EQ(readFile(app() + "prog"), "#!/bin/sh\nexit 0\n");
+}
+
 TEST_F(RunsTest, AbortLeavesNoRecord) {
     for (int abortAfter : {0, 3, 8}) {
         FakeView view;
