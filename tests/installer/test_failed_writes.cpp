@@ -21,17 +21,21 @@ using kvtest::FakeView;
 
 namespace {
 
-// A file mounted over itself: it reads as before, but nothing can take its name, so a write
-// that replaces it whole fails (root only).
-struct HeldFile {
-    explicit HeldFile(const QString& file) : at(QFile::encodeName(file)) {
-        if (mount(at.constData(), at.constData(), nullptr, MS_BIND, nullptr) != 0) error = errno;
+// `from` mounted at `at` until the end of the scope (root only). A file mounted over itself
+// reads as before, but nothing can take its name, so a write that replaces it whole fails; a
+// small disk mounted at a folder fills up under it.
+struct BindMount {
+    BindMount(const QString& from, const QString& onto) : at(QFile::encodeName(CleanPath(onto))) {
+        if (mount(QFile::encodeName(from).constData(), at.constData(), nullptr, MS_BIND, nullptr) != 0) error = errno;
     }
-    ~HeldFile() {
+    ~BindMount() {
         if (error == 0) umount2(at.constData(), MNT_DETACH);
     }
     QByteArray at;
     int error = 0;
+};
+struct HeldFile : BindMount {
+    explicit HeldFile(const QString& file) : BindMount(file, file) {}
 };
 
 class RunsWithFailedWritesTest : public kvtest::RunTest {
@@ -126,12 +130,8 @@ TEST_F(RunsWithFailedWritesTest, APackageListOnAFullDiskIsAFailedStep) {
     kptest::FullDisk disk("2m");
     if (!disk.ready()) GTEST_SKIP() << qPrintable(disk.why());
     ASSERT_EQ(QProcess::execute("cp", {"-a", folders.win + ".", disk.path()}), 0);
-    const QByteArray win = QFile::encodeName(CleanPath(folders.win));
-    ASSERT_EQ(mount(QFile::encodeName(disk.path()).constData(), win.constData(), nullptr, MS_BIND, nullptr), 0) << strerror(errno);
-    struct Unbind {
-        QByteArray at;
-        ~Unbind() { umount2(at.constData(), MNT_DETACH); }
-    } unbind{win};
+    const BindMount bound(disk.path(), folders.win);
+    ASSERT_EQ(bound.error, 0) << strerror(bound.error);
     disk.fill();
     const std::unique_ptr<Runs> runs = uninstall();
     EXPECT_TRUE(runs->incomplete);
@@ -196,12 +196,8 @@ TEST_F(RunsWithFailedWritesTest, ACopyOfTheRecordThatCannotBeWrittenIsAFullDiskN
     QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner);
     ASSERT_TRUE(QDir(app()).removeRecursively());
     QDir().mkpath(folders.work);
-    const QByteArray work = QFile::encodeName(CleanPath(folders.work));
-    ASSERT_EQ(mount(QFile::encodeName(disk.path()).constData(), work.constData(), nullptr, MS_BIND, nullptr), 0) << strerror(errno);
-    struct Unbind {
-        QByteArray at;
-        ~Unbind() { umount2(at.constData(), MNT_DETACH); }
-    } unbind{work};
+    const BindMount bound(disk.path(), folders.work);
+    ASSERT_EQ(bound.error, 0) << strerror(bound.error);
     disk.fill();
     const auto before = kvtest::snapshot(folders.win);
     {
