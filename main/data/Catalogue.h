@@ -103,6 +103,10 @@ struct ZaisekiFields {
 Statement GetSQL(int number, const ZaisekiFields& fields, const Value& P1 = {}, const Value& P2 = {},
                  const Value& P3 = {}, const Value& P4 = {}, const Value& P5 = {});
 
+// What an open stay is, to the schema and every statement alike: a stay with no exit, or with an
+// empty one (as a tool through the data source may write). `column` names its exit column.
+QString OpenStay(const QString& column = QStringLiteral("out_date"));
+
 // Statement 20: the 19 values of one person in stored column order.
 Statement GetSQL(int number, const std::vector<Value>& person);
 

@@ -17,6 +17,12 @@ Statement st(int number, const QString& text, QVariantList values = {}) {
     return Maker::make(number, text, std::move(values));
 }
 
+// A person's stays, latest first. Of stays that begin at one moment (an entry, its exit and a new
+// entry all within a second), the open one is the later.
+QString latestFirst(const QString& alias = {}) {
+    return QStringLiteral(" ORDER BY %1in_date DESC, %2 DESC, %1out_date DESC").arg(alias, OpenStay(alias + QStringLiteral("out_date")));
+}
+
 const QString kStayColumns = QStringLiteral("id, in_date, out_date, prace, stamp, target");
 
 // Stays of people whose department exists; others (no department, deleted people) are left out.
@@ -105,7 +111,7 @@ Statement presenceAt(const Values& P, const Depts* depts) {
         {QStringLiteral("i.in_date >= ? AND i.in_date < ? AND +i.out_date >= ?"), {day, start, start}},
         {QStringLiteral("i.out_date >= ? AND +i.in_date < ? AND substr(i.out_date, 1, 10) > substr(i.in_date, 1, 10)"),
          {start, day}},
-        {QStringLiteral("i.out_date IS NULL AND i.in_date < ?"), {start}},
+        {OpenStay(QStringLiteral("i.out_date")) + QStringLiteral(" AND i.in_date < ?"), {start}},
     };
     QStringList arms;
     QVariantList v;
@@ -122,7 +128,7 @@ Statement presenceAt(const Values& P, const Depts* depts) {
 Statement presentNow(const Values& P, const Depts* depts) {
     QVariantList v{DateTime(17, P[1], "present instant")};
     QString sql = kPresenceColumns + kJoinPersonDept +
-                  QStringLiteral(" WHERE i.out_date IS NULL AND i.in_date <= ?");
+                  QStringLiteral(" WHERE ") + OpenStay(QStringLiteral("i.out_date")) + QStringLiteral(" AND i.in_date <= ?");
     sql += placeCondition(P[3], v);
     sql += deptCondition(17, depts, P[4], v);
     return st(17, sql, v);
@@ -187,7 +193,8 @@ std::optional<Statement> absenceOrMessage(int number, const Values& P, const QDa
             {Text(P[1]), DateTime(number, P[2], "in_date"), NowText(number, now)});
     case 45:
         return st(number, QStringLiteral(
-            "UPDATE leave SET leave_out_date = ?, leave_time = ? WHERE id = ? AND in_date = ?"),
+            "UPDATE leave SET leave_out_date = ?, leave_time = ? WHERE id = ? AND in_date = ? AND ") +
+            OpenStay(QStringLiteral("leave_out_date")),
             {NowText(number, now), Whole(number, P[3], "minutes", true), Text(P[1]), DateTime(number, P[2], "in_date")});
     case 47:
         return st(number, kUnreadColumns + QStringLiteral(
@@ -232,7 +239,7 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
     switch (number) {
     case 12:
         return st(number, QStringLiteral("SELECT ") + kStayColumns +
-                              QStringLiteral(" FROM inout WHERE id = ? ORDER BY in_date DESC"), {Text(P[1])});
+                              QStringLiteral(" FROM inout WHERE id = ?") + latestFirst(), {Text(P[1])});
     case 13:
         return st(number, QStringLiteral("INSERT INTO inout (") + kStayColumns +
                               QStringLiteral(") VALUES (?, ?, NULL, ?, 0, ?)"),
@@ -240,14 +247,15 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
     case 1013:
         // The person's open stay, of which the schema allows one: what an entry refused by it
         // names. Letter case ignored, as the rule that refused it ignores it.
-        return st(number, QStringLiteral("SELECT in_date FROM inout WHERE id = ? COLLATE NOCASE AND out_date IS NULL"),
+        return st(number, QStringLiteral("SELECT in_date FROM inout WHERE id = ? COLLATE NOCASE AND ") + OpenStay() +
+                              QStringLiteral(" ORDER BY in_date"),
                   {Text(P[1])});
     case 14: {
         // Only an open stay that has begun is closed: an exit never lands before its entry, nor
-        // over an exit already stored.
+        // over an exit already stored (a finished stay may begin at the same moment).
         const QString at = NowText(number, now);
-        return st(number, QStringLiteral("UPDATE inout SET out_date = ?, stamp = ? WHERE id = ? AND in_date = ? "
-                                         "AND out_date IS NULL AND in_date <= ?"),
+        return st(number, QStringLiteral("UPDATE inout SET out_date = ?, stamp = ? WHERE id = ? AND in_date = ? AND ") +
+                              OpenStay() + QStringLiteral(" AND in_date <= ?"),
                   {at, Whole(number, P[3], "points", true), Text(P[1]), DateTime(number, P[2], "in_date"), at});
     }
     case 33: {
@@ -256,17 +264,17 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
         return st(number, QStringLiteral(
             "SELECT i.id, p.Name, d.value2 AS DeptName, substr(i.in_date, 1, 16) AS in_date, "
             "substr(i.out_date, 1, 16) AS out_date, i.stamp, i.target, i.prace FROM inout i") + kJoinPersonDept +
-            QStringLiteral(" WHERE i.in_date >= ? ORDER BY i.in_date DESC"), {from});
+            QStringLiteral(" WHERE i.in_date >= ?") + latestFirst(QStringLiteral("i.")), {from});
     }
     case 1033:
         // The history grid's row of a person's latest stay: what a pass has just recorded.
         return st(number, QStringLiteral(
             "SELECT i.id, p.Name, d.value2 AS DeptName, substr(i.in_date, 1, 16) AS in_date, "
             "substr(i.out_date, 1, 16) AS out_date, i.stamp, i.target, i.prace FROM inout i") + kJoinPersonDept +
-            QStringLiteral(" WHERE i.id = ? ORDER BY i.in_date DESC LIMIT 1"), {Text(P[1])});
+            QStringLiteral(" WHERE i.id = ?") + latestFirst(QStringLiteral("i.")) + QStringLiteral(" LIMIT 1"), {Text(P[1])});
     case 35:
         return st(number, QStringLiteral("select count(*) from inout ") +
-                              QStringLiteral("where in_date is not null and out_date is null "));
+                              QStringLiteral("where in_date is not null and ") + OpenStay());
     case 16:
         return presenceAt(P, depts);
     case 17:
@@ -294,7 +302,7 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
                   {TextOrNull(P[1]), DateTime(number, P[2], "in_date"), DateTimeOrNull(number, P[3], "out_date"),
                    TextOrEmpty(P[6]), wholeOrNull(number, P[4], "points"), TextOrNull(P[5])});
     case 18:
-        return st(number, QStringLiteral("DELETE FROM inout WHERE out_date IS NOT NULL AND out_date < ?"),
+        return st(number, QStringLiteral("DELETE FROM inout WHERE NOT ") + OpenStay() + QStringLiteral(" AND out_date < ?"),
                   {purgeBoundary(P[1], P[2], now)});
     case 1044:
         // The stay import: a stay of the person still open that began before the end of a
@@ -302,8 +310,8 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
         // replaces). The "+" keeps SQLite on the small index of open stays rather than walking
         // every stay of the person once per imported stay.
         return st(number, QStringLiteral(
-            "SELECT in_date, out_date FROM inout WHERE +id = ? AND out_date IS NULL AND in_date < ? AND in_date <> ? "
-            "ORDER BY in_date LIMIT 1"),
+            "SELECT in_date, out_date FROM inout WHERE +id = ? AND ") + OpenStay() + QStringLiteral(
+            " AND in_date < ? AND in_date <> ? ORDER BY in_date LIMIT 1"),
             {Text(P[1]), DateTime(number, P[3], "out_date"), DateTime(number, P[2], "in_date")});
     case 1045: {
         // The stay import: a stay of the person that is open, or begins after the start of an
@@ -311,8 +319,8 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
         // range of an index.
         const QString start = DateTime(number, P[2], "in_date");
         return st(number, QStringLiteral(
-            "SELECT in_date, out_date FROM inout WHERE +id = ? AND out_date IS NULL AND in_date <> ? "
-            "UNION ALL SELECT in_date, out_date FROM inout WHERE id = ? AND in_date > ? ORDER BY 1 LIMIT 1"),
+            "SELECT in_date, out_date FROM inout WHERE +id = ? AND ") + OpenStay() + QStringLiteral(
+            " AND in_date <> ? UNION ALL SELECT in_date, out_date FROM inout WHERE id = ? AND in_date > ? ORDER BY 1 LIMIT 1"),
             {Text(P[1]), start, Text(P[1]), start});
     }
     default:
@@ -321,6 +329,10 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
 }
 
 }  // namespace catalogue
+
+QString OpenStay(const QString& column) {
+    return QStringLiteral("(%1 IS NULL OR %1 = '')").arg(column);
+}
 
 using namespace catalogue;
 
@@ -361,7 +373,7 @@ Statement stayReport(const ReportFields& f, const Depts* depts, const Value& P1,
         if (f.memoColumns[k]) sql += QStringLiteral(", p.") + QLatin1String(memos[k]);
     sql += QStringLiteral(" FROM inout i") + kJoinPersonDept + QStringLiteral(" WHERE i.in_date >= ? AND i.in_date < ?");
     QVariantList v{*from, toNext};
-    if (P2.toText() == QLatin1String("1")) sql += QStringLiteral(" AND i.out_date IS NOT NULL");
+    if (P2.toText() == QLatin1String("1")) sql += QStringLiteral(" AND NOT ") + OpenStay(QStringLiteral("i.out_date"));
     if (depts) sql += QStringLiteral(" AND ") + DeptIn(QStringLiteral("+p.Dept"), *depts, v);
     else NoDeptValue(number, P1);
     sql += QStringLiteral(" ORDER BY p.ID, substr(i.in_date, 1, 10)");

@@ -200,6 +200,26 @@ void EnsureSchema(Database& db) {
     MarkSchemaVersion(db);
 }
 
+namespace {
+
+// The statement an index was made by, as the file keeps it; empty when there is no such index.
+QString IndexDefinition(Database& db, const QString& name) {
+    const Rows r = RawSql(db).query(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                                    {name});
+    return r.empty() ? QString() : r.text(0, 0);
+}
+
+// An index made by `ddl`, in place of one of the same name an older file made otherwise.
+void ReplaceIndex(Database& db, const QString& name, const QString& ddl) {
+    if (IndexDefinition(db, name) == ddl) return;
+    Transaction tx(db);
+    RawSql(db).execute(QStringLiteral("DROP INDEX IF EXISTS ") + name);
+    RawSql(db).execute(ddl);
+    tx.commit();
+}
+
+}  // namespace
+
 void EnsureIndexes(Database& db) {
     const char* ddl[] = {
         "CREATE INDEX IF NOT EXISTS ix_ini_keys ON Ini (KEY1, KEY2)",
@@ -212,12 +232,15 @@ void EnsureIndexes(Database& db) {
         // Stays by entry time, the open ones, and those that span a midnight: together they find
         // the stays of any period without reading the years before it.
         "CREATE INDEX IF NOT EXISTS ix_inout_entry ON inout (in_date, out_date)",
-        "CREATE INDEX IF NOT EXISTS ix_inout_present ON inout (out_date, in_date) WHERE out_date IS NULL",
         ("CREATE INDEX IF NOT EXISTS ix_inout_overnight ON inout (out_date, in_date) "
          "WHERE substr(out_date, 1, 10) > substr(in_date, 1, 10)"),
         "CREATE INDEX IF NOT EXISTS ix_inout_prace ON inout (prace)",  // the list of places
     };
     for (const char* s : ddl) RawSql(db).execute(QString::fromLatin1(s));
+    // The open stays, as the statements read them; an older file's index of stays without an
+    // exit is made anew.
+    ReplaceIndex(db, QStringLiteral("ix_inout_present"),
+                 QStringLiteral("CREATE INDEX ix_inout_present ON inout (out_date, in_date) WHERE ") + OpenStay());
     // MsgTable and leave are made at start-up; a new database gets their indexes at its first start.
     const Rows msg = RawSql(db).query(QStringLiteral(
         "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'MsgTable' COLLATE NOCASE"));
@@ -246,6 +269,11 @@ bool IndexExists(Database& db, const QString& name) {
     return !RawSql(db).query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
                              {name}).empty();
 }
+
+QString OneOpenStayDdl() {
+    return QStringLiteral("CREATE UNIQUE INDEX ") + kOneOpenStayIndex +
+           QStringLiteral(" ON inout (id COLLATE NOCASE) WHERE ") + OpenStay();
+}
 bool UniqueIdIndexExists(Database& db) { return IndexExists(db, kUniqueIdIndex); }
 
 // Inside the caller's transaction: the index that keeps a person to one open stay, made unless
@@ -255,10 +283,11 @@ bool UniqueIdIndexExists(Database& db) { return IndexExists(db, kUniqueIdIndex);
 QStringList MakeOneOpenStayIndex(Database& db) {
     const Rows twice = RawSql(db).query(QStringLiteral(
         "SELECT id, in_date FROM (SELECT id, in_date, count(*) OVER (PARTITION BY id COLLATE NOCASE) AS n "
-        "FROM inout WHERE out_date IS NULL) WHERE n > 1 ORDER BY id COLLATE NOCASE, in_date"));
+        "FROM inout WHERE ") + OpenStay() + QStringLiteral(") WHERE n > 1 ORDER BY id COLLATE NOCASE, in_date"));
     if (twice.empty()) {
-        RawSql(db).execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ") + kOneOpenStayIndex +
-                           QStringLiteral(" ON inout (id COLLATE NOCASE) WHERE out_date IS NULL"));
+        // An older file's index, which counted only a missing exit as open, is replaced.
+        RawSql(db).execute(QStringLiteral("DROP INDEX IF EXISTS ") + kOneOpenStayIndex);
+        RawSql(db).execute(OneOpenStayDdl());
         return {};
     }
     QStringList lines;
@@ -357,8 +386,9 @@ QStringList EnsureUniquePersonIds(Database& db) {
 }
 
 QStringList EnsureOneOpenStay(Database& db) {
-    // Reading alone first: a start that finds the index writes nothing.
-    if (IndexExists(db, kOneOpenStayIndex)) return {};
+    // Reading alone first: a start that finds the index writes nothing. One that finds an older
+    // index and a pair keeps the older index, which still holds the stays without an exit.
+    if (IndexDefinition(db, kOneOpenStayIndex) == OneOpenStayDdl()) return {};
     QStringList twice;
     {
         Transaction tx(db);

@@ -78,12 +78,18 @@ int show(const QString& text, MsgButtons buttons, QWidget* parent, const QString
     QMessageBox::StandardButtons b = QMessageBox::Ok;
     if (buttons == MsgButtons::OkCancel) b = QMessageBox::Ok | QMessageBox::Cancel;
     if (buttons == MsgButtons::YesNo) b = QMessageBox::Yes | QMessageBox::No;
-    if (buttons == MsgButtons::YesNoCancel) b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    const bool question = buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel;
+    const bool neither = buttons == MsgButtons::YesNoOrNeither;
+    if (buttons == MsgButtons::YesNoCancel || neither) b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    const bool question = buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel || neither;
     QString caption = title;
     if (caption.isEmpty() && !LoadedTexts().AppNameText.isEmpty()) caption = AppNameText(0);
     QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, caption, QString(), b, parent);
     kv::SetPlainText(box, text);
+    if (neither) {
+        // Esc would otherwise press いいえ, which answers the question.
+        box.button(QMessageBox::Cancel)->hide();
+        box.setEscapeButton(QMessageBox::Cancel);
+    }
     return box.exec();
 }
 

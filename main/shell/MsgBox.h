@@ -14,8 +14,8 @@ class QWidget;
 namespace kp {
 
 // ReadingChoice: "CP932 として読む" (answered as QMessageBox::Yes), "UTF-8 として読む" (No) and
-// キャンセル (Cancel).
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, ReadingChoice };
+// キャンセル (Cancel). YesNoOrNeither: はい and いいえ, and Esc or closing the box answers Cancel.
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, ReadingChoice, YesNoOrNeither };
 
 // Shows the text (plain text, never markup) and returns the button pressed (QMessageBox::Ok,
 // Cancel, Yes, No).

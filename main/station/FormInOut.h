@@ -115,6 +115,7 @@ public:
     void setPanelColour(const std::optional<QColor>& colour) override;
     void setFullLook(bool full) override;
     void refreshHistory(const QString& personCode, std::optional<long long> present) override;
+    void showPresentCount(std::optional<long long> present) override;
     void showMessage(const QString& text) override;
 
 protected:
@@ -128,7 +129,6 @@ private:
     void buildGrid();
     void fitLayout();
     void closeIfPending();
-    void showPresentCount(std::optional<long long> present);
     StampPass pass();
     // Codes typed during a card pass are not recorded (cards only while reading): the line
     // under the code field names them until the next card or the end of reading.

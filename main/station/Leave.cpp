@@ -25,9 +25,12 @@ std::optional<QString> SelectCMethod(QWidget* parent) {
         if (!dialog->showModal()) return std::nullopt;
         return dialog->LeaveMethod;
     }
+    // Esc answers neither: the pass records nothing, as on the purpose question.
     const int answer = MsgBox(ReplaceAll(MsgText(37), QStringLiteral("|"), QStringLiteral("\r\n")),
-                              MsgButtons::YesNo, parent);
-    return answer == QMessageBox::Yes ? QStringLiteral("001") : QStringLiteral("002");
+                              MsgButtons::YesNoOrNeither, parent);
+    if (answer == QMessageBox::Yes) return QStringLiteral("001");
+    if (answer == QMessageBox::No) return QStringLiteral("002");
+    return std::nullopt;
 }
 
 FormCMethod::FormCMethod(QWidget* parent) : StationDialog(parent) {

@@ -20,7 +20,7 @@ class Database;
 // (statement 8).
 bool PrepareCMethod(Database& db);
 // The question: "001" leave for good, "002" step out; nullopt when the person cancelled
-// FormCMethod. Statement failures are thrown to the caller.
+// FormCMethod or the yes/no box (Esc). Statement failures are thrown to the caller.
 std::optional<QString> SelectCMethod(QWidget* parent);
 
 // The leave-method dialog: "001" or "002" typed into Text1.

@@ -140,8 +140,11 @@ PassResult StampPass::run(const QString& code, bool card) {
                                       person.text(0, columnOr(person, "bora", 17)))};
         const Step step = decideAndRecord(p, card, result.decision);
         switch (step) {
-        case Step::Abandoned:
         case Step::Refused:
+            // Another station may have filled the room meanwhile: the count said is the one refused on.
+            view_.showPresentCount(endCard());
+            [[fallthrough]];
+        case Step::Abandoned:
             result.refused = step == Step::Refused;
             result.end = PassEnd::Abandoned;
             return result;
@@ -159,6 +162,12 @@ PassResult StampPass::run(const QString& code, bool card) {
         view_.refreshHistory(code, present);
         return result;
     } catch (const std::exception& e) {
+        // A name left on the panel with no greeting would read as a recorded pass.
+        if (!committed_) {
+            view_.setNameLine(QString());
+            view_.setGreeting(QString());
+            view_.setPanelColour(s_.colour0);
+        }
         view_.showMessage(ErrorText(e));
         if (!card) readyForNext();
         result.end = PassEnd::Failed;
@@ -324,22 +333,30 @@ void StampPass::showFull(bool card) {
     if (!card) readyForNext();
 }
 
+// A person has one open stay. One that is not the latest (a stay stored after it by hand, or a
+// pair an older file still holds) is named, and nothing recorded.
+StampPass::Step StampPass::openStayHeld(const Person& p, const QString& at) {
+    view_.setPanelColour(s_.colour0);
+    view_.setGreeting(QStringLiteral("%1 の入室が退室のないまま記録されているため記録しません。").arg(at.left(16)));
+    WriteLog(LogTimePrefix() + QStringLiteral("入退室画面 退室のない入室があるため記録せず ID=%1 %2").arg(p.code, at));
+    return Step::Kept;
+}
+
 StampPass::Step StampPass::entry(const Person& p, Transaction& tx, const Value& target, const QDateTime& now) {
+    // Looked for under the write lock, whatever the file's index: a file that still holds a pair
+    // has none to refuse the entry.
+    const Rows open = db_.query(GetSQL(StmtOpenStayOfPerson, p.code));
+    if (!open.empty()) return openStayHeld(p, open.text(0, 0));
     try {
         db_.execute(GetSQL(StmtInsertIn, Moment{now}, p.code, s_.name2, target));
     } catch (const DbError& e) {
-        // The schema allows one open stay a person: one that is not the latest (a stay stored
-        // after it by hand) is named, and nothing recorded.
         if (!e.refusedByRule()) throw;
-        const Rows open = db_.query(GetSQL(StmtOpenStayOfPerson, p.code));
-        if (open.empty()) throw;
-        const QString at = open.text(0, 0);
-        view_.setPanelColour(s_.colour0);
-        view_.setGreeting(QStringLiteral("%1 の入室が退室のないまま記録されているため記録しません。").arg(at.left(16)));
-        WriteLog(LogTimePrefix() + QStringLiteral("入退室画面 退室のない入室があるため記録せず ID=%1 %2").arg(p.code, at));
-        return Step::Kept;
+        const Rows stored = db_.query(GetSQL(StmtOpenStayOfPerson, p.code));
+        if (stored.empty()) throw;
+        return openStayHeld(p, stored.text(0, 0));
     }
     tx.commit();
+    committed_ = true;
     view_.setGreeting(s_.msgIn);
     sound_.play(s_.inSoundPath);
     return mailed(p.code, QStringLiteral("I"), Value(QString()), Value(QString()), now) ? Step::Done : Step::MailFailed;
@@ -363,6 +380,7 @@ StampPass::Step StampPass::exit(const Person& p, Transaction& tx, const Value& i
         throw std::runtime_error("the stay to close is no longer there");
     db_.execute(GetSQL(StmtAddPersonStamp, p.code, points));
     tx.commit();
+    committed_ = true;
     QString greeting = ReplaceAll(s_.msgOut, QStringLiteral("{STAY}"), QString::number(stay));
     greeting = ReplaceAll(greeting, QStringLiteral("{POINT}"), QString::number(points));
     view_.setGreeting(greeting);
@@ -376,6 +394,7 @@ StampPass::Step StampPass::exit(const Person& p, Transaction& tx, const Value& i
 StampPass::Step StampPass::stepOut(const Person& p, Transaction& tx, const Value& inDate, const QDateTime& now) {
     db_.execute(GetSQL(StmtInsertLeave, Moment{now}, p.code, inDate));
     tx.commit();
+    committed_ = true;
     view_.setPanelColour(s_.colour1);
     view_.setNameLine(p.nameLine);
     view_.setGreeting(s_.msgCIn);
@@ -390,6 +409,7 @@ StampPass::Step StampPass::comeBack(const Person& p, Transaction& tx, const Valu
                                                                 std::numeric_limits<int>::max()));
     db_.execute(GetSQL(StmtCloseLeave, Moment{now}, p.code, inDate, minutes));
     tx.commit();
+    committed_ = true;
     view_.setGreeting(s_.msgCOut);
     view_.setPanelColour(s_.colour2);
     view_.setNameLine(p.nameLine);

@@ -35,6 +35,8 @@ public:
     // The person's latest stay changed; `present` is the present count after it (none when it
     // could not be read).
     virtual void refreshHistory(const QString& personCode, std::optional<long long> present) = 0;
+    // The present count read again when no stay changed (none: it could not be read).
+    virtual void showPresentCount(std::optional<long long> present) = 0;
     virtual void showMessage(const QString& text) = 0;          // a box with an OK button
 };
 
@@ -109,6 +111,9 @@ private:
     Decision decide(const Latest& latest, const QDateTime& now) const;
     bool oldEnough(const Value& stamp, const QDateTime& now) const;
     Step tooSoon(const Person& p, const Value& latest, const QDateTime& now);
+    // Nothing recorded: the person has a stay without an exit (begun at `at`) beside the one the
+    // pass decided from.
+    Step openStayHeld(const Person& p, const QString& at);
     // Nothing recorded: what is stored changed while the pass waited (another station's pass).
     Step storedMeanwhile(const Person& p, const Latest& stored);
     bool refusedFull(bool card);
@@ -128,6 +133,7 @@ private:
     std::optional<long long> endCard();
     void abandon(bool card);
 
+    bool committed_ = false;  // the pass's change is stored
     Database& db_;
     const StationSettings& s_;
     StationView& view_;

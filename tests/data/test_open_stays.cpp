@@ -2,6 +2,7 @@
 // that already breaks it, and when an older version's IDs become one person's.
 #include <gtest/gtest.h>
 
+#include "main/data/Catalogue.h"
 #include "main/data/RawSql.h"
 #include "main/data/Schema.h"
 #include "tests/support/Fixture.h"
@@ -85,6 +86,49 @@ TEST_F(OpenStays, IdsCompareWithoutLetterCaseWhateverTheTableDeclares) {
     EXPECT_EQ(kp::EnsureOneOpenStay(db()), QStringList());
     EXPECT_TRUE(indexed());
     EXPECT_THROW(add("p05", "2026/03/31 11:00:00"), kp::DbError);
+}
+
+// A stay whose exit another tool wrote empty is open, to the rule as to every statement: an older
+// file's indexes, which counted only a missing exit, are made anew at the start; one that holds
+// such a pair keeps its older rule, names the pair, and gets the new one once it is mended.
+TEST_F(OpenStays, AnEmptyExitIsOpenToTheRuleAsToTheStatements) {
+    const auto definition = [this](const char* name) {
+        const kp::Rows r = kp::RawSql(db()).query("SELECT sql FROM sqlite_master WHERE name = ?", {name});
+        return r.empty() ? QString() : r.text(0, 0);
+    };
+    kp::RawSql(db()).execute("DROP INDEX ix_inout_present");
+    kp::RawSql(db()).execute("CREATE INDEX ix_inout_present ON inout (out_date, in_date) WHERE out_date IS NULL");
+    kp::RawSql(db()).execute("CREATE UNIQUE INDEX ux_inout_open ON inout (id COLLATE NOCASE) WHERE out_date IS NULL");
+    add("P01", "2026/03/31 08:00:00", "");
+    add("P01", "2026/03/31 09:00:00");  // the older rule lets it by
+    EXPECT_NO_THROW(kp::EnsureIndexes(db()));
+    EXPECT_EQ(named(), QStringList{line("P01: 2026/03/31 08:00:00 2026/03/31 09:00:00")});
+    EXPECT_TRUE(definition("ux_inout_open").endsWith("WHERE out_date IS NULL")) << "the older rule is kept";
+    EXPECT_THROW(add("p01", "2026/03/31 10:00:00"), kp::DbError);
+    kp::RawSql(db()).execute("DELETE FROM inout WHERE in_date = '2026/03/31 09:00:00'");
+    EXPECT_NO_THROW(kp::EnsureIndexes(db()));
+    EXPECT_EQ(definition("ux_inout_open"),
+              "CREATE UNIQUE INDEX ux_inout_open ON inout (id COLLATE NOCASE) WHERE " + kp::OpenStay());
+    EXPECT_EQ(definition("ix_inout_present"),
+              "CREATE INDEX ix_inout_present ON inout (out_date, in_date) WHERE " + kp::OpenStay());
+    struct Case {
+        const char* id;
+        const char* first;   // the exit of the stay stored first: "" or none
+        const char* second;  // that of a second open stay of the person
+    };
+    for (const Case& c : {Case{"P01", "", nullptr}, Case{"P02", nullptr, ""}, Case{"P03", "", ""}}) {
+        SCOPED_TRACE(c.id);
+        if (QString(c.id) != "P01") add(c.id, "2026/03/31 08:00:00", c.first);
+        EXPECT_THROW(add(QString(c.id).toLower(), "2026/03/31 10:00:00", c.second), kp::DbError);
+    }
+    // Every statement reads the stays with an empty exit as open.
+    const auto count = [this](const kp::Statement& st) { return db().query(st).size(); };
+    EXPECT_EQ(db().query(kp::GetSQL(kp::StmtCountPresent)).text(0, 0), "3");
+    EXPECT_EQ(count(kp::GetSQL(kp::StmtOpenStayOfPerson, "P01")), 1u);
+    const QDateTime later(QDate(2026, 4, 30), QTime(9, 0));
+    EXPECT_EQ(db().execute(kp::GetSQL(kp::StmtPurgeStays, kp::Moment{later}, "d", "-1")), 0);
+    EXPECT_EQ(db().execute(kp::GetSQL(kp::StmtSetOut, kp::Moment{later}, "P01", "2026/03/31 08:00:00", 1)), 1);
+    EXPECT_EQ(db().query(kp::GetSQL(kp::StmtCountPresent)).text(0, 0), "2");
 }
 
 }  // namespace

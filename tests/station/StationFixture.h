@@ -51,6 +51,7 @@ struct FakeView : kp::StationView {
         ++historyRefreshes;
         historyPerson = code;
     }
+    void showPresentCount(std::optional<long long> count) override { present = count; }
     void showMessage(const QString& text) override { kp::MsgBox(text); }
 };
 

@@ -1,6 +1,7 @@
 // The station's dialogs: purposes, leave method, room-full window and the waiting message.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -180,6 +181,16 @@ TEST_F(DialogTest, LeaveMethodQuestion) {
     EXPECT_EQ(messages.last().split("\r\n").size(), 3);
     answer = QMessageBox::No;
     EXPECT_EQ(kp::SelectCMethod(nullptr), QStringLiteral("002"));
+    // Esc on the box itself answers neither, and the box shows only はい and いいえ.
+    kp::SetMsgBoxHandler({});
+    QStringList buttons;
+    onModal([&buttons](QWidget* w) {
+        for (const QAbstractButton* b : w->findChildren<QAbstractButton*>())
+            if (b->isVisible()) buttons << b->text().remove('&');
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(kp::SelectCMethod(nullptr), std::nullopt);
+    EXPECT_EQ(buttons.size(), 2) << buttons.join(" / ").toStdString();
 }
 
 TEST_F(DialogTest, LeaveMethodDialog) {

@@ -450,6 +450,7 @@ TEST_F(FormTest, HistoryTakesThePassStay) {
 }
 
 // The reads of every pass go through indexes: a person's stays newest first, the present count.
+// Only stays that begin at one moment are sorted (the open one first), never the person's stays.
 TEST_F(FormTest, PassReadsUseIndexes) {
     for (const kp::Statement& st : {kp::GetSQL(kp::StmtStaysOfPerson, QStringLiteral("P1")),
                                     kp::GetSQL(kp::StmtCountPresent), kp::GetSQL(kp::StmtHistoryStay, QStringLiteral("P1"))}) {
@@ -458,7 +459,7 @@ TEST_F(FormTest, PassReadsUseIndexes) {
         for (size_t r = 0; r < plan.size(); ++r) all += plan.text(r, static_cast<int>(plan.columns.size()) - 1) + "\n";
         SCOPED_TRACE(st.number);
         EXPECT_FALSE(all.contains("SCAN i ") || all.contains("SCAN inout")) << all;
-        EXPECT_FALSE(all.contains("TEMP B-TREE")) << all;
+        EXPECT_FALSE(all.contains("TEMP B-TREE") && !all.contains("TEMP B-TREE FOR RIGHT PART OF ORDER BY")) << all;
         EXPECT_TRUE(all.contains("INDEX")) << all;
     }
 }

@@ -12,6 +12,7 @@
 #include "main/data/RawSql.h"
 #include "main/data/Clock.h"
 #include "main/data/DateText.h"
+#include "main/data/FirstRow.h"
 #include "tests/support/WriteLockHolder.h"
 
 #include <QElapsedTimer>
@@ -542,6 +543,110 @@ TEST_F(PassTest, TheDatabaseRefusesASecondOpenStay) {
     EXPECT_TRUE(sound.played.isEmpty());
     EXPECT_EQ(stays("P1").size(), 2u);
     EXPECT_TRUE(kptest::TodaysLog().contains(QStringLiteral("ID=P1 2026/04/01 08:00:00")));
+}
+
+// With the repeat interval at 0 a card left on the reader reads again and again: an entry, its
+// exit and a new entry may share one second. The new entry is the person's latest stay (in the
+// history too), so the next pass is its exit, and the one after a new entry.
+TEST_F(PassTest, AnEntryExitAndEntryInOneSecondLeaveAtTheNextPass) {
+    setSetting("SYSTEM", "INTERVAL", "0");
+    for (const bool leaving : {false, true}) {
+        SCOPED_TRACE(leaving ? "leaving" : "no leaving");
+        kp::RawSql(kp::Db()).execute("DELETE FROM inout");
+        setSetting("SYSTEM", "LEAVING", leaving ? "1" : "0");
+        loaded = false;
+        prompts.method = "001";
+        at(9, 0, 0);
+        for (const char* decision : {"I", "O", "I"}) EXPECT_EQ(typed("P1").decision, decision);
+        const kp::Rows history = kp::QueryFirstRow(kp::Db(), kp::GetSQL(kp::StmtHistoryStay, "P1"));
+        ASSERT_EQ(history.size(), 1u);
+        EXPECT_EQ(history.text(0, history.column("out_date")), "");
+        at(9, 0, 1);
+        const auto res = typed("P1");
+        EXPECT_EQ(res.end, PassEnd::Normal);
+        EXPECT_EQ(res.decision, "O");
+        EXPECT_EQ(view.label1, "Taro ");
+        EXPECT_FALSE(view.label6.contains(QStringLiteral("記録しません"))) << view.label6;
+        EXPECT_EQ(view.panel, settings.colour2);
+        EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT out_date FROM inout WHERE id = 'P1' ORDER BY out_date").size(), 2u);
+        EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT 1 FROM inout WHERE out_date = '2026/04/01 09:00:01'").size(), 1u);
+        at(9, 0, 2);
+        EXPECT_EQ(typed("P1").decision, "I");
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(" / ").toStdString();
+    }
+}
+
+// A file made before the one-open-stay rule that still holds a pair has no index to refuse a
+// second open stay: the pass refuses it itself, under its write lock, naming the open one.
+TEST_F(PassTest, AFileThatStillHoldsAPairStoresNoSecondOpenStay) {
+    kp::RawSql(kp::Db()).execute("DROP INDEX ux_inout_open");
+    const char* insert = "INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES ('P1', ?, ?, '', 0, '')";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> stored;  // in, out (none: open)
+        std::vector<const char*> decisions;                       // of passes ten minutes apart from 09:00
+    };
+    const Case cases[] = {
+        {"an open stay and a later finished one typed by hand",
+         {{"2026/04/01 08:00:00", nullptr}, {"2026/04/01 08:20:00", "2026/04/01 08:30:00"}}, {"", ""}},
+        {"two open stays", {{"2026/04/01 08:00:00", nullptr}, {"2026/04/01 08:20:00", nullptr}}, {"O", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kp::RawSql(kp::Db()).execute("DELETE FROM inout");
+        for (const auto& [in, out] : c.stored) kp::RawSql(kp::Db()).execute(insert, {in, out ? QVariant(out) : QVariant()});
+        int minute = 0;
+        for (const char* decision : c.decisions) {
+            at(9, minute);
+            minute += 10;
+            const auto res = typed("P1");
+            EXPECT_EQ(res.decision, decision);
+            EXPECT_EQ(res.end, PassEnd::Normal);
+        }
+        EXPECT_EQ(view.label1, "Taro ");
+        EXPECT_EQ(view.label6, QStringLiteral("2026/04/01 08:00 の入室が退室のないまま記録されているため記録しません。"));
+        EXPECT_EQ(view.panel, settings.colour0);
+        EXPECT_EQ(stays("P1").size(), c.stored.size());
+        EXPECT_EQ(kp::RawSql(kp::Db()).query("SELECT 1 FROM inout WHERE out_date IS NULL").size(), 1u);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(" / ").toStdString();
+    }
+}
+
+// A stay whose exit another tool wrote empty is open: the pass closes it.
+TEST_F(PassTest, AStayWithAnEmptyExitIsClosedByTheNextPass) {
+    kp::RawSql(kp::Db()).execute(
+        "INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES ('P1', '2026/04/01 08:00:00', '', '', 0, '')");
+    at(9, 0);
+    const auto res = typed("P1");
+    EXPECT_EQ(res.decision, "O");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(" / ").toStdString();
+    EXPECT_EQ(stays("P1").text(0, 1), "2026/04/01 09:00:00");
+    EXPECT_EQ(view.present, 0);
+}
+
+// Another program holds the write lock past the busy time-out: the pass fails and says so, and
+// the panel does not keep the person's name as if a pass were recorded.
+TEST_F(PassTest, ALockHeldPastTheBusyTimeOutLeavesNoNameOnThePanel) {
+    using namespace std::chrono_literals;
+    at(9, 0);
+    load();
+    for (const bool isCard : {false, true}) {
+        SCOPED_TRACE(isCard ? "card" : "typed");
+        messages.clear();
+        kp::Db().setBusyTimeout(200);
+        kp::PassResult res;
+        {
+            kptest::WriteLockHolder other(kp::Db().file(), 1500ms);
+            res = isCard ? card("IDM:P1", true) : typed("P1");
+        }
+        kp::Db().setBusyTimeout(5000);
+        EXPECT_EQ(res.end, PassEnd::Failed);
+        EXPECT_EQ(messages.size(), 1);
+        EXPECT_EQ(view.label1, "");
+        EXPECT_EQ(view.label6, "");
+        EXPECT_EQ(view.panel, settings.colour0);
+        EXPECT_TRUE(stays("P1").empty());
+    }
 }
 
 // The database file taken away under the station: the pass records nothing, and says so naming

@@ -162,6 +162,7 @@ TEST_F(TwoStations, TheLastPlaceTakenMeanwhileRefusesTheEntry) {
     EXPECT_EQ(here->prompts.fulls, 1);
     EXPECT_TRUE(here->view.full);
     EXPECT_EQ(here->view.label1, "");  // the name asked about is no longer shown as entering
+    EXPECT_EQ(here->view.present, 1);  // the status line counts the place the other station took
     EXPECT_TRUE(here->sound.played.isEmpty());
     EXPECT_TRUE(stays("P07").empty());
     EXPECT_EQ(openStays(), 1);
