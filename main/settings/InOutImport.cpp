@@ -3,6 +3,7 @@
 #include <QHash>
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include "main/data/Catalogue.h"
 #include "main/data/Clock.h"
@@ -62,11 +63,7 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
         QHash<long long, long long> pointsOf;              // by stay minutes
         // Reading is the first half of the progress, storing the second.
         const qint64 half = reader.length();
-        // A person and IN time met again in the file finds the stay of its first record, as a
-        // later record of one transaction would: passed over, or (replacing) its stay is
-        // replaced, the total changing by the difference. Only the record that decides is kept.
         std::vector<Stay> stays;
-        QHash<QString, size_t> byKey;
         kv::csv::Record rec;
         bool first = true;
         while (reader.next(rec)) {
@@ -108,12 +105,6 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
             if (points == pointsOf.end()) points = pointsOf.insert(minutes, CalcStamp(db_, double(minutes)));
             Stay st{upperId, upperId, *start, end ? Value(*end) : Value::null(), *points, **target, line,
                     end.value_or(QDateTime())};
-            const QString key = upperId + QLatin1Char('\t') + CanonicalDateTime(*start);
-            if (auto earlier = byKey.find(key); earlier != byKey.end()) {
-                if (replace) stays[*earlier] = std::move(st);
-                continue;
-            }
-            byKey.insert(key, stays.size());
             stays.push_back(std::move(st));
         }
         refuseOverlapsInFile(stays);
@@ -126,23 +117,29 @@ Outcome InOutImport::Import(const QString& path, bool skipFirst, bool replace, c
 }
 
 // Two finished stays of one person that overlap would count the same time twice, in points and
-// in the reports. Each person's stays by start: one overlaps an earlier one when it begins before
-// the latest end so far. The pair whose later line comes first in the file is named.
+// in the reports; two stays of one person that begin at one moment overlap, finished or open.
+// Each person's stays by start (and line): one overlaps an earlier one when it begins at the
+// same moment or before the latest end so far. The pair whose later line comes first in the
+// file is named.
 void InOutImport::refuseOverlapsInFile(const std::vector<Stay>& stays) {
-    std::vector<const Stay*> finished;
-    for (const Stay& st : stays)
-        if (st.until.isValid()) finished.push_back(&st);
-    std::sort(finished.begin(), finished.end(), [](const Stay* a, const Stay* b) {
-        return a->upperId != b->upperId ? a->upperId < b->upperId : a->start < b->start;
+    std::vector<const Stay*> byStart;
+    for (const Stay& st : stays) byStart.push_back(&st);
+    std::sort(byStart.begin(), byStart.end(), [](const Stay* a, const Stay* b) {
+        return std::tie(a->upperId, a->start, a->line) < std::tie(b->upperId, b->start, b->line);
     });
-    const Stay* reaching = nullptr;  // the person's stay that ends last so far
+    const Stay* reaching = nullptr;  // the person's finished stay that ends last so far
+    const Stay* previous = nullptr;
     std::pair<int, int> found{0, 0};   // the later line and the earlier
-    for (const Stay* st : finished) {
-        if (reaching && reaching->upperId != st->upperId) reaching = nullptr;
-        if (reaching && st->start < reaching->until) {
-            const std::pair<int, int> lines = std::minmax(reaching->line, st->line);
-            if (found.first == 0 || lines.second < found.first) found = {lines.second, lines.first};
-        }
+    const auto name = [&found](const Stay* a, const Stay* b) {
+        const std::pair<int, int> lines = std::minmax(a->line, b->line);
+        if (found.first == 0 || lines.second < found.first) found = {lines.second, lines.first};
+    };
+    for (const Stay* st : byStart) {
+        if (previous && previous->upperId != st->upperId) reaching = nullptr;
+        if (previous && previous->upperId == st->upperId && previous->start == st->start) name(previous, st);
+        previous = st;
+        if (!st->until.isValid()) continue;
+        if (reaching && st->start < reaching->until) name(reaching, st);
         if (!reaching || st->until > reaching->until) reaching = st;
     }
     if (found.first != 0) refuse(QStringLiteral("Overlaps the stay of line %1").arg(found.second), found.first);
@@ -157,7 +154,7 @@ void InOutImport::refuseOverlap(const Stay& st) const {
                                        : db_.query(GetSQL(StmtOpenStayBefore, st.upperId, st.start, st.end));
     if (other.empty()) return;
     const QString from = other.text(0, 0);
-    refuse(other[0][1].isNull() ? QStringLiteral("Overlaps the open stay from %1").arg(from)
+    refuse(other[0][1].isBlank() ? QStringLiteral("Overlaps the open stay from %1").arg(from)
                                 : QStringLiteral("Open stay overlaps the stay from %1").arg(from),
            st.line);
 }

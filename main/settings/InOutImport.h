@@ -38,7 +38,8 @@ private:
     struct Stay;
     // Refuses a stay that overlaps another stay of the person while either is open.
     void refuseOverlap(const Stay& st) const;
-    // Refuses a file with two finished stays of one person that overlap, naming both lines.
+    // Refuses a file with two stays of one person that overlap (finished, or beginning at one
+    // moment), naming both lines.
     static void refuseOverlapsInFile(const std::vector<Stay>& stays);
     void store(const std::vector<Stay>& stays, bool replace, const QString& place,
                const std::function<void(size_t)>& stored, const std::function<bool()>& stop) const;

@@ -39,13 +39,14 @@ protected:
         kp::RawSql(kp::Db()).execute("INSERT INTO inout (id, in_date, out_date, prace, stamp, target) VALUES (?, ?, '2024/12/31 23:00:00', 'Old', ?, 'x')",
                          {QString(id), QString(in), stamp});
     }
-    // Ten days of stays for A001 and B002, some met twice in the file, some stored already.
+    // Ten days of stays for A001 and B002, some stored already, and a stay of no length on two
+    // days spelled in lower case (a stay met twice in a file would refuse it).
     static QString file() {
         QString text;
         for (int day = 1; day <= 10; ++day) {
             text += QString("A001,2024/4/%1 9:00,2024/4/%1 10:51,1\r\n").arg(day);
             text += QString("b002,2024/4/%1 9:00,2024/4/%1 9:51,1\r\n").arg(day);
-            if (day % 4 == 0) text += QString("a001,2024/4/%1 9:00,2024/4/%1 9:00,1\r\n").arg(day - 1);
+            if (day % 4 == 0) text += QString("a001,2024/4/%1 11:00,2024/4/%1 11:00,1\r\n").arg(day - 1);
         }
         return text;
     }
@@ -82,9 +83,9 @@ TEST_F(ImportStepsTest, TheOutcomeDoesNotDependOnWhereTheStepsEnd) {
             EXPECT_EQ(journalRows(), 0);
         }
     }
-    // The replacing run's totals, worked out: A001 10 - 3 - 4 + 10 x 2, with the days met again
-    // (3 and 7) at 0 points; B002 10 - 5 + 10 x 1.
-    EXPECT_EQ(field("A001", "stamp"), "19");
+    // The replacing run's totals, worked out: A001 10 - 3 - 4 + 10 x 2, with the stays of no
+    // length (days 3 and 7) at 0 points; B002 10 - 5 + 10 x 1.
+    EXPECT_EQ(field("A001", "stamp"), "23");
     EXPECT_EQ(field("B002", "stamp"), "15");
 }
 

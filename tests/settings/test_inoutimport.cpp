@@ -132,6 +132,19 @@ TEST_F(InOutImportTest, OneRecordCases) {
          "Overlaps the stay of line 1", 3, nullptr, 10},
         {"full-width ID overlapping", "A001,2026/3/31 8:00,2026/3/31 9:00,1\r\nＡ００１,2026/3/31 8:59,2026/3/31 10:00,1",
          "Overlaps the stay of line 1", 2, nullptr, 10},
+        // Two stays of one person that begin at one moment overlap, finished or open, however
+        // the file spells the ID: both lines are named, nothing stored.
+        {"finished stays of one start", "A001,2026/3/31 8:00,2026/3/31 9:00,1\r\nA001,2026/3/31 8:00,2026/3/31 8:30,1",
+         "Overlaps the stay of line 1", 2, nullptr, 10},
+        {"an open and a finished stay of one start",
+         "B002,2026/3/31 7:00,,1\r\nA001,2026/3/31 8:00,,1\r\na001,2026/3/31 8:00,2026/3/31 8:30,1",
+         "Overlaps the stay of line 2", 3, nullptr, 10},
+        {"the same line twice, another overlap later in the file",
+         "A001,2026/3/30 8:00,2026/3/30 9:00,1\r\nA001,2026/3/30 8:00,2026/3/30 9:00,1\r\n"
+         "A001,2026/3/31 8:00,2026/3/31 9:00,1\r\nA001,2026/3/31 8:30,2026/3/31 9:30,1",
+         "Overlaps the stay of line 1", 2, nullptr, 10},
+        {"zero-length stays of one start", "A001,2026/3/31 8:00,2026/3/31 8:00,1\r\nA001,2026/3/31 8:00,2026/3/31 8:00,1",
+         "Overlaps the stay of line 1", 2, nullptr, 10},
         {"one ends as the next begins", "A001,2026/3/31 8:00,2026/3/31 9:00,1\r\nA001,2026/3/31 9:00,2026/3/31 9:51,1",
          nullptr, 0,
          "A001|2026/03/31 08:00:00|2026/03/31 09:00:00|Hall|1|Study;A001|2026/03/31 09:00:00|2026/03/31 09:51:00|Hall|1|Study",
@@ -192,12 +205,16 @@ TEST_F(InOutImportTest, ReplaceAdjustsTheTotalAndSkipLeavesTheStay) {
     EXPECT_EQ(stays(), (QStringList{"A001|2024/04/01 09:00:00|2024/04/01 12:00:00|Old|3|x",
                                     "A001|2024/04/02 09:00:00|2024/04/02 10:51:00|Hall|2|Study"}));
     EXPECT_EQ(field("A001", "stamp"), "12");
-    // The same stay twice in one file: the second finds the first.
-    reset();
-    kp::RawSql(kp::Db()).execute("DELETE FROM inout");
-    ASSERT_TRUE(import("B002,2024/5/1 9:00,2024/5/1 10:51,1\r\nb002,2024/5/1 9:00,2024/5/1 9:51,1\r\n", false, true).done);
-    EXPECT_EQ(stays(), QStringList{"B002|2024/05/01 09:00:00|2024/05/01 09:51:00|Hall|1|Study"});
-    EXPECT_EQ(field("B002", "stamp"), "1");
+    // One stay twice in one file, replacing or not: the two overlap, and nothing is stored.
+    for (const bool replacing : {true, false}) {
+        reset();
+        kp::RawSql(kp::Db()).execute("DELETE FROM inout");
+        EXPECT_EQ(import("B002,2024/5/1 9:00,2024/5/1 10:51,1\r\nb002,2024/5/1 9:00,2024/5/1 9:51,1\r\n", false, replacing)
+                      .messages,
+                  QStringList{refused("Overlaps the stay of line 1", 2)});
+        EXPECT_TRUE(stays().isEmpty());
+        EXPECT_EQ(field("B002", "stamp"), "0");
+    }
 }
 
 TEST_F(InOutImportTest, ABadLineUndoesEverythingAndIsNamed) {
