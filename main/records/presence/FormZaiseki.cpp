@@ -388,6 +388,7 @@ void FormZaiseki::Command1_Click() {
     Combo3->clear();
     loadedIn_.clear();
     loadedOut_.clear();
+    loadedPurpose_.clear();
     try {
         Combo1->addItems(presence_->People(searchDepts()));
         setup_.purposes = presence_->Load().purposes;
@@ -424,6 +425,7 @@ bool FormZaiseki::pickRow(int row) {
     Combo1->addItem(ListEntry(GridText(row, 0), GridText(row, 1)));
     Combo1->setCurrentIndex(0);
     fillPurposes(GridText(row, 6));
+    loadedPurpose_ = Combo3->currentText();
     setShown();
     return true;
 }
@@ -454,6 +456,7 @@ void FormZaiseki::clearFrame() {
     Text6->setEnabled(false);
     loadedIn_.clear();
     loadedOut_.clear();
+    loadedPurpose_.clear();
     setShown();
 }
 
@@ -492,13 +495,15 @@ RegisterEnd FormZaiseki::registerFrame() {
     f.newRecord = newRecord_;
     f.loadedIn = loadedIn_;
     f.loadedOut = loadedOut_;
+    f.loadedPurpose = loadedPurpose_;
     const RegisterEnd end = presence_->Register(f, setup_.mailMode, *this);
     Text1[2]->setText(f.in);
     if (end == RegisterEnd::Failed || end == RegisterEnd::MailFailed || end == RegisterEnd::Done) {
         Text7->setText(f.points);
         Label10->setText(f.loadedPoints);
     }
-    if (end != RegisterEnd::Done) return end;
+    // A stay saved whose notice mail failed is saved: the frame holds nothing unsaved.
+    if (end != RegisterEnd::Done && end != RegisterEnd::MailFailed) return end;
     clearFrame();
     Command2_Click();
     newRecord_ = false;

@@ -116,6 +116,7 @@ private:
     Depts visible_;
     bool newRecord_ = false;
     QString loadedIn_, loadedOut_;
+    QString loadedPurpose_;  // the purpose shown for the stay picked from the grid
     QStringList shown_;  // the maintenance fields as last shown
     QStringList pointsTimes_;  // the in and out times the points box was last shown or computed for
     QProgressDialog* progress_ = nullptr;

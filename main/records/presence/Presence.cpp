@@ -258,7 +258,8 @@ RegisterEnd Presence::Register(StayForm& f, bool mailMode, PresenceView& view) {
                 // Its total would otherwise gain points of a stay that is gone.
                 throw gone();
             }
-            db_.execute(GetSQL(StmtSetStayTarget, id, *in, f.purpose));
+            // A purpose not changed stays as stored, also one the list does not offer (none defined).
+            if (f.newRecord || f.purpose != f.loadedPurpose) db_.execute(GetSQL(StmtSetStayTarget, id, *in, f.purpose));
             db_.execute(GetSQL(StmtAddPersonStamp, id, Value(difference)));
             if (!out->isEmpty()) minutes = MinuteBoundaries(timeOf(*in), timeOf(*out));
         }
@@ -274,15 +275,17 @@ RegisterEnd Presence::Register(StayForm& f, bool mailMode, PresenceView& view) {
         if (!view.Ask(MsgText(32))) return true;
         return InOutMailSucceeded(mail_.sendAt(id, direction, stay, points, timeOf(at)));
     };
-    if (f.loadedIn.isEmpty() && !in->isEmpty() && mailMode && !mail(QStringLiteral("I"), QString(), QString(), *in)) {
+    // A failed mail is told, and so is the change it did not undo.
+    const auto mailFailed = [&] {
         view.Show(MsgText(8));
+        view.Show(MsgText(12));
         return RegisterEnd::MailFailed;
-    }
+    };
+    if (f.loadedIn.isEmpty() && !in->isEmpty() && mailMode && !mail(QStringLiteral("I"), QString(), QString(), *in))
+        return mailFailed();
     if (f.loadedOut.isEmpty() && !out->isEmpty() && mailMode &&
-        !mail(QStringLiteral("O"), Value(minutes), Value(f.points), *out)) {
-        view.Show(MsgText(8));
-        return RegisterEnd::MailFailed;
-    }
+        !mail(QStringLiteral("O"), Value(minutes), Value(f.points), *out))
+        return mailFailed();
     view.Show(MsgText(12));
     return RegisterEnd::Done;
 }

@@ -73,6 +73,7 @@ struct StayForm {
     QString loadedPoints;  // the points of the stay as it was loaded
     QString place;
     QString purpose;
+    QString loadedPurpose;  // the purpose shown when the stay was loaded: kept unless changed
     bool newRecord = false;
     QString loadedIn, loadedOut;  // of the stay loaded from the grid; empty in new-record mode
 };
@@ -82,7 +83,7 @@ enum class RegisterEnd {
     Refused,     // a check refused it (message shown); nothing changed
     Declined,    // the delete question was answered No
     Failed,      // the change failed and was undone (message 30 shown)
-    MailFailed,  // the change is saved; a notice mail failed (message 8 shown)
+    MailFailed,  // the change is saved; a notice mail failed (messages 8 and 12 shown)
     Done,        // saved (message 12 shown): clear the frame and search again
 };
 

@@ -1,4 +1,6 @@
 // The presence screen offscreen, through its controls: what the operator sees and presses.
+#include <set>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -182,6 +184,42 @@ TEST_F(FormZaisekiTest, CloseAForgottenStayByHand) {
     EXPECT_EQ(out->text(), "");
     ASSERT_EQ(form.GridRows(), 2) << "searched again: the stay still overlaps 09:00";
     EXPECT_EQ(form.GridText(1, 4), "2026/04/01 10:00:00");
+}
+
+// Saving an exit keeps what the clerk did not edit: a purpose the list does not offer (none are
+// defined) stays as stored. A save whose notice mail failed is a save: it says so, searches again,
+// and the screen holds nothing unsaved.
+TEST_F(FormZaisekiTest, AnExitSavedKeepsThePurposeAndAFailedMailLeavesNothingUnsaved) {
+    setSetting("INFORMATION", "MAIL", "1");
+    kp::RawSql(kp::Db()).execute("UPDATE inout SET target = '00001' WHERE id = 'A'");
+    struct Case {
+        const char* name;
+        std::set<int> failAt;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"mail sent", {}, {kp::MsgText(32), kp::MsgText(12)}},
+        {"mail failed", {1}, {kp::MsgText(32), kp::MsgText(8), kp::MsgText(12)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kp::RawSql(kp::Db()).execute("UPDATE inout SET out_date = NULL WHERE id = 'A'");
+        mail.calls.clear();
+        mail.failAt = c.failAt;
+        messages.clear();
+        answer = QMessageBox::Yes;
+        kp::FormZaiseki form(nullptr, &mail);
+        form.MSFlexGrid1_DblClick(1);
+        ASSERT_EQ(find<QComboBox>(form, "Combo1")->currentText(), "A|Aoki");
+        EXPECT_EQ(find<QComboBox>(form, "Combo3")->count(), 0);
+        find<QLineEdit>(form, "Text1(3)")->setText("2026/04/01 09:00");
+        find<QPushButton>(form, "Command5")->click();
+        EXPECT_EQ(messages, c.shown);
+        EXPECT_EQ(stay("A", "2026/04/01 08:00:00"), "2026/04/01 09:00:00|0|Hall|00001");
+        EXPECT_EQ(find<QLineEdit>(form, "Text1(3)")->text(), "");
+        EXPECT_EQ(form.GridText(1, 4), "2026/04/01 09:00:00");
+        EXPECT_FALSE(form.hasUnsavedChanges());
+    }
 }
 
 // The same by keyboard alone: Return on the stay's row focuses its out time.

@@ -467,7 +467,7 @@ TEST_F(PresenceRegister, NoticeMails) {
     EXPECT_EQ(presence().Register(close, true, view), RegisterEnd::MailFailed);
     ASSERT_EQ(mail.calls.size(), 1u);
     EXPECT_EQ(mail.calls[0].direction, "O");
-    EXPECT_EQ(view.shown, QStringList{kp::MsgText(8)});
+    EXPECT_EQ(view.shown, (QStringList{kp::MsgText(8), kp::MsgText(12)}));
     EXPECT_EQ(total("P1"), 12);
 
     // Mail mode off: nothing is asked or sent.
