@@ -264,7 +264,7 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
         return st(number, QStringLiteral(
             "SELECT i.id, p.Name, d.value2 AS DeptName, substr(i.in_date, 1, 16) AS in_date, "
             "substr(i.out_date, 1, 16) AS out_date, i.stamp, i.target, i.prace FROM inout i") + kJoinPersonDept +
-            QStringLiteral(" WHERE i.in_date >= ?") + latestFirst(QStringLiteral("i.")), {from});
+            QStringLiteral(" WHERE i.in_date >= ? ORDER BY i.in_date DESC"), {from});
     }
     case 1033:
         // The history grid's row of a person's latest stay: what a pass has just recorded.
@@ -331,7 +331,7 @@ std::optional<Statement> StayStatement(int number, const Values& P, const Depts*
 }  // namespace catalogue
 
 QString OpenStay(const QString& column) {
-    return QStringLiteral("(%1 IS NULL OR %1 = '')").arg(column);
+    return QStringLiteral("(ifnull(%1, '') = '')").arg(column);
 }
 
 using namespace catalogue;

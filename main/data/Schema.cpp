@@ -237,10 +237,11 @@ void EnsureIndexes(Database& db) {
         "CREATE INDEX IF NOT EXISTS ix_inout_prace ON inout (prace)",  // the list of places
     };
     for (const char* s : ddl) RawSql(db).execute(QString::fromLatin1(s));
-    // The open stays, as the statements read them; an older file's index of stays without an
-    // exit is made anew.
+    // The open stays, as the statements read them (one range of the expression, read from the
+    // index alone); an older file's index of stays without an exit is made anew.
     ReplaceIndex(db, QStringLiteral("ix_inout_present"),
-                 QStringLiteral("CREATE INDEX ix_inout_present ON inout (out_date, in_date) WHERE ") + OpenStay());
+                 QStringLiteral("CREATE INDEX ix_inout_present ON inout (ifnull(out_date, ''), in_date, out_date) WHERE ") +
+                     OpenStay());
     // MsgTable and leave are made at start-up; a new database gets their indexes at its first start.
     const Rows msg = RawSql(db).query(QStringLiteral(
         "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'MsgTable' COLLATE NOCASE"));

@@ -110,7 +110,7 @@ TEST_F(OpenStays, AnEmptyExitIsOpenToTheRuleAsToTheStatements) {
     EXPECT_EQ(definition("ux_inout_open"),
               "CREATE UNIQUE INDEX ux_inout_open ON inout (id COLLATE NOCASE) WHERE " + kp::OpenStay());
     EXPECT_EQ(definition("ix_inout_present"),
-              "CREATE INDEX ix_inout_present ON inout (out_date, in_date) WHERE " + kp::OpenStay());
+              "CREATE INDEX ix_inout_present ON inout (ifnull(out_date, ''), in_date, out_date) WHERE " + kp::OpenStay());
     struct Case {
         const char* id;
         const char* first;   // the exit of the stay stored first: "" or none
