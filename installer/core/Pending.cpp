@@ -25,11 +25,11 @@ QString Pending::file() const { return c_.folders.win + QStringLiteral("PENDING.
 QString Pending::autostartEntry() const { return c_.folders.sup + QStringLiteral("kelvara-setup-pending.desktop"); }
 
 // One line per entry, fields split by tabs: MOVE source target folder, DELETE path folder,
-// RMDIR folder folder, RMDIRUP folder folder; the last line is END, written last, so a list cut
-// short is told from a whole one. A list of an earlier installer (no END) is taken only when each
-// line is a whole entry. Only the list the installer wrote is read: a file of the user's that no
-// one else may read or write (a file a package copied there would keep its own mode), never a
-// link, read through the bounded reader.
+// RMDIR folder folder, RMDIRUP folder folder, between a first line BEGIN and a last line END,
+// written last, so a list cut short is told from a whole one. A list of an earlier installer
+// (without BEGIN) is taken only when each line is a whole entry. Only the list the installer
+// wrote is read: a file of the user's that no one else may read or write (a file a package copied
+// there would keep its own mode), never a link, read through the bounded reader.
 bool Pending::read(QList<Entry>* out, QString* why) const {
     out->clear();
     const kv::file::ReadResult text = ReadOwnFile(file());
@@ -39,8 +39,12 @@ bool Pending::read(QList<Entry>* out, QString* why) const {
         QList<QByteArray> lines = text.bytes.split('\n');
         bool ended = lines.size() >= 2 && lines.back().isEmpty();
         lines.removeLast();  // after the last line end: empty, or a line cut short
-        const bool marked = ended && lines.back() == "END";
-        if (marked) lines.removeLast();
+        const bool marked = !lines.isEmpty() && lines.first() == "BEGIN";
+        if (marked) {
+            ended = ended && lines.size() >= 2 && lines.back() == "END";
+            lines.removeFirst();
+            if (!lines.isEmpty()) lines.removeLast();
+        }
         for (const QByteArray& raw : lines) {
             const QStringList x = QString::fromUtf8(raw).split('\t');
             if (x[0] == QLatin1String("MOVE") && (x.size() == 3 || x.size() == 4))
@@ -55,7 +59,7 @@ bool Pending::read(QList<Entry>* out, QString* why) const {
                 ended = false;  // a line no installer wrote: the list was cut inside it
         }
         if (ended) return true;
-        reason = QStringLiteral("一覧が途中で切れています（最後の行「END」がありません）");
+        reason = QStringLiteral("一覧が途中で切れています（最後の行「END」がないか、行の途中で終わっています）");
     }
     out->clear();
     if (why) *why = kv::file::UnreadableFileText(file(), reason);
@@ -70,7 +74,7 @@ QList<Pending::Entry> Pending::entries(QString* why) const {
 
 bool Pending::write(const QList<Entry>& entries) {
     if (!c_.guard.allows(file(), Guard::Op::Write)) return false;
-    QByteArray text;
+    QByteArray text = "BEGIN\n";
     for (const Entry& e : entries) {
         QStringList x;
         switch (e.kind) {

@@ -161,7 +161,7 @@ TEST_F(RecordsTest, NoDeletionLineRemovesAFolder) {
     const qsizetype n = NumberedValues(rec, "DeleteFile", "File").size();
     rec.writeString("DeleteFile", QString("File%1").arg(n + 1), app() + "data");
     rec.writeString("DeleteFile", QString("File%1").arg(n + 2), app().chopped(1));
-    ASSERT_TRUE(rec.save());
+    ASSERT_TRUE(saveEdited(rec));
     ASSERT_EQ(uninstall(), "");
     for (const QString& f : {app() + "data", app().chopped(1)})
         EXPECT_TRUE(runs->errorLog.contains("<File> " + f + "\r\n" + ErrorText(kFolderInList))) << qPrintable(runs->errorLog);
