@@ -101,9 +101,6 @@ bool Session::start() {
             error += QStringLiteral("ファイル「%1」を読み込めません: %2。")
                          .arg(QDir::toNativeSeparators(original), read.ok() ? QStringLiteral("作業フォルダにコピーできません") : read.reason) +
                      kCrlf;
-            if (uninstallMode() && !read.ok() && !read.missing())
-                error += QStringLiteral("このファイルは、書き換えも削除もしていません。記録されたものだけを削除するため、何も削除せずに中止します。") + kCrlf +
-                         QStringLiteral("記録を元に戻してから、もう一度同じコマンドを実行してください。") + kCrlf;
         }
     }
     if (!error.isEmpty()) {
@@ -123,6 +120,11 @@ bool Session::start() {
     if (refusal.isEmpty())
         if (const kv::ini::IniFile list(packages); list.refused()) refusal = list.refusalText();
     if (refusal.isEmpty()) refusal = ctx->registry.refusalText();
+    // A record is taken only whole: one cut short would have the uninstallation take what is left
+    // for all it made. It is refused, named, and left as it is, before anything is removed.
+    if (refusal.isEmpty() && uninstallMode() && !RecordIsWhole(read.bytes))
+        refusal = kv::file::UnreadableFileText(original, RecordCutText()) + kCrlf +
+                  QStringLiteral("記録に書かれたものだけを削除するため、何も削除せずに中止します。記録を元に戻してから、もう一度同じコマンドを実行してください。");
     if (!refusal.isEmpty()) {
         error = refusal + kCrlf + kCrlf + QStringLiteral("処理は続行できません。");
         return false;
@@ -183,8 +185,6 @@ bool Session::start() {
 // The description (or the record) read once, within the limit of its kind, and looked at first:
 // one that cannot be read (too large, a folder, a device or a pipe in its place) is named with the
 // reason. An uninstallation killed after its record went is finished by the copy it kept.
-// A record is taken only whole: one cut short is refused, named, and left as it is, before
-// anything is removed.
 kv::file::ReadResult Session::readDescription(QString* original) const {
     *original = uninstallMode() ? argPath : folders().source + QStringLiteral("SETUP.INI");
     kv::file::ReadResult read;
@@ -194,11 +194,6 @@ kv::file::ReadResult Session::readDescription(QString* original) const {
         read = ReadOwnFile(kept);
     } else {
         read = kv::file::ReadWhole(*original, kv::ini::IniFile::kMaxFileBytes);
-    }
-    if (uninstallMode() && read.ok() && !RecordIsWhole(read.bytes)) {
-        read.outcome = kv::file::ReadResult::Outcome::Refused;
-        read.reason = RecordCutText();
-        read.bytes.clear();
     }
     return read;
 }

@@ -91,7 +91,10 @@ TEST_F(RecordsTest, ARecordOrItsCopyCutAnywhereIsRefusedByNameAndKept) {
                 const auto before = kvtest::snapshot(root);
                 RunOutcome outcome = RunOutcome::Finished;
                 const QString error = uninstall(&outcome);
-                EXPECT_TRUE(error.contains(QString::fromUtf8("ファイル「") + file + QString::fromUtf8("」") + cut))
+                // Cut inside a character, the bytes that are no text are named first.
+                EXPECT_TRUE(error.contains(QString::fromUtf8("ファイル「") + file + QString::fromUtf8("」") + cut) ||
+                            (error.contains(QString::fromUtf8("ファイル「") + file + QString::fromUtf8("」の")) &&
+                             error.contains(QString::fromUtf8("行目に文字として読めないバイトがあります"))))
                     << "cut at " << at << ": " << qPrintable(error);
                 EXPECT_NE(outcome, RunOutcome::Finished);
                 EXPECT_EQ(kvtest::changes(before, kvtest::snapshot(root)), "") << "cut at " << at;
