@@ -100,6 +100,15 @@ protected:
         return outcome;
     }
     QString app() const { return folders.prg + "Fixture/"; }
+    QString record() const { return app() + "UNSETUP.INI"; }
+    // The fixture package installed into its default folder, without a failure.
+    void installFixture() {
+        FakeView view;
+        FakeRestarter restarter;
+        auto s = session();
+        ASSERT_EQ(install(*s, view, restarter), kv::setup::RunOutcome::Finished);
+        ASSERT_EQ(lastLog, "");
+    }
     // A record edited by hand, saved (to `at`, or where it was read) with its end line last again,
     // as an edit that keeps the record whole would leave it.
     static bool saveEdited(kv::ini::IniFile& rec, const QString& at = {}) {

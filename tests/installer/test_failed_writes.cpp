@@ -41,14 +41,6 @@ struct HeldFile : BindMount {
 
 class RunsWithFailedWritesTest : public kvtest::RunTest {
 protected:
-    void installFixture() {
-        FakeView view;
-        FakeRestarter restarter;
-        auto s = session();
-        ASSERT_EQ(install(*s, view, restarter), RunOutcome::Finished);
-        ASSERT_EQ(lastLog, "");
-    }
-    QString record() const { return app() + "UNSETUP.INI"; }
     QString uninstallEntry() const { return kUninstallRoot + QString::fromUtf8("\\Fixture 表示ポート"); }
     // The uninstallation by the record; its last page in lastView.
     std::unique_ptr<Runs> uninstall() {

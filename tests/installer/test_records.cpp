@@ -45,14 +45,6 @@ QByteArray EarlierForm(QByteArray record) {
 
 class RecordsTest : public kvtest::RunTest {
 protected:
-    void installFixture() {
-        FakeView view;
-        FakeRestarter restarter;
-        auto s = session();
-        ASSERT_EQ(install(*s, view, restarter), RunOutcome::Finished);
-        ASSERT_EQ(lastLog, "");
-    }
-    QString record() const { return app() + "UNSETUP.INI"; }
     // The uninstallation started by the record: start's error, or empty after a whole run.
     QString uninstall(RunOutcome* outcome = nullptr) {
         auto u = std::make_unique<Session>(QStringList{record()}, pkg + "setup");
