@@ -1,6 +1,8 @@
 // setup: installs the package that SETUP.INI beside it describes; started with the path of an
 // installed UNSETUP.INI it uninstalls that package; `setup --apply-pending` carries out the
 // file operations that waited for the next start.
+#include <cstdio>
+
 #include <QApplication>
 #include <QDBusInterface>
 #include <QDBusReply>
@@ -48,7 +50,11 @@ int main(int argc, char** argv) {
 
     if (args.value(0) == QLatin1String("--apply-pending")) {
         kv::setup::OpsContext ctx(kv::setup::Folders::detect(QFileInfo(program).path()));
-        return kv::setup::Pending(ctx).apply() == 0 ? 0 : 1;
+        QString why;
+        const int left = kv::setup::Pending(ctx).apply(&why);
+        // Run at the login with no window: a list it refused is told where the session logs it.
+        if (!why.isEmpty()) std::fprintf(stderr, "%s\n", why.toUtf8().constData());
+        return left == 0 ? 0 : 1;
     }
 
     QTranslator qtTranslator;

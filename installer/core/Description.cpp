@@ -93,4 +93,26 @@ int FindSlot(const kv::ini::IniFile& ini, const QString& item, const QString& se
     }
 }
 
+bool RecordIsWhole(const QByteArray& bytes) {
+    if (!bytes.endsWith('\n')) return false;
+    QList<QByteArray> lines = bytes.chopped(1).split('\n');
+    if (lines.size() < 2) return false;
+    const QByteArray format = QByteArray(kRecordFormatKey) + '=';
+    bool marked = false;
+    for (QByteArray& line : lines) {
+        if (line.endsWith('\r')) line.chop(1);
+        marked = marked || line.left(format.size()).compare(format, Qt::CaseInsensitive) == 0;
+    }
+    const QByteArray& header = lines[lines.size() - 2];
+    const QByteArray& last = lines.back();
+    if (marked)
+        return header.compare(QByteArray("[") + kRecordEndSection + ']', Qt::CaseInsensitive) == 0 &&
+               last.compare(QByteArray(kRecordEndKey) + "=1", Qt::CaseInsensitive) == 0;
+    return header.compare("[ProgramID]", Qt::CaseInsensitive) == 0 && last.left(3).compare("ID=", Qt::CaseInsensitive) == 0;
+}
+
+QString RecordCutText() {
+    return QStringLiteral("記録が途中で切れています（最後の行「[%1]」「%2=1」がありません）").arg(QLatin1String(kRecordEndSection), QLatin1String(kRecordEndKey));
+}
+
 }  // namespace kv::setup

@@ -33,6 +33,18 @@ struct Relation {
 };
 Relation ParseRelation(const QString& name, const QString& file, const Folders& folders);
 
+// A record ends with the lines the installation writes last ("[EndOfRecord]", then "Whole=1",
+// each with its line end): one without them was cut short, and the uninstallation would take
+// what is left for all it made. Its first section says so ("RecordEnd=EndOfRecord" in
+// [Information]). A record of an earlier installer (without that key) ends with its own last
+// line, "ID=…" of [ProgramID], and is taken as whole only when it does.
+inline constexpr const char* kRecordEndSection = "EndOfRecord";
+inline constexpr const char* kRecordEndKey = "Whole";
+inline constexpr const char* kRecordFormatKey = "RecordEnd";
+bool RecordIsWhole(const QByteArray& bytes);
+// Why a record is refused: cut short, in the words of the message that names it.
+QString RecordCutText();
+
 // The first slot n of key base + n whose first field is empty or equals item's first field.
 int FindSlot(const kv::ini::IniFile& ini, const QString& item, const QString& section, const QString& keyBase);
 

@@ -68,6 +68,9 @@ QString ErrorText(int code) {
     case kForeignLink:
         return QStringLiteral("ほかのユーザーのシンボリックリンクを通るフォルダは使えません。\r\n");
     case kHomeShorthand: return QStringLiteral("「~」で始まるフォルダ名は、「~/」のほかは使えません。\r\n");
+    case kFolderInList:
+        return QStringLiteral("ファイルの代わりにフォルダがあるため、削除しません。フォルダとその中のものは、ファイルの削除では消しません。\r\n");
+    case kProgramFailed: return QStringLiteral("プログラムが失敗しました(0 以外の終了コードで終了したか、強制終了されました)。\r\n");
     default: t = QStringLiteral("システムエラー %1 が発生しました。").arg(code); break;
     }
     return ToFullWidth(t) + QStringLiteral("\r\n");

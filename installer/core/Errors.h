@@ -39,10 +39,13 @@ enum ErrorCode : int {
     kNotText = 0x2000000A,          // a file to change holds bytes that are neither CP932 nor UTF-8
     kForeignLink = 0x2000000B,      // a symbolic link of another user on the way to the folder
     kHomeShorthand = 0x2000000C,    // a folder typed as "~name": only "~" and "~/…" stand for the home
+    kFolderInList = 0x2000000D,     // a deletion line names a folder: it never removes one with what is in it
+    // A program a run waits for ended with a status other than 0 (or was killed).
+    kProgramFailed = 0x20000100,
 };
 
 // True for the installer's own refusals: trying again never helps.
-inline bool IsRefusal(int code) { return code >= kOutsidePlaces && code <= kHomeShorthand; }
+inline bool IsRefusal(int code) { return code >= kOutsidePlaces && code <= kFolderInList; }
 
 int ErrorFromErrno(int err);
 // The Japanese message of a code, in full-width characters, followed by a line break;

@@ -26,6 +26,12 @@ public:
     // Starts program with argv (no shell). With wait, returns when it has ended (event-driven).
     // 0 on success, else a Windows error code.
     virtual int run(const QString& program, const QStringList& args, bool wait) = 0;
+    // Starts program and waits for its end: 0 only when it ended by itself with status 0;
+    // kProgramFailed (*status its exit status, -1 when it was killed) or why it did not start.
+    virtual int runToEnd(const QString& program, const QStringList& args, int* status) {
+        *status = 0;
+        return run(program, args, true);
+    }
     // Opens a document or program the way the desktop does. 0 on success, else a code.
     virtual int open(const QString& path, const QStringList& args) = 0;
 };

@@ -46,12 +46,14 @@ std::function<void(const QString&)>& removalHook() {
 }
 
 // Removes name in the open folder dirfd: a file or a link as itself, a folder with everything in
-// it. The walk goes by open folder handles, so a folder swapped for a link on the way is never
-// followed (the link goes as a link), and it never crosses into another file system.
-int removeAt(int dirfd, const QByteArray& name, dev_t device, const QString& shown) {
+// it (filesOnly: a folder stays, kFolderInList). The walk goes by open folder handles, so a folder
+// swapped for a link on the way is never followed (the link goes as a link), and it never crosses
+// into another file system.
+int removeAt(int dirfd, const QByteArray& name, dev_t device, const QString& shown, bool filesOnly = false) {
     struct stat st;
     if (fstatat(dirfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
     if (!S_ISDIR(st.st_mode)) return unlinkat(dirfd, name.constData(), 0) == 0 ? kOk : lastError();
+    if (filesOnly) return kFolderInList;
     if (st.st_dev != device) return kAccessDenied;
     const int fd = openat(dirfd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
@@ -83,7 +85,7 @@ int removeAt(int dirfd, const QByteArray& name, dev_t device, const QString& sho
     return result;
 }
 
-int removeGuarded(const OpsContext& c, const QString& path) {
+int removeGuarded(const OpsContext& c, const QString& path, bool filesOnly) {
     if (const int g = c.guard.check(path, Guard::Op::Delete)) return g;
     struct stat st;
     if (lstat(enc(path).constData(), &st) != 0) return lastError();
@@ -92,23 +94,25 @@ int removeGuarded(const OpsContext& c, const QString& path) {
     const QFileInfo fi(p);
     const int parent = open(enc(fi.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0) return lastError();
-    const int r = removeAt(parent, enc(fi.fileName()), st.st_dev, p);
+    const int r = removeAt(parent, enc(fi.fileName()), st.st_dev, p, filesOnly);
     close(parent);
     return r;
 }
 
-// Matches of a wildcard name in folder and every subfolder below it (links not followed).
-void collectMatches(const QString& folder, const QRegularExpression& re, QStringList& out) {
+// Matches of a wildcard name in folder and every subfolder below it (links not followed); with
+// filesOnly a matching folder is no match, only looked into.
+void collectMatches(const QString& folder, const QRegularExpression& re, QStringList& out, bool filesOnly) {
     QDir dir(folder);
     const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
         const QString p = dir.filePath(name);
         const QFileInfo fi(p);
-        if (re.match(name).hasMatch()) {
+        const bool folder = fi.isDir() && !fi.isSymLink();
+        if (re.match(name).hasMatch() && !(filesOnly && folder)) {
             out << p;
             continue;  // a matching folder goes whole
         }
-        if (fi.isDir() && !fi.isSymLink()) collectMatches(p, re, out);
+        if (folder) collectMatches(p, re, out, filesOnly);
     }
 }
 
@@ -227,17 +231,33 @@ bool IsComFile(const QString& path) {
            path.contains(QLatin1String(".ocx"), Qt::CaseInsensitive) || so.match(path).hasMatch();
 }
 
-std::optional<QByteArray> ReadPrivateFile(const QString& path) {
+kv::file::ReadResult ReadOwnFile(const QString& path) {
+    kv::file::ReadResult read;
+    read.outcome = kv::file::ReadResult::Outcome::Refused;
     // Opened without waiting (a named pipe in its place is refused, never waited on), then
     // looked at by the handle, and read within the bound of the installer's own records.
     const int fd = open(enc(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        read.errorNumber = errno;
+        if (errno == ENOENT || errno == ENOTDIR) read.outcome = kv::file::ReadResult::Outcome::Missing;
+        read.reason = errno == ENOENT || errno == ENOTDIR ? QStringLiteral("ファイルがありません")
+                    : errno == ELOOP ? QStringLiteral("ファイルではなくシンボリックリンクです")
+                    : QStringLiteral("ファイルを開けません（%1）").arg(QString::fromLocal8Bit(strerror(errno)));
+        return read;
+    }
     struct stat st;
-    const bool own = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
-    const kv::file::ReadResult read = own ? kv::file::ReadOpened(fd, kv::file::kIniLimit) : kv::file::ReadResult{};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_uid != geteuid() || (st.st_mode & 077) != 0))
+        read.reason = QStringLiteral("インストーラが書いたファイルではありません（所有者だけが読み書きできるファイルではありません）");
+    else
+        read = kv::file::ReadOpened(fd, kv::file::kIniLimit);
     close(fd);
+    return read;
+}
+
+std::optional<QByteArray> ReadPrivateFile(const QString& path) {
+    kv::file::ReadResult read = ReadOwnFile(path);
     if (!read.ok()) return std::nullopt;
-    return read.bytes;
+    return std::move(read.bytes);
 }
 
 bool FolderExists(const QString& path) {
@@ -290,21 +310,21 @@ int CopyOneFile(const OpsContext& c, const QString& source, const QString& targe
     return placeNewFile(out, tmpl, dst, result);
 }
 
-int DeleteOneFile(const OpsContext& c, const QString& path) {
+int DeleteOneFile(const OpsContext& c, const QString& path, bool filesOnly) {
     const QString clean = CleanPath(path);
     const QFileInfo fi(clean);
     if (HasWildcard(fi.fileName())) {
         const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(fi.fileName()),
                                     QRegularExpression::CaseInsensitiveOption);
         QStringList matches;
-        if (!HasWildcard(fi.path())) collectMatches(fi.path(), re, matches);
+        if (!HasWildcard(fi.path())) collectMatches(fi.path(), re, matches, filesOnly);
         int result = kOk;
         for (const QString& m : matches) {
             const QFileInfo mi(m);
             if (IsComFile(m) && mi.isFile() && !mi.isSymLink() && c.guard.allows(m, Guard::Op::Delete))
                 RegisterComFile(c, m, false);
-            const int r = removeGuarded(c, m);
-            if (r != kOk && result == kOk) result = r;
+            const int r = removeGuarded(c, m, filesOnly);
+            if (r != kOk && r != kFolderInList && result == kOk) result = r;  // a folder swapped in meanwhile stays
         }
         return result;
     }
@@ -312,7 +332,7 @@ int DeleteOneFile(const OpsContext& c, const QString& path) {
     // Loading a component runs its code: only one the guard would let go is unregistered.
     if (IsComFile(clean) && fi.isFile() && !fi.isSymLink() && c.guard.allows(clean, Guard::Op::Delete))
         RegisterComFile(c, clean, false);
-    return removeGuarded(c, clean);
+    return removeGuarded(c, clean, filesOnly);
 }
 
 void RemoveTempFile(const OpsContext& c, const QString& path) {

@@ -12,6 +12,7 @@
 #include "installer/core/Guard.h"
 #include "installer/core/Interfaces.h"
 #include "installer/core/Registry.h"
+#include "platform/file/readfile.h"
 
 namespace kv::setup {
 
@@ -58,6 +59,8 @@ bool FolderExists(const QString& path);
 // read through the bounded reader (at most kv::file::kIniLimit); nothing for any other file (the
 // installer's own lists, its note of what a run made and the kept record are read only this way).
 std::optional<QByteArray> ReadPrivateFile(const QString& path);
+// The same, with why a file is not read (Missing when nothing has the name).
+kv::file::ReadResult ReadOwnFile(const QString& path);
 bool HasWildcard(const QString& path);
 
 // Copies source over target (a new file beside it, then renamed into place), keeping the
@@ -66,8 +69,10 @@ int CopyOneFile(const OpsContext& c, const QString& source, const QString& targe
 // 2 for a missing plain path; a pattern deletes its matches in the folder and every subfolder
 // (a matching folder with its contents). Components the guard lets go are unregistered first.
 // Symbolic links are removed as links, never followed: a folder is walked by open handles, so
-// one swapped for a link while it is emptied is not followed either.
-int DeleteOneFile(const OpsContext& c, const QString& path);
+// one swapped for a link while it is emptied is not followed either. filesOnly (a record's
+// deletion lines): a folder is never removed, kFolderInList for a path that is one, and a pattern
+// takes only files and links.
+int DeleteOneFile(const OpsContext& c, const QString& path, bool filesOnly = false);
 // A new hidden file beside target ("." + its name + a random tail), noted first when the run
 // notes what it makes. Returns the open file, or -1 with the code in *error.
 int CreateNotedTemp(const OpsContext& c, const QString& target, QByteArray* name, int* error);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 
 #include <QDir>
 #include <QFile>
@@ -24,30 +25,56 @@ QString Pending::file() const { return c_.folders.win + QStringLiteral("PENDING.
 QString Pending::autostartEntry() const { return c_.folders.sup + QStringLiteral("kelvara-setup-pending.desktop"); }
 
 // One line per entry, fields split by tabs: MOVE source target folder, DELETE path folder,
-// RMDIR folder folder. Lines without the installation folder are read, and dropped unapplied.
-// Only the list the installer wrote is read: a file of the user's that no one else may read or
-// write (a file a package copied there would keep its own mode), never a link.
-QList<Pending::Entry> Pending::entries() const {
-    QList<Entry> out;
-    const auto text = ReadPrivateFile(file());
-    if (!text) return out;
-    for (const QByteArray& raw : text->split('\n')) {
-        const QStringList x = QString::fromUtf8(raw).split('\t');
-        if (x[0] == QLatin1String("MOVE") && (x.size() == 3 || x.size() == 4))
-            out.push_back({Kind::Move, x[1], x[2], x.value(3)});
-        else if (x[0] == QLatin1String("DELETE") && (x.size() == 2 || x.size() == 3))
-            out.push_back({Kind::Delete, {}, x[1], x.value(2)});
-        else if (x[0] == QLatin1String("RMDIR") && x.size() == 3)
-            out.push_back({Kind::RemoveEmpty, {}, x[1], x[2]});
-        else if (x[0] == QLatin1String("RMDIRUP") && x.size() == 3)
-            out.push_back({Kind::RemoveAbove, {}, x[1], x[2]});
+// RMDIR folder folder, RMDIRUP folder folder, between a first line BEGIN and a last line END,
+// written last, so a list cut short is told from a whole one. A list of an earlier installer
+// (without BEGIN) is taken only when each line is a whole entry. Only the list the installer
+// wrote is read: a file of the user's that no one else may read or write (a file a package copied
+// there would keep its own mode), never a link, read through the bounded reader.
+bool Pending::read(QList<Entry>* out, QString* why) const {
+    out->clear();
+    const kv::file::ReadResult text = ReadOwnFile(file());
+    if (text.missing()) return true;
+    QString reason = text.reason;
+    if (text.ok()) {
+        QList<QByteArray> lines = text.bytes.split('\n');
+        bool ended = lines.size() >= 2 && lines.back().isEmpty();
+        lines.removeLast();  // after the last line end: empty, or a line cut short
+        const bool marked = !lines.isEmpty() && lines.first() == "BEGIN";
+        if (marked) {
+            ended = ended && lines.size() >= 2 && lines.back() == "END";
+            lines.removeFirst();
+            if (!lines.isEmpty()) lines.removeLast();
+        }
+        for (const QByteArray& raw : lines) {
+            const QStringList x = QString::fromUtf8(raw).split('\t');
+            if (x[0] == QLatin1String("MOVE") && (x.size() == 3 || x.size() == 4))
+                out->push_back({Kind::Move, x[1], x[2], x.value(3)});
+            else if (x[0] == QLatin1String("DELETE") && (x.size() == 2 || x.size() == 3))
+                out->push_back({Kind::Delete, {}, x[1], x.value(2)});
+            else if (x[0] == QLatin1String("RMDIR") && x.size() == 3)
+                out->push_back({Kind::RemoveEmpty, {}, x[1], x[2]});
+            else if (x[0] == QLatin1String("RMDIRUP") && x.size() == 3)
+                out->push_back({Kind::RemoveAbove, {}, x[1], x[2]});
+            else if (!marked)
+                ended = false;  // a line no installer wrote: the list was cut inside it
+        }
+        if (ended) return true;
+        reason = QStringLiteral("一覧が途中で切れています（最後の行「END」がないか、行の途中で終わっています）");
     }
+    out->clear();
+    if (why) *why = kv::file::UnreadableFileText(file(), reason);
+    return false;
+}
+
+QList<Pending::Entry> Pending::entries(QString* why) const {
+    QList<Entry> out;
+    read(&out, why);
     return out;
 }
 
 bool Pending::write(const QList<Entry>& entries) {
     if (!c_.guard.allows(file(), Guard::Op::Write)) return false;
-    QByteArray text;
+    QByteArray text = "BEGIN\n";
     for (const Entry& e : entries) {
         QStringList x;
         switch (e.kind) {
@@ -58,6 +85,7 @@ bool Pending::write(const QList<Entry>& entries) {
         }
         text += x.join('\t').toUtf8() + '\n';
     }
+    text += "END\n";
     QDir().mkpath(c_.folders.win);
     const QString entry = autostartEntry();
     const QString madeFile = c_.folders.win + QStringLiteral("AUTOSTART-MADE.TXT");
@@ -99,7 +127,8 @@ bool Pending::add(const Entry& e) {
     QDir().mkpath(c_.folders.win);
     QLockFile lock(file() + QStringLiteral(".lock"));
     if (!lock.tryLock(10000)) return false;
-    QList<Entry> all = entries();
+    QList<Entry> all;
+    if (!read(&all, nullptr)) return false;  // a list that is not whole is never written over
     if (!all.contains(e)) all.push_back(e);
     return write(all);
 }
@@ -115,18 +144,29 @@ bool Pending::addRemoveAbove(const QString& folder) {
     return add({Kind::RemoveAbove, {}, folder, c_.guard.installFolder()});
 }
 
-int Pending::apply() {
-    QList<Entry> left;
+int Pending::apply(QString* why) {
+    QList<Entry> left, above;
     {
         QLockFile lock(file() + QStringLiteral(".lock"));
         if (!lock.tryLock(10000)) return -1;
-        for (const Entry& e : entries())
-            if (!applyOne(e, left)) left.push_back(e);
-        write(left);
+        QList<Entry> all;
+        if (!read(&all, why)) return -1;
+        for (const Entry& e : all) {
+            if (e.kind == Kind::RemoveAbove) above.push_back(e);
+            else if (!applyOne(e, left)) left.push_back(e);
+        }
+        if (!left.isEmpty()) {
+            write(left + above);
+            return int(left.size() + above.size());
+        }
+        if (!write({})) return int(all.size());
     }
-    // Once nothing waits, the installer's folder goes (its lock file with it).
-    if (left.isEmpty()) TidyInstallerFolder(c_);
-    return int(left.size());
+    // Once nothing waits, the installer's folder goes (its lock file with it), and then the
+    // folders made to hold it, the installation folder and the menu files, deepest first.
+    TidyInstallerFolder(c_);
+    std::sort(above.begin(), above.end(), [](const Entry& a, const Entry& b) { return a.target.size() > b.target.size(); });
+    for (const Entry& e : above) applyOne(e, {});
+    return 0;
 }
 
 // Each entry passes the guard of its own installation folder, as the run that scheduled it did,

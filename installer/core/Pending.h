@@ -29,14 +29,18 @@ public:
     // A folder removed once it is empty (after the entries below it).
     bool addRemoveEmpty(const QString& folder);
     bool addRemoveAbove(const QString& folder);
-    QList<Entry> entries() const;
-    // Carries out every entry it can; the ones that fail stay. Returns the number left.
-    int apply();
+    // The entries of the list; none when it is refused (*why then names it and says why).
+    QList<Entry> entries(QString* why = nullptr) const;
+    // Carries out every entry it can; the ones that fail stay. Returns the number left, or -1
+    // with *why when the list is refused (no regular file of the installer's, too large, or cut
+    // short): it is left as it is, and nothing of it is done.
+    int apply(QString* why = nullptr);
 
     QString file() const;
     QString autostartEntry() const;
 
 private:
+    bool read(QList<Entry>* out, QString* why) const;
     bool write(const QList<Entry>& entries);
     bool add(const Entry& e);
     bool applyOne(const Entry& e, const QList<Entry>& left);

@@ -53,6 +53,13 @@ int ProcessRunner::run(const QString& program, const QStringList& args, bool wai
         if (!QFileInfo(program).isExecutable()) return QFileInfo::exists(program) ? kAccessDenied : kFileNotFound;
         return QProcess::startDetached(program, args) ? kOk : kFileNotFound;
     }
+    int status = 0;
+    const int code = runToEnd(program, args, &status);
+    return code == kProgramFailed ? kOk : code;  // what it did is the caller's to look at
+}
+
+int ProcessRunner::runToEnd(const QString& program, const QStringList& args, int* status) {
+    *status = 0;
     QProcess p;
     QEventLoop loop;
     int code = kOk;
@@ -66,7 +73,9 @@ int ProcessRunner::run(const QString& program, const QStringList& args, bool wai
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(program, args);
     if (p.state() != QProcess::NotRunning || code == kOk) loop.exec();
-    return code;
+    if (code != kOk) return code;
+    *status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return *status == 0 ? kOk : kProgramFailed;
 }
 
 int ProcessRunner::open(const QString& path, const QStringList& args) {

@@ -16,6 +16,7 @@ QStringList SplitWindowsArgs(const QString& text);
 class ProcessRunner : public ProgramRunner {
 public:
     int run(const QString& program, const QStringList& args, bool wait) override;
+    int runToEnd(const QString& program, const QStringList& args, int* status) override;
     // Executables are started; anything else goes to xdg-open.
     int open(const QString& path, const QStringList& args) override;
 };

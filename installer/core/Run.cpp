@@ -79,6 +79,7 @@ void Runs::fail(const QString& tag, const QString& item, int code, const QString
         {S("<SetupFolder> "), S("インストールフォルダの削除")}, {S("<Registry> "), S("レジストリの削除")},
         {S("<SetupFile> "), S("記録の更新")}};
     failedSteps << (c_.uninstallMode ? unsteps : steps).value(tag, tag.trimmed());
+    un_.retry = un_.retry || (c_.uninstallMode && !IsRefusal(code));
     diskFull = diskFull || code == kDiskFull || code == kHandleDiskFull;
 }
 

@@ -96,6 +96,7 @@ private:
         QHash<QString, QString> sums;  // launcher → checksum of what the installation wrote
         QString record, kept;      // the record (resolved) and its copy kept until the end
         bool recordListed = false; // the record names itself: it goes last
+        bool retry = false;        // a step failed that may succeed later: the record and its copy stay
     };
 
     // Steps of the installation; each returns false when the run ends there (outcome_ says how).
@@ -124,6 +125,7 @@ private:
     void addDeletionsOfDescription();
     bool makeAssociations();
     void updateRecords();
+    void runPrograms();
     void offerInstallDetails();
     QString incompleteMessage() const;
     // "<what> は完了していません…" and each failed step once, with how often it failed.

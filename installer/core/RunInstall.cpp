@@ -8,6 +8,7 @@
 #include "installer/core/Description.h"
 #include "installer/core/Errors.h"
 #include "installer/core/IniValue.h"
+#include "installer/core/Process.h"
 #include "installer/core/Run.h"
 #include "installer/core/RunTexts.h"
 #include "installer/core/StrOp.h"
@@ -34,6 +35,7 @@ RunOutcome Runs::install(const InstallChoices& choices) {
     if (in_.busMissing && QFileInfo::exists(services)) in_.busFoldersMade = std::max(in_.busFoldersMade, in_.busMissing);
     if (!makeAssociations()) return outcome_;
     updateRecords();
+    runPrograms();
     offerInstallDetails();
     finishInstall();
     return RunOutcome::Finished;
@@ -471,6 +473,32 @@ void Runs::updateRecords() {
     closeStep();
 }
 
+// Programs the run waits for, once everything else is in place ([RunProgram] Name<n>, and File<n>
+// as "program,parameters"): the installation is complete only when each ended with status 0, and
+// installing again runs them again (the Kelvara package makes its database so, and its program
+// keeps a database that is there).
+void Runs::runPrograms() {
+    for (int n = 1;; ++n) {
+        const QString file = expand(s_.desc.readString(S("RunProgram"), S("File%1").arg(n), {}));
+        if (file.isEmpty()) break;
+        const QString name = s_.desc.readString(S("RunProgram"), S("Name%1").arg(n), S("プログラムの実行"));
+        const QString program = GetField(file, ',', 1), parameters = file.contains(',') ? file.section(',', 1) : QString();
+        status_ += name + S("を行っています．．．");
+        step_ = S("完了");
+        show();
+        int status = 0;
+        const int r = c_.runner ? c_.runner->runToEnd(program, SplitWindowsArgs(parameters), &status) : kFileNotFound;
+        if (r != kOk) {
+            errorLog += S("<RunProgram> ") + program + (parameters.isEmpty() ? QString() : ' ' + parameters) + kCrlf +
+                        (r == kProgramFailed && status > 0 ? S("プログラムが終了コード %1 で終了しました。").arg(status) + kCrlf : ErrorText(r)) + kCrlf;
+            step_ = S("失敗");
+            ++failureCount;
+            failedSteps << name;
+        }
+        closeStep();
+    }
+}
+
 // The uninstall entry's key and the name it shows. An empty UnSetupKey falls back to the title,
 // never to the uninstall list itself.
 static QPair<QString, QString> uninstallKey(const Session& s) {
@@ -489,6 +517,7 @@ int Runs::writeRecords() {
     rec.writeString(S("Information"), S("Message2"), S("！！！　警告　！！！"));
     rec.writeString(S("Information"), S("Message3"), S("このファイルをエディタなどで書き換えたり、削除しないでください。"));
     rec.writeString(S("Information"), S("Message4"), S("書き換えた場合、") + s_.unSetupString + S("動作の保証はできません。"));
+    rec.writeString(S("Information"), S(kRecordFormatKey), S(kRecordEndSection));
     rec.writeString(S("Title"), S("UnSetup"), s_.titleUnSetup);
     rec.writeString(S("SetupFolder"), S("Folder"), in_.app);
     for (int l = 0; l < kListCount; ++l) {
@@ -503,11 +532,15 @@ int Runs::writeRecords() {
             rec.writeString(section, key, item);
         }
     }
+    // One line for each launcher, however often the lists carried from earlier runs name it.
     int sums = 0;
+    QSet<QString> summed;
     for (const QString& item : in_.lists[kFiles] + in_.lists[kShortCuts]) {
         const QString p = CleanPath(SplitPathItem(item).path), sum = in_.sums.value(p);
-        if (!sum.isEmpty() && rec.readString(S(kSumSection), S("Sum%1").arg(sums), {}).section(',', 1) != p)
+        if (!sum.isEmpty() && !summed.contains(p)) {
+            summed.insert(p);
             rec.writeString(S(kSumSection), S("Sum%1").arg(++sums), sum + ',' + p);
+        }
     }
     for (int i = 0; i < in_.found.size(); ++i) rec.writeString(S("FoundFolder"), S("Folder%1").arg(i + 1), in_.found[i]);
     for (int i = 0; i < in_.above.size(); ++i) rec.writeString(S("MadeAbove"), S("Folder%1").arg(i + 1), in_.above[i]);
@@ -519,6 +552,7 @@ int Runs::writeRecords() {
     if (in_.busFoldersMade > 0) rec.writeString(S("Extend"), S("MadeBusFolders"), QString::number(in_.busFoldersMade));
     rec.writeString(S("UnSetupRegistryKey"), S("Key"), uninstallKey(s_).first);
     rec.writeString(S("ProgramID"), S("ID"), s_.programId);
+    rec.writeString(S(kRecordEndSection), S(kRecordEndKey), S("1"));  // last: the reader takes a record only whole
     if (const int g = c_.guard.check(prevRecord, Guard::Op::Write)) return g;
     if (QFileInfo(prevRecord).isDir()) return kAccessDenied;
     errno = 0;

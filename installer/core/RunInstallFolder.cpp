@@ -166,8 +166,8 @@ bool Runs::carryEarlierRecord() {
     if (!QFileInfo(earlier).isFile()) return true;
     // Read once: a record that cannot be read is never replaced by one that knows nothing of it.
     const kv::ini::IniFile old(earlier);
-    if (old.refused()) {
-        c_.ask(old.refusalText(), S("致命的エラー"), kMbIconStop);
+    if (old.refused() || !RecordFileIsWhole(earlier)) {
+        c_.ask(old.refused() ? old.refusalText() : kv::file::UnreadableFileText(earlier, RecordCutText()), S("致命的エラー"), kMbIconStop);
         return stop();
     }
     for (int n = 1; n <= 20; ++n) {

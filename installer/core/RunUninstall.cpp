@@ -65,19 +65,28 @@ bool Runs::beginUninstall() {
     // installer's folder, lets the same command finish a run killed after the record went.
     un_.record = Guard::resolve(s_.argPath, true);
     un_.kept = KeptRecordFile(c_.folders, s_.argPath);
-    if (!ReadPrivateFile(un_.kept))
-        if (const auto copy = ReadPrivateFile(s_.descriptionCopy)) {
-            errno = 0;
-            int r = MakeFolders(c_, c_.folders.win) ? kOk : writeFailure();
-            if (r == kOk) r = WriteNotedFile(c_, un_.kept, *copy, 0600);
-            if (r != kOk) {
-                // Without the copy a run killed after the record went could not be finished.
-                c_.ask(un_.kept + kCrlf + ErrorText(r) + kCrlf + us + S("情報の控えを書き込めないため、何も削除せずに") + us +
-                           S("を中止します。"), S("致命的エラー"), kMbIconStop);
-                outcome_ = RunOutcome::Stopped;
-                return false;
-            }
+    const kv::file::ReadResult kept = ReadOwnFile(un_.kept);
+    const auto copy = ReadPrivateFile(s_.descriptionCopy);
+    if (!kept.ok() && !kept.missing()) {
+        // Something else in the copy's place (a pipe, a file too large or not the installer's) is
+        // neither read nor replaced.
+        c_.ask(kv::file::UnreadableFileText(un_.kept, kept.reason) + kCrlf + us + S("情報の控えを読めないため、何も削除せずに") + us + S("を中止します。"),
+               S("致命的エラー"), kMbIconStop);
+        outcome_ = RunOutcome::Stopped;
+        return false;
+    }
+    if (copy && (!kept.ok() || kept.bytes != *copy)) {
+        errno = 0;
+        int r = MakeFolders(c_, c_.folders.win) ? kOk : writeFailure();
+        if (r == kOk) r = WriteNotedFile(c_, un_.kept, *copy, 0600);
+        if (r != kOk) {
+            // Without the copy a run killed after the record went could not be finished.
+            c_.ask(un_.kept + kCrlf + ErrorText(r) + kCrlf + us + S("情報の控えを書き込めないため、何も削除せずに") + us +
+                       S("を中止します。"), S("致命的エラー"), kMbIconStop);
+            outcome_ = RunOutcome::Stopped;
+            return false;
         }
+    }
     return true;
 }
 
@@ -132,6 +141,12 @@ void Runs::deleteFile(const QString& raw, bool reported) {
     }
     QString options = item.options;
     QString note;
+    // A line names files: a folder in its place (or a line cut short to a folder's name) keeps what is in it.
+    const QFileInfo named(path);
+    if (!HasWildcard(path) && named.isDir() && !named.isSymLink()) {
+        fail(S("<File> "), path, kFolderInList);
+        return;
+    }
     int r = deleteRecordedFile(path, options, &un_.answer);
     if (r < 0) { options += S("/L"); r = 0; }
     if (r == kFileNotFound) r = kOk;  // gone already (a run killed on the way)
@@ -153,6 +168,7 @@ void Runs::deleteFile(const QString& raw, bool reported) {
         step_ = S("一部失敗");
         ++failureCount;
         if (note.isEmpty()) failedSteps << S("ファイルの削除");
+        un_.retry = un_.retry || (note.isEmpty() && !IsRefusal(r));
     }
     show();
 }
@@ -163,7 +179,7 @@ int Runs::deleteOne(const QString& file, const QString& options) {
     const QFileInfo fi(file);
     if (HasOption(options, 'R') && !IsComFile(file) && fi.isFile() && !fi.isSymLink() && fi.isExecutable())
         RegisterComFile(c_, file, false);
-    return DeleteOneFile(c_, file);
+    return DeleteOneFile(c_, file, true);
 }
 
 bool Runs::scheduleFolder(const QString& folder, bool everything) {
@@ -290,6 +306,12 @@ void Runs::removeKey(Root root, const QString& key, const QString& shown) {
 void Runs::deleteInstallFolder() {
     const QString& app = un_.app;
     nextStep(s_.setupString + S("フォルダの") + s_.unSetupString + S("処理．．．"));
+    // After a failed step the record stays, and with it the folder: once the cause is gone, the
+    // same command finishes the uninstallation. (What the guard refused, it would refuse again.)
+    if (un_.retry) {
+        closeStep();
+        return;
+    }
     if (un_.recordListed) {
         const int r = DeleteOneFile(c_, s_.argPath);
         if (r != kOk && r != kFileNotFound) fail(S("<File> "), s_.argPath, r);
@@ -314,6 +336,7 @@ void Runs::deleteInstallFolder() {
             step_ = S("一部失敗");
             ++failureCount;
             failedSteps << S("インストールフォルダの削除");
+            un_.retry = true;
         }
     }
     closeStep();
@@ -350,6 +373,9 @@ void Runs::removeDataSourcesAndBus() {
 // value is left; the kept copy of the record goes with them (or alone, when work waits), and
 // last the folders made to hold them.
 void Runs::tidyAfterwards() {
+    // A run with a failed step keeps the copy too: the same command finishes it by the copy when
+    // the record went (the installation folder that could not be removed).
+    if (un_.retry) return;
     if (!TidyInstallerFolder(c_, un_.kept) && QFileInfo::exists(un_.kept)) DeleteOneFile(c_, un_.kept);
     removeFoldersAbove();
 }
@@ -375,6 +401,9 @@ void Runs::offerUninstallDetails() {
 
 // What was not removed, and what to do about it: it stays until the user removes it.
 QString Runs::unfinishedUninstallMessage() const {
+    if (un_.retry)
+        return failedStepsText(s_.unSetupString) + kCrlf + S("失敗の詳細を確かめ、原因(フォルダの書き込み権限など)を取り除いてから、もう一度次のコマンドを実行すると、残りの処理を行って") +
+               s_.unSetupString + S("を完了します。") + kCrlf + UninstallCommand(c_.folders, s_.argPath);
     return failedStepsText(s_.unSetupString) + kCrlf + S("失敗の詳細を確かめてください。残ったファイルやフォルダは、不要であればファイルマネージャなどから直接削除してください。");
 }
 

@@ -31,6 +31,11 @@ QString KeptRecordFile(const Folders& folders, const QString& record) {
            QStringLiteral(".INI");
 }
 
+bool RecordFileIsWhole(const QString& path) {
+    const kv::file::ReadResult read = kv::file::ReadWhole(path, kv::ini::IniFile::kMaxFileBytes);
+    return !read.ok() || RecordIsWhole(read.bytes);
+}
+
 QString UninstallCommand(const Folders& folders, const QString& record) {
     return folders.win + QStringLiteral("UNTAVSET.EXE \"") + record + '"';
 }
@@ -86,7 +91,7 @@ bool Session::start() {
             error += QStringLiteral("ファイル「%1」を作業フォルダにコピーできません: ").arg(QDir::toNativeSeparators(original)) +
                      ErrorText(copy.errorNumber() ? ErrorFromErrno(copy.errorNumber()) : kAccessDenied);
             if (copy.diskFull()) error += QStringLiteral("ディスクの空き容量が足りません。不要なファイルを削除するなどして空き容量を増やしてください。") + kCrlf;
-        } else if (uninstallMode() && !QFileInfo::exists(descriptionCopy) && !QFileInfo::exists(QFileInfo(argPath).path())) {
+        } else if (uninstallMode() && read.missing() && !QFileInfo::exists(QFileInfo(argPath).path())) {
             // Killed in its last steps: only the installer's own folder may be left to tidy.
             TidyInstallerFolder(*ctx);
             error += QStringLiteral("【") + argPath + QStringLiteral(" はありません → ") +
@@ -115,6 +120,11 @@ bool Session::start() {
     if (refusal.isEmpty())
         if (const kv::ini::IniFile list(packages); list.refused()) refusal = list.refusalText();
     if (refusal.isEmpty()) refusal = ctx->registry.refusalText();
+    // A record is taken only whole: one cut short would have the uninstallation take what is left
+    // for all it made. It is refused, named, and left as it is, before anything is removed.
+    if (refusal.isEmpty() && uninstallMode() && !RecordIsWhole(read.bytes))
+        refusal = kv::file::UnreadableFileText(original, RecordCutText()) + kCrlf +
+                  QStringLiteral("記録に書かれたものだけを削除するため、何も削除せずに中止します。記録を元に戻してから、もう一度同じコマンドを実行してください。");
     if (!refusal.isEmpty()) {
         error = refusal + kCrlf + kCrlf + QStringLiteral("処理は続行できません。");
         return false;
@@ -177,15 +187,15 @@ bool Session::start() {
 // reason. An uninstallation killed after its record went is finished by the copy it kept.
 kv::file::ReadResult Session::readDescription(QString* original) const {
     *original = uninstallMode() ? argPath : folders().source + QStringLiteral("SETUP.INI");
-    if (uninstallMode() && !QFileInfo(*original).isFile())
-        if (const auto copy = ReadPrivateFile(KeptRecordFile(folders(), argPath))) {
-            *original = KeptRecordFile(folders(), argPath);
-            kv::file::ReadResult kept;
-            kept.outcome = kv::file::ReadResult::Outcome::Read;
-            kept.bytes = *copy;
-            return kept;
-        }
-    return kv::file::ReadWhole(*original, kv::ini::IniFile::kMaxFileBytes);
+    kv::file::ReadResult read;
+    const QString kept = KeptRecordFile(folders(), argPath);
+    if (uninstallMode() && !QFileInfo(*original).isFile() && (QFileInfo::exists(kept) || QFileInfo(kept).isSymLink())) {
+        *original = kept;
+        read = ReadOwnFile(kept);
+    } else {
+        read = kv::file::ReadWhole(*original, kv::ini::IniFile::kMaxFileBytes);
+    }
+    return read;
 }
 
 QString Session::resolveDefaultFolder() const {
@@ -254,8 +264,8 @@ QString Session::folderProblem(const QString& typed) const {
         const QString record = AsFolder(real) + QStringLiteral("UNSETUP.INI");
         // Only a file can be a record (a folder in its place is none, and the run's write of the
         // record fails); one too large to read is refused as one of bytes that are no text is.
-        if (const kv::ini::IniFile earlier(QFileInfo(record).isFile() ? record : QString()); earlier.refused())
-            return earlier.refusalText() + kCrlf + kCrlf + QStringLiteral("このファイルは、このフォルダに以前") + ss +
+        if (const kv::ini::IniFile earlier(QFileInfo(record).isFile() ? record : QString()); earlier.refused() || !RecordFileIsWhole(record))
+            return (earlier.refused() ? earlier.refusalText() : kv::file::UnreadableFileText(record, RecordCutText())) + kCrlf + kCrlf + QStringLiteral("このファイルは、このフォルダに以前") + ss +
                    QStringLiteral("したときの") + unSetupString + QStringLiteral("情報です。読めないまま") + ss +
                    QStringLiteral("すると、以前に") + ss + QStringLiteral("したものを") + unSetupString +
                    QStringLiteral("できなくなります。") + kCrlf + QStringLiteral("ファイルを元に戻すか、別のフォルダを指定してください。");

@@ -23,6 +23,8 @@ struct Choice {
 // it has removed everything else, so that a run killed after the record went is finished by
 // running the same command again.
 QString KeptRecordFile(const Folders& folders, const QString& record);
+// False for a record that is there and readable but cut short (RecordIsWhole).
+bool RecordFileIsWhole(const QString& path);
 // The command that uninstalls the installation of record (as the uninstall entry stores it).
 QString UninstallCommand(const Folders& folders, const QString& record);
 

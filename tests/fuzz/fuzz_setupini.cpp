@@ -2,7 +2,8 @@
 // numbered lists stop at their first gap, a slot is the first free or matching one, no path
 // macro survives expansion, a copy entry's source lies in the package folder, a registry value
 // is "key only" exactly when empty, a key has no outer "\", and an item splits and joins back.
-// The same bytes as a file an [IniFile] value is written into: the value reads back, and no line
+// A record taken as whole is no longer whole cut by a byte. The same bytes as a file an
+// [IniFile] value is written into: the value reads back, and no line
 // but the value's own changes.
 #include <QFile>
 #include <QTemporaryDir>
@@ -116,6 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file.write(reinterpret_cast<const char*>(data), qsizetype(size));
     }
     const kv::ini::IniFile ini(path);
+    // A record taken as whole is never whole with its last byte cut.
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (RecordIsWhole(bytes)) FUZZ_CHECK(!RecordIsWhole(bytes.chopped(1)));
     checkValueWriter(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), ini, dir.filePath(QStringLiteral("VALUE.INI")));
     int values = 0;
     for (const QString& section : ini.sections()) {

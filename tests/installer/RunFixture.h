@@ -1,5 +1,6 @@
 #pragma once
 // A fixture package in the sandbox and fakes for the run's windows and the restart.
+#include "installer/core/Description.h"
 #include "installer/core/Run.h"
 #include "installer/core/Session.h"
 #include "platform/text/cp932.h"
@@ -99,6 +100,22 @@ protected:
         return outcome;
     }
     QString app() const { return folders.prg + "Fixture/"; }
+    QString record() const { return app() + "UNSETUP.INI"; }
+    // The fixture package installed into its default folder, without a failure.
+    void installFixture() {
+        FakeView view;
+        FakeRestarter restarter;
+        auto s = session();
+        ASSERT_EQ(install(*s, view, restarter), kv::setup::RunOutcome::Finished);
+        ASSERT_EQ(lastLog, "");
+    }
+    // A record edited by hand, saved (to `at`, or where it was read) with its end line last again,
+    // as an edit that keeps the record whole would leave it.
+    static bool saveEdited(kv::ini::IniFile& rec, const QString& at = {}) {
+        rec.removeSection(kv::setup::kRecordEndSection);
+        rec.writeString(kv::setup::kRecordEndSection, kv::setup::kRecordEndKey, "1");
+        return rec.save(at);
+    }
 
     static constexpr const char* kDescription = R"([Title]
 Program=Fixture

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include <QProcess>
 
@@ -40,14 +41,6 @@ struct HeldFile : BindMount {
 
 class RunsWithFailedWritesTest : public kvtest::RunTest {
 protected:
-    void installFixture() {
-        FakeView view;
-        FakeRestarter restarter;
-        auto s = session();
-        ASSERT_EQ(install(*s, view, restarter), RunOutcome::Finished);
-        ASSERT_EQ(lastLog, "");
-    }
-    QString record() const { return app() + "UNSETUP.INI"; }
     QString uninstallEntry() const { return kUninstallRoot + QString::fromUtf8("\\Fixture 表示ポート"); }
     // The uninstallation by the record; its last page in lastView.
     std::unique_ptr<Runs> uninstall() {
@@ -90,6 +83,59 @@ TEST_F(RunsWithFailedWritesTest, AnUninstallationWhoseRegistryCannotBeWrittenIsI
             "アンインストールは完了していません。次の処理が失敗しました。\r\n　・レジストリの削除(2件)\r\n")))
             << qPrintable(lastView.finalMessage);
         EXPECT_EQ(lastView.finalButton, QString::fromUtf8("アンインストール終了(&E)"));
+    }
+}
+
+// After a step that failed (a registry hive that cannot be written, a file of the user's left in
+// the installation folder) the record, or at least the copy the uninstallation keeps, stays: the
+// last page names the same command, and once the cause is gone that command finishes the
+// uninstallation, leaving nothing of the installation or the installer.
+TEST_F(RunsWithFailedWritesTest, AFailedUninstallationIsFinishedByTheSameCommand) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+    const QString kept = KeptRecordFile(folders, record());
+    const struct {
+        const char* what;
+        std::function<std::function<void()>()> cause;  // makes the cause; gives what takes it away
+        bool recordStays;
+    } cases[] = {
+        {"a hive that cannot be written",
+         [&]() -> std::function<void()> {
+             auto held = std::make_shared<HeldFile>(ctx->registry.hivePath(Root::LocalMachine));
+             EXPECT_EQ(held->error, 0) << strerror(held->error);
+             return [held]() mutable { held.reset(); };
+         },
+         true},
+        {"a file of the user's in the installation folder",
+         [&]() -> std::function<void()> {
+             writeFile(app() + "mine.txt", "the user's");
+             return [&] { QFile::remove(app() + "mine.txt"); };
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(app()).removeRecursively();
+        QDir(folders.win).removeRecursively();
+        installFixture();
+        std::function<void()> takeAway = c.cause();
+        {
+            const std::unique_ptr<Runs> runs = uninstall();
+            EXPECT_TRUE(runs->incomplete);
+        }
+        EXPECT_EQ(QFileInfo(record()).isFile(), c.recordStays);
+        EXPECT_TRUE(QFileInfo(kept).isFile());
+        EXPECT_TRUE(lastView.finalMessage.contains(QString::fromUtf8("もう一度次のコマンドを実行すると、残りの処理を行ってアンインストールを完了します。\r\n") +
+                                                   UninstallCommand(folders, record())))
+            << qPrintable(lastView.finalMessage);
+        takeAway();
+        {
+            const std::unique_ptr<Runs> runs = uninstall();
+            EXPECT_EQ(runs->errorLog, "");
+            EXPECT_FALSE(runs->incomplete);
+        }
+        EXPECT_EQ(lastView.finalMessage, QString::fromUtf8("アンインストールを完了しました。"));
+        EXPECT_FALSE(QFileInfo::exists(app()));
+        EXPECT_FALSE(QFileInfo::exists(folders.win)) << qPrintable(QDir(folders.win).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' '));
     }
 }
 
@@ -154,8 +200,10 @@ TEST_F(RunsWithFailedWritesTest, AnUninstallationThatCannotKeepItsRecordRemovesN
     Runs runs(*u, view, restarter);
     EXPECT_EQ(runs.uninstall(), RunOutcome::Stopped);
     ASSERT_FALSE(ui.shown.isEmpty());
-    EXPECT_TRUE(ui.shown.last().text.startsWith(kept + "\r\n")) << qPrintable(ui.shown.last().text);
-    EXPECT_TRUE(ui.shown.last().text.contains(QString::fromUtf8("アンインストール情報の控えを書き込めないため、何も削除せずにアンインストールを中止します。")))
+    // A folder in its place is no copy to read or to write over: named, with the reason.
+    EXPECT_TRUE(ui.shown.last().text.contains(QString::fromUtf8("ファイル「") + kept + QString::fromUtf8("」を読み込めません: ファイルの代わりにフォルダがあります")))
+        << qPrintable(ui.shown.last().text);
+    EXPECT_TRUE(ui.shown.last().text.contains(QString::fromUtf8("アンインストール情報の控えを読めないため、何も削除せずにアンインストールを中止します。")))
         << qPrintable(ui.shown.last().text);
     EXPECT_EQ(ui.shown.last().caption, QString::fromUtf8("致命的エラー"));
     u.reset();

@@ -272,7 +272,7 @@ TEST_F(HostileTest, ARecordCannotMakeTheUninstallationDeleteWhatItDidNotMake) {
         rec.writeString("SetupFolder", "Folder", r.folder);
         rec.writeString("DeleteFolder", "Folder2", folders.home + "/");
         rec.writeString("DeleteFolder", "Folder3", r.folder);
-        ASSERT_TRUE(rec.save(r.at));
+        ASSERT_TRUE(saveEdited(rec, r.at));
         auto u = std::make_unique<Session>(QStringList{r.at}, pkg + "setup");
         u->ctx->ui = &ui;
         EXPECT_FALSE(u->start()) << qPrintable(r.folder);
@@ -302,7 +302,7 @@ TEST_F(HostileTest, ARecordCannotMakeTheUninstallationDeleteWhatItDidNotMake) {
     rec.writeString("DeleteFolder", "Folder3", h + ".local/");
     rec.writeString("DeleteShortCut", "File1", h + ".bashrc");
     rec.writeString("DeleteShortCut", "File2", h + ".gnupg/x.desktop");
-    ASSERT_TRUE(rec.save());
+    ASSERT_TRUE(saveEdited(rec));
     const QString log = uninstallWith(record);
     for (const QString& e : {refusal("<File> ", h + ".bashrc", kOutsidePlaces), refusal("<File> ", folders.dsk + "notes.txt", kNotAnEntry),
                              refusal("<File> ", hostileApp() + "../../../.ssh/id_ed25519", kOutsidePlaces),
@@ -450,7 +450,7 @@ TEST_F(HostileTest, OnlyLaunchersTheInstallationWroteAsItWroteThemGo) {
         rec.writeString("DeleteFile", QString("File%1").arg(3 + i), others[i]);
     }
     rec.writeString("AddDeleteFile", "File1", folders.smn + "*.desktop");
-    ASSERT_TRUE(rec.save());
+    ASSERT_TRUE(saveEdited(rec));
     decoyBefore = decoy({hostileApp(), folders.sta + "Hostile.desktop", pipe});
     const QString log = uninstallWith(record);
     for (const QString& o : others) {

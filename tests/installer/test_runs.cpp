@@ -11,6 +11,7 @@
 #include "installer/core/Errors.h"
 #include "installer/core/MadeNote.h"
 #include "installer/core/Pending.h"
+#include "installer/core/Process.h"
 #include "installer/core/RunTexts.h"
 #include <QProcess>
 #include "RunFixture.h"
@@ -152,6 +153,12 @@ TEST_F(RunsTest, ReinstallationMergesTheEarlierRecord) {
     EXPECT_EQ(NumberedValues(rec, "DeleteRegistry", "Key").size(), 1);
     EXPECT_EQ(rec.readString("RestoreRelate", "Key1", "?"), "kvf,");  // the class before the first run
     EXPECT_EQ(rec.readString("RestoreRelate", "Key2", "?"), "?");
+    // One checksum line for each launcher and menu file, however often the installation ran.
+    QStringList summed;
+    for (const QString& line : NumberedValues(rec, kSumSection, "Sum")) summed << line.section(',', 1);
+    EXPECT_EQ(summed.size(), 4) << qPrintable(summed.join('\n'));
+    summed.removeDuplicates();
+    EXPECT_EQ(summed.size(), 4) << qPrintable(summed.join('\n'));
 }
 
 // An [IniFile] value is never written into a file whose other lines cannot be read: the
@@ -270,7 +277,7 @@ TEST_F(RunsTest, ARecordCannotReachOutsideWhatItInstalled) {
     rec.writeString("DeleteFile", "File7", path("home/Documents/notes.odt"));
     rec.writeString("DeleteFolder", "Folder3", path("home/Documents/"));
     rec.writeString("DeleteShortCut", "File3", path("home/precious.txt"));
-    ASSERT_TRUE(rec.save());
+    ASSERT_TRUE(saveEdited(rec));
     auto u = session({app() + "UNSETUP.INI"});
     Runs runs(*u, view, restarter);
     view.sharedAnswers = {"Yes"};
@@ -319,18 +326,18 @@ TEST_F(RunsTest, StartChecks) {
     EXPECT_TRUE(checks[0].text.contains(QString::fromUtf8("【Fixture 表示ポート】")));
 }
 
-// The station program running from the installation: its program, database and logs stay in
-// use, the uninstallation says so and offers the restart, and the next login finishes the job.
-TEST_F(RunsTest, UninstallingWhileTheStationRunsFinishesAtTheNextLogin) {
-    ASSERT_TRUE(QFile::copy("/usr/bin/sleep", pkg + "station"));
-    writeFile(pkg + "Label.ini", "[Label]\r\n");
-    writeDescription(R"([Title]
+namespace {
+// A package whose program runs from its folder (a station keeps its files in use).
+constexpr const char* kStationDescription = R"([Title]
 Setup=Station
 UnSetup=Station
 [Extend]
 SetupSpeed=1
 [DefaultFolder]
 Folder=(Prg)Station
+[ShortCut]
+Make1=(App)station\station
+Name1=(Sta)Station\Station
 [MakeFolder]
 Folder1=(App)station
 [CopyFile]
@@ -339,7 +346,15 @@ File2=(App)station\Label.ini
 [AddDeleteFile]
 File1=(App)station\data.db
 File2=(App)station\*.log
-)");
+)";
+}  // namespace
+
+// The station program running from the installation: its program, database and logs stay in
+// use, the uninstallation says so and offers the restart, and the next login finishes the job.
+TEST_F(RunsTest, UninstallingWhileTheStationRunsFinishesAtTheNextLogin) {
+    ASSERT_TRUE(QFile::copy("/usr/bin/sleep", pkg + "station"));
+    writeFile(pkg + "Label.ini", "[Label]\r\n");
+    writeDescription(kStationDescription);
     const QString app = folders.prg + "Station/";
     FakeView view;
     FakeRestarter restarter;
@@ -670,4 +685,79 @@ TEST_F(RunsTest, AFailedCopyIsNeverReportedAsComplete) {
     EXPECT_EQ(view.option1, QString::fromUtf8("インストーラを終了します。(&Y)"));
     EXPECT_EQ(view.finalButton, QString::fromUtf8("インストール終了(&E)"));
     EXPECT_TRUE(view.status.contains(QString::fromUtf8("【処理終了】\r\n　インストールは完了していません。"))) << qPrintable(view.status);
+}
+
+// The same round trip in a home that has nothing yet (no ~/.local, no ~/.config): what the
+// installation made to hold its folder, its menu files and the installer's folder, and what the
+// work for the next login made, all go at that login, and the home is as it was.
+TEST_F(RunsTest, ARoundTripThroughTheNextLoginLeavesABareHomeBare) {
+    ASSERT_TRUE(QFile::copy("/usr/bin/sleep", pkg + "station"));
+    writeFile(pkg + "Label.ini", "[Label]\r\n");
+    writeDescription(kStationDescription);
+    ASSERT_TRUE(QDir(folders.home).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(folders.home));
+    const auto bare = kvtest::snapshot(folders.home);
+    const QString app = folders.prg + "Station/";
+    FakeView view;
+    FakeRestarter restarter;
+    {
+        auto s = session();
+        InstallChoices c;
+        c.folder = s->folder;
+        c.startMenu = true;
+        ASSERT_EQ(Runs(*s, view, restarter).install(c), RunOutcome::Finished);
+    }
+    QProcess station;
+    station.start(app + "station/station", {"300"});
+    ASSERT_TRUE(station.waitForStarted());
+    {
+        auto u = session({app + "UNSETUP.INI"});
+        Runs runs(*u, view, restarter);
+        ASSERT_EQ(runs.uninstall(), RunOutcome::Finished);
+        EXPECT_FALSE(runs.incomplete) << qPrintable(runs.errorLog);
+        EXPECT_TRUE(runs.restartOffered);
+    }
+    station.kill();
+    station.waitForFinished();
+    EXPECT_EQ(Pending(*ctx).apply(), 0);
+    EXPECT_EQ(kvtest::changes(bare, kvtest::snapshot(folders.home)), "");
+}
+
+// A program the run waits for ([RunProgram], as the Kelvara package makes its database): the
+// run shows it as a step, and when it fails the installation is not complete, the last page names
+// the step (the windows end with status 1); installing again runs it again and completes.
+TEST_F(RunsTest, AProgramTheRunWaitsForIsAStepOfIt) {
+    writeFile(pkg + "make-db", "#!/bin/sh\nexec test -e \"$1\"\n");
+    QFile::setPermissions(pkg + "make-db", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QString d = QString::fromUtf8(kDescription);
+    d.replace("File5=(Sys)component.so,/S/R\n", "File5=(Sys)component.so,/S/R\nFile6=(App)make-db\n");
+    d += QString::fromUtf8("[RunProgram]\nName1=データベースの作成\nFile1=(App)make-db,\"") + path("room") + "\"\n";
+    writeDescription(d.toUtf8().constData());
+    kv::setup::ProcessRunner runner;
+    for (const bool room : {false, true}) {
+        SCOPED_TRACE(room ? "with room" : "without room");
+        if (room) writeFile(path("room"), "");
+        auto s = session();
+        s->ctx->runner = &runner;
+        FakeView view;
+        FakeRestarter restarter;
+        InstallChoices c;
+        c.folder = s->folder;
+        Runs runs(*s, view, restarter);
+        ASSERT_EQ(runs.install(c), RunOutcome::Finished);
+        EXPECT_EQ(runs.incomplete, !room);
+        EXPECT_TRUE(view.status.contains(QString::fromUtf8("データベースの作成を行っています．．．") + (room ? "完了" : "失敗") + "\r\n"))
+            << qPrintable(view.status);
+        if (room) {
+            EXPECT_EQ(runs.errorLog, "");
+            EXPECT_TRUE(view.finalMessage.startsWith(QString::fromUtf8("インストールを完了しました。"))) << qPrintable(view.finalMessage);
+        } else {
+            EXPECT_TRUE(runs.errorLog.contains("<RunProgram> " + app() + "make-db \"" + path("room") + "\"\r\n" +
+                                               QString::fromUtf8("プログラムが終了コード 1 で終了しました。")))
+                << qPrintable(runs.errorLog);
+            EXPECT_TRUE(view.finalMessage.startsWith(QString::fromUtf8("インストールは完了していません。次の処理が失敗しました。\r\n　・データベースの作成(1件)\r\n")))
+                << qPrintable(view.finalMessage);
+            EXPECT_EQ(view.finalButton, QString::fromUtf8("インストール終了(&E)"));
+        }
+    }
 }

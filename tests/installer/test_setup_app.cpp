@@ -602,6 +602,27 @@ TEST_F(SetupWindowTest, TheRunningUninstallerLeavesNothingOfItself) {
     EXPECT_FALSE(QFileInfo::exists(folders.win)) << qPrintable(QDir(folders.win).entryList(QDir::AllEntries | QDir::Hidden).join(' '));
 }
 
+// At the login, a pending list that is not whole (here a named pipe in its place) is named with
+// the reason where the session logs it, the run ends with status 1, and the list and the
+// uninstaller that would apply it stay.
+TEST_F(SetupWindowTest, ALoginRunRefusingItsPendingListSaysSoAndEndsWithAFailure) {
+    const QString uninstaller = folders.win + "UNTAVSET.EXE", list = folders.win + "PENDING.TXT";
+    ASSERT_TRUE(QFile::copy(SETUP_PROGRAM, uninstaller));
+    ASSERT_TRUE(QFile(uninstaller).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_EQ(mkfifo(QFile::encodeName(list).constData(), 0600), 0);
+    QProcess p;
+    p.setProcessEnvironment(sandboxedEnvironment(root));
+    p.start(uninstaller, {"--apply-pending"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString said = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(said.contains(QString::fromUtf8("ファイル「") + list + QString::fromUtf8("」を読み込めません: ファイルではなく名前付きパイプです")))
+        << qPrintable(said);
+    EXPECT_TRUE(QFileInfo(uninstaller).isFile());
+    struct stat st;
+    EXPECT_TRUE(lstat(QFile::encodeName(list).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
 // kelvara-initdb on a disk too small for the database: it says so in Japanese (kelvara-newdb shows
 // that) and leaves nothing of the database, its journal files included.
 TEST_F(SetupWindowTest, ADatabaseThatCannotBeMadeIsToldAndLeavesNothing) {

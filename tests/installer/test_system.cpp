@@ -204,6 +204,60 @@ TEST_F(SystemTest, PendingWorkThatNoLoginWouldApplyIsRefused) {
     EXPECT_FALSE(QFileInfo::exists(folders.sup));
 }
 
+// The pending list is taken only whole, through the bounded reader: a named pipe, a list too large
+// and one cut short anywhere (inside a line, at a line end, before its last line "END") are
+// refused naming the list and why, and nothing of the work is done or dropped: the list, the
+// autostart entry that applies it, the file that waits and the uninstaller all stay. Whole, the
+// same list is applied.
+TEST_F(SystemTest, APendingListThatIsNotWholeIsRefusedByNameAndKept) {
+    ASSERT_TRUE(ctx->setInstallFolder(folders.prg + "K/"));
+    const QString locked = folders.prg + "K/locked.txt", uninstaller = folders.win + "UNTAVSET.EXE";
+    writeFile(locked, "x");
+    writeFile(uninstaller, "the uninstaller");
+    ASSERT_TRUE(DeleteAtRestart(*ctx, locked));
+    ASSERT_TRUE(RemoveAtRestart(*ctx, folders.prg + "K"));
+    Pending pending(*ctx);
+    const QByteArray whole = readFile(pending.file());
+    ASSERT_TRUE(whole.endsWith("\nEND\n")) << whole.constData();
+    struct Case { std::string what; std::function<void()> plant; QString reason; };
+    QList<Case> cases = {
+        {"a named pipe", [&] { ASSERT_EQ(mkfifo(QFile::encodeName(pending.file()).constData(), 0600), 0); },
+         QString::fromUtf8("ファイルではなく名前付きパイプです")},
+        {"9 MiB", [&] { writeFile(pending.file(), whole); QFile(pending.file()).resize(9 * kv::file::kMiB); },
+         QString::fromUtf8("ファイルが大きすぎます")},
+    };
+    for (qsizetype at = 0; at < whole.size(); ++at)
+        cases.push_back({"cut at " + std::to_string(at), [&, at] { writeFile(pending.file(), whole.left(at)); },
+                         QString::fromUtf8("一覧が途中で切れています")});
+    const auto before = [&] {
+        auto all = kvtest::snapshot(root);
+        all.remove(pending.file().mid(root.size()));
+        return all;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(pending.file());
+        c.plant();
+        QFile::setPermissions(pending.file(), QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray planted = QFileInfo(pending.file()).isFile() ? readFile(pending.file()) : QByteArray();
+        const auto others = before();
+        QString why;
+        EXPECT_EQ(pending.apply(&why), -1);
+        EXPECT_TRUE(why.contains(QString::fromUtf8("ファイル「") + pending.file() + QString::fromUtf8("」を読み込めません: ") + c.reason))
+            << qPrintable(why);
+        EXPECT_FALSE(DeleteAtRestart(*ctx, locked)) << "a list that is not whole was written over";
+        EXPECT_EQ(kvtest::changes(others, before()), "");
+        if (!planted.isEmpty()) EXPECT_EQ(readFile(pending.file()), planted);
+        if (HasFailure()) break;
+    }
+    QFile::remove(pending.file());
+    writeFile(pending.file(), whole);
+    QFile::setPermissions(pending.file(), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(pending.apply(), 0);
+    EXPECT_FALSE(QFileInfo::exists(folders.prg + "K"));
+    EXPECT_FALSE(QFileInfo::exists(pending.autostartEntry()));
+}
+
 namespace {
 // True when call ends within ms and returns true; it runs in a child process, so one that would
 // wait for ever is killed instead of the test.
