@@ -387,7 +387,7 @@ TEST_F(Keyboard, PeopleRefusalFocusesThePersonsFieldNotTheSearchKey) {
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].contains(c.missing)) << messages[0].toStdString();
         EXPECT_EQ(Focused(), c.field);
-        answer = QMessageBox::No;  // the typed person is dropped for the next case
+        answer = QMessageBox::Yes;  // the next pick drops the typed person
     }
 }
 
