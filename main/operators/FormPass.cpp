@@ -117,7 +117,7 @@ FormPass::FormPass(QWidget* parent)
             [this](int row, int) { MSFlexGrid1_DblClick(row + 1); });
     connect(MSFlexGrid1->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             [this](int) { MSFlexGrid1_DblClick(0); });
-    PickRowsByKeys(MSFlexGrid1, [this](int row) { MSFlexGrid1_DblClick(row + 1); }, {Text1});
+    PickRowsByKeysOrStay(MSFlexGrid1, [this](int row) { return MSFlexGrid1_DblClick(row + 1); }, {Text1});
     connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
     for (int i = 0; i < 20; ++i)
         connect(Check1[static_cast<size_t>(i)], &QCheckBox::toggled, this, [this, i] { Check1_Click(i); });
@@ -209,8 +209,15 @@ void FormPass::selectDeptsOf(const QString& code) {
             if (ListEntryCode(List1->item(k)->text()) == dept) List1->item(k)->setSelected(true);
 }
 
-void FormPass::MSFlexGrid1_DblClick(int row) {
-    if (!MayReplaceTyped(this)) return;
+int FormPass::shownRow() const {
+    if (shown_.code.isEmpty()) return -1;
+    for (int r = 0; r < MSFlexGrid1->rowCount(); ++r)
+        if (GridText(r + 1, 0).compare(shown_.code, Qt::CaseInsensitive) == 0) return r;
+    return -1;
+}
+
+bool FormPass::MSFlexGrid1_DblClick(int row) {
+    if (!MayReplaceTyped(this, MSFlexGrid1, shownRow())) return false;
     // Failures here are passed over: the handler goes on with its next step.
     Text1->clear();
     if (row > 0 && row < GridRows()) {
@@ -222,7 +229,7 @@ void FormPass::MSFlexGrid1_DblClick(int row) {
         if (admin) {
             shown_ = showing();
             MsgBox(MsgText(29), MsgButtons::Ok, this);
-            return;
+            return true;
         }
         Text1->setText(GridText(row, 0));
         for (int c = 1; c < kColumns; ++c)
@@ -231,6 +238,7 @@ void FormPass::MSFlexGrid1_DblClick(int row) {
     }
     chosen_ = Text1->text().toUpper();
     shown_ = showing();
+    return true;
 }
 
 void FormPass::Text1_Change() {

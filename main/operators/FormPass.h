@@ -32,7 +32,8 @@ public:
 
     void Form_Load();
     // A double click on a grid row: 0 the header, 1 the new-operator row, 2 onward the operators.
-    void MSFlexGrid1_DblClick(int row);
+    // False when the user kept the fields' unsaved changes.
+    bool MSFlexGrid1_DblClick(int row);
     void Text1_Change();
     void Check1_Click(int index);
     // 0 save, 1 delete.
@@ -68,6 +69,8 @@ private:
         bool operator==(const Shown&) const = default;
     };
     Shown showing() const;
+    // The grid row (model numbering) of the code the fields were filled from or saved as.
+    int shownRow() const;
     std::optional<QString> chosen_;
     Shown shown_;
 };

@@ -256,7 +256,7 @@ void FormPersonal::connectHandlers() {
     connect(MSFlexGrid1, &FrozenGrid::RowDoubleClicked, this, [this](int row) {
         MSFlexGrid1_DblClick(row == -2 ? 0 : row == -1 ? GridRows() : row + 1);
     });
-    PickRowsByKeys(MSFlexGrid1, [this](int row) { MSFlexGrid1_DblClick(row + 1); }, {T1, T2});
+    PickRowsByKeysOrStay(MSFlexGrid1, [this](int row) { return MSFlexGrid1_DblClick(row + 1); }, {T1, T2});
     connect(Check1, &QCheckBox::toggled, this, [this] { Check1_Click(); });
     connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
     connect(Text2, &QLineEdit::textChanged, this, [this] { Text2_Change(); });
@@ -468,7 +468,8 @@ PersonFields FormPersonal::fields() const {
     return f;
 }
 
-void FormPersonal::MSFlexGrid1_DblClick(int row) {
+bool FormPersonal::MSFlexGrid1_DblClick(int row) {
+    if (!MayReplaceTyped(this, MSFlexGrid1, shownRow())) return false;
     try {
         ShowSelectedPerson(row);
     } catch (const std::exception& e) {
@@ -477,6 +478,15 @@ void FormPersonal::MSFlexGrid1_DblClick(int row) {
     SetEditEnabled(true);
     if (newRecord_) Command8->setEnabled(false);
     shown_ = editState();
+    return true;
+}
+
+int FormPersonal::shownRow() const {
+    if (!shown_) return -1;
+    const QString key = newRecord_ ? LabelText(38) : Text3->text();
+    for (int r = 0; r < model_->rowCount(); ++r)
+        if (model_->Text(r, 0).compare(key, Qt::CaseInsensitive) == 0) return r;
+    return -1;
 }
 
 QStringList FormPersonal::editState() const {

@@ -37,8 +37,8 @@ public:
     void Form_Load();
     void Command2_Click();
     // A double click on grid row `row`: 0 the header, 1 the marker row, 2 onward the people; a
-    // row past the end is an empty place.
-    void MSFlexGrid1_DblClick(int row);
+    // row past the end is an empty place. False when the user kept the fields' unsaved changes.
+    bool MSFlexGrid1_DblClick(int row);
     void SetEditEnabled(bool flag);
     void Check1_Click();
     void Text1_Change();
@@ -119,6 +119,8 @@ private:
     void failed(const std::exception& e);
     QStringList headers() const;
     QStringList editState() const;
+    // The model row of the person (or the marker row of a new one) the fields were filled from.
+    int shownRow() const;
 
     PeopleRegister register_;
     PeopleGridModel* model_;

@@ -1,6 +1,7 @@
 #include "main/shell/FormParent.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
@@ -78,6 +79,19 @@ FormParent::FormParent(QWidget* parent)
         a->setShortcutContext(Qt::WindowShortcut);
         if (QWidget* b = bar_->widgetForAction(a)) b->setFocusPolicy(Qt::TabFocus);
     }
+    // Tab runs round the open screen alone; F6 moves between the toolbar and the screen, as
+    // between the panes of a window on the desktop.
+    auto* panes = new QAction(this);
+    panes->setObjectName(QStringLiteral("SwitchPane"));
+    panes->setShortcuts({QKeySequence(Qt::Key_F6), QKeySequence(Qt::SHIFT | Qt::Key_F6)});
+    panes->setShortcutContext(Qt::WindowShortcut);
+    addAction(panes);
+    connect(panes, &QAction::triggered, this, &FormParent::SwitchPane);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now) return;
+        if (bar_->isAncestorOf(now)) lastOnBar_ = now;
+        else if (mdi_->isAncestorOf(now)) lastInScreen_ = now;
+    });
 
     for (int i = 1; i <= 3; ++i) {
         panels_[static_cast<size_t>(i)] = new QLabel(this);
@@ -226,8 +240,12 @@ void FormParent::focusToolbarWhenIdle(int button) {
     // Qt hands the focus of a closed window to the next control in the chain (the first toolbar
     // button, the end of the program): it goes where the clerk can go on instead.
     if (ending_ || !childWindows().isEmpty()) return;
+    if (QWidget* target = toolbarButtonFor(button)) target->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* FormParent::toolbarButtonFor(int preferred) const {
     QWidget* target = nullptr;
-    for (int p : {button, 4}) {
+    for (int p : {preferred, 4}) {
         if (!Toolbar::IsFunctionButton(p) || !actions_[static_cast<size_t>(p)]->isEnabled()) continue;
         target = bar_->widgetForAction(actions_[static_cast<size_t>(p)]);
         if (target) break;
@@ -235,7 +253,38 @@ void FormParent::focusToolbarWhenIdle(int button) {
     for (int p = 1; !target && p <= Toolbar::kButtons; ++p)
         if (Toolbar::IsFunctionButton(p) && actions_[static_cast<size_t>(p)]->isEnabled())
             target = bar_->widgetForAction(actions_[static_cast<size_t>(p)]);
-    if (target) target->setFocus(Qt::OtherFocusReason);
+    return target;
+}
+
+namespace {
+
+bool TakesTab(const QWidget* w) {
+    return w && w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus);
+}
+
+// `last` when it is a control of `pane` that can have the keyboard now, else the pane's first Tab
+// stop.
+QWidget* LastStopIn(QWidget* pane, QWidget* last) {
+    if (TakesTab(last) && pane->isAncestorOf(last)) return last;
+    for (QWidget* w = pane->nextInFocusChain(); w && w != pane; w = w->nextInFocusChain())
+        if (TakesTab(w) && pane->isAncestorOf(w)) return w;
+    return nullptr;
+}
+
+}  // namespace
+
+void FormParent::SwitchPane() {
+    QMdiSubWindow* sub = mdi_->activeSubWindow();
+    if (!sub) sub = mdi_->currentSubWindow();
+    QWidget* screen = sub && !sub->isHidden() ? sub->widget() : nullptr;
+    const QWidget* now = QApplication::focusWidget();
+    QWidget* target = nullptr;
+    if (screen && !(now && screen->isAncestorOf(now))) target = LastStopIn(screen, lastInScreen_);
+    if (!target) {
+        target = LastStopIn(bar_, lastOnBar_);
+        if (!target) target = toolbarButtonFor(4);
+    }
+    if (target) target->setFocus(Qt::ShortcutFocusReason);
 }
 
 // A screen whose layout lets it shrink takes no more than the area's room, but never less than its

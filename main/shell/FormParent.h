@@ -30,6 +30,9 @@ public:
     void MDIForm_Load();
     // A click on toolbar position 1 to 20, as the toolbar's own buttons deliver it.
     void Toolbar1_ButtonClick(int position);
+    // F6 and Shift+F6: the keyboard goes from the open screen to the toolbar, or from the toolbar
+    // (or anywhere else) into the active screen, each to the control it last had there.
+    void SwitchPane();
     // Shows the window at the display's available size, maximised where the window manager
     // allows it.
     void ShowMaximised();
@@ -84,6 +87,8 @@ private:
     // With no child window open, the keyboard goes to the toolbar: the button of the screen that
     // closed, else the login button, else the first enabled one.
     void focusToolbarWhenIdle(int button);
+    // The first enabled function button: `preferred` first, then the login button.
+    QWidget* toolbarButtonFor(int preferred) const;
 
     QMdiArea* mdi_;
     QToolBar* bar_;
@@ -93,6 +98,8 @@ private:
     std::map<int, QMdiSubWindow*> open_;  // open screens by button; removed when destroyed
     bool syncing_ = false;                // the buttons are being set from the toolbar's state
     bool ending_ = false;                 // the end sequence has run: the window may go
+    // The controls that had the keyboard last on the toolbar and in a screen, for F6.
+    QPointer<QWidget> lastOnBar_, lastInScreen_;
 };
 
 }  // namespace kp

@@ -1,6 +1,9 @@
 #include "main/shell/UnsavedChanges.h"
 
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QWidget>
+#include <algorithm>
 
 #include "main/shell/MsgBox.h"
 
@@ -22,6 +25,20 @@ bool MayClose(QWidget* screen) {
 bool MayReplaceTyped(QWidget* screen) {
     auto* work = dynamic_cast<UnsavedChanges*>(screen);
     return MayReplaceTyped(screen, work && work->hasUnsavedChanges(), QStringLiteral("選んだ行"));
+}
+
+bool MayReplaceTyped(QWidget* screen, QAbstractItemView* grid, int shownRow) {
+    if (MayReplaceTyped(screen)) return true;
+    // The click or the arrow keys moved the current row before the question: it goes back.
+    QItemSelectionModel* selection = grid->selectionModel();
+    const QModelIndex shown = grid->model()->index(shownRow, std::max(0, grid->currentIndex().column()));
+    if (shown.isValid()) {
+        grid->setCurrentIndex(shown);
+    } else if (selection) {
+        selection->clearSelection();
+        selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+    }
+    return false;
 }
 
 bool MayReplaceTyped(QWidget* screen, bool typed, const QString& picked) {

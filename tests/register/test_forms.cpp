@@ -312,6 +312,7 @@ TEST_F(PersonalScreen, APastedValueLongerThanItsFieldIsRefusedNeverCut) {
         SCOPED_TRACE(c.what);
         const int people = this->people();
         const QString before = field("A001", c.column);
+        answer = QMessageBox::Yes;  // the last case's refused value is dropped by this pick
         form->MSFlexGrid1_DblClick(c.newPerson ? 1 : rowOf("A001"));
         if (c.newPerson) {
             form->T2->setText("Pat Paste");

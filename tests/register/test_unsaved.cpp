@@ -14,7 +14,10 @@ class PersonalUnsaved : public regtest::PersonalFixture {
 protected:
     void pick(const QString& id) {
         for (int r = 2; r < form->GridRows(); ++r)
-            if (form->GridText(r, 0) == id) return form->MSFlexGrid1_DblClick(r);
+            if (form->GridText(r, 0) == id) {
+                form->MSFlexGrid1_DblClick(r);
+                return;
+            }
         FAIL() << "no row " << id.toStdString();
     }
 };

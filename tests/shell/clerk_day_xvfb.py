@@ -1,7 +1,7 @@
 """A clerk's day by keyboard alone, driven by keyboard_xvfb.sh inside dbus-run-session and an X
 server of its own: openbox manages the windows, keys go through xdotool, the focus and the texts are read
 back from the accessibility bus, and a listener stays on the bus as a screen reader does. Login, a
-person registered and found, the notice template (its department's change heard), the presence
+person registered, found, opened and typed over before another row is picked, the notice template (its department's change heard), the presence
 maintenance, the departments: each step checks where the keyboard is, that nothing typed is lost
 unasked and that nothing untouched asks."""
 import os
@@ -76,6 +76,11 @@ def rows(app, grid):
     return [table.getAccessibleAt(r, 0).name for r in range(table.nRows)]
 
 
+def selected(app, grid):
+    table = a11y.find(app, pyatspi.ROLE_TABLE, grid).queryTable()
+    return [table.getAccessibleAt(r, 0).name for r in table.getSelectedRows()]
+
+
 def people(app):
     """Registers a person: the group forgotten first, whose refusal puts the keyboard in the
     person's group box (not the search's group list); then finds the person by a part of the name."""
@@ -110,6 +115,25 @@ def people(app):
     type_text("Tar")
     key("Return")
     a11y.wait("the person found", lambda: rows(app, "メンバー一覧") == ["新規", "P001"])
+    # The person opened and the name typed over: another row picked asks, 「いいえ」 keeps the name
+    # and the list on the person, 「はい」 shows the picked row.
+    tab_to(app, "table", "メンバー一覧")
+    key("ctrl+Home", "Down", "Return")
+    focus_is(app, "text", "(*)ID")
+    key("Tab", "Tab", "End")
+    type_text("X")
+    tab_to(app, "table", "メンバー一覧")
+    key("ctrl+Home", "Return")
+    told(app, "入力中の内容を捨てて")
+    answer(app, "n")
+    focus_is(app, "table", "メンバー一覧")
+    same("the name after 「いいえ」", text_of(app, "(*)氏名"), "TaroX")
+    same("the list's row after 「いいえ」", selected(app, "メンバー一覧"), ["P001"])
+    key("ctrl+Home", "space")
+    told(app, "入力中の内容を捨てて")
+    answer(app, "y")
+    focus_is(app, "text", "(*)ID")
+    same("the name after 「はい」", text_of(app, "(*)氏名"), "")
 
 
 def template(app):

@@ -75,6 +75,15 @@ def main():
         key("alt+0")
         a11y.wait("the settings screen's first box focused",
                   lambda: a11y.focused_name(app) and a11y.focused_name(app)[0] == "password text")
+        # Tab stays in the screen; F6 and Shift+F6 go to the toolbar and back to the same box.
+        key("Tab")
+        in_screen = a11y.focused_name(app)
+        for f6 in ("F6", "shift+F6"):
+            key(f6)
+            a11y.wait("a toolbar button focused by " + f6,
+                      lambda: a11y.focused_name(app) and a11y.focused_name(app)[1] in TOOLBAR)
+            key(f6)
+            a11y.wait("the screen's box focused again by " + f6, lambda: a11y.focused_name(app) == in_screen)
         print("OK", seen)
     try:
         a11y.launch(ADMIN, run, args=[])

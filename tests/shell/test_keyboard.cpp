@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -387,7 +388,7 @@ TEST_F(Keyboard, PeopleRefusalFocusesThePersonsFieldNotTheSearchKey) {
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].contains(c.missing)) << messages[0].toStdString();
         EXPECT_EQ(Focused(), c.field);
-        answer = QMessageBox::No;  // the typed person is dropped for the next case
+        answer = QMessageBox::Yes;  // the next pick drops the typed person
     }
 }
 
@@ -632,6 +633,42 @@ TEST_F(Keyboard, StationHistoryTakesTabButNeverTheScannersKeyboard) {
     station->Text1->setFocus();
     QTest::mouseClick(station->MSFlexGrid1->viewport(), Qt::LeftButton);
     EXPECT_EQ(Focused(), station->Text1);
+}
+
+// Tab runs round the open screen alone: F6 takes the keyboard from any screen to the toolbar and
+// back, Shift+F6 too, each side to the control it had last.
+TEST_F(Keyboard, F6MovesBetweenTheToolbarAndTheOpenScreen) {
+    kv::AnnounceChangesEverywhere();
+    for (int button : {6, 7, 8, 9, 11, 12, 13, 14, 15, 18, 19, 20}) {
+        SCOPED_TRACE(kp::ScreenClassName(button).toStdString());
+        QWidget* screen = open<QWidget>(button);
+        ASSERT_NE(screen, nullptr);
+        Press(Qt::Key_Tab);  // a control other than the one the screen opened on
+        QWidget* inScreen = Focused();
+        ASSERT_TRUE(inScreen && screen->isAncestorOf(inScreen));
+        for (Qt::KeyboardModifiers way : {Qt::NoModifier, Qt::ShiftModifier}) {
+            Press(Qt::Key_F6, way);
+            QWidget* onBar = Focused();
+            ASSERT_TRUE(onBar && w->Toolbar1()->isAncestorOf(onBar)) << (onBar ? onBar->metaObject()->className() : "none");
+            EXPECT_TRUE(onBar->isEnabled());
+            Press(Qt::Key_F6, way);
+            EXPECT_EQ(Focused(), inScreen);
+        }
+        // The toolbar's button left last is where the keyboard comes back to.
+        Press(Qt::Key_F6);
+        QWidget* moved = nullptr;
+        for (int p = kp::Toolbar::kButtons; p >= 1 && !moved; --p) {
+            QWidget* b = kp::Toolbar::IsFunctionButton(p) ? w->Toolbar1()->widgetForAction(w->ToolbarButton(p)) : nullptr;
+            if (b && b->isVisible() && b->isEnabled() && b != Focused()) moved = b;
+        }
+        ASSERT_NE(moved, nullptr);
+        moved->setFocus(Qt::TabFocusReason);
+        Press(Qt::Key_F6, Qt::ShiftModifier);
+        EXPECT_EQ(Focused(), inScreen);
+        Press(Qt::Key_F6, Qt::ShiftModifier);
+        EXPECT_EQ(Focused(), moved);
+        answer = QMessageBox::No;
+    }
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ FormMsg::FormMsg(QWidget* parent)
     connect(MSFlexGrid1, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { MSFlexGrid1_DblClick(row + 1); });
     connect(MSFlexGrid1->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             [this](int) { MSFlexGrid1_DblClick(0); });
-    PickRowsByKeys(MSFlexGrid1, [this](int row) { MSFlexGrid1_DblClick(row + 1); }, {Text1});
+    PickRowsByKeysOrStay(MSFlexGrid1, [this](int row) { return MSFlexGrid1_DblClick(row + 1); }, {Text1});
 
     resize(style::Twips(12000, this), style::Twips(7200, this));
     Form_Load();
@@ -118,6 +118,7 @@ void FormMsg::Form_Load() {
     Combo1_Change();
     Text2_Change();
     GetMsg();
+    markShown();
 }
 
 void FormMsg::GetMsg() {
@@ -201,12 +202,22 @@ void FormMsg::Command3_Click() {
 }
 
 void FormMsg::lookUp() {
-    const QString before = Text2->toPlainText();
+    const QString before = Text2->toPlainText(), beforeSize = Combo1->currentText();
     Command3_Click();
-    if (Text2->toPlainText() != before) shownMsg_ = Text2->toPlainText();
+    if (Text2->toPlainText() != before || Combo1->currentText() != beforeSize) {
+        markShown();
+        shownRow_ = QPersistentModelIndex();
+    }
 }
 
-bool FormMsg::hasUnsavedChanges() const { return Text2->toPlainText() != shownMsg_; }
+void FormMsg::markShown() {
+    shownMsg_ = Text2->toPlainText();
+    shownSize_ = Combo1->currentText();
+}
+
+bool FormMsg::hasUnsavedChanges() const {
+    return Text2->toPlainText() != shownMsg_ || Combo1->currentText() != shownSize_;
+}
 
 bool FormMsg::saveChanges() {
     Command1_Click();
@@ -216,10 +227,11 @@ bool FormMsg::saveChanges() {
 void FormMsg::clearFields() {
     Text1->clear();
     Text2->clear();
-    shownMsg_.clear();
     Text3->clear();
     Label4->clear();
     selectFontSize(QString::number(Messages::kDefaultFontSize));
+    markShown();
+    shownRow_ = QPersistentModelIndex();
 }
 
 void FormMsg::Command1_Click() {
@@ -271,8 +283,8 @@ void FormMsg::Command2_Click() {
     }
 }
 
-void FormMsg::MSFlexGrid1_DblClick(int row) {
-    if (!MayReplaceTyped(this)) return;
+bool FormMsg::MSFlexGrid1_DblClick(int row) {
+    if (!MayReplaceTyped(this, MSFlexGrid1, shownRow_.isValid() ? shownRow_.row() : -1)) return false;
     Text1->clear();
     Text3->clear();
     Label4->clear();
@@ -282,9 +294,11 @@ void FormMsg::MSFlexGrid1_DblClick(int row) {
         Text2->setPlainText(GridText(row, 5));
         selectFontSize(GridText(row, 4));
         if (!GridText(row, 3).isEmpty()) Label4->setText(LabelText(267));
-        shownMsg_ = Text2->toPlainText();
+        markShown();
+        shownRow_ = MSFlexGrid1->model()->index(row - 1, 0);
     }
     Combo1_Change();
+    return true;
 }
 
 }  // namespace kp

@@ -2,6 +2,7 @@
 // The personal messages screen: the list of recent and unread messages, look-up of a person by
 // code, registering (or replacing) and deleting the unread message, at the size the station
 // will show it.
+#include <QPersistentModelIndex>
 #include <QWidget>
 
 #include "main/shell/UnsavedChanges.h"
@@ -27,13 +28,15 @@ public:
     void Command3_Click();  // look up
     void Command1_Click();  // register
     void Command2_Click();  // delete
-    // A double click on a grid row: 0 the header, 1 onward the messages.
-    void MSFlexGrid1_DblClick(int row);
+    // A double click on a grid row: 0 the header, 1 onward the messages. False when the user
+    // kept the unsaved message.
+    bool MSFlexGrid1_DblClick(int row);
     void Check1_Click();
     void Text2_Change();
     void Combo1_Change();
 
-    // The message box holds text other than what a look-up, a picked row or a save left there.
+    // The message box or its font size differs from what a look-up, a picked row or a save
+    // left there.
     bool hasUnsavedChanges() const override;
     // Registers as the register button does; false when it was refused.
     bool saveChanges() override;
@@ -63,7 +66,11 @@ private:
     void selectFontSize(const QString& size);
     // The look-up by its button or Return; what it puts in the message box is not typed work.
     void lookUp();
-    QString shownMsg_;
+    // What is shown now is what a pick, a look-up or a save left: nothing typed over it.
+    void markShown();
+    QString shownMsg_, shownSize_;
+    // The row the message was picked from; invalid once the list is read again.
+    QPersistentModelIndex shownRow_;
 };
 
 }  // namespace kp
