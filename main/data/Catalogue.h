@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "main/data/Database.h"
+#include "main/data/ListedEnum.h"
 #include "main/data/ReportFieldList.h"
 #include "main/data/Statements.h"
 #include "main/data/Value.h"
@@ -84,12 +85,7 @@ Statement GetSQL(int number, const PersonFields& fields);
 // The columns statement 19 reads before the memo columns, in the order it reads them
 // (ReportFieldList.h); the report finds each by its name here, and the catalogue's list of what it
 // selects is checked against it.
-#define KELVARA_FIELD_NAME(name) name,
-enum class ReportField { KELVARA_REPORT_FIELDS(KELVARA_FIELD_NAME) };
-#undef KELVARA_FIELD_NAME
-#define KELVARA_FIELD_ONE(name) +1
-inline constexpr int kReportFields = 0 KELVARA_REPORT_FIELDS(KELVARA_FIELD_ONE);
-#undef KELVARA_FIELD_ONE
+KELVARA_LISTED_ENUM(ReportField, kReportFields, KELVARA_REPORT_FIELDS);
 
 // The period and columns of the stay report that statement 19 reads.
 struct ReportFields {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "main/data/ListedEnum.h"
 #include "main/data/SettingsWriter.h"
 #include "main/settings/ParamSectionList.h"
 
@@ -15,12 +16,7 @@ class Settings;
 // The sections, each with its own update button. Adding one takes its line in the list
 // (ParamSectionList.h), its frame in FormParam's table of sections and its rows in ParamSettings'
 // table of fields; the build refuses a section missing from either.
-#define KELVARA_SECTION_NAME(name) name,
-enum class ParamSection { KELVARA_PARAM_SECTIONS(KELVARA_SECTION_NAME) };
-#undef KELVARA_SECTION_NAME
-#define KELVARA_SECTION_ONE(name) +1
-inline constexpr int kParamSections = 0 KELVARA_PARAM_SECTIONS(KELVARA_SECTION_ONE);
-#undef KELVARA_SECTION_ONE
+KELVARA_LISTED_ENUM(ParamSection, kParamSections, KELVARA_PARAM_SECTIONS);
 
 // The stored values of the option groups, in the order of their options.
 struct OptionValues {
