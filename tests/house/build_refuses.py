@@ -38,7 +38,7 @@ EXPECTED = {
 def said(error, out):
     """Whether the build's output holds the error (any of its wordings), quotes aside."""
     plain = out.replace("’", "'").replace("‘", "'")
-    return any(e.replace("’", "'") in plain for e in (error if isinstance(error, tuple) else (error,)))
+    return any(e.replace("’", "'").replace("‘", "'") in plain for e in (error if isinstance(error, tuple) else (error,)))
 
 
 def failures(out):

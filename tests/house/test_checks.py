@@ -106,7 +106,7 @@ class HouseChecksCatchThePlantedFaults(unittest.TestCase):
                       "main/station/StampMacro.cpp: main/station includes main/settings/SoundFile.h (main/settings), "
                       "by an include a macro names"):
             self.assertIn(fault, out)
-        self.assertRegex(out, r"house_plant_platform_file \(platform/\) links \S*/main/data/libkp_data\.a \(main/\)")
+        self.assertRegex(out, r"house_plant_platform_file \(platform/\) links \S*main/data/libkp_data\.a \(main/\)")
         # The catalogue's maker, reached through the area's own header, is no include across areas.
         self.assertNotIn("StampParts.hpp:2:", out)
         self.assertNotIn("StampMaker.cpp: main/station includes", out)
