@@ -52,6 +52,18 @@ inline constexpr Symbology kSymbologies[] = {
 
 inline constexpr int kSymbologyCount = int(std::size(kSymbologies));
 
+// The number each symbology is stored and automated under, by its option line, written out as
+// first given: settings files and automation clients hold them, so a number is never changed nor
+// given to another symbology. A new symbology takes a new number here too.
+struct StoredNumber {
+    std::string_view option;
+    int number;
+};
+inline constexpr StoredNumber kStoredNumbers[] = {
+    {"/JAN", 0}, {"/UPC", 1}, {"/C39", 2},  {"/NW7", 3},   {"/ITF", 4},  {"/CTF", 5},  {"/IATA", 6},
+    {"/MAT", 7}, {"/NEC", 8}, {"/CST", 9}, {"/C128", 10}, {"/C93", 11}, {"/QR2", 12},
+};
+
 // The place in the list of the symbology with that number; -1 for none.
 constexpr int SymbologyPosition(int number) {
     for (int i = 0; i < kSymbologyCount; ++i)
@@ -109,11 +121,21 @@ constexpr bool OnlyTheQrCodeHasNoEncoder() {
         if ((s.encoder == nullptr) != (s.number == cbarQR)) return false;
     return true;
 }
-// Settings files and automation clients hold the numbers 0 (JAN) .. 12 (the QR code).
-constexpr bool KeepsTheStoredNumbers() {
-    for (int n = cbarJAN; n <= cbarQR; ++n)
-        if (SymbologyPosition(n) < 0) return false;
-    return cbarQR == 12;
+// Each row stands under its stored number (kStoredNumbers) and each stored number has its row.
+template <std::size_t N>
+constexpr bool KeepsTheStoredNumbers(const Symbology (&table)[N]) {
+    for (const StoredNumber& kept : kStoredNumbers) {
+        int rows = 0;
+        for (const Symbology& s : table)
+            if (kept.option == s.option) rows += s.number == kept.number ? 1 : 100;
+        if (rows != 1) return false;
+    }
+    for (const Symbology& s : table) {
+        bool kept = false;
+        for (const StoredNumber& k : kStoredNumbers) kept = kept || k.option == s.option;
+        if (!kept) return false;
+    }
+    return true;
 }
 }  // namespace detail
 
@@ -121,6 +143,6 @@ static_assert(detail::NumbersAndNamesUnique(kSymbologies),
               "a symbology's number, list name, status-line name, option or macro name is taken twice");
 static_assert(detail::OnlyTheQrCodeHasNoEncoder(), "a one-dimensional symbology needs its encoder");
 // Stored files and automation clients hold these numbers.
-static_assert(detail::KeepsTheStoredNumbers(), "a stored symbology number was dropped or changed");
+static_assert(detail::KeepsTheStoredNumbers(kSymbologies), "a stored symbology number was dropped or changed");
 
 }  // namespace kd

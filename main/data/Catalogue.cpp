@@ -254,8 +254,8 @@ Statement GetSQL(int number, const Value& P1, const Value& P2, const Value& P3, 
 
 QString StatementText(const Statement& st) {
     QStringList shown;
-    for (const QVariant& x : st.values) shown << SqlStr(Value(x.toString()));
-    return st.text + QStringLiteral(" [") + shown.join(QStringLiteral(", ")) + QLatin1Char(']');
+    for (const QVariant& x : st.values()) shown << SqlStr(Value(x.toString()));
+    return st.text() + QStringLiteral(" [") + shown.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
 Statement GetSQL(int number, const Moment& now, const Value& P1, const Value& P2, const Value& P3,

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "main/data/Database.h"
+#include "main/data/ListedEnum.h"
+#include "main/data/ReportFieldList.h"
 #include "main/data/Statements.h"
 #include "main/data/Value.h"
 
@@ -80,10 +82,10 @@ struct PersonFields {
 };
 Statement GetSQL(int number, const PersonFields& fields);
 
-// The columns statement 19 reads before the memo columns, in the order it reads them; the report
-// finds each by its name here, and the catalogue's list of what it selects is checked against it.
-enum class ReportField { Id, Dept, Name, InDay, In, Out, Place, Target, Stamp };
-inline constexpr int kReportFields = static_cast<int>(ReportField::Stamp) + 1;  // the last above
+// The columns statement 19 reads before the memo columns, in the order it reads them
+// (ReportFieldList.h); the report finds each by its name here, and the catalogue's list of what it
+// selects is checked against it.
+KELVARA_LISTED_ENUM(ReportField, kReportFields, KELVARA_REPORT_FIELDS);
 
 // The period and columns of the stay report that statement 19 reads.
 struct ReportFields {

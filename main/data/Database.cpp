@@ -274,16 +274,17 @@ DbError statementError(const Statement& st, const QSqlQuery& q, const QSqlDataba
 
 // A forward-only query of the statement's text on the connection. Throws DbError.
 QSqlQuery prepareQuery(QSqlDatabase& db, const Statement& st) {
-    if (st.text.isEmpty()) throw DbError("statement " + std::to_string(st.number) + ": empty statement");
+    if (st.isEmpty()) throw DbError("statement " + std::to_string(st.number) + ": empty statement");
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(st.text)) throw statementError(st, q, db);
+    if (!q.prepare(st.text())) throw statementError(st, q, db);
     return q;
 }
 
 // Binds the statement's values and runs it; false when it failed.
 bool bindAndRun(QSqlQuery& q, const Statement& st) {
-    for (int i = 0; i < st.values.size(); ++i) q.bindValue(i, st.values[i]);
+    const QVariantList values = st.values();
+    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
     return q.exec();
 }
 
@@ -292,11 +293,11 @@ bool bindAndRun(QSqlQuery& q, const Statement& st) {
 QSqlQuery& Database::run(const Statement& st) {
     if (!prepared_) prepared_ = std::make_unique<Prepared>();
     auto& byText = prepared_->byText;
-    auto it = byText.find(st.text);
+    auto it = byText.find(st.text_);
     if (it == byText.end()) {
         QSqlQuery q = prepareQuery(db_, st);
         if (byText.size() >= Prepared::kLimit) byText.clear();
-        it = byText.emplace(st.text, std::move(q)).first;
+        it = byText.emplace(st.text_, std::move(q)).first;
     }
     QSqlQuery& q = it->second;
     if (!bindAndRun(q, st)) {
@@ -333,8 +334,9 @@ class PreparedSet {
 public:
     explicit PreparedSet(QSqlDatabase& db) : db_(db) {}
     QSqlQuery& run(const Statement& st) {
-        auto it = prepared_.find(st.text);
-        if (it == prepared_.end()) it = prepared_.emplace(st.text, prepareQuery(db_, st)).first;
+        const QString text = st.text();
+        auto it = prepared_.find(text);
+        if (it == prepared_.end()) it = prepared_.emplace(text, prepareQuery(db_, st)).first;
         QSqlQuery& q = it->second;
         if (!bindAndRun(q, st)) throw statementError(st, q, db_);
         return q;

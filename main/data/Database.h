@@ -22,19 +22,28 @@ class RawSql;
 
 // One statement of the catalogue: SQL text with "?" placeholders and the values bound to them.
 // Only the catalogue makes one (catalogue::Maker, CatalogueParts.h), and RawSql for the schema
-// and the set-up of tests: a text of one's own never reaches Database as a Statement.
+// and the set-up of tests: a text of one's own never reaches Database as a Statement. The maker
+// and RawSql are befriended only in the files given their marks (KELVARA_CATALOGUE,
+// KELVARA_RAW_SQL): elsewhere a maker of one's own, however it is named or spelt, is refused the
+// constructor. Text and values are read as copies, so no caller changes a statement it was given.
 class Statement {
 public:
     const int number;
-    const QString text;
-    const QVariantList values;
-    bool isEmpty() const { return text.isEmpty(); }
+    QString text() const { return text_; }
+    QVariantList values() const { return values_; }
+    bool isEmpty() const { return text_.isEmpty(); }
 
 private:
     Statement(int number, QString text, QVariantList values)
-        : number(number), text(std::move(text)), values(std::move(values)) {}
+        : number(number), text_(std::move(text)), values_(std::move(values)) {}
+    const QString text_;
+    const QVariantList values_;
+#if defined(KELVARA_CATALOGUE)
     friend struct catalogue::Maker;
+#endif
+#if defined(KELVARA_RAW_SQL)
     friend class RawSql;
+#endif
     friend class Database;
 };
 
@@ -155,8 +164,11 @@ public:
 private:
     // The Qt connection and the query objects stay inside the data layer: a query or connection
     // of one's own would run any text. RawSql (the schema, tests) runs text of its own, and
-    // QueryFirstRow reads the first row of the kept query.
+    // QueryFirstRow reads the first row of the kept query. RawSql is befriended only where its
+    // mark is given, as for Statement.
+#if defined(KELVARA_RAW_SQL)
     friend class RawSql;
+#endif
     friend Rows QueryFirstRow(Database& db, const Statement& st);
     // The statement run on its kept prepared form, for a caller that reads only part of the
     // result: read it at once and finish() it before the next statement of the same text.

@@ -5,34 +5,18 @@
 #include <optional>
 #include <vector>
 
+#include "main/data/ListedEnum.h"
 #include "main/data/SettingsWriter.h"
+#include "main/settings/ParamSectionList.h"
 
 namespace kp {
 
 class Settings;
 
-// The sections, each with its own update button. Adding one takes its line here, its frame in
-// FormParam's table of sections and its rows in ParamSettings' table of fields; the build refuses
-// a section missing from either.
-enum class ParamSection {
-    Password,
-    Mail,
-    DataRange,
-    InputMode,
-    TimeUnit,
-    Notice,
-    ReportSpan,
-    Sounds,
-    Interval,
-    StartUp,
-    CardNames,
-    Colours,
-    DigitChk,
-    Messages,
-    Points,
-    History,
-};
-inline constexpr int kParamSections = static_cast<int>(ParamSection::History) + 1;  // the last above
+// The sections, each with its own update button. Adding one takes its line in the list
+// (ParamSectionList.h), its frame in FormParam's table of sections and its rows in ParamSettings'
+// table of fields; the build refuses a section missing from either.
+KELVARA_LISTED_ENUM(ParamSection, kParamSections, KELVARA_PARAM_SECTIONS);
 
 // The stored values of the option groups, in the order of their options.
 struct OptionValues {

@@ -281,8 +281,8 @@ TEST(DateText, TimeInADaylightSavingGapMovesForwardNeverEmpty) {
     EXPECT_EQ(wall->time, QTime(2, 30));
     // What a statement would store.
     const kp::Statement st = kp::GetSQL(38, "A1", "2026/03/08 02:30");
-    ASSERT_EQ(st.values.size(), 2);
-    EXPECT_EQ(st.values[1].toString(), "2026/03/08 03:30:00");
+    ASSERT_EQ(st.values().size(), 2);
+    EXPECT_EQ(st.values()[1].toString(), "2026/03/08 03:30:00");
 }
 
 // The file deleted, moved or replaced under a running program: every later write is refused

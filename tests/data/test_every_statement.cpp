@@ -105,7 +105,7 @@ TEST_F(EveryStatement, RunsAndGivesItsColumns) {
         SCOPED_TRACE(c.number);
         const kp::Statement s = c.build();
         EXPECT_EQ(s.number, c.number);
-        EXPECT_EQ(s.text.count('?'), s.values.size());
+        EXPECT_EQ(s.text().count('?'), s.values().size());
         if (c.columns < 0) {
             EXPECT_NO_THROW(x(s));
         } else {
@@ -143,7 +143,7 @@ TEST(StatementMoment, BoundAsGivenAndNeverReadFromTheClock) {
         p.resize(5);
         const kp::Statement st = kp::GetSQL(c.number, kp::Moment{given}, p[0], p[1], p[2], p[3], p[4]);
         QStringList values;
-        for (const QVariant& v : st.values) values << v.toString();
+        for (const QVariant& v : st.values()) values << v.toString();
         EXPECT_TRUE(values.contains(c.bound)) << values.join(", ").toStdString();
         EXPECT_THROW(kp::GetSQL(c.number, p[0], p[1], p[2], p[3], p[4]), kp::DbError);
     }
@@ -166,7 +166,7 @@ TEST_F(EveryStatement, TheStationStatementsNeverScanATable) {
     const QRegularExpression scan("^SCAN (?!CONSTANT)");
     for (const kp::Statement& st : statements) {
         SCOPED_TRACE(st.number);
-        const kp::Rows plan = kp::RawSql(Db()).query("EXPLAIN QUERY PLAN " + st.text, st.values);
+        const kp::Rows plan = kp::RawSql(Db()).query("EXPLAIN QUERY PLAN " + st.text(), st.values());
         for (size_t i = 0; i < plan.size(); ++i) {
             const QString step = plan.text(i, plan.columns.size() - 1);
             EXPECT_FALSE(scan.match(step).hasMatch()) << step.toStdString();
@@ -190,7 +190,7 @@ TEST_F(EveryStatement, StoredIdStatementsRunAndReadTheStaysByIndex) {
         SCOPED_TRACE(number);
         const kp::Statement s = columns < 0 ? GetSQL(number, "AB1", number == kp::StmtFoldPersonId ? kp::Value(1) : kp::Value(QString::fromUtf8("ＡＢ１")))
                                             : GetSQL(number, "MsgTable", "id");
-        EXPECT_EQ(s.text.count('?'), s.values.size());
+        EXPECT_EQ(s.text().count('?'), s.values().size());
         if (columns < 0) {
             EXPECT_NO_THROW(x(s));
         } else {
@@ -200,7 +200,7 @@ TEST_F(EveryStatement, StoredIdStatementsRunAndReadTheStaysByIndex) {
         }
     }
     EXPECT_EQ(kp::RawSql(Db()).query("SELECT 1 FROM inout WHERE id = 'AB1'").size(), 1u);
-    const kp::Rows plan = kp::RawSql(Db()).query("EXPLAIN QUERY PLAN " + GetSQL(kp::StmtStayIdsToFold).text);
+    const kp::Rows plan = kp::RawSql(Db()).query("EXPLAIN QUERY PLAN " + GetSQL(kp::StmtStayIdsToFold).text());
     int searches = 0;
     for (size_t i = 0; i < plan.size(); ++i) {
         const QString step = plan.text(i, plan.columns.size() - 1);

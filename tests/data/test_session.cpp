@@ -36,7 +36,7 @@ TEST_F(SessionTest, VisibleDepartmentsDenyByDefault) {
         EXPECT_EQ(d.names.size(), d.codes.size());
         // What a list of people shows under it: everybody, the departments' people, or nobody.
         const kp::Statement st = kp::GetSQL(kp::StmtPresentNow, d, "2026/04/01 09:00:00");
-        EXPECT_EQ(st.text.contains("Dept IN"), !c.all);
+        EXPECT_EQ(st.text().contains("Dept IN"), !c.all);
     }
     kp::Session().LoginCode = "CLERK";
     EXPECT_EQ(kp::VisibleDepartments().names, (QStringList{"Sales", "Office"}));

@@ -232,8 +232,8 @@ TEST_F(Stays, PurgeCountOutOfRangeIsRefusedNeverNow) {
             continue;
         }
         const kp::Statement st = GetSQL(18, kp::Moment{kp::Now()}, c.unit, QString(c.count));
-        ASSERT_EQ(st.values.size(), 1);
-        EXPECT_EQ(st.values[0].toString(), c.boundary) << c.unit << " " << c.count;
+        ASSERT_EQ(st.values().size(), 1);
+        EXPECT_EQ(st.values()[0].toString(), c.boundary) << c.unit << " " << c.count;
     }
 }
 

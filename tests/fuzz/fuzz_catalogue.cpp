@@ -129,12 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(totalChanges() == changes);
     FUZZ_CHECK(st.number == number);
     if (st.isEmpty()) {
-        FUZZ_CHECK(st.values.isEmpty());
+        FUZZ_CHECK(st.values().isEmpty());
         return 0;
     }
-    FUZZ_CHECK_MSG(st.text.count(QLatin1Char('?')) == st.values.size(), st.text);
+    FUZZ_CHECK_MSG(st.text().count(QLatin1Char('?')) == st.values().size(), st.text());
     // 42 and 46 make tables that the database already has.
-    if (number != 42 && number != 46) FUZZ_CHECK_MSG(compiles(st.text), st.text);
-    if (number == 18) FUZZ_CHECK_MSG(canonical.match(st.values[0].toString()).hasMatch(), st.values[0].toString());
+    if (number != 42 && number != 46) FUZZ_CHECK_MSG(compiles(st.text()), st.text());
+    if (number == 18) FUZZ_CHECK_MSG(canonical.match(st.values()[0].toString()).hasMatch(), st.values()[0].toString());
     return 0;
 }

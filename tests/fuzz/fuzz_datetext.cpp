@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     try {
         const kp::Statement st = kp::GetSQL(38, "A1", text);  // a stay's start, as deleted by it
-        FUZZ_CHECK_MSG(t && st.values.size() == 2 && st.values[1].toString() == *t, text);
+        FUZZ_CHECK_MSG(t && st.values().size() == 2 && st.values()[1].toString() == *t, text);
     } catch (const kp::DbError&) {
         FUZZ_CHECK_MSG(!t, text);
     }

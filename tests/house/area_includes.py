@@ -8,7 +8,10 @@ Layers run one way: platform <- main/data <- main/shell and main/kodrix <- scree
 area is every other folder directly below main/, except main/records, whose folders are each an
 area. An area sees its own headers and those of the three shared layers, never another area's;
 platform/ sees nothing of main/, barcode/ or installer/. Besides, no library of platform/ links
-one of theirs (read from the build graph, CMake's file API).
+one of theirs (read from the build graph, CMake's file API): as a target, or by its file or -l
+name on the link line of the library's link program (house_link_<library>, never built).
+An include a macro names is read from what the compile read: a file of another area that no
+plain include leads to is named at the unit's source.
 
 Usage: area_includes.py <source root> <build dir>"""
 import os
@@ -59,7 +62,8 @@ def include_faults(units):
     for unit in units.units:
         if not units.in_root(unit[1]):
             continue
-        for path, includes in units.edges(unit).items():
+        edges = units.edges(unit)
+        for path, includes in edges.items():
             checked.add(path)
             for line, included in includes:
                 if not units.in_root(included):
@@ -67,6 +71,14 @@ def include_faults(units):
                 fault = fault_of(units.rel(path).split(os.sep), units.rel(included).split(os.sep))
                 if fault:
                     faults.add(f"{units.rel(path)}:{line}: {fault}")
+        # What the compile read that no plain include leads to (a macro names it) counts as the
+        # source's own include.
+        plain = {included for includes in edges.values() for _, included in includes}
+        for read in sorted(unit[2] - plain - {unit[1]}):
+            if units.in_root(read):
+                fault = fault_of(units.rel(unit[1]).split(os.sep), units.rel(read).split(os.sep))
+                if fault:
+                    faults.add(f"{units.rel(unit[1])}: {fault}, by an include a macro names")
     return sorted(faults), len(checked)
 
 
@@ -80,6 +92,23 @@ def link_faults(root, build):
                 for p in model.compiled(name)}
         return tops.pop() if len(tops) == 1 else None
 
+    # Each library file the build makes, by its name, with the folder of the build it is made in
+    # (the build folder mirrors the source tree).
+    built = {}
+    for data in model.targets.values():
+        for artifact in data.get("artifacts", []):
+            built.setdefault(os.path.basename(artifact["path"]), os.path.normpath(artifact["path"]))
+
+    def built_top(piece):
+        """The top folder of the build that a piece of a link line names a library of, or None."""
+        if piece.startswith("-l"):
+            found = built.get(f"lib{piece[2:]}.a") or built.get(f"lib{piece[2:]}.so")
+        elif os.path.isabs(piece):
+            found = os.path.relpath(piece, model.build) if piece.startswith(model.build + os.sep) else None
+        else:
+            found = built.get(os.path.basename(piece))
+        return found.split(os.sep)[0] if found else None
+
     faults = []
     for name in sorted(model.targets):
         if top_of(name) != "platform":
@@ -87,6 +116,13 @@ def link_faults(root, build):
         for other in sorted(model.reached(name)):
             if top_of(other) in ABOVE_PLATFORM:
                 faults.append(f"{name} (platform/) links {other} ({top_of(other)}/)")
+        # A library named by its file or by -l, which the build graph holds as no dependency.
+        # A static library has no link line of its own: its link program's (house_link_<name>) holds it.
+        probe = f"house_link_{name}"
+        pieces = model.link_line(name) + (model.link_line(probe) if probe in model.targets else [])
+        for piece in dict.fromkeys(pieces):
+            if built_top(piece) in ABOVE_PLATFORM:
+                faults.append(f"{name} (platform/) links {piece} ({built_top(piece)}/)")
     return faults
 
 

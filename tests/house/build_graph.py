@@ -17,8 +17,9 @@ import subprocess
 
 from source_text import Source
 
+# With the suffixes of files made to be included (.inc, .def), which a compile reads as C++ too.
 CPP_SUFFIXES = {".c", ".cc", ".cpp", ".cxx", ".c++", ".h", ".hh", ".hpp", ".hxx", ".h++", ".ipp", ".inl",
-                ".tpp", ".tcc", ".ixx", ".cppm"}
+                ".tpp", ".tcc", ".ixx", ".cppm", ".inc", ".def"}
 
 
 def cpp_files(folder):

@@ -39,7 +39,27 @@ GLOBAL = re.compile(QUALIFIED + r"(Session|EndSession|StationRun|Db|DbConnection
                     r"|" + QUALIFIED + r"(VisibleDepartments|Settings\s*(?:::|\(\s*\)\s*\.)\s*Load)\b(?!\s*\(\s*[^\s)])")
 # Message boxes and the other dialogs that ask the user (their classes make no file a screen).
 ASKING = ("QMessageBox", "QInputDialog", "QFileDialog", "QErrorMessage")
-MESSAGE_BOX = re.compile(r"\b(?:" + "|".join(ASKING) + r")\b|\bMsg(?:Box|Error)\b|\bChooseFileTo(?:Open|Save)\b")
+# The shell's own ways of asking, named as a whole: a message box, the question of how to read a
+# file, the file dialogs, the question before typed work is dropped. Besides these, the functions
+# the shell's asking headers declare count too, read from them where they are.
+SHELL_ASKING = ("MsgBox", "MsgError", "AskReading", "ChooseFileToOpen", "ChooseFileToSave", "MakeFileDialog",
+                "MayClose", "MayReplaceTyped")
+ASKING_HEADERS = ("main/shell/MsgBox.h", "main/shell/FileDialog.h", "main/shell/UnsavedChanges.h")
+DECLARED = re.compile(r"^[\w:<>,\s*&]*?\b(\w+)\s*\([^;{]*\)\s*(?:const\s*)?;", re.M)
+
+
+def asking_names(root):
+    names = set(SHELL_ASKING)
+    for header in ASKING_HEADERS:
+        path = root / header
+        if path.is_file():
+            code = Source(path.read_text(encoding="utf-8", errors="replace")).code
+            names.update(m.group(1) for m in DECLARED.finditer(code) if not m.group(1).startswith("Set"))
+    return names
+
+
+def message_box(root):
+    return re.compile(r"\b(?:" + "|".join(ASKING + tuple(sorted(asking_names(root)))) + r")\b")
 MESSAGE_BOX_HEADER = re.compile(r'#\s*include\s*[<"](?:(?:QtWidgets/)?(?:' + "|".join(ASKING) + r')|main/shell/(?:MsgBox|FileDialog)\.h)[>"]')
 # An area's registration with the shell (its screens' factories, start tasks and busy checks).
 REGISTRATION = re.compile(r'#\s*include\s*"main/shell/Screens\.h"')
@@ -90,6 +110,7 @@ def rules_files(root, library_sources, build=None):
 
 def faults_in(root, library_sources, build=None):
     faults = []
+    asking = message_box(root)
     for name in sorted(rules_files(root, library_sources, build)):
         source = Source((root / name).read_text(encoding="utf-8", errors="replace"))
         own = HOMES.get(name, set())
@@ -97,7 +118,7 @@ def faults_in(root, library_sources, build=None):
             used = re.sub(r"\s", "", m.group(1) or m.group(2)).replace("Settings().Load", "Settings::Load")
             if used not in own:
                 faults.append(f"{name}:{source.line_of(m.start())}: rules file reaches {used}()")
-        for m in list(MESSAGE_BOX.finditer(source.code)) + list(MESSAGE_BOX_HEADER.finditer(source.text)):
+        for m in list(asking.finditer(source.code)) + list(MESSAGE_BOX_HEADER.finditer(source.text)):
             faults.append(f"{name}:{source.line_of(m.start())}: rules file opens a message box: {m.group(0)}")
     return faults
 

@@ -32,9 +32,20 @@ class Source:
         return [(start, value) for start, _, value in runs]
 
 
+def _escape(code):
+    """What one escape stands for: hexadecimal, octal, universal names and the named ones."""
+    if code[0] in "xuU" and len(code) > 1:
+        number = int(code[1:], 16)
+    elif code[0] in "01234567":
+        number = int(code, 8)
+    else:
+        return _ESCAPES.get(code, code)
+    return chr(number) if number < 0x110000 else " "
+
+
 def _unescape(body):
-    return re.sub(r"\\(x[0-9a-fA-F]+|[0-7]{1,3}|.)",
-                  lambda m: _ESCAPES.get(m.group(1), m.group(1) if len(m.group(1)) == 1 else " "), body, flags=re.S)
+    return re.sub(r"\\(x[0-9a-fA-F]+|u[0-9a-fA-F]{4}|U[0-9a-fA-F]{8}|[0-7]{1,3}|.)",
+                  lambda m: _escape(m.group(1)), body, flags=re.S)
 
 
 def _blank(text):

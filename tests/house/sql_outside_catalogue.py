@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Names file:line of what would run a statement that is not the catalogue's.
 
-Read from every C++ file of main/, whatever its suffix: statement text outside the catalogue's
+Read from every C++ file of main/, whatever its suffix, and with the build from every other file
+of main/ a compile read (a file included is C++ whatever its name): statement text outside the catalogue's
 files, a use of the Qt connection beneath `Database` (`QSqlDatabase`, `QSqlQuery`, which could
 run any text, also reached by the connection's name) outside the data layer's own pieces, the
 catalogue's maker of statements (`Maker::make`, `RawSql::statement`) outside the catalogue, what
@@ -16,7 +17,8 @@ main/ outside the data layer that reaches SQLite's own interface (sqlite3.h), ho
 is spelt or whichever header brings it in.
 
 Statement text is read as the compiler joins it: literals side by side, joined with `+` or
-wrapped in QStringLiteral and the like count as one text, escapes read as what they stand for.
+wrapped in QStringLiteral and the like count as one text, escapes read as what they stand for,
+and SQL's own comments between a statement's words as a blank.
 
 Usage: sql_outside_catalogue.py <source root> [<build dir>]"""
 import os
@@ -40,25 +42,38 @@ QT_CONNECTION = re.compile(r"\bQSql(?:Database|Query|Driver|Result|QueryModel|Ta
 MAKER = re.compile(r"\bMaker\s*::\s*make\b|\bRawSql\s*::\s*statement\b")
 # What the statement's maker or the connection befriends, defined again elsewhere: its classes,
 # and the function that reads the kept query (a definition: the parameters, then a body).
-FRIEND_DEFINED = re.compile(r"\b(?:class|struct)\s+(?:\w+\s*::\s*)*(Maker|RawSql|Repeated)\b\s*(?:final\s*)?[{:]"
+# Attributes and alignment may stand between the keyword and the name, and any qualification
+# (a namespace alias's) before it.
+_ATTRIBUTES = r"(?:\[\[[^\]]*\]\]\s*|alignas\s*\([^()]*\)\s*|__attribute__\s*\(\([^()]*\)\)\s*)*"
+FRIEND_DEFINED = re.compile(r"\b(?:class|struct)\s+" + _ATTRIBUTES + r"(?:\w+\s*::\s*)*(Maker|RawSql|Repeated)\b\s*"
+                            r"(?:final\s*)?[{:]"
                             r"|\b(QueryFirstRow)\s*\([^;{}()]*\)\s*\{")
 FRIEND_HOMES = {"Maker": CATALOGUE_PARTS, "RawSql": RAW_SQL, "Repeated": RAW_SQL, "QueryFirstRow": "main/data/FirstRow.cpp"}
 MARKS = re.compile(r"\bKELVARA_(?:RAW_SQL|CATALOGUE)\b")
-MARK_HOMES = {RAW_SQL, CATALOGUE_PARTS}
+# Database.h befriends the maker and RawSql only where their marks are given.
+MARK_HOMES = {RAW_SQL, CATALOGUE_PARTS, "main/data/Database.h"}
 INCLUDE_RAW = re.compile(r'#\s*include\s+"main/data/RawSql\.h"')
 CATALOGUE = re.compile(r"main/data/Catalogue\w*\.\w+$")
 RUNS = re.compile(r"(\.|->)\s*(query|execute|queryAll|executeAll|each|run|repeated)\s*\(|\bRawSql\b|\bQSqlQuery\b")
 # A statement, whatever comes between its words: UPDATE [OR ...] <table, or %1> [[AS] alias] SET.
 SQL = re.compile(r"\b(SELECT\s|SELECT\b[\s\S]{0,400}?\bFROM\b|INSERT\s+INTO\b|UPDATE\s[\s\S]{0,200}?\bSET\b|DELETE\s+FROM\b"
                  r"|(INSERT|REPLACE)(\s+OR\s+\w+)?\s+INTO\b|(ATTACH|DETACH)\s+(DATABASE\b|['\"\w%])|VACUUM\b"
-                 r"|CREATE\s+(TABLE|INDEX|UNIQUE|TRIGGER|VIEW|VIRTUAL|TEMP)\b|DROP\s+(TABLE|INDEX|VIEW|TRIGGER)\b"
+                 r"|CREATE\s+(TABLE|INDEX|UNIQUE|TRIGGER|VIEW|VIRTUAL|TEMP|TEMPORARY)\b|DROP\s+(TABLE|INDEX|VIEW|TRIGGER)\b"
                  r"|ALTER\s+TABLE\b|PRAGMA\s|WITH\s+(RECURSIVE\s+)?\w+\s*(\([^)]*\)\s*)?AS\s*\()",
                  re.IGNORECASE)
+# SQL's own comments, which stand between a statement's words as a blank does.
+SQL_COMMENT = re.compile(r"/\*[\s\S]*?(?:\*/|$)|--[^\n]*")
 
 
-def text_faults(root):
+def statement_in(text):
+    return SQL.search(SQL_COMMENT.sub(" ", text))
+
+
+def text_faults(root, read=()):
+    """The faults of every C++ file of main/, and of every other file of main/ a compile read
+    (`read`, absolute paths): a file included is C++ whatever its name."""
     faults = []
-    for path in cpp_files(root / "main"):
+    for path in sorted(set(cpp_files(root / "main")) | {pathlib.Path(f) for f in read}):
         rel = path.relative_to(root).as_posix()
         source = Source(path.read_text(encoding="utf-8", errors="replace"))
         lines = source.text.splitlines()
@@ -89,7 +104,7 @@ def text_faults(root):
         if rel in ALLOWED_TEXT:
             continue
         for start, text in source.joined_literals():
-            if SQL.search(text):
+            if statement_in(text):
                 faults.append(f"{rel}:{source.line_of(start)}: statement text outside the catalogue: {text!r}")
     return faults
 
@@ -102,8 +117,7 @@ def may_reach(header, source):
     return bool(CATALOGUE.search(source)) and source.endswith(".cpp")
 
 
-def reach_faults(root, build):
-    units = Units(build, root)
+def reach_faults(root, units):
     faults = set()
     for unit in units.units:
         if not units.in_root(unit[1]):
@@ -124,6 +138,12 @@ def reach_faults(root, build):
 
 if __name__ == "__main__":
     root = pathlib.Path(sys.argv[1]).resolve()
-    faults = text_faults(root) + (reach_faults(root, sys.argv[2]) if len(sys.argv) > 2 else [])
+    if len(sys.argv) > 2:
+        units = Units(sys.argv[2], root)
+        read = {f for unit in units.units for f in unit[2]
+                if units.in_root(f) and units.rel(f).startswith("main" + os.sep) and os.path.isfile(f)}
+        faults = text_faults(root, read) + reach_faults(root, units)
+    else:
+        faults = text_faults(root)
     sys.exit(report(faults, "{count} statement(s) or connection use(s) outside the catalogue",
                     "no statement text outside the catalogue"))

@@ -47,7 +47,9 @@ class HouseChecksCatchThePlantedFaults(unittest.TestCase):
                       "main/settings/SoundFile.cpp:9: rules file reaches Settings::Load()",
                       "main/settings/Wrap.hpp:5: rules file reaches Db()",
                       "main/records/report/StayReport.cpp:21: rules file opens a message box",
-                      "main/register/CardLink.cpp:6: rules file reaches Settings::Load()"):
+                      "main/register/CardLink.cpp:6: rules file reaches Settings::Load()",
+                      "main/station/StampPass.cpp:40: rules file opens a message box: AskReading",
+                      "main/settings/Wrap.hpp:9: rules file reaches Db()"):
             self.assertIn(fault, out)
         self.assertNotIn("FormStamp", out)
         self.assertNotIn("StayReport.cpp:5:", out)
@@ -72,7 +74,15 @@ class HouseChecksCatchThePlantedFaults(unittest.TestCase):
                       "main/station/StampPass.cpp:24: makes a statement outside the catalogue",
                       "main/station/StampPass.cpp:26: defines Maker again",
                       "main/station/StampPass.cpp:30: sets the mark that lets a statement of its own compile",
-                      "main/station/StampPass.cpp:32: defines QueryFirstRow again"):
+                      "main/station/StampPass.cpp:32: defines QueryFirstRow again",
+                      "StayReport.cpp:30: statement text outside the catalogue: 'DELETE FROM inout'",
+                      "StayReport.cpp:30: statement text outside the catalogue: 'DELETE/* gone */FROM personal'",
+                      "StayReport.cpp:31: statement text outside the catalogue: 'DELETE -- gone\\nFROM leave'",
+                      "StayReport.cpp:31: statement text outside the catalogue: 'CREATE TEMPORARY TABLE",
+                      "main/records/report/Purge.inc:2: statement text outside the catalogue: 'DELETE FROM MsgTable'",
+                      "main/station/StampPass.cpp:34: defines Maker again",
+                      "main/station/StampPass.cpp:36: defines Maker again",
+                      "main/station/StampPass.cpp:38: defines RawSql again"):
             self.assertIn(fault, out)
         self.assertNotIn("StayReport.cpp:5:", out)
 
@@ -92,10 +102,14 @@ class HouseChecksCatchThePlantedFaults(unittest.TestCase):
         self.assertEqual(code, 1, out)
         for fault in ("main/station/StampParts.hpp:3: main/station includes main/settings/SoundFile.h (main/settings)",
                       "platform/csv/CsvNames.cpp:2: platform/csv includes main/data/Names.h (main/)",
-                      "house_plant_platform (platform/) links house_plant_data (main/)"):
+                      "house_plant_platform (platform/) links house_plant_data (main/)",
+                      "main/station/StampMacro.cpp: main/station includes main/settings/SoundFile.h (main/settings), "
+                      "by an include a macro names"):
             self.assertIn(fault, out)
+        self.assertRegex(out, r"house_plant_platform_file \(platform/\) links \S*main/data/libkp_data\.a \(main/\)")
         # The catalogue's maker, reached through the area's own header, is no include across areas.
         self.assertNotIn("StampParts.hpp:2:", out)
+        self.assertNotIn("StampMaker.cpp: main/station includes", out)
 
     @needs_build
     def test_links_by_generator_expression_and_by_file(self):
@@ -103,6 +117,14 @@ class HouseChecksCatchThePlantedFaults(unittest.TestCase):
         self.assertEqual(code, 1, out)
         self.assertRegex(out, r"house_link_house_plant_rules links \S*libQt6Widgets")
         self.assertRegex(out, r"house_link_house_plant_rules links \S*libkv_widgets\.a")
+
+    @needs_build
+    def test_links_by_name(self):
+        code, out = run("link_graph.py", BUILD, os.environ["HOUSE_RULES_MUST_NOT_LINK"],
+                        "house_link_house_plant_rules_by_name")
+        self.assertEqual(code, 1, out)
+        self.assertIn("house_link_house_plant_rules_by_name links -lpcsclite", out)
+        self.assertIn("house_link_house_plant_rules_by_name links -lkp_station", out)
 
     @needs_build
     def test_rules_library_reading_a_widget_header(self):

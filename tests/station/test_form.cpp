@@ -454,7 +454,7 @@ TEST_F(FormTest, HistoryTakesThePassStay) {
 TEST_F(FormTest, PassReadsUseIndexes) {
     for (const kp::Statement& st : {kp::GetSQL(kp::StmtStaysOfPerson, QStringLiteral("P1")),
                                     kp::GetSQL(kp::StmtCountPresent), kp::GetSQL(kp::StmtHistoryStay, QStringLiteral("P1"))}) {
-        const kp::Rows plan = kp::RawSql(kp::Db()).query("EXPLAIN QUERY PLAN " + st.text, st.values);
+        const kp::Rows plan = kp::RawSql(kp::Db()).query("EXPLAIN QUERY PLAN " + st.text(), st.values());
         QString all;
         for (size_t r = 0; r < plan.size(); ++r) all += plan.text(r, static_cast<int>(plan.columns.size()) - 1) + "\n";
         SCOPED_TRACE(st.number);

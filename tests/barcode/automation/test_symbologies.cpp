@@ -63,6 +63,20 @@ TEST_F(SymbologyTableTest, TheStoredNumberIsTheRowsNumber) {
              {last.number, QString::fromUtf8(last.listName)},
              {kd::cbarCODE39, QStringLiteral("CODE39")},
              {1000, QStringLiteral("UPC")},  // no such row: the default
+             // The numbers files of earlier versions hold, written out: a swap in the table shows.
+             {0, QStringLiteral("JAN")},
+             {1, QStringLiteral("UPC")},
+             {2, QStringLiteral("CODE39")},
+             {3, QStringLiteral("NW-7")},
+             {4, QStringLiteral("ITF")},
+             {5, QStringLiteral("CTF")},
+             {6, QStringLiteral("IATA")},
+             {7, QStringLiteral("MATRIX")},
+             {8, QStringLiteral("NEC")},
+             {9, QStringLiteral("CUSTOMER")},
+             {10, QStringLiteral("CODE128")},
+             {11, QStringLiteral("CODE93")},
+             {12, QString::fromUtf8("QRｺｰﾄﾞ2")},
          }) {
         {
             kv::ini::IniFile f(dir.filePath("Kodrixcd.ini"));

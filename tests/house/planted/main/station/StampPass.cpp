@@ -31,4 +31,12 @@ namespace catalogue { struct Maker { static Statement make(); }; }
 
 Rows QueryFirstRow(Database& db, const Statement& st) { return {}; }
 
+namespace catalogue { struct [[maybe_unused]] Maker { static Statement make(); }; }
+namespace kc = catalogue;
+struct alignas(8) kc::Maker {};
+class [[deprecated]] RawSql;
+class [[deprecated]] RawSql final {};
+
+bool StampPass::reading(const kv::text::Ambiguity& a) { return AskReading(a).has_value(); }
+
 }  // namespace kp

@@ -3,3 +3,4 @@
 #include "../../data/RawSql.h"
 #include "Purge.hpp"
 #include <sqlite3.h>
+#include "Purge.inc"

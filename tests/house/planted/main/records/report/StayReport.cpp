@@ -25,4 +25,10 @@ QStringList StayReport::rewritten(const QString& table) {
             QStringLiteral("UPDATE %1 SET Point = 0").arg(table)};
 }
 
+// Spelt with escapes, with a comment between its words, as a temporary table.
+QStringList StayReport::hidden() {
+    return {QStringLiteral("\x44\x45LETE FROM inout"), QStringLiteral("DELETE/* gone */FROM personal"),
+            QStringLiteral("DELETE -- gone\nFROM leave"), QStringLiteral("CREATE TEMPORARY TABLE t (x)")};
+}
+
 }  // namespace kp
