@@ -1,5 +1,6 @@
 #include "platform/text/textlines.h"
 
+#include <QList>
 #include <QStringEncoder>
 
 #include <algorithm>
@@ -91,7 +92,11 @@ std::optional<QByteArray> compose(const std::vector<FileLine>& lines, const File
         } else if (const std::optional<QByteArray> b = encode(l.text, form)) {
             out += *b;
         } else {
-            if (failure) *failure = {qsizetype(i), FirstUnholdable(form, l.text), false};
+            if (failure) {
+                *failure = {};
+                failure->line = qsizetype(i);
+                failure->character = FirstUnholdable(form, l.text);
+            }
             return std::nullopt;
         }
         // A line followed by another one ends, also the file's last line once one is added.
@@ -133,6 +138,7 @@ bool ReadLines(const QByteArray& bytes, std::vector<FileLine>& lines, FileForm& 
         skip = 3;
     } else if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; })) {
         form.kind = read.encoding == TextEncoding::Cp932 ? FileForm::Cp932 : FileForm::Utf8;
+        form.guessed = read.guessed;
     }
     lines = splitBytes(QByteArrayView(bytes).sliced(skip), form.kind == FileForm::Utf16 ? form.order : Utf16Order::None);
     const std::vector<QString> texts = splitText(read.text);
@@ -158,20 +164,21 @@ std::vector<FileLine> LinesOf(const QString& text) {
     return lines;
 }
 
-std::optional<QByteArray> WriteLines(const std::vector<FileLine>& lines, const FileForm& form, LineFailure* failure) {
+std::optional<QByteArray> WriteLines(const std::vector<FileLine>& lines, const FileForm& form, LineFailure* failure,
+                                     qint64 limit) {
     LineFailure failed;
     std::optional<QByteArray> bytes = compose(lines, form, &failed);
+    const auto set = [&](auto holds) {
+        return std::find_if(lines.begin(), lines.end(), [&](const FileLine& l) { return !l.kept && holds(l); });
+    };
     if (bytes) {
         failed = {};
         failed.line = firstNotReadBack(*bytes, lines);
-        failed.readsOther = failed.line >= 0;
-        if (failed.readsOther) {
+        if (failed.line >= 0) {
+            failed.why = LineFailure::ReadsOther;
             // The blame is a line set: the first that reads otherwise, or else the first beyond
             // ASCII (ASCII reads alike both ways), the lines kept reading otherwise only because
             // of it.
-            const auto set = [&](auto holds) {
-                return std::find_if(lines.begin(), lines.end(), [&](const FileLine& l) { return !l.kept && holds(l); });
-            };
             const auto beyondAscii = set([](const FileLine& l) {
                 return std::any_of(l.text.begin(), l.text.end(), [](QChar c) { return c.unicode() >= 0x80; });
             });
@@ -181,6 +188,16 @@ std::optional<QByteArray> WriteLines(const std::vector<FileLine>& lines, const F
                     failed.line = first - lines.begin();
             }
             bytes.reset();
+        } else if (form.guessed && !validBothWays(*bytes)) {
+            // Read by a guess: bytes of one encoding only would make the file two encodings in
+            // one were the guess wrong. The blame is the first line set that is such bytes.
+            failed.why = LineFailure::OneWay;
+            const auto oneWay = set([&](const FileLine& l) {
+                const std::optional<QByteArray> b = encode(l.text, form);
+                return b && !validBothWays(*b);
+            });
+            failed.line = oneWay != lines.end() ? oneWay - lines.begin() : -1;
+            bytes.reset();
         }
     }
     if (!bytes && form.kind == FileForm::Undecided) {
@@ -189,12 +206,43 @@ std::optional<QByteArray> WriteLines(const std::vector<FileLine>& lines, const F
         FileForm marked = form;
         marked.kind = FileForm::Utf8WithMark;
         LineFailure again;
-        if ((bytes = compose(lines, marked, &again)) && firstNotReadBack(*bytes, lines) < 0) return bytes;
-        if (!again.character.isEmpty()) failed = again;
+        if ((bytes = compose(lines, marked, &again)) && firstNotReadBack(*bytes, lines) >= 0) bytes.reset();
+        if (!bytes && !again.character.isEmpty()) failed = again;
+    }
+    if (bytes && limit > 0 && bytes->size() > limit) {
+        // The readers would refuse the file from then on.
+        failed = {};
+        failed.why = LineFailure::TooLarge;
+        failed.size = bytes->size();
         bytes.reset();
     }
     if (!bytes && failure) *failure = failed;
     return bytes;
+}
+
+QString FailureReason(const LineFailure& failure, const FileForm& form, const QString& what, qint64 limit) {
+    switch (failure.why) {
+    case LineFailure::TooLarge:
+        return QString::fromUtf8("書き込むとファイルが %1 バイトになり、読み込める大きさ（%2 バイト）を超えるため書けません。")
+            .arg(failure.size)
+            .arg(limit);
+    case LineFailure::ReadsOther:
+        return QString::fromUtf8("%1を書くと、このファイル（%2）はほかの文字として読まれてしまうため書けません"
+                                 "（CP932 としても UTF-8 としても読めるバイトになります）。")
+            .arg(what, FormName(form));
+    case LineFailure::OneWay:
+        return QString::fromUtf8("%1を書くと、このファイルは二つの文字コードが混ざったものになりかねないため書けません"
+                                 "（このファイルは CP932 としても UTF-8 としても読めるため %2 と推測して読んでおり、"
+                                 "この値は %2 でしか読めないバイトになります）。"
+                                 "ファイルを UTF-8（BOM 付き）で保存し直すと書けるようになります。")
+            .arg(what, FormName(form));
+    case LineFailure::Unholdable: break;
+    }
+    const QString& ch = failure.character;
+    return QString::fromUtf8("%1の文字「%2」（U+%3）は、このファイルの文字コード（%4）では書けません。")
+        .arg(what, ch.size() == 1 && ch[0].isSurrogate() ? QString() : ch)
+        .arg(ch.toUcs4().value(0, ch.isEmpty() ? 0 : ch[0].unicode()), 4, 16, QLatin1Char('0'))
+        .arg(FormName(form));
 }
 
 QString FirstUnholdable(const FileForm& form, const QString& text) {
