@@ -27,7 +27,8 @@ QString unquote(QString v) {
 bool IniFile::load(const QString& path) {
     path_ = path;
     lines_.clear();
-    read_.clear();
+    readBytes_.clear();
+    readText_.reset();
     changes_.clear();
     refusedLine_ = 0;
     unreadable_.clear();
@@ -45,7 +46,8 @@ bool IniFile::load(const QString& path) {
 void IniFile::setBytes(const QString& path, const QByteArray& bytes) {
     path_ = path;
     lines_.clear();
-    read_.clear();
+    readBytes_.clear();
+    readText_.reset();
     changes_.clear();
     refusedLine_ = 0;
     unreadable_.clear();
@@ -57,18 +59,32 @@ void IniFile::setBytes(const QString& path, const QByteArray& bytes) {
         return;
     }
     setLines(std::move(read));
+    readBytes_ = bytes;
+    readText_.reset();
+}
+
+void IniFile::readAgain() {
+    std::vector<kv::text::FileLine> read;
+    if (readText_) {
+        read = kv::text::LinesOf(*readText_);
+    } else if (!readBytes_.isEmpty()) {
+        kv::text::FileForm form;
+        int badLine = 0;
+        kv::text::ReadLines(readBytes_, read, form, badLine);
+    }
+    const std::vector<Change> changes = std::move(changes_);
+    setLines(std::move(read));
+    changes_ = changes;
 }
 
 void IniFile::setLines(std::vector<kv::text::FileLine> read) {
     lines_.clear();
-    lines_.reserve(read.size());
     for (kv::text::FileLine& l : read) {
         Line line;
         line.file = std::move(l);
         parse(line);
         lines_.push_back(std::move(line));
     }
-    read_ = lines_;
     changes_.clear();
 }
 
@@ -100,6 +116,8 @@ void IniFile::setText(const QString& path, const QString& text) {
     unreadable_.clear();
     form_ = {};
     setLines(kv::text::LinesOf(text));
+    readBytes_.clear();
+    readText_ = text;
 }
 
 QString IniFile::keyOfLine(size_t line, QString* section) const {
@@ -108,7 +126,7 @@ QString IniFile::keyOfLine(size_t line, QString* section) const {
     return lines_[line].isKey ? lines_[line].key : QString();
 }
 
-QString IniFile::failureText(const kv::text::LineFailure& failure, const std::vector<Line>& lines) const {
+QString IniFile::failureText(const kv::text::LineFailure& failure, const std::deque<Line>& lines) const {
     // The key (and its section) the line sets, or the line itself.
     QString what;
     if (failure.line >= 0 && size_t(failure.line) < lines.size() && !lines[size_t(failure.line)].file.kept) {
@@ -133,9 +151,10 @@ std::optional<QByteArray> IniFile::bytesKeepingRest(std::vector<Refusal>* refusa
         return std::nullopt;
     }
     const QString kept = QString::fromUtf8("ファイル「%1」は書き換えていません。").arg(QDir::toNativeSeparators(path_));
-    IniFile doc = *this;
+    std::optional<IniFile> again;  // made only once a change is left out
     std::vector<bool> left(changes_.size(), false);
     for (;;) {
+        const IniFile& doc = again ? *again : *this;
         std::vector<kv::text::FileLine> lines;
         lines.reserve(doc.lines_.size());
         for (const Line& l : doc.lines_) lines.push_back(l.file);
@@ -162,15 +181,16 @@ std::optional<QByteArray> IniFile::bytesKeepingRest(std::vector<Refusal>* refusa
         }
         if (refusals) refusals->push_back({section, key, doc.failureText(failure, doc.lines_)});
         // The other changes again, on the lines as read.
-        doc.lines_ = read_;
-        doc.changes_.clear();
+        if (!again) again.emplace(*this);
+        again->readAgain();
+        again->changes_.clear();
         for (size_t i = 0; i < changes_.size(); ++i) {
             if (left[i]) continue;
             const Change& c = changes_[i];
             switch (c.kind) {
-            case Change::Write: doc.writeString(c.section, c.key, c.value); break;
-            case Change::RemoveKey: doc.removeKey(c.section, c.key); break;
-            case Change::RemoveSection: doc.removeSection(c.section); break;
+            case Change::Write: again->writeString(c.section, c.key, c.value); break;
+            case Change::RemoveKey: again->removeKey(c.section, c.key); break;
+            case Change::RemoveSection: again->removeSection(c.section); break;
             }
         }
     }

@@ -21,6 +21,7 @@
 #include "platform/file/readfile.h"
 #include "platform/text/cp932.h"
 #include "platform/text/textlines.h"
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -107,15 +108,20 @@ private:
     };
     void parse(Line& line) const;
     void setLines(std::vector<kv::text::FileLine> read);
-    QString failureText(const kv::text::LineFailure& failure, const std::vector<Line>& lines) const;
+    void readAgain();
+    QString failureText(const kv::text::LineFailure& failure, const std::deque<Line>& lines) const;
     QString keyOfLine(size_t line, QString* section) const;
     int findSection(const QString& section) const;
     int findKey(int sectionLine, const QString& key) const;
     int sectionEnd(int sectionLine) const;
 
     QString path_;
-    std::vector<Line> lines_;
-    std::vector<Line> read_;  // as read
+    // A deque: a key added to a section near either end of a large file moves only the lines
+    // between it and that end.
+    std::deque<Line> lines_;
+    // What the lines were read from, to read them again when a change is left out.
+    QByteArray readBytes_;
+    std::optional<QString> readText_;
     std::vector<Change> changes_;
     int refusedLine_ = 0;
     QString unreadable_;  // why a file that is there could not be read

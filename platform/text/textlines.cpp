@@ -17,7 +17,11 @@ std::vector<FileLine> splitBytes(QByteArrayView bytes, Utf16Order order) {
         const char16_t a = uchar(bytes[i]), b = uchar(bytes[i + 1]);
         return order == Utf16Order::LittleEndian ? char16_t(a | b << 8) : char16_t(a << 8 | b);
     };
+    // The line ends as read: shared, not one copy a line.
+    static const QByteArray crlf("\r\n"), lf("\n"), cr("\r");
+    const auto shared = [&](QByteArrayView end) { return end == crlf ? crlf : end == lf ? lf : end == cr ? cr : end.toByteArray(); };
     std::vector<FileLine> lines;
+    lines.reserve(size_t(bytes.count('\n') + bytes.count('\r') + 1));
     qsizetype start = 0, i = 0;
     const qsizetype whole = bytes.size() - bytes.size() % unit;
     while (i < whole) {
@@ -28,7 +32,7 @@ std::vector<FileLine> splitBytes(QByteArrayView bytes, Utf16Order order) {
         }
         qsizetype next = i + unit;
         if (c == u'\r' && next < whole && at(next) == u'\n') next += unit;
-        lines.push_back({{}, bytes.sliced(start, i - start).toByteArray(), bytes.sliced(i, next - i).toByteArray(), true});
+        lines.push_back({{}, bytes.sliced(start, i - start).toByteArray(), shared(bytes.sliced(i, next - i)), true});
         start = i = next;
     }
     if (start < bytes.size()) lines.push_back({{}, bytes.sliced(start).toByteArray(), QByteArray(), true});
@@ -108,13 +112,25 @@ std::optional<QByteArray> compose(const std::vector<FileLine>& lines, const File
 
 // The lines read back from the bytes are these lines, or the index of the first that is not.
 qsizetype firstNotReadBack(const QByteArray& bytes, const std::vector<FileLine>& lines) {
-    std::vector<FileLine> back;
-    FileForm form;
-    int badLine = 0;
-    if (!ReadLines(bytes, back, form, badLine)) return std::max(0, badLine - 1);
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (i >= back.size() || back[i].text != lines[i].text) return qsizetype(i);
-    return back.size() == lines.size() ? -1 : qsizetype(lines.size());
+    const Decoded read = readTextOrUtf16(bytes, std::nullopt, Asking::Settle);
+    if (!read.ok()) return std::max(0, read.badLine - 1);
+    // Split as ReadLines splits, without making the lines.
+    const QStringView text(read.text);
+    size_t n = 0;
+    qsizetype start = 0;
+    const auto next = [&](qsizetype end) {
+        const bool same = n < lines.size() && text.sliced(start, end - start) == lines[n].text;
+        ++n;
+        return same;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n') continue;
+        if (!next(i)) return qsizetype(n - 1);
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size() && !next(text.size())) return qsizetype(n - 1);
+    return n == lines.size() ? -1 : qsizetype(std::min(n, lines.size()));
 }
 
 }  // namespace
