@@ -214,7 +214,9 @@ kd::app::KodState TKodCode::state() const {
 
 QString TKodCode::WriteSettings() {
     QString error = kd::app::WriteKodState(*Ini, state());
-    if (QString history; !HistoryEx1->SaveHistory(&history) && !history.isEmpty() && error.isEmpty())
+    // A write refused whole leaves the file as it was, the history's entries included.
+    if (QString history; Ini->LastWriteError().isEmpty() && !HistoryEx1->SaveHistory(&history) && !history.isEmpty() &&
+                         error.isEmpty())
         error = kd::app::SettingsWriteFailure(Ini->Path(), history);
     return error;
 }

@@ -696,6 +696,25 @@ TEST_F(ProgramTest, AScriptedRunStoresEverythingButTheValueTheFileCannotTake) {
     }
 }
 
+// A run whose settings would make the file larger than the readers take is refused before
+// anything is written, saying why: the file (the history's entries included) stays as it was,
+// and the next start reads it.
+TEST_F(ProgramTest, ASettingsSavePastTheReadLimitLeavesTheFileAsItWas) {
+    const QString settings = QDir(folder).filePath("Kodrixcd.ini");
+    const QByteArray pad = "; " + QByteArray(60, 'x') + "\r\n";
+    QByteArray bytes = "[Options]\r\nCodeType=1\r\n" + kPlacement;
+    bytes += pad.repeated((kv::ini::IniFile::kMaxFileBytes - 200 - bytes.size()) / pad.size());
+    ASSERT_TRUE(putBytes(settings, bytes));
+    EXPECT_EQ(run({"/QR2", "/HT55", "/SAVE:" + root.filePath("l"), "NEWCODE", "/C:" + QString(100, 'C'), "/EXIT"}), 1);
+    EXPECT_TRUE(lastErr.contains(QString::fromUtf8("読み込める大きさ（%1 バイト）を超えるため書けません。ファイル「%2」は書き換えていません。")
+                                     .arg(kv::ini::IniFile::kMaxFileBytes)
+                                     .arg(QDir::toNativeSeparators(settings))))
+        << lastErr.toStdString();
+    EXPECT_TRUE(bytesOf(settings) == bytes);
+    EXPECT_EQ(run({"/QR2", "/QRV41", "ABC", "/EXIT"}), 1);
+    EXPECT_FALSE(lastErr.contains(QString::fromUtf8("ファイルを直してから起動してください"))) << lastErr.toStdString();
+}
+
 // A picture that does not reach the disk ends a scripted run with status 1 and the reason, in
 // every format: a name linked to /dev/full, and a full disk, where the previous file stays.
 TEST_F(ProgramTest, ScriptedSavesThatDoNotReachTheDiskFailWithTheirReason) {
