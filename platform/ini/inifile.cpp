@@ -24,7 +24,7 @@ QString unquote(QString v) {
 
 }  // namespace
 
-bool IniFile::load(const QString& path) {
+void IniFile::reset(const QString& path) {
     path_ = path;
     lines_.clear();
     readBytes_.clear();
@@ -33,6 +33,10 @@ bool IniFile::load(const QString& path) {
     refusedLine_ = 0;
     unreadable_.clear();
     form_ = {};
+}
+
+bool IniFile::load(const QString& path) {
+    reset(path);
     const kv::file::ReadResult file = kv::file::ReadWhole(path, kMaxFileBytes);
     if (file.missing()) return false;
     if (!file.ok()) {
@@ -44,13 +48,7 @@ bool IniFile::load(const QString& path) {
 }
 
 void IniFile::setBytes(const QString& path, const QByteArray& bytes) {
-    path_ = path;
-    lines_.clear();
-    readBytes_.clear();
-    readText_.reset();
-    changes_.clear();
-    refusedLine_ = 0;
-    unreadable_.clear();
+    reset(path);
     std::vector<kv::text::FileLine> read;
     int badLine = 0;
     if (!kv::text::ReadLines(bytes, read, form_, badLine)) {
@@ -60,7 +58,6 @@ void IniFile::setBytes(const QString& path, const QByteArray& bytes) {
     }
     setLines(std::move(read));
     readBytes_ = bytes;
-    readText_.reset();
 }
 
 void IniFile::readAgain() {
@@ -110,13 +107,8 @@ void IniFile::parse(Line& line) const {
 }
 
 void IniFile::setText(const QString& path, const QString& text) {
-    path_ = path;
-    lines_.clear();
-    refusedLine_ = 0;
-    unreadable_.clear();
-    form_ = {};
+    reset(path);
     setLines(kv::text::LinesOf(text));
-    readBytes_.clear();
     readText_ = text;
 }
 

@@ -106,6 +106,7 @@ private:
         enum Kind { Write, RemoveKey, RemoveSection } kind;
         QString section, key, value;
     };
+    void reset(const QString& path);  // an empty document of `path`
     void parse(Line& line) const;
     void setLines(std::vector<kv::text::FileLine> read);
     void readAgain();
