@@ -97,9 +97,9 @@ QString SettingsWriteFailure(const QString& path, const QString& reason) {
 
 QString WriteKodState(TIniGT& ini, const KodState& s) {
     // A comment or a code the file cannot keep stays as it was stored, rather than stored changed.
+    ini.BeginUpdate();
     const QString commentRefusal = CommentStoreRefusal(s.comntStr, ini.FirstUnsaveable(s.comntStr));
     const QString unsaveableCode = ini.FirstUnsaveable(s.code);
-    ini.BeginUpdate();
     ini.WriteBool(kOptions, QStringLiteral("TaskTary"), s.trayResident);
     ini.WriteInteger(kOptions, QStringLiteral("CodeType"), s.codeType);
     ini.WriteInteger(kOptions, QStringLiteral("ThinWidth"), s.thin);
@@ -136,6 +136,15 @@ QString WriteKodState(TIniGT& ini, const KodState& s) {
     if (!unsaveableCode.isEmpty())
         told << QStringLiteral("コードの文字「%1」は設定ファイルに保存できません。設定ファイル「%2」にコードは保存していません（ほかの設定は保存しました）")
                     .arg(unsaveableCode, QDir::toNativeSeparators(ini.Path()));
+    // A value whose bytes the file cannot take as it was read (they would make it read as other
+    // text, or two encodings in one) was left out by the write, the rest stored.
+    for (const kv::ini::IniFileRefusal& r : ini.Refusals()) {
+        const QString what = r.key.compare(QLatin1String("ComntStr"), Qt::CaseInsensitive) == 0 ? QStringLiteral("コメント")
+                             : r.key.compare(QLatin1String("LastStr"), Qt::CaseInsensitive) == 0 ? QStringLiteral("コード")
+                                                                                                 : QStringLiteral("この値");
+        told << QStringLiteral("%1設定ファイル「%2」に%3は保存していません（ほかの設定は保存しました）")
+                    .arg(r.reason, QDir::toNativeSeparators(ini.Path()), what);
+    }
     return told.join(QLatin1Char('\n'));
 }
 

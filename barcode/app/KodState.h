@@ -76,7 +76,8 @@ KodState ReadKodState(TIniGT& ini, const QFont& font);
 // Writes them, in the file's key order. Returns "" when they were, else why not: the file could
 // not be written (a full disk, a folder in its place, a file refused when read; nothing written),
 // or the comment or the code cannot be kept as it is (CommentStoreRefusal, a character the
-// file's encoding cannot hold; the rest written, the comment or code not).
+// file's encoding cannot hold, bytes that would make the file read as other text or two encodings
+// in one; the rest written, the comment or code not, each named with its reason).
 QString WriteKodState(TIniGT& ini, const KodState& s);
 // What a person is told of a settings write that failed for `reason`.
 QString SettingsWriteFailure(const QString& path, const QString& reason);

@@ -98,7 +98,9 @@ std::optional<TKodCode::OptionResult> RunScriptedWithoutWindow(const QStringList
     // fails.
     if (result.exitStatus() == 0) {
         QString error = WriteKodState(ini, st);
-        if (QString why; !history.SaveHistory(&why) && !why.isEmpty() && error.isEmpty())
+        // A settings write refused whole (past the read limit, a full disk) leaves the file as it
+        // was, as its message says: the history is not written into it either.
+        if (QString why; ini.LastWriteError().isEmpty() && !history.SaveHistory(&why) && !why.isEmpty() && error.isEmpty())
             error = SettingsWriteFailure(ini.Path(), why);
         result.stored = error.isEmpty();
         result.reason = error;

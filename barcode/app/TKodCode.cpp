@@ -104,6 +104,8 @@ void TKodCode::FormCreate(const QStringList& arguments) {
     Ini->setFileName(SettingsPath());
     HistoryEx1->setIniPath(Ini->Path());
     HistoryEx1->setComboBox(Edit1);
+    // One read of the settings file for all that the window restores.
+    Ini->BeginUpdate();
     ReadSettings();
 
     BarImage1->setBarColor(BarColorSetting);
@@ -111,6 +113,7 @@ void TKodCode::FormCreate(const QStringList& arguments) {
     HistoryEx1->LoadHistory();
 
     const int formType = Ini->ReadInteger(kOptions, QStringLiteral("FormType"), 1);
+    Ini->EndUpdate();
     if (formType >= 1 && formType <= 3) FormTypeClick(formType);
     else FormTypeClick(1);
     FStyleClick();
@@ -211,7 +214,9 @@ kd::app::KodState TKodCode::state() const {
 
 QString TKodCode::WriteSettings() {
     QString error = kd::app::WriteKodState(*Ini, state());
-    if (QString history; !HistoryEx1->SaveHistory(&history) && !history.isEmpty() && error.isEmpty())
+    // A write refused whole leaves the file as it was, the history's entries included.
+    if (QString history; Ini->LastWriteError().isEmpty() && !HistoryEx1->SaveHistory(&history) && !history.isEmpty() &&
+                         error.isEmpty())
         error = kd::app::SettingsWriteFailure(Ini->Path(), history);
     return error;
 }

@@ -77,6 +77,16 @@ bool THistoryEx::SaveHistory(QString* error) {
         ini.writeString(objectName(), QString::number(i), value);
         changed = true;
     }
-    // The same history is not written again (each write is a replaced, synced file).
-    return !changed || ini.save(path, kv::ini::IniFile::Encoding::AsRead, error);
+    // The same history is not written again (each write is a replaced, synced file). An entry
+    // the file cannot take is left out, the others written.
+    if (!changed) return true;
+    std::vector<kv::ini::IniFileRefusal> refusals;
+    if (!ini.saveKeepingRest(path, &refusals, error)) return false;
+    if (refusals.empty()) return true;
+    if (error) {
+        QStringList told;
+        for (const kv::ini::IniFileRefusal& r : refusals) told << r.reason;
+        *error = told.join(QLatin1Char('\n')) + QStringLiteral("（ほかの履歴は保存しました）");
+    }
+    return false;
 }

@@ -31,7 +31,8 @@ public:
     void Clear();
     void LoadHistory();
     // Nothing is saved into a read-only file. False when the file could not be written
-    // (`error` then gets why, unless the file is read-only).
+    // (`error` then gets why, unless the file is read-only), or when an entry the file cannot
+    // take was left out and the others written (`error` names it).
     bool SaveHistory(QString* error = nullptr);
 
 private:

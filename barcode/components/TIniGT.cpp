@@ -30,14 +30,17 @@ TIniGT::TIniGT(QObject* owner) : QObject(owner) {}
 TIniGT::~TIniGT() = default;
 
 void TIniGT::BeginUpdate() {
+    if (depth_++ > 0) return;
     held_ = std::make_unique<kv::ini::IniFile>(path_);
     changed_ = false;
 }
 
 bool TIniGT::EndUpdate() {
+    if (depth_ > 0 && --depth_ > 0) return true;
     if (!held_) return true;
     lastWriteError_.clear();
-    const bool ok = !changed_ || held_->save(path_, kv::ini::IniFile::Encoding::AsRead, &lastWriteError_);
+    refusals_.clear();
+    const bool ok = !changed_ || held_->saveKeepingRest(path_, &refusals_, &lastWriteError_);
     held_.reset();
     return ok;
 }

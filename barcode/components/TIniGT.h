@@ -10,8 +10,9 @@
 #include <QString>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
-namespace kv::ini { class IniFile; }
+#include "platform/ini/inifile.h"
 
 class QWidget;
 
@@ -34,9 +35,14 @@ public:
 
     // Between BeginUpdate and EndUpdate the file is read once, and written once at the end,
     // and only when a value changed (restoring or storing all settings is then one read or
-    // one write, not one per key). EndUpdate is false when that write failed.
+    // one write, not one per key; an update within another is part of it: the outer one reads and
+    // writes). EndUpdate is false when that write failed; a value the file
+    // cannot take is left out (its stored value stays), the others written, and told by
+    // Refusals().
     void BeginUpdate();
     bool EndUpdate();
+    // The values the last EndUpdate left out: section, key and what a person is told.
+    const std::vector<kv::ini::IniFileRefusal>& Refusals() const { return refusals_; }
     // Why the last write failed (a full disk, a folder in the file's place, a file refused when
     // it was read), for the person told; empty after a write that succeeded.
     QString LastWriteError() const { return lastWriteError_; }
@@ -103,7 +109,9 @@ private:
     QString path_;
     std::unique_ptr<kv::ini::IniFile> held_;
     bool changed_ = false;
+    int depth_ = 0;
     QString lastWriteError_;
+    std::vector<kv::ini::IniFileRefusal> refusals_;
 };
 
 // Windows colour values (0x00BBGGRR) and QColor.

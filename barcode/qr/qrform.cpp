@@ -89,38 +89,40 @@ QString QrAddressList::load(const QString& path) {
 }
 
 bool QrAddressList::save(const QString& path, QString* error) {
-    // An added address the file cannot hold (or that would make it read as other text) is left
-    // out; the lines read are written back as they were.
+    // An added address the file cannot take (its encoding cannot hold it, it would make the file
+    // read as other text or two encodings in one) is left out, naming the reason; the lines read
+    // are written back as they were.
     std::vector<kv::text::FileLine> lines = lines_;
     QStringList left;
     std::optional<QByteArray> bytes;
     kv::text::LineFailure failure;
-    while (!(bytes = kv::text::WriteLines(lines, form_, &failure))) {
+    while (!(bytes = kv::text::WriteLines(lines, form_, &failure, kv::file::kListLimit))) {
+        if (failure.why == kv::text::LineFailure::TooLarge) break;
         auto added = std::find_if(lines.begin(), lines.end(), [](const kv::text::FileLine& l) { return !l.kept; });
         if (failure.line >= 0 && size_t(failure.line) < lines.size() && !lines[size_t(failure.line)].kept)
             added = lines.begin() + failure.line;
         if (added == lines.end()) break;
-        left << added->text;
+        left << kv::text::FailureReason(failure, form_, QStringLiteral("アドレス「%1」").arg(added->text), kv::file::kListLimit);
         lines.erase(added);
     }
     if (!bytes) {
-        if (error) *error = QStringLiteral("%1 に書き込めません: ほかの文字として読まれてしまいます").arg(QDir::toNativeSeparators(path));
+        const QString reason = failure.why == kv::text::LineFailure::TooLarge
+                                   ? kv::text::FailureReason(failure, form_, {}, kv::file::kListLimit)
+                                   : QStringLiteral("ほかの文字として読まれてしまいます。");
+        if (error) *error = QStringLiteral("%1 に書き込めません: %2このファイルは書き換えていません。").arg(QDir::toNativeSeparators(path), reason);
         return false;
     }
     if (QString cause; !kv::file::WriteWhole(path, *bytes, &cause)) {
         if (error) *error = QStringLiteral("%1 に書き込めません: %2").arg(QDir::toNativeSeparators(path), cause);
         return false;
     }
-    const kv::text::FileForm written = form_;
     if (int badLine = 0; kv::text::ReadLines(*bytes, lines_, form_, badLine)) {
         items_.clear();
         for (const kv::text::FileLine& l : lines_)
             if (!l.text.isEmpty()) items_ << l.text;
     }
     if (!left.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("このファイルの文字コード（%1）で保存できないアドレスは保存しませんでした: %2")
-                         .arg(kv::text::FormName(written), left.join(QStringLiteral(", ")));
+        if (error) *error = left.join(QLatin1Char('\n')) + QStringLiteral("\nこのアドレスは保存していません（ほかは保存しました）。");
         return false;
     }
     return true;

@@ -18,27 +18,14 @@
 namespace kp {
 namespace {
 
-QString cut2047(const QString& v) {
-    QByteArray b = kv::text::toCp932Lossy(v);
-    if (b.size() <= 2047) return v;
-    b.truncate(2047);
-    // Never leave half a double-byte character at the end.
-    int i = 0;
-    int lastStart = 0;
-    while (i < b.size()) {
-        lastStart = i;
-        i += kv::text::isCp932LeadByte(static_cast<unsigned char>(b[i])) ? 2 : 1;
-    }
-    if (i > b.size()) b.truncate(lastStart);
-    return kv::text::fromCp932(b);
-}
-
 QStringList loadTable(const kv::ini::IniFile& ini, const QString& section, QChar letter, int count, int digits) {
     QStringList t;
     t.reserve(count);
     for (int n = 0; n < count; ++n) {
         const QString key = letter + QString::number(n).rightJustified(digits, '0');
-        t << cut2047(ini.readString(section, key, QStringLiteral("ERROR")));
+        // Whole and exact, whatever its length or characters: a caption cut or turned into "?" on
+        // screen would show other text than the file holds.
+        t << ini.readString(section, key, QStringLiteral("ERROR"));
     }
     return t;
 }
@@ -129,7 +116,7 @@ QString FailureReason(const std::exception& e) {
 }
 
 QString GetIniValue(const QString& key, const QString& section, const QString& fileName) {
-    return cut2047(kv::ini::GetPrivateProfileString(section, key, QStringLiteral("ERROR"), fileName));
+    return kv::ini::GetPrivateProfileString(section, key, QStringLiteral("ERROR"), fileName);
 }
 
 namespace {

@@ -50,8 +50,8 @@ QString BadDateText(const QString& caption, const QString& request);
 // count of the others for %1 ("ほか N 人" for people; the whole list belongs in the daily log).
 QStringList ShownAtMost(const QStringList& lines, qsizetype shown, const QString& rest = QString::fromUtf8("ほか %1 人"));
 
-// The value of a key, "ERROR" when the key, the section or the file is missing; at most
-// 2047 bytes of its CP932 form, as the profile function's buffer holds.
+// The value of a key, "ERROR" when the key, the section or the file is missing; whole, every
+// character as the file holds it.
 QString GetIniValue(const QString& key, const QString& section, const QString& fileName);
 // Fills MsgText, ButtonText, AppNameText, MenuText and LabelText from Label.ini in the
 // program folder (CP932, UTF-8, or UTF-16 after its byte-order mark). Throws a UserFailure naming

@@ -24,32 +24,65 @@ QString unquote(QString v) {
 
 }  // namespace
 
-bool IniFile::load(const QString& path) {
+void IniFile::reset(const QString& path) {
     path_ = path;
     lines_.clear();
+    readBytes_.clear();
+    readText_.reset();
+    changes_.clear();
     refusedLine_ = 0;
     unreadable_.clear();
     form_ = {};
+}
+
+bool IniFile::load(const QString& path) {
+    reset(path);
     const kv::file::ReadResult file = kv::file::ReadWhole(path, kMaxFileBytes);
     if (file.missing()) return false;
     if (!file.ok()) {
         unreadable_ = file.reason;
         return false;
     }
+    setBytes(path, file.bytes);
+    return !refused();
+}
+
+void IniFile::setBytes(const QString& path, const QByteArray& bytes) {
+    reset(path);
     std::vector<kv::text::FileLine> read;
     int badLine = 0;
-    if (!kv::text::ReadLines(file.bytes, read, form_, badLine)) {
+    if (!kv::text::ReadLines(bytes, read, form_, badLine)) {
         refusedLine_ = badLine;
         form_ = {};
-        return false;
+        return;
     }
+    setLines(std::move(read));
+    readBytes_ = bytes;
+}
+
+void IniFile::readAgain() {
+    std::vector<kv::text::FileLine> read;
+    if (readText_) {
+        read = kv::text::LinesOf(*readText_);
+    } else if (!readBytes_.isEmpty()) {
+        kv::text::FileForm form;
+        int badLine = 0;
+        kv::text::ReadLines(readBytes_, read, form, badLine);
+    }
+    const std::vector<Change> changes = std::move(changes_);
+    setLines(std::move(read));
+    changes_ = changes;
+}
+
+void IniFile::setLines(std::vector<kv::text::FileLine> read) {
+    lines_.clear();
     for (kv::text::FileLine& l : read) {
         Line line;
         line.file = std::move(l);
         parse(line);
         lines_.push_back(std::move(line));
     }
-    return true;
+    changes_.clear();
 }
 
 QString IniFile::refusalText() const {
@@ -74,52 +107,97 @@ void IniFile::parse(Line& line) const {
 }
 
 void IniFile::setText(const QString& path, const QString& text) {
-    path_ = path;
-    lines_.clear();
-    refusedLine_ = 0;
-    unreadable_.clear();
-    form_ = {};
-    for (kv::text::FileLine& l : kv::text::LinesOf(text)) {
-        Line line;
-        line.file = std::move(l);
-        parse(line);
-        lines_.push_back(std::move(line));
-    }
+    reset(path);
+    setLines(kv::text::LinesOf(text));
+    readText_ = text;
 }
 
-QString IniFile::failureText(const kv::text::LineFailure& failure, const std::vector<Line>& lines) const {
-    const QString kept = QString::fromUtf8("ファイル「%1」は書き換えていません。").arg(QDir::toNativeSeparators(path_));
-    if (failure.line < 0 || size_t(failure.line) >= lines.size() || lines[size_t(failure.line)].file.kept)
-        return QString::fromUtf8("書き込むとファイルがほかの文字として読まれてしまいます。") + kept;
+QString IniFile::keyOfLine(size_t line, QString* section) const {
+    for (size_t i = line + 1; i-- > 0 && section->isEmpty();)
+        if (lines_[i].isSection) *section = lines_[i].section;
+    return lines_[line].isKey ? lines_[line].key : QString();
+}
+
+QString IniFile::failureText(const kv::text::LineFailure& failure, const std::deque<Line>& lines) const {
     // The key (and its section) the line sets, or the line itself.
-    const Line& l = lines[size_t(failure.line)];
-    QString what = l.file.text;
-    if (l.isKey) {
-        QString section;
-        for (qsizetype i = failure.line; i >= 0 && section.isEmpty(); --i)
-            if (lines[size_t(i)].isSection) section = lines[size_t(i)].section;
-        const QString& t = l.file.text;
-        what = QString::fromUtf8("[%1] %2 の値「%3」").arg(section, l.key, unquote(t.mid(t.indexOf('=') + 1)));
-    } else {
-        what = QString::fromUtf8("行「%1」").arg(what);
+    QString what;
+    if (failure.line >= 0 && size_t(failure.line) < lines.size() && !lines[size_t(failure.line)].file.kept) {
+        const Line& l = lines[size_t(failure.line)];
+        if (l.isKey) {
+            QString section;
+            keyOfLine(size_t(failure.line), &section);
+            const QString& t = l.file.text;
+            what = QString::fromUtf8("[%1] %2 の値「%3」").arg(section, l.key, unquote(t.mid(t.indexOf('=') + 1)));
+        } else {
+            what = QString::fromUtf8("行「%1」").arg(l.file.text);
+        }
+    } else if (failure.why != kv::text::LineFailure::TooLarge) {
+        return QString::fromUtf8("書き込むとファイルがほかの文字として読まれてしまいます。");
     }
-    if (failure.readsOther)
-        return QString::fromUtf8("%1を書くと、このファイル（%2）はほかの文字として読まれてしまうため書けません"
-                                 "（CP932 としても UTF-8 としても読めるバイトになります）。")
-                   .arg(what, kv::text::FormName(form_)) + kept;
-    const QString ch = failure.character;
-    return QString::fromUtf8("%1の文字「%2」（U+%3）は、このファイルの文字コード（%4）では書けません。")
-               .arg(what, ch.size() == 1 && ch[0].isSurrogate() ? QString() : ch)
-               .arg(ch.toUcs4().value(0, ch.isEmpty() ? 0 : ch[0].unicode()), 4, 16, QLatin1Char('0'))
-               .arg(kv::text::FormName(form_)) + kept;
+    return kv::text::FailureReason(failure, form_, what, kMaxFileBytes);
 }
 
-bool IniFile::save(const QString& path, Encoding encoding, QString* error) const {
+std::optional<QByteArray> IniFile::bytesKeepingRest(std::vector<Refusal>* refusals, QString* error) const {
     if (refused()) {
         if (error) *error = refusalText();
-        return false;
+        return std::nullopt;
     }
-    const QString target = path.isEmpty() ? path_ : path;
+    const QString kept = QString::fromUtf8("ファイル「%1」は書き換えていません。").arg(QDir::toNativeSeparators(path_));
+    std::optional<IniFile> again;  // made only once a change is left out
+    std::vector<bool> left(changes_.size(), false);
+    for (;;) {
+        const IniFile& doc = again ? *again : *this;
+        std::vector<kv::text::FileLine> lines;
+        lines.reserve(doc.lines_.size());
+        for (const Line& l : doc.lines_) lines.push_back(l.file);
+        kv::text::LineFailure failure;
+        if (std::optional<QByteArray> bytes = kv::text::WriteLines(lines, form_, &failure, kMaxFileBytes)) return bytes;
+        // The changes that made the line: those of its key, or of every key of a section header
+        // added for them.
+        QString section, key;
+        bool any = false;
+        if (failure.line >= 0 && size_t(failure.line) < doc.lines_.size() && !doc.lines_[size_t(failure.line)].file.kept) {
+            key = doc.keyOfLine(size_t(failure.line), &section);
+            const bool header = doc.lines_[size_t(failure.line)].isSection;
+            for (size_t i = 0; i < changes_.size(); ++i) {
+                const Change& c = changes_[i];
+                if (left[i] || c.kind != Change::Write || c.section.compare(section, Qt::CaseInsensitive) != 0 ||
+                    (!header && c.key.compare(key, Qt::CaseInsensitive) != 0))
+                    continue;
+                left[i] = any = true;
+            }
+        }
+        if (!any) {
+            if (error) *error = doc.failureText(failure, doc.lines_) + kept;
+            return std::nullopt;
+        }
+        if (refusals) refusals->push_back({section, key, doc.failureText(failure, doc.lines_)});
+        // The other changes again, on the lines as read.
+        if (!again) again.emplace(*this);
+        again->readAgain();
+        again->changes_.clear();
+        for (size_t i = 0; i < changes_.size(); ++i) {
+            if (left[i]) continue;
+            const Change& c = changes_[i];
+            switch (c.kind) {
+            case Change::Write: again->writeString(c.section, c.key, c.value); break;
+            case Change::RemoveKey: again->removeKey(c.section, c.key); break;
+            case Change::RemoveSection: again->removeSection(c.section); break;
+            }
+        }
+    }
+}
+
+bool IniFile::saveKeepingRest(const QString& path, std::vector<Refusal>* refusals, QString* error) const {
+    const std::optional<QByteArray> bytes = bytesKeepingRest(refusals, error);
+    return bytes && kv::file::WriteWhole(path.isEmpty() ? path_ : path, *bytes, error);
+}
+
+std::optional<QByteArray> IniFile::bytes(Encoding encoding, QString* error) const {
+    if (refused()) {
+        if (error) *error = refusalText();
+        return std::nullopt;
+    }
     std::vector<kv::text::FileLine> lines;
     lines.reserve(lines_.size());
     kv::text::FileForm form = form_;
@@ -133,12 +211,16 @@ bool IniFile::save(const QString& path, Encoding encoding, QString* error) const
         }
     }
     kv::text::LineFailure failure;
-    const std::optional<QByteArray> bytes = kv::text::WriteLines(lines, form, &failure);
-    if (!bytes) {
-        if (error) *error = failureText(failure, lines_);
-        return false;
-    }
-    return kv::file::WriteWhole(target, *bytes, error);
+    std::optional<QByteArray> out = kv::text::WriteLines(lines, form, &failure, kMaxFileBytes);
+    if (!out && error)
+        *error = failureText(failure, lines_) +
+                 QString::fromUtf8("ファイル「%1」は書き換えていません。").arg(QDir::toNativeSeparators(path_));
+    return out;
+}
+
+bool IniFile::save(const QString& path, Encoding encoding, QString* error) const {
+    const std::optional<QByteArray> out = bytes(encoding, error);
+    return out && kv::file::WriteWhole(path.isEmpty() ? path_ : path, *out, error);
 }
 
 QString IniFile::firstUnsaveable(const QString& text) const { return kv::text::FirstUnholdable(form_, text); }
@@ -213,6 +295,7 @@ QStringList IniFile::keys(const QString& section) const {
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
+    changes_.push_back({Change::Write, section, key, value});
     int s = findSection(section);
     if (s < 0) {
         Line h;
@@ -242,11 +325,13 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
 }
 
 void IniFile::removeKey(const QString& section, const QString& key) {
+    changes_.push_back({Change::RemoveKey, section, key, {}});
     const int k = findKey(findSection(section), key);
     if (k >= 0) lines_.erase(lines_.begin() + k);
 }
 
 void IniFile::removeSection(const QString& section) {
+    changes_.push_back({Change::RemoveSection, section, {}, {}});
     const int s = findSection(section);
     if (s < 0) return;
     lines_.erase(lines_.begin() + s, lines_.begin() + sectionEnd(s));

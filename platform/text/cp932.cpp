@@ -347,22 +347,39 @@ Ambiguity ambiguityAt(QByteArrayView bytes, const QString& cp932, int line, bool
 // holds a character of three or more bytes (kana, kanji: what UTF-8 files of Japanese hold) and
 // reads as more plausible text by a margin, CP932 otherwise. Half-width katakana beside Latin
 // letters (ﾅｵA) thus stay CP932, as the programs write them, rather than read as the Latin and
-// Cyrillic letters (ŵA) their bytes also are in UTF-8.
-TextEncoding guess(const QString& cp932, const QString& utf8) {
-    const bool longChar = std::any_of(utf8.begin(), utf8.end(), [](QChar c) { return c.unicode() >= 0x800; });
-    if (!longChar) return TextEncoding::Cp932;
+// Cyrillic letters (ŵA) their bytes also are in UTF-8. A line that reads a little oddly in UTF-8
+// (ñ alone, which CP932 reads as the word ﾃｱ) decides nothing against a line of kana or kanji
+// that reads plainly as UTF-8 and oddly as CP932 (ヤマダ as 繝､繝槭ム): a file is one encoding.
+// `plain`: the reading taken is the more plausible by twice the margin, and no line is plainly
+// the other's.
+struct Guess {
+    TextEncoding encoding = TextEncoding::Cp932;
+    bool plain = false;
+};
+
+Guess guess(const QString& cp932, const QString& utf8) {
+    const auto hasLong = [](QStringView s) { return std::any_of(s.begin(), s.end(), [](QChar c) { return c.unicode() >= 0x800; }); };
     const std::vector<QStringView> asCp932 = splitLines(QStringView(cp932));
     const std::vector<QStringView> asUtf8 = splitLines(QStringView(utf8));
     int forCp932 = 0, forUtf8 = 0;
-    bool utf8Odd = false;
+    bool utf8Odd = false, lineUtf8 = false, lineCp932 = false;
     for (size_t i = 0; i < asCp932.size() && i < asUtf8.size(); ++i) {
         if (asCp932[i] == asUtf8[i]) continue;
         const int c = linePlausibility(asCp932[i], true), u = linePlausibility(asUtf8[i], false);
         forCp932 += c;
         forUtf8 += u;
         utf8Odd = utf8Odd || u < 0;
+        lineUtf8 = lineUtf8 || (u >= kSettles && u >= c + kSettles && hasLong(asUtf8[i]));
+        lineCp932 = lineCp932 || (c >= kSettles && c >= u + kSettles);
     }
-    return forUtf8 >= forCp932 + kSettles && !utf8Odd ? TextEncoding::Utf8 : TextEncoding::Cp932;
+    Guess g;
+    if (hasLong(utf8) && forUtf8 >= forCp932 + kSettles && (!utf8Odd || (lineUtf8 && !lineCp932))) {
+        g.encoding = TextEncoding::Utf8;
+        g.plain = forUtf8 >= forCp932 + 2 * kSettles && !lineCp932;
+    } else {
+        g.plain = forCp932 >= forUtf8 + 2 * kSettles && !lineUtf8;
+    }
+    return g;
 }
 
 // The first line (from 1) where two readings differ.
@@ -407,7 +424,9 @@ Decoded decide(const QByteArray& bytes, bool ask) {
         d.ambiguity = ambiguityAt(bytes, cp932, firstDifferingLine(cp932, utf8), true);
         return d;
     }
-    d.encoding = guess(cp932, utf8);
+    const Guess g = guess(cp932, utf8);
+    d.encoding = g.encoding;
+    d.guessed = !g.plain;
     d.text = std::move(d.encoding == TextEncoding::Utf8 ? utf8 : cp932);
     return d;
 }
@@ -444,6 +463,12 @@ TextEncoding detectEncoding(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF")) return TextEncoding::Utf8WithBom;
     if (firstBadUtf8(bytes) >= 0) return TextEncoding::Cp932;
     return decide(bytes, false).encoding;
+}
+
+bool validBothWays(QByteArrayView bytes) {
+    QString text;
+    qsizetype bad = 0;
+    return firstBadUtf8(bytes) < 0 && strictCp932(bytes, text, bad);
 }
 
 QString decodeAnsiOrUtf8(const QByteArray& bytes) {

@@ -50,14 +50,19 @@ struct Decoded {
     int badLine = 0;
     std::optional<Ambiguity> ambiguity;
     bool utf16 = false;  // read as UTF-16 (readTextOrUtf16); `encoding` is then meaningless
+    // Where no one could be asked: the bytes were valid in both encodings, read differently, and
+    // neither reading was plainly the file's (Settle's guess). Bytes valid in one of them only
+    // would then make the file two encodings in one if the guess was wrong.
+    bool guessed = false;
     bool ok() const { return badLine == 0 && !ambiguity; }
 };
 
 // Reads by the rule above, asking (ambiguity) where it says so; or, where no one can be asked
 // (Settle), never asking and never refusing valid CP932: of two valid readings CP932, or UTF-8
 // where that reading holds a character of three or more bytes (kana, kanji) and reads as
-// plausible text by a margin (a guess: the readers that cannot ask keep the file's bytes). Lines
-// end in LF, CRLF or a CR alone.
+// plausible text by a margin, one line of kana or kanji that reads plainly as UTF-8 (its CP932
+// reading odd) outweighing a line that reads a little oddly (a guess unless one reading is plainly
+// the file's: `guessed`). Lines end in LF, CRLF or a CR alone.
 enum class Asking { Ask, Settle };
 Decoded readText(const QByteArray& bytes, Asking asking = Asking::Ask);
 // Reads in the encoding a person chose (a byte-order mark read as UTF-8 goes); refused at the line
@@ -67,6 +72,8 @@ Decoded readTextAs(const QByteArray& bytes, TextEncoding encoding);
 // The encoding readText finds where no one can be asked (Settle); bytes that are no valid UTF-8
 // are CP932.
 TextEncoding detectEncoding(const QByteArray& bytes);
+// Whether the bytes are valid CP932 and valid UTF-8 alike.
+bool validBothWays(QByteArrayView bytes);
 
 // Decodes a file's contents in the encoding detectEncoding gives (without the byte-order mark).
 QString decodeAnsiOrUtf8(const QByteArray& bytes);

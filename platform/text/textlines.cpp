@@ -1,5 +1,6 @@
 #include "platform/text/textlines.h"
 
+#include <QList>
 #include <QStringEncoder>
 
 #include <algorithm>
@@ -16,7 +17,11 @@ std::vector<FileLine> splitBytes(QByteArrayView bytes, Utf16Order order) {
         const char16_t a = uchar(bytes[i]), b = uchar(bytes[i + 1]);
         return order == Utf16Order::LittleEndian ? char16_t(a | b << 8) : char16_t(a << 8 | b);
     };
+    // The line ends as read: shared, not one copy a line.
+    static const QByteArray crlf("\r\n"), lf("\n"), cr("\r");
+    const auto shared = [&](QByteArrayView end) { return end == crlf ? crlf : end == lf ? lf : end == cr ? cr : end.toByteArray(); };
     std::vector<FileLine> lines;
+    lines.reserve(size_t(bytes.count('\n') + bytes.count('\r') + 1));
     qsizetype start = 0, i = 0;
     const qsizetype whole = bytes.size() - bytes.size() % unit;
     while (i < whole) {
@@ -27,7 +32,7 @@ std::vector<FileLine> splitBytes(QByteArrayView bytes, Utf16Order order) {
         }
         qsizetype next = i + unit;
         if (c == u'\r' && next < whole && at(next) == u'\n') next += unit;
-        lines.push_back({{}, bytes.sliced(start, i - start).toByteArray(), bytes.sliced(i, next - i).toByteArray(), true});
+        lines.push_back({{}, bytes.sliced(start, i - start).toByteArray(), shared(bytes.sliced(i, next - i)), true});
         start = i = next;
     }
     if (start < bytes.size()) lines.push_back({{}, bytes.sliced(start).toByteArray(), QByteArray(), true});
@@ -91,7 +96,11 @@ std::optional<QByteArray> compose(const std::vector<FileLine>& lines, const File
         } else if (const std::optional<QByteArray> b = encode(l.text, form)) {
             out += *b;
         } else {
-            if (failure) *failure = {qsizetype(i), FirstUnholdable(form, l.text), false};
+            if (failure) {
+                *failure = {};
+                failure->line = qsizetype(i);
+                failure->character = FirstUnholdable(form, l.text);
+            }
             return std::nullopt;
         }
         // A line followed by another one ends, also the file's last line once one is added.
@@ -103,13 +112,25 @@ std::optional<QByteArray> compose(const std::vector<FileLine>& lines, const File
 
 // The lines read back from the bytes are these lines, or the index of the first that is not.
 qsizetype firstNotReadBack(const QByteArray& bytes, const std::vector<FileLine>& lines) {
-    std::vector<FileLine> back;
-    FileForm form;
-    int badLine = 0;
-    if (!ReadLines(bytes, back, form, badLine)) return std::max(0, badLine - 1);
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (i >= back.size() || back[i].text != lines[i].text) return qsizetype(i);
-    return back.size() == lines.size() ? -1 : qsizetype(lines.size());
+    const Decoded read = readTextOrUtf16(bytes, std::nullopt, Asking::Settle);
+    if (!read.ok()) return std::max(0, read.badLine - 1);
+    // Split as ReadLines splits, without making the lines.
+    const QStringView text(read.text);
+    size_t n = 0;
+    qsizetype start = 0;
+    const auto next = [&](qsizetype end) {
+        const bool same = n < lines.size() && text.sliced(start, end - start) == lines[n].text;
+        ++n;
+        return same;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n') continue;
+        if (!next(i)) return qsizetype(n - 1);
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size() && !next(text.size())) return qsizetype(n - 1);
+    return n == lines.size() ? -1 : qsizetype(std::min(n, lines.size()));
 }
 
 }  // namespace
@@ -133,6 +154,7 @@ bool ReadLines(const QByteArray& bytes, std::vector<FileLine>& lines, FileForm& 
         skip = 3;
     } else if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; })) {
         form.kind = read.encoding == TextEncoding::Cp932 ? FileForm::Cp932 : FileForm::Utf8;
+        form.guessed = read.guessed;
     }
     lines = splitBytes(QByteArrayView(bytes).sliced(skip), form.kind == FileForm::Utf16 ? form.order : Utf16Order::None);
     const std::vector<QString> texts = splitText(read.text);
@@ -158,20 +180,21 @@ std::vector<FileLine> LinesOf(const QString& text) {
     return lines;
 }
 
-std::optional<QByteArray> WriteLines(const std::vector<FileLine>& lines, const FileForm& form, LineFailure* failure) {
+std::optional<QByteArray> WriteLines(const std::vector<FileLine>& lines, const FileForm& form, LineFailure* failure,
+                                     qint64 limit) {
     LineFailure failed;
     std::optional<QByteArray> bytes = compose(lines, form, &failed);
+    const auto set = [&](auto holds) {
+        return std::find_if(lines.begin(), lines.end(), [&](const FileLine& l) { return !l.kept && holds(l); });
+    };
     if (bytes) {
         failed = {};
         failed.line = firstNotReadBack(*bytes, lines);
-        failed.readsOther = failed.line >= 0;
-        if (failed.readsOther) {
+        if (failed.line >= 0) {
+            failed.why = LineFailure::ReadsOther;
             // The blame is a line set: the first that reads otherwise, or else the first beyond
             // ASCII (ASCII reads alike both ways), the lines kept reading otherwise only because
             // of it.
-            const auto set = [&](auto holds) {
-                return std::find_if(lines.begin(), lines.end(), [&](const FileLine& l) { return !l.kept && holds(l); });
-            };
             const auto beyondAscii = set([](const FileLine& l) {
                 return std::any_of(l.text.begin(), l.text.end(), [](QChar c) { return c.unicode() >= 0x80; });
             });
@@ -181,6 +204,16 @@ std::optional<QByteArray> WriteLines(const std::vector<FileLine>& lines, const F
                     failed.line = first - lines.begin();
             }
             bytes.reset();
+        } else if (form.guessed && !validBothWays(*bytes)) {
+            // Read by a guess: bytes of one encoding only would make the file two encodings in
+            // one were the guess wrong. The blame is the first line set that is such bytes.
+            failed.why = LineFailure::OneWay;
+            const auto oneWay = set([&](const FileLine& l) {
+                const std::optional<QByteArray> b = encode(l.text, form);
+                return b && !validBothWays(*b);
+            });
+            failed.line = oneWay != lines.end() ? oneWay - lines.begin() : -1;
+            bytes.reset();
         }
     }
     if (!bytes && form.kind == FileForm::Undecided) {
@@ -189,12 +222,43 @@ std::optional<QByteArray> WriteLines(const std::vector<FileLine>& lines, const F
         FileForm marked = form;
         marked.kind = FileForm::Utf8WithMark;
         LineFailure again;
-        if ((bytes = compose(lines, marked, &again)) && firstNotReadBack(*bytes, lines) < 0) return bytes;
-        if (!again.character.isEmpty()) failed = again;
+        if ((bytes = compose(lines, marked, &again)) && firstNotReadBack(*bytes, lines) >= 0) bytes.reset();
+        if (!bytes && !again.character.isEmpty()) failed = again;
+    }
+    if (bytes && limit > 0 && bytes->size() > limit) {
+        // The readers would refuse the file from then on.
+        failed = {};
+        failed.why = LineFailure::TooLarge;
+        failed.size = bytes->size();
         bytes.reset();
     }
     if (!bytes && failure) *failure = failed;
     return bytes;
+}
+
+QString FailureReason(const LineFailure& failure, const FileForm& form, const QString& what, qint64 limit) {
+    switch (failure.why) {
+    case LineFailure::TooLarge:
+        return QString::fromUtf8("書き込むとファイルが %1 バイトになり、読み込める大きさ（%2 バイト）を超えるため書けません。")
+            .arg(failure.size)
+            .arg(limit);
+    case LineFailure::ReadsOther:
+        return QString::fromUtf8("%1を書くと、このファイル（%2）はほかの文字として読まれてしまうため書けません"
+                                 "（CP932 としても UTF-8 としても読めるバイトになります）。")
+            .arg(what, FormName(form));
+    case LineFailure::OneWay:
+        return QString::fromUtf8("%1を書くと、このファイルは二つの文字コードが混ざったものになりかねないため書けません"
+                                 "（このファイルは CP932 としても UTF-8 としても読めるため %2 と推測して読んでおり、"
+                                 "この値は %2 でしか読めないバイトになります）。"
+                                 "ファイルを UTF-8（BOM 付き）で保存し直すと書けるようになります。")
+            .arg(what, FormName(form));
+    case LineFailure::Unholdable: break;
+    }
+    const QString& ch = failure.character;
+    return QString::fromUtf8("%1の文字「%2」（U+%3）は、このファイルの文字コード（%4）では書けません。")
+        .arg(what, ch.size() == 1 && ch[0].isSurrogate() ? QString() : ch)
+        .arg(ch.toUcs4().value(0, ch.isEmpty() ? 0 : ch[0].unicode()), 4, 16, QLatin1Char('0'))
+        .arg(FormName(form));
 }
 
 QString FirstUnholdable(const FileForm& form, const QString& text) {

@@ -29,6 +29,9 @@ struct FileLine {
 struct FileForm {
     enum Kind { Undecided, Cp932, Utf8, Utf8WithMark, Utf16 } kind = Undecided;
     Utf16Order order = Utf16Order::None;  // for UTF-16
+    // CP932 or UTF-8 by a guess between two valid readings (Decoded::guessed): what is written
+    // must keep the file valid both ways, or a wrong guess would make it two encodings in one.
+    bool guessed = false;
     bool mark = false;                    // UTF-16 after its byte-order mark
     QByteArray eol = "\r\n";
 };
@@ -41,19 +44,26 @@ bool ReadLines(const QByteArray& bytes, std::vector<FileLine>& lines, FileForm& 
 // makes no line.
 std::vector<FileLine> LinesOf(const QString& text);
 
-// Why lines could not be written: the line (index) that cannot be, and either the character its
-// encoding cannot hold (a lone surrogate has no form in any) or, with `readsOther`, that the file
-// would then be read as other text (its bytes valid in CP932 and UTF-8 alike, read the other way;
-// the line is then the first one set).
+// Why lines could not be written: the line (index) that cannot be (for every reason but
+// TooLarge), and the reason: a character its encoding cannot hold (a lone surrogate has no form in
+// any); the file would then be read as other text (its bytes valid in CP932 and UTF-8 alike, read
+// the other way; the line is then the first one set); the file, read by a guess, would hold bytes
+// valid in one of them only; or the file would be larger than the readers take (`size` bytes).
 struct LineFailure {
+    enum Why { Unholdable, ReadsOther, OneWay, TooLarge } why = Unholdable;
     qsizetype line = -1;
     QString character;
-    bool readsOther = false;
+    qint64 size = 0;
 };
 // The file's bytes: kept lines as read, the others in the file's encoding with the file's line
 // ends. Nothing, and the failure, when a line cannot be written so that the file reads back as
-// these lines; the file is then left as it is.
-std::optional<QByteArray> WriteLines(const std::vector<FileLine>& lines, const FileForm& form, LineFailure* failure = nullptr);
+// these lines in its one encoding, or when the bytes would pass `limit` (when above 0); the file
+// is then left as it is.
+std::optional<QByteArray> WriteLines(const std::vector<FileLine>& lines, const FileForm& form, LineFailure* failure = nullptr,
+                                     qint64 limit = 0);
+// The reason of a failure as a person is told it, after what could not be written (`what`: the
+// key and its value, the address); `limit` as given to WriteLines.
+QString FailureReason(const LineFailure& failure, const FileForm& form, const QString& what, qint64 limit);
 // The first character of `text` that a line of the file cannot hold, or the empty text.
 QString FirstUnholdable(const FileForm& form, const QString& text);
 // The name of the file's encoding, as a person is told it.

@@ -126,12 +126,21 @@ TEST_F(TextTablesTest, KeysSectionsAndEmptyValues) {
     EXPECT_EQ(kp::ButtonText(0), "ERROR");
 }
 
-TEST_F(TextTablesTest, LongValueIsCutTo2047BytesOnACharacterBoundary) {
-    writeLabel("[LABEL]\r\nL001=a" + QString(1500, QChar(0x3042)) + "\r\n");  // 1 + 3000 bytes in CP932
+// A text is what the file holds, whatever its length and characters: never cut (at 2047 bytes
+// of CP932, as a fixed buffer would) nor a character CP932 cannot hold turned into "?".
+TEST_F(TextTablesTest, LongValuesAndLettersCp932CannotHoldAreReadWhole) {
+    const QString cp932Long = "a" + QString(1500, QChar(0x3042));  // 1 + 3000 bytes in CP932
+    writeLabel("[LABEL]\r\nL001=" + cp932Long + "\r\n");
     kp::LoadLabelIni();
-    QByteArray b;
-    ASSERT_TRUE(kv::text::toCp932(kp::LabelText(1), b));
-    EXPECT_EQ(b.size(), 2047);
+    EXPECT_EQ(kp::LabelText(1), cp932Long);
+    const QString utf8Long = QString::fromUtf8("Łukasz ") + QString(1100, QChar(0x7D42));
+    QFile f(dir.filePath("Label.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(("[MENU]\r\nM00=" + utf8Long + "\r\n").toUtf8());
+    f.close();
+    kp::LoadLabelIni();
+    EXPECT_EQ(kp::MenuText(0), utf8Long);
+    EXPECT_EQ(kp::GetIniValue("M00", "MENU", dir.filePath("Label.ini")), utf8Long);
 }
 
 // The file the program reads: the staged one, in CP932 with CRLF as the installation supplies it.

@@ -114,7 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(kv::text::ReadLines(file, old, oldForm, bad));
     QFile saved(copy);
     FUZZ_CHECK(saved.open(QIODevice::ReadOnly));
-    FUZZ_CHECK(kv::text::ReadLines(saved.readAll(), now, nowForm, bad));
+    const QByteArray written = saved.readAll();
+    FUZZ_CHECK(kv::text::ReadLines(written, now, nowForm, bad));
+    // One encoding: a file read by a guess between two readings stays valid in both.
+    if (oldForm.guessed) FUZZ_CHECK(kv::text::validBothWays(written));
+    FUZZ_CHECK(written.size() <= IniFile::kMaxFileBytes);
     // The lines kept before and after the one changed or the ones added.
     size_t head = 0, tail = 0;
     const auto same = [](const kv::text::FileLine& a, const kv::text::FileLine& b) { return a.bytes == b.bytes && a.end == b.end; };

@@ -1,7 +1,7 @@
 // The text tables from any Label.ini: one that is no text or shows no table is refused naming the
-// file, and leaves the tables as they were; otherwise every table has its length, every text fits the profile
-// function's buffer of 2047 CP932 bytes without half a character, and one read of the file gives
-// what reading each key alone gives; a long text keeps its beginning.
+// file, and leaves the tables as they were; otherwise every table has its length, and one read of
+// the file gives what reading each key alone gives: the whole value, whatever its length and
+// characters.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,19 +18,12 @@ namespace {
 void checkTable(const QStringList& table, qsizetype length, const char* section, QChar letter, int digits,
                 const QString& file, kfuzz::Input& in, bool readAlone) {
     FUZZ_CHECK(table.size() == length);
-    for (const QString& t : table) FUZZ_CHECK_MSG(kv::text::toCp932Lossy(t).size() <= 2047, t.left(40));
     // One key of one table read alone per input (every key would read the file hundreds of times).
     if (readAlone) {
         const int n = in.choose(int(length));
         const QString key = letter + QString::number(n).rightJustified(digits, QLatin1Char('0'));
         FUZZ_CHECK_MSG(kp::GetIniValue(key, QLatin1String(section), file) == table[n], key);
-        // Cut at a character boundary: what is left begins the text (where it has a CP932 form).
-        const QString whole = kv::ini::IniFile(file).readString(QLatin1String(section), key, QStringLiteral("ERROR"));
-        QByteArray bytes;
-        if (kv::text::toCp932(whole, bytes)) {
-            FUZZ_CHECK_MSG(whole.startsWith(table[n]), key);
-            FUZZ_CHECK_MSG((bytes.size() <= 2047) == (whole == table[n]), key);
-        }
+        FUZZ_CHECK_MSG(kv::ini::IniFile(file).readString(QLatin1String(section), key, QStringLiteral("ERROR")) == table[n], key);
     }
 }
 

@@ -269,11 +269,18 @@ TEST_F(FilesTest, IniValuesKeepTheFilesEncodingAndLineEnds) {
         {"cp932-crlf", cp932, "表示", "形", "丸", {}},
         {"new", {}, "Settings", "Folder", "/a/b/", "[Settings]\r\nFolder=/a/b/\r\n"},
         {"ascii-lf", "[s]\nk=1\n", "s", "K", "2", "[s]\nk=2\n"},
-        {"cr-only", "[s]\rk=1\r[t]\rx=1", "s", "n", "2", "[s]\rk=1\rn=2\r[t]\rx=1\r"},
-        // ﾅｵA in CP932 is also the UTF-8 of ŵA: the readers take CP932, so the value goes in CP932.
-        {"cp932-also-utf8", "[s]\r\nNick=\xC5\xB5" "A\r\n", "s", "Name", "山田", "[s]\r\nNick=\xC5\xB5" "A\r\nName=\x8E\x52\x93\x63\r\n"},
+        {"cr-only", "[s]\rk=1\r[t]\rx=1", "s", "n", "2", "[s]\rk=1\rn=2\r[t]\rx=1"},
+        // ﾅｵA in CP932 is also the UTF-8 of ŵA: the readers take CP932, so the value goes in CP932
+        // where its bytes read both ways too (ﾐｷ, the UTF-8 of з).
+        {"cp932-also-utf8", "[s]\r\nNick=\xC5\xB5" "A\r\n", "s", "Name", "ﾐｷ", "[s]\r\nNick=\xC5\xB5" "A\r\nName=\xD0\xB7\r\n"},
         // 齋藤 in UTF-8 would read as the CP932 鮨玖陸: a file of ASCII takes it in CP932.
         {"ascii-lf-cp932", "[s]\nk=1\n", "s", "Name", "齋藤", "[s]\nk=1\nName=\xE2\x56\x93\xA1\n"},
+        // A file of ASCII alone and a new one: UTF-8 after a byte-order mark once a value CP932
+        // cannot hold is written, whatever the line ends.
+        {"ascii-lf-utf8", "[s]\nk=1\n", "s", "Name", "Łukasz", "\xEF\xBB\xBF[s]\nk=1\nName=Łukasz\n"},
+        {"ascii-crlf-utf8", "[s]\r\nk=1\r\n", "s", "Name", "Müller", "\xEF\xBB\xBF[s]\r\nk=1\r\nName=Müller\r\n"},
+        {"new-utf8", {}, "s", "Name", "Łukasz", "\xEF\xBB\xBF[s]\r\nName=Łukasz\r\n"},
+        {"new-emoji", {}, "s", "Name", "😀", "\xEF\xBB\xBF[s]\r\nName=😀\r\n"},
     };
     for (const auto& c : cases) {
         const QString file = app + c.name + ".ini";
@@ -316,6 +323,10 @@ TEST_F(FilesTest, IniValuesKeepTheFilesEncodingAndLineEnds) {
     const QByteArray before = "[s]\r\nNick=\xC5\xB5" "A\r\n";
     writeFile(twoWays, before);
     EXPECT_EQ(WriteIniValue(*ctx, "s", "Other", QString::fromUtf8("逕ｰ荳ｭ"), twoWays), kInvalidData);
+    EXPECT_EQ(readFile(twoWays), before);
+    // Nor, in a file read by a guess between two readings, one whose bytes hold in one of them
+    // only: were the guess wrong, the file would be two encodings in one.
+    EXPECT_EQ(WriteIniValue(*ctx, "s", "Other", QString::fromUtf8("山田"), twoWays), kInvalidData);
     EXPECT_EQ(readFile(twoWays), before);
     EXPECT_EQ(WriteIniValue(*ctx, "x", "y", "z", folders.home + "/.bash_aliases"), kOutsidePlaces);
 }

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,6 +80,27 @@ protected:
     kp::FormParent* w = nullptr;
     std::map<QString, int> built;
 };
+
+// A caption of Label.ini is shown as the file holds it: a long one whole, a letter that CP932
+// cannot hold (Ł, in a UTF-8 file) as itself, never cut or turned into "?".
+TEST_F(FormParentTest, ToolbarCaptionsAreShownWholeAndExact) {
+    QFile source(QStringLiteral(KELVARA_SOURCE_DIR "/data/Label.ini"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(source.readAll());
+    const QString caption = QString::fromUtf8("Łódź ") + QString(1100, QChar(0x7D42)) + QString::fromUtf8(" 終わり");
+    ASSERT_TRUE(text.contains(QString::fromUtf8("\nM00=終了")));
+    text.replace(QString::fromUtf8("\nM00=終了"), "\nM00=" + caption);
+    QFile label(dir.filePath("Label.ini"));
+    ASSERT_TRUE(label.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    label.write(text.toUtf8());
+    label.close();
+    start("ADMIN");
+    // Button 2 is the end's (entry 0 of [MENU]).
+    const auto* button = qobject_cast<QToolButton*>(w->Toolbar1()->widgetForAction(w->ToolbarButton(2)));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), caption);
+    EXPECT_EQ(w->ToolbarButton(2)->text(), caption);
+}
 
 TEST_F(FormParentTest, StartWithCodeShowsTitleToolbarAndStatusBar) {
     setSetting("SYSTEM", "NAME2", "Room A");

@@ -643,6 +643,78 @@ TEST_F(ProgramTest, AScriptedRunChangesOnlyTheLinesOfTheSettingsItSets) {
     }
 }
 
+// A run with one value the settings file cannot take stores every other setting and ends with
+// status 1 naming that value and the real reason. ﾅｵA in CP932 is also the UTF-8 of ŵA: 逕ｰ荳ｭ in
+// CP932 (the UTF-8 of 田中) would make the file read as UTF-8, and 山田 in CP932 would leave it no
+// UTF-8 at all (were the guess wrong, two encodings in one). The file stays valid both ways. A
+// UTF-8 file of kana (and ñ alone on a line) is no guess: a new name goes in UTF-8.
+TEST_F(ProgramTest, AScriptedRunStoresEverythingButTheValueTheFileCannotTake) {
+    const QString settings = QDir(folder).filePath("Kodrixcd.ini");
+    const QByteArray nick = "[User]\r\nNick=\xC5\xB5" "A\r\n[Options]\r\nCodeType=1\r\nBarHeight=40\r\nComntStr=old\r\n" + kPlacement +
+                            "LastStr=OLD\r\n";
+    const QByteArray kana = QString::fromUtf8("[User]\nReading=ヤマダ タロウ\nMark=ñ\n[Options]\nCodeType=1\nBarHeight=40\nComntStr=old\n")
+                                .toUtf8() + kPlacement + "LastStr=OLD\r\n";
+    const struct {
+        const char* what;
+        QByteArray before;
+        const char* code;
+        const char* comment;
+        const char* refusal;  // on stderr; null: the run stores everything
+    } cases[] = {
+        {"the comment reads as other text", nick, "NEWCODE", "逕ｰ荳ｭ",
+         "[Options] ComntStr の値「逕ｰ荳ｭ」を書くと、このファイル（CP932）はほかの文字として読まれてしまうため書けません（CP932 としても UTF-8 としても読めるバイトになります）。"
+         "設定ファイル「%1」にコメントは保存していません（ほかの設定は保存しました）"},
+        {"the code reads as other text", nick, "逕ｰ荳ｭ", "NEW",
+         "[Desktop] LastStr の値「逕ｰ荳ｭ」を書くと、このファイル（CP932）はほかの文字として読まれてしまうため書けません"},
+        {"the code would be CP932 alone", nick, "山田", "NEW",
+         "[Desktop] LastStr の値「山田」を書くと、このファイルは二つの文字コードが混ざったものになりかねないため書けません"},
+        {"a UTF-8 file of kana", kana, "山田花子", "NEW", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(putBytes(settings, c.before));
+        const int status = run({"/QR2", "/HT55", "/SAVE:" + root.filePath("v"), QString::fromUtf8(c.code),
+                                "/C:" + QString::fromUtf8(c.comment), "/EXIT"});
+        const kv::ini::IniFile back(settings);
+        ASSERT_FALSE(back.refused()) << back.refusalText().toStdString();
+        EXPECT_EQ(back.readString("Options", "BarHeight", {}), "55");
+        EXPECT_EQ(back.readString("User", "Nick", {}), QString::fromUtf8(c.before == nick ? "ﾅｵA" : ""));
+        EXPECT_EQ(back.readString("User", "Reading", {}), QString::fromUtf8(c.before == kana ? "ヤマダ タロウ" : ""));
+        const QByteArray after = bytesOf(settings);
+        if (!c.refusal) {
+            EXPECT_EQ(status, 0) << lastErr.toStdString();
+            EXPECT_EQ(back.readString("Desktop", "LastStr", {}), QString::fromUtf8(c.code));
+            EXPECT_TRUE(kv::text::readTextAs(after, kv::text::TextEncoding::Utf8).ok());
+            continue;
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_TRUE(lastErr.contains(QString::fromUtf8(c.refusal).arg(QDir::toNativeSeparators(settings)))) << lastErr.toStdString();
+        const bool codeRefused = QByteArray(c.refusal).contains("LastStr");
+        EXPECT_EQ(back.readString("Desktop", "LastStr", {}), codeRefused ? "OLD" : QString::fromUtf8(c.code));
+        EXPECT_EQ(back.readString("Options", "ComntStr", {}), codeRefused ? QString::fromUtf8(c.comment) : "old");
+        EXPECT_TRUE(kv::text::validBothWays(after));
+    }
+}
+
+// A run whose settings would make the file larger than the readers take is refused before
+// anything is written, saying why: the file (the history's entries included) stays as it was,
+// and the next start reads it.
+TEST_F(ProgramTest, ASettingsSavePastTheReadLimitLeavesTheFileAsItWas) {
+    const QString settings = QDir(folder).filePath("Kodrixcd.ini");
+    const QByteArray pad = "; " + QByteArray(60, 'x') + "\r\n";
+    QByteArray bytes = "[Options]\r\nCodeType=1\r\n" + kPlacement;
+    bytes += pad.repeated((kv::ini::IniFile::kMaxFileBytes - 200 - bytes.size()) / pad.size());
+    ASSERT_TRUE(putBytes(settings, bytes));
+    EXPECT_EQ(run({"/QR2", "/HT55", "/SAVE:" + root.filePath("l"), "NEWCODE", "/C:" + QString(100, 'C'), "/EXIT"}), 1);
+    EXPECT_TRUE(lastErr.contains(QString::fromUtf8("読み込める大きさ（%1 バイト）を超えるため書けません。ファイル「%2」は書き換えていません。")
+                                     .arg(kv::ini::IniFile::kMaxFileBytes)
+                                     .arg(QDir::toNativeSeparators(settings))))
+        << lastErr.toStdString();
+    EXPECT_TRUE(bytesOf(settings) == bytes);
+    EXPECT_EQ(run({"/QR2", "/QRV41", "ABC", "/EXIT"}), 1);
+    EXPECT_FALSE(lastErr.contains(QString::fromUtf8("ファイルを直してから起動してください"))) << lastErr.toStdString();
+}
+
 // A picture that does not reach the disk ends a scripted run with status 1 and the reason, in
 // every format: a name linked to /dev/full, and a full disk, where the previous file stays.
 TEST_F(ProgramTest, ScriptedSavesThatDoNotReachTheDiskFailWithTheirReason) {

@@ -161,6 +161,43 @@ TEST(QrAddressList, AnAddedAddressLeavesTheOtherLinesAsTheyWere) {
     EXPECT_EQ(readFile(path), cp932 + added + "\xEE\xE0 <t@x.jp>\r\n");
 }
 
+// An added address the list cannot take is left out for its real reason, the others saved, and
+// the list stays one encoding: a CP932 list of ﾅｵA (also the UTF-8 of ŵA) is read by a guess, so
+// 逕ｰ荳ｭ (whose CP932 is the UTF-8 of 田中) would make it read as UTF-8, and 山田 in CP932 would
+// make it no UTF-8 at all. A UTF-8 list of kana (ñ alone on a line beside them) takes kanji.
+TEST(QrAddressList, AnAddressIsRefusedForItsRealReasonAndTheListStaysOneEncoding) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Address.txt");
+    const auto put = [&](const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    const QByteArray nick = "\xC5\xB5" "A <n@x.jp>\r\n";
+    ASSERT_TRUE(put(nick));
+    QrAddressList list;
+    ASSERT_TRUE(list.load(path).isEmpty());
+    list.update(QString::fromUtf8("逕ｰ荳ｭ@new.jp"));
+    list.update(QString::fromUtf8("山田@x.jp"));
+    list.update("ok@x.jp");
+    QString error;
+    EXPECT_FALSE(list.save(path, &error));
+    EXPECT_TRUE(error.contains(QString::fromUtf8("アドレス「逕ｰ荳ｭ@new.jp」を書くと、このファイル（CP932）はほかの文字として読まれてしまうため書けません")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromUtf8("アドレス「山田@x.jp」を書くと、このファイルは二つの文字コードが混ざったものになりかねないため書けません")))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains(QString::fromUtf8("では書けません"))) << error.toStdString();
+    EXPECT_EQ(readFile(path), nick + "ok@x.jp\r\n");
+    EXPECT_TRUE(kv::text::validBothWays(readFile(path)));
+
+    const QByteArray kana = QString::fromUtf8("ヤマダ タロウ <y@x.jp>\nñ <n@x.jp>\n").toUtf8();
+    ASSERT_TRUE(put(kana));
+    ASSERT_TRUE(list.load(path).isEmpty());
+    EXPECT_EQ(list.items().value(0), QString::fromUtf8("ヤマダ タロウ <y@x.jp>"));
+    list.update(QString::fromUtf8("山田花子 <h@x.jp>"));
+    ASSERT_TRUE(list.save(path, &error)) << error.toStdString();
+    EXPECT_EQ(readFile(path), QString::fromUtf8("ヤマダ タロウ <y@x.jp>\n山田花子 <h@x.jp>\nñ <n@x.jp>\n").toUtf8());
+}
+
 TEST(TQRForm, ComposesDrawsAndShowsTheSymbol) {
     QTemporaryDir dir;
     FakeHost host;

@@ -417,3 +417,107 @@ TEST(IniFile, ValidCp932IsNeverRefused) {
     ASSERT_FALSE(latin1.refused());
     EXPECT_EQ(latin1.readString("A", "K", {}), QString::fromUtf8("Ren馥"));
 }
+
+// A save that sets several values leaves out each one the file cannot take and stores the rest;
+// the file stays one encoding. A file whose bytes read both ways (ﾅｵA in CP932 is also the UTF-8
+// of ŵA) is read by a guess: a value whose bytes would make it read as other text, or hold bytes
+// valid in one encoding only, is refused by name with its reason. A UTF-8 file whose kana line
+// plainly reads as UTF-8 is no guess, beside a line that reads a little oddly (ñ alone).
+TEST(IniFile, AValueTheFileCannotTakeIsLeftOutAndTheRestStored) {
+    QTemporaryDir dir;
+    QByteArray nick;
+    ASSERT_TRUE(kv::text::toCp932(QString::fromUtf8("[Options]\r\nNick=ﾅｵA\r\nCodeType=1\r\n[Desktop]\r\nLastStr=ABC\r\n"), nick));
+    const QByteArray kana = QString::fromUtf8("[Options]\nReading=ヤマダ タロウ\nMark=ñ\nCodeType=1\n[Desktop]\nLastStr=ABC\n").toUtf8();
+    ASSERT_TRUE(kv::text::validBothWays(kana));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* lastStr;
+        const char* extra;    // a key of a section of its own, [Extra] Name
+        const char* refused;  // what the refusal of LastStr says; null: stored
+        bool utf8;            // the file reads as UTF-8 afterwards
+    } cases[] = {
+        {"CP932 of ﾅｵA, a value whose CP932 reads as UTF-8", nick, "逕ｰ荳ｭ", "ok",
+         "[Desktop] LastStr の値「逕ｰ荳ｭ」を書くと、このファイル（CP932）はほかの文字として読まれてしまうため書けません", false},
+        {"CP932 of ﾅｵA, kanji whose CP932 is no UTF-8", nick, "山田", "ok",
+         "[Desktop] LastStr の値「山田」を書くと、このファイルは二つの文字コードが混ざったものになりかねないため書けません"
+         "（このファイルは CP932 としても UTF-8 としても読めるため CP932 と推測して読んでおり、この値は CP932 でしか読めないバイトになります）。"
+         "ファイルを UTF-8（BOM 付き）で保存し直すと書けるようになります。", false},
+        {"CP932 of ﾅｵA, the refused value in a section added for it", nick, "XYZ", "逕ｰ荳ｭ", nullptr, false},
+        {"UTF-8 of ヤマダ and ñ, kanji", kana, "山田花子", "ok", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString p = writeFile(dir, c.bytes);
+        IniFile ini(p);
+        ASSERT_FALSE(ini.refused());
+        ini.writeString("Options", "CodeType", "2");
+        ini.writeString("Desktop", "LastStr", QString::fromUtf8(c.lastStr));
+        ini.writeString("Extra", "Name", QString::fromUtf8(c.extra));
+        ini.writeString("Options", "BarHeight", "55");
+        std::vector<kv::ini::IniFileRefusal> refusals;
+        QString error;
+        ASSERT_TRUE(ini.saveKeepingRest({}, &refusals, &error)) << qPrintable(error);
+        const QByteArray after = bytesOf(p);
+        const IniFile back(p);
+        ASSERT_FALSE(back.refused());
+        EXPECT_EQ(back.readString("Options", "CodeType", {}), "2");
+        EXPECT_EQ(back.readString("Options", "BarHeight", {}), "55");
+        EXPECT_EQ(back.readString("Options", "Nick", {}), QString::fromUtf8(c.bytes == nick ? "ﾅｵA" : ""));
+        EXPECT_EQ(back.readString("Options", "Reading", {}), QString::fromUtf8(c.bytes == kana ? "ヤマダ タロウ" : ""));
+        const bool extraRefused = QByteArray(c.extra) != "ok";
+        std::vector<std::string> named;
+        for (const auto& r : refusals) named.push_back(('[' + r.section + "] " + r.key).toStdString());
+        std::vector<std::string> expected;
+        if (c.refused) expected.push_back("[Desktop] LastStr");
+        if (extraRefused) expected.push_back("[Extra] Name");
+        ASSERT_EQ(named, expected);
+        if (c.refused) {
+            EXPECT_EQ(back.readString("Desktop", "LastStr", {}), "ABC");
+            EXPECT_TRUE(refusals[0].reason.contains(QString::fromUtf8(c.refused))) << qPrintable(refusals[0].reason);
+        } else {
+            EXPECT_EQ(back.readString("Desktop", "LastStr", {}), QString::fromUtf8(c.lastStr));
+        }
+        // A section added only for a value left out is not written either.
+        EXPECT_EQ(back.hasSection("Extra"), !extraRefused);
+        // One encoding, as the file was: CP932 that still reads both ways, or UTF-8.
+        EXPECT_TRUE(kv::text::readTextAs(after, c.utf8 ? kv::text::TextEncoding::Utf8 : kv::text::TextEncoding::Cp932).ok());
+        if (!c.utf8) EXPECT_TRUE(kv::text::validBothWays(after));
+        EXPECT_EQ(kv::text::detectEncoding(after), c.utf8 ? kv::text::TextEncoding::Utf8 : kv::text::TextEncoding::Cp932);
+    }
+}
+
+// A save that would make the file larger than the readers take is refused before anything is
+// written, saying so; the file stays as it was and is read the next time.
+TEST(IniFile, ASavePastTheReadLimitIsRefusedAndTheFileKept) {
+    QTemporaryDir dir;
+    QByteArray bytes = "[Options]\r\nCodeType=1\r\n";
+    const QByteArray pad = "; " + QByteArray(60, 'x') + "\r\n";
+    while (bytes.size() + pad.size() <= IniFile::kMaxFileBytes - 40) bytes += pad;
+    const QString p = writeFile(dir, bytes);
+    // Up to the limit: written.
+    IniFile ini(p);
+    ASSERT_FALSE(ini.refused()) << qPrintable(ini.refusalText());
+    ini.writeString("Desktop", "LastStr", QString(10, 'A'));
+    std::vector<kv::ini::IniFileRefusal> refusals;
+    QString error;
+    ASSERT_TRUE(ini.saveKeepingRest({}, &refusals, &error)) << qPrintable(error);
+    bytes = bytesOf(p);
+    ASSERT_LE(bytes.size(), IniFile::kMaxFileBytes);
+    // Past it: refused whole, the file as it was.
+    IniFile again(p);
+    ASSERT_FALSE(again.refused()) << qPrintable(again.refusalText());
+    again.writeString("Options", "CodeType", "2");
+    again.writeString("Desktop", "LastStr", QString(100, 'B'));
+    EXPECT_FALSE(again.saveKeepingRest({}, &refusals, &error));
+    EXPECT_TRUE(refusals.empty());
+    EXPECT_EQ(bytesOf(p), bytes);
+    EXPECT_EQ(error, QString::fromUtf8("書き込むとファイルが %1 バイトになり、読み込める大きさ（%2 バイト）を超えるため書けません。"
+                                       "ファイル「%3」は書き換えていません。")
+                         .arg(bytes.size() + 90)
+                         .arg(IniFile::kMaxFileBytes)
+                         .arg(p));
+    EXPECT_FALSE(again.save({}, IniFile::Encoding::AsRead, &error));
+    EXPECT_EQ(bytesOf(p), bytes);
+    EXPECT_EQ(IniFile(p).readString("Options", "CodeType", {}), "1");
+}

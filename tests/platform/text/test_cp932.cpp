@@ -191,17 +191,22 @@ TEST(Cp932, WhereNoOneCanBeAskedValidCp932IsReadAndTwoReadingsAreGuessed) {
         QByteArray bytes;
         const char* read;
         TextEncoding encoding;
+        bool guessed = false;  // two valid readings, neither plainly the file's
     } cases[] = {
         {"L002=ｸﾗｽA in CP932 (no UTF-8)", cp932Of("[LABEL]\r\nL002=ｸﾗｽA\r\n"), "[LABEL]\r\nL002=ｸﾗｽA\r\n", TextEncoding::Cp932},
         {"Item=ﾃｽﾄA in CP932 (no UTF-8)", cp932Of("Item=ﾃｽﾄA\n"), "Item=ﾃｽﾄA\n", TextEncoding::Cp932},
         {"UTF-8 cut short is CP932 here", QByteArray("M1,田中 花").chopped(1), "M1,逕ｰ荳ｭ 闃", TextEncoding::Cp932},
-        {"Nick=ﾐｷB in CP932 (зB)", cp932Of("Nick=ﾐｷB"), "Nick=ﾐｷB", TextEncoding::Cp932},
-        {"Item=ﾅｵA in CP932 (ŵA)", cp932Of("Item=ﾅｵA"), "Item=ﾅｵA", TextEncoding::Cp932},
+        {"Nick=ﾐｷB in CP932 (зB)", cp932Of("Nick=ﾐｷB"), "Nick=ﾐｷB", TextEncoding::Cp932, true},
+        {"Item=ﾅｵA in CP932 (ŵA)", cp932Of("Item=ﾅｵA"), "Item=ﾅｵA", TextEncoding::Cp932, true},
         {"莉子 in CP932 (从q)", cp932Of("Name=莉子"), "Name=莉子", TextEncoding::Cp932},
-        {"ﾃｩ alone (é)", "\xC3\xA9", "ﾃｩ", TextEncoding::Cp932},
-        {"Teacher=翔太 in UTF-8 (鄙泌､ｪ)", "Teacher=翔太\r\n", "Teacher=翔太\r\n", TextEncoding::Utf8},
+        {"ﾃｩ alone (é)", "\xC3\xA9", "ﾃｩ", TextEncoding::Cp932, true},
+        {"Teacher=翔太 in UTF-8 (鄙泌､ｪ)", "Teacher=翔太\r\n", "Teacher=翔太\r\n", TextEncoding::Utf8, true},
         // Two-byte UTF-8 alone is what half-width katakana pairs are too: taken as those.
-        {"Müller in UTF-8 is taken as CP932", "Name=Müller", "Name=Mﾃｼller", TextEncoding::Cp932},
+        {"Müller in UTF-8 is taken as CP932", "Name=Müller", "Name=Mﾃｼller", TextEncoding::Cp932, true},
+        // A line that reads a little oddly as UTF-8 (ñ alone, the word ﾃｱ in CP932) does not
+        // outweigh kana that read plainly as UTF-8 and as odd kanji in CP932 (繝､繝槭ム).
+        {"ヤマダ タロウ and ñ in UTF-8", "Reading=ヤマダ タロウ\nMark=ñ\n", "Reading=ヤマダ タロウ\nMark=ñ\n", TextEncoding::Utf8},
+        {"山田花子 and ñ in UTF-8", "Name=山田花子\r\nMark=ñ\r\n", "Name=山田花子\r\nMark=ñ\r\n", TextEncoding::Utf8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,6 +214,7 @@ TEST(Cp932, WhereNoOneCanBeAskedValidCp932IsReadAndTwoReadingsAreGuessed) {
         ASSERT_TRUE(d.ok());
         EXPECT_EQ(d.text, QString::fromUtf8(c.read));
         EXPECT_EQ(d.encoding, c.encoding);
+        EXPECT_EQ(d.guessed, c.guessed);
         EXPECT_EQ(detectEncoding(c.bytes), c.encoding);
         EXPECT_EQ(decodeAnsiOrUtf8(c.bytes), QString::fromUtf8(c.read));
     }
